@@ -1,0 +1,43 @@
+#pragma once
+// Operating-system errors as the features report them: the Windows error code
+// the program's texts are written around, and the system's message for it.
+// On this machine errno values are mapped onto those codes.
+#include <string>
+
+namespace brenvo {
+
+namespace oserr {
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kNotEnoughMemory = 8;
+constexpr int kNotSameDevice = 17;
+constexpr int kSharingViolation = 32;
+constexpr int kLockViolation = 33;
+constexpr int kHandleDiskFull = 39;
+constexpr int kFileExists = 80;
+constexpr int kInvalidParameter = 87;
+constexpr int kDiskFull = 112;
+constexpr int kDirNotEmpty = 145;
+constexpr int kAlreadyExists = 183;
+constexpr int kTimeout = 1460;
+constexpr int kCancelled = 1223;
+}  // namespace oserr
+
+struct OsError {
+    int code = 0;
+    // "<system message> (os error N)"
+    std::string text() const;
+    std::string message() const;  // the system's message alone
+};
+
+// The system's message for a Windows error code.
+std::string system_message(int code);
+// "<system message> (os error N)"
+std::string os_error_text(int code);
+// Maps an errno value onto the Windows code the features expect.
+int windows_code_from_errno(int err);
+OsError os_error_from_errno(int err);
+
+}  // namespace brenvo

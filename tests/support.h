@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the tests: temporary folders and file fixtures.
+#include <filesystem>
+#include <string>
+
+namespace brenvo::test {
+
+// A fresh folder under the system temporary folder, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& p, const std::string& content);
+std::string read_file(const std::filesystem::path& p);
+// Path of a helper program built from tests/tools/<name>.cpp.
+std::filesystem::path test_tool(const std::string& name);
+
+}  // namespace brenvo::test
