@@ -1,0 +1,76 @@
+#include "platform/qt/qt_native_window.h"
+
+namespace brenvo {
+
+bool QtNativeWindow::is_minimized() const {
+    if (!window_) return false;
+    // A window taken off the taskbar is still minimised as far as the program is concerned.
+    return hidden_from_taskbar_ || (window_->windowStates() & Qt::WindowMinimized);
+}
+
+void QtNativeWindow::set_minimized(bool minimized) {
+    if (!window_) return;
+    if (minimized)
+        window_->showMinimized();
+    else
+        window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
+}
+
+bool QtNativeWindow::is_maximized() const {
+    return window_ && (window_->windowStates() & Qt::WindowMaximized);
+}
+
+void QtNativeWindow::set_maximized(bool maximized) {
+    if (!window_) return;
+    if (maximized)
+        window_->showMaximized();
+    else
+        window_->showNormal();
+}
+
+void QtNativeWindow::set_taskbar_visible(bool visible) {
+    if (!window_) return;
+    // X11 desktops have no portable "skip taskbar" switch for a mapped window;
+    // unmapping the minimised window takes its button away, and the tray's
+    // show path maps it again.
+    if (!visible && !hidden_from_taskbar_) {
+        hidden_from_taskbar_ = true;
+        window_->hide();
+    } else if (visible && hidden_from_taskbar_) {
+        hidden_from_taskbar_ = false;
+        window_->showMinimized();
+    }
+}
+
+void QtNativeWindow::show_and_raise() {
+    if (!window_) return;
+    hidden_from_taskbar_ = false;
+    Qt::WindowStates states = window_->windowStates() & ~Qt::WindowMinimized;
+    if (states & Qt::WindowMaximized)
+        window_->showMaximized();
+    else
+        window_->showNormal();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void QtNativeWindow::request_repaint() {
+    if (window_) window_->requestUpdate();
+}
+
+void QtNativeWindow::start_system_move() {
+    if (window_) window_->startSystemMove();
+}
+
+// Corner rounding and the frame shadow are asked of the window manager where
+// it offers them; X11 window managers offer neither, so the choice is kept
+// for the UI to draw.
+void QtNativeWindow::set_corner_preference(CornerPreference preference) {
+    corners_ = preference;
+}
+
+void QtNativeWindow::set_frame_shadow(bool on) {
+    shadow_ = on;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,35 @@
+#pragma once
+// The main window's QWindow as the backend's NativeWindow.
+#include <QPointer>
+#include <QWindow>
+
+#include "platform/native_window.h"
+
+namespace brenvo {
+
+class QtNativeWindow : public NativeWindow {
+public:
+    explicit QtNativeWindow(QWindow* window) : window_(window) {}
+
+    bool is_minimized() const override;
+    void set_minimized(bool minimized) override;
+    bool is_maximized() const override;
+    void set_maximized(bool maximized) override;
+    void set_taskbar_visible(bool visible) override;
+    void show_and_raise() override;
+    void request_repaint() override;
+    void start_system_move() override;
+    void set_corner_preference(CornerPreference preference) override;
+    void set_frame_shadow(bool on) override;
+
+    CornerPreference corner_preference() const { return corners_; }
+    bool frame_shadow() const { return shadow_; }
+
+private:
+    QPointer<QWindow> window_;
+    CornerPreference corners_ = CornerPreference::Round;
+    bool shadow_ = false;
+    bool hidden_from_taskbar_ = false;
+};
+
+}  // namespace brenvo
