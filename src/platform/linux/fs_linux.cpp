@@ -1,0 +1,358 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <random>
+
+#include "platform/fs.h"
+
+namespace brenvo::fs {
+namespace {
+
+OsError from_errno(int e) {
+    return os_error_from_errno(e);
+}
+
+std::mutex g_fault_mutex;
+FsFaults g_faults;
+std::atomic<bool> g_faults_installed{false};
+
+std::string normal_text(const std::filesystem::path& p) {
+    return p.lexically_normal().string();
+}
+
+// Takes one injected cross-volume failure, if any is left.
+bool take_exdev_fault() {
+    if (!g_faults_installed.load(std::memory_order_acquire)) return false;
+    std::lock_guard lock(g_fault_mutex);
+    if (g_faults.exdev_renames > 0) {
+        --g_faults.exdev_renames;
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> copy_limit() {
+    if (!g_faults_installed.load(std::memory_order_acquire)) return std::nullopt;
+    std::lock_guard lock(g_fault_mutex);
+    return g_faults.copy_fails_after_bytes;
+}
+
+FileKind kind_of_mode(mode_t m) {
+    if (S_ISREG(m)) return FileKind::Regular;
+    if (S_ISDIR(m)) return FileKind::Directory;
+    if (S_ISLNK(m)) return FileKind::Symlink;
+    return FileKind::Other;
+}
+
+// renameat2 with RENAME_NOREPLACE, falling back to link + unlink where the
+// file system does not know the flag. No fault injection here.
+std::optional<OsError> rename_noreplace_raw(const std::filesystem::path& from,
+                                            const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+    int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != ENOTSUP) return from_errno(e);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return from_errno(errno);
+    if (S_ISDIR(st.st_mode)) return from_errno(e);  // folders cannot be hard-linked
+    if (::link(from.c_str(), to.c_str()) != 0) return from_errno(errno);
+    if (::unlink(from.c_str()) != 0) {
+        int ue = errno;
+        ::unlink(to.c_str());
+        return from_errno(ue);
+    }
+    return std::nullopt;
+}
+
+void sync_dir_of(const std::filesystem::path& p) {
+    std::filesystem::path dir = p.parent_path();
+    if (dir.empty()) dir = ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+std::string temp_suffix() {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    std::uint64_t v = rng();
+    for (int i = 0; i < 12; ++i) {
+        s.push_back(kHex[v & 15]);
+        v >>= 4;
+    }
+    return s;
+}
+
+bool is_at_or_below(const std::string& p, const std::string& base) {
+    if (p.size() < base.size() || p.compare(0, base.size(), base) != 0) return false;
+    return p.size() == base.size() || p[base.size()] == '/' || (!base.empty() && base.back() == '/');
+}
+
+}  // namespace
+
+void set_fs_faults_for_testing(const FsFaults* faults) {
+    std::lock_guard lock(g_fault_mutex);
+    if (!faults) {
+        g_faults = FsFaults{};
+        g_faults_installed.store(false, std::memory_order_release);
+        return;
+    }
+    g_faults = FsFaults{};
+    g_faults.exdev_renames = faults->exdev_renames;
+    g_faults.copy_fails_after_bytes = faults->copy_fails_after_bytes;
+    for (const auto& p : faults->unreadable) g_faults.unreadable.insert(normal_text(p));
+    for (const auto& p : faults->locked) g_faults.locked.insert(normal_text(p));
+    for (const auto& p : faults->uncreatable) g_faults.uncreatable.insert(normal_text(p));
+    g_faults_installed.store(true, std::memory_order_release);
+}
+
+bool faults_installed() {
+    return g_faults_installed.load(std::memory_order_acquire);
+}
+
+std::optional<OsError> injected_fault(const std::filesystem::path& p, FsOp op) {
+    if (!g_faults_installed.load(std::memory_order_acquire)) return std::nullopt;
+    std::string key = normal_text(p);
+    std::lock_guard lock(g_fault_mutex);
+    switch (op) {
+        case FsOp::Read:
+            if (g_faults.unreadable.count(key)) return OsError{oserr::kAccessDenied};
+            break;
+        case FsOp::Modify:
+            if (g_faults.locked.count(key)) return OsError{oserr::kSharingViolation};
+            break;
+        case FsOp::Create:
+            for (const auto& base : g_faults.uncreatable)
+                if (is_at_or_below(key, base)) return OsError{oserr::kAccessDenied};
+            break;
+    }
+    return std::nullopt;
+}
+
+InfoResult file_info(const std::filesystem::path& p, bool follow_links) {
+    InfoResult r;
+    if (auto f = injected_fault(p, FsOp::Read)) {
+        r.error = f;
+        return r;
+    }
+    struct stat st {};
+    int rc = follow_links ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
+    if (rc != 0) {
+        int e = errno;
+        if (e != ENOENT && e != ENOTDIR) r.error = from_errno(e);
+        return r;
+    }
+    r.info.kind = kind_of_mode(st.st_mode);
+    r.info.size = r.info.kind == FileKind::Regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    r.info.device = static_cast<std::uint64_t>(st.st_dev);
+    r.info.inode = static_cast<std::uint64_t>(st.st_ino);
+    return r;
+}
+
+bool path_exists(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (auto f = injected_fault(from, FsOp::Modify)) return f;
+    if (take_exdev_fault()) return OsError{oserr::kNotSameDevice};
+    return rename_noreplace_raw(from, to);
+}
+
+std::optional<OsError> copy_file_no_replace(const std::filesystem::path& from,
+                                            const std::filesystem::path& to) {
+    if (auto f = injected_fault(from, FsOp::Read)) return f;
+    if (path_exists(to)) return OsError{oserr::kAlreadyExists};
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return from_errno(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        int e = errno;
+        ::close(in);
+        return from_errno(e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return OsError{oserr::kAccessDenied};
+    }
+
+    std::filesystem::path dir = to.parent_path();
+    std::filesystem::path tmp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        tmp = dir / ("." + to.filename().string() + ".part-" + temp_suffix());
+        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) {
+        int e = errno;
+        ::close(in);
+        return from_errno(e);
+    }
+
+    auto fail = [&](OsError err) -> std::optional<OsError> {
+        ::close(in);
+        if (out >= 0) ::close(out);
+        ::unlink(tmp.c_str());
+        return err;
+    };
+
+    const std::optional<std::uint64_t> limit = copy_limit();
+    std::uint64_t written = 0;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(from_errno(errno));
+        }
+        if (n == 0) break;
+        size_t chunk = static_cast<size_t>(n);
+        if (limit && written + chunk > *limit) {
+            size_t allowed = static_cast<size_t>(*limit - written);
+            if (allowed > 0) write_all(out, buf.data(), allowed);
+            return fail(OsError{oserr::kDiskFull});
+        }
+        if (!write_all(out, buf.data(), chunk)) return fail(from_errno(errno));
+        written += chunk;
+    }
+    ::fchmod(out, st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    if (::fsync(out) != 0) return fail(from_errno(errno));
+    if (::close(out) != 0) {
+        out = -1;
+        return fail(from_errno(errno));
+    }
+    out = -1;
+    if (auto err = rename_noreplace_raw(tmp, to)) return fail(*err);
+    ::close(in);
+    sync_dir_of(to);
+    return std::nullopt;
+}
+
+MoveResult move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    MoveResult r;
+    auto err = rename_no_replace(from, to);
+    if (!err) return r;
+    if (err->code != oserr::kNotSameDevice) {
+        r.error = err;
+        return r;
+    }
+    r.copied = true;
+    if (auto cerr = copy_file_no_replace(from, to)) {
+        r.error = cerr;
+        return r;
+    }
+    if (auto rerr = remove_file(from)) {
+        r.error = rerr;
+        r.copied_but_source_kept = true;
+    }
+    return r;
+}
+
+std::optional<OsError> remove_file(const std::filesystem::path& p) {
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    if (::unlink(p.c_str()) != 0) return from_errno(errno);
+    return std::nullopt;
+}
+
+std::optional<OsError> remove_empty_dir(const std::filesystem::path& p) {
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    if (::rmdir(p.c_str()) != 0) return from_errno(errno);
+    return std::nullopt;
+}
+
+std::optional<OsError> create_directories(const std::filesystem::path& p) {
+    if (auto f = injected_fault(p, FsOp::Create)) return f;
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+    if (ec) return from_errno(ec.value());
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return from_errno(errno);
+    if (!S_ISDIR(st.st_mode)) return OsError{oserr::kAlreadyExists};
+    return std::nullopt;
+}
+
+std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text) {
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return from_errno(errno);
+    bool ok = write_all(fd, text.data(), text.size());
+    int e = errno;
+    ::close(fd);
+    if (!ok) return from_errno(e);
+    return std::nullopt;
+}
+
+ListResult list_directory(const std::filesystem::path& dir) {
+    ListResult r;
+    if (auto f = injected_fault(dir, FsOp::Read)) {
+        r.error = f;
+        return r;
+    }
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = from_errno(errno);
+        return r;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        r.error = from_errno(errno);
+        ::close(fd);
+        return r;
+    }
+    while (struct dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        DirEntry de;
+        de.name = n;
+        switch (e->d_type) {
+            case DT_REG:
+                de.kind = FileKind::Regular;
+                break;
+            case DT_DIR:
+                de.kind = FileKind::Directory;
+                break;
+            case DT_LNK:
+                de.kind = FileKind::Symlink;
+                break;
+            case DT_UNKNOWN: {
+                struct stat st {};
+                if (::fstatat(::dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                de.kind = kind_of_mode(st.st_mode);
+                break;
+            }
+            default:
+                de.kind = FileKind::Other;
+                break;
+        }
+        r.entries.push_back(std::move(de));
+    }
+    ::closedir(d);
+    return r;
+}
+
+}  // namespace brenvo::fs

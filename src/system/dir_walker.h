@@ -1,0 +1,70 @@
+#pragma once
+// Recursive folder walk that survives a changing tree: a folder that vanishes
+// or cannot be read mid-walk is skipped and the walk goes on (the standard
+// recursive iterator gives up on the whole walk instead). Links below the
+// root are reported, never followed. The program's own data folder is never
+// entered, so a clean cannot walk into its own quarantine.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brenvo {
+
+enum class WalkKind { Regular, Directory, Symlink, Other };  // Other: FIFO, socket, device
+
+struct WalkEntry {
+    std::filesystem::path path;
+    std::string name;
+    WalkKind kind = WalkKind::Other;
+    std::uint64_t size = 0;  // regular files, when stat_files is set
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    int depth = 1;        // entries directly inside the root have depth 1
+    bool stat_ok = true;  // false: a regular file whose metadata could not be read
+};
+
+enum class WalkAction { Continue, SkipDirectory, Stop };
+
+struct WalkOptions {
+    // Polled before every entry; when set the walk ends with Cancelled.
+    const std::atomic<bool>* cancel = nullptr;
+    // Folders never entered (nor reported), compared by identity, not spelling.
+    std::vector<std::filesystem::path> excluded;
+    // Skip the program's data folder (see set_walk_protected_dir). On by default.
+    bool skip_program_data = true;
+    // Follow the root when it is a link to a folder.
+    bool follow_root_link = true;
+    // Read the size of every regular file (one stat per file).
+    bool stat_files = true;
+    // Report a folder after its contents instead of before them. SkipDirectory
+    // then has no effect.
+    bool contents_first = false;
+};
+
+enum class WalkStatus {
+    Completed,
+    Stopped,      // the visitor returned Stop
+    Cancelled,    // the cancel flag was set
+    RootMissing,  // the root does not exist
+    RootNotDirectory,
+    RootUnreadable,
+};
+
+using WalkVisitor = std::function<WalkAction(const WalkEntry&)>;
+
+// Walks everything below `root` (the root itself is not reported), entries of
+// a folder in listing order, depth first. Unreadable entries and folders that
+// vanish are skipped silently. A regular file whose size cannot be read is
+// reported with stat_ok false.
+WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& options,
+                          const WalkVisitor& visit);
+
+// The folder every walk with skip_program_data leaves out (the program's data
+// root). Set once at start-up and by tests; empty means none.
+void set_walk_protected_dir(const std::filesystem::path& dir);
+std::filesystem::path walk_protected_dir();
+
+}  // namespace brenvo
