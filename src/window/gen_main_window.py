@@ -1,0 +1,808 @@
+#!/usr/bin/env python3
+"""Generates the main-window contract from main_window.tsv.
+
+  gen_main_window.py port    TSV OUTDIR   -> OUTDIR/window/main_window.{h,cpp}
+  gen_main_window.py adapter TSV OUTDIR   -> OUTDIR/window/main_window_adapter.{h,cpp}
+
+The table is the only place where a window property, model, row record or
+callback is declared; everything that names them (the Qt-free port the backend
+writes, the QObject adapter QML binds to) is written from it, so the two cannot
+drift apart. Standard library only.
+"""
+
+import os
+import re
+import sys
+
+CPP_TYPES = {
+    "bool": "bool",
+    "int": "int",
+    "float": "float",
+    "string": "std::string",
+    "image": "Image",
+}
+VALUE_KINDS = {"bool": "Bool", "int": "Int", "float": "Float", "string": "String"}
+QT_TYPES = {"bool": "bool", "int": "int", "float": "float", "string": "QString"}
+IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+
+
+class TableError(Exception):
+    pass
+
+
+def cxx_string(s):
+    out = []
+    for ch in s:
+        if ch in ('"', "\\"):
+            out.append("\\" + ch)
+        elif ch == "\n":
+            out.append("\\n")
+        else:
+            out.append(ch)
+    return '"' + "".join(out) + '"'
+
+
+def load(path):
+    props, models, callbacks, records = [], [], [], []
+    record_by_name = {}
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    header = lines[0].split("\t")
+    if header[:4] != ["kind", "name", "type", "initial"]:
+        raise TableError("unexpected header: %r" % header[:4])
+    for lineno, line in enumerate(lines[1:], start=2):
+        if not line.strip():
+            continue
+        cols = line.split("\t")
+        while len(cols) < 7:
+            cols.append("")
+        kind, name, typ, initial = cols[0], cols[1], cols[2], cols[3]
+        where = "%s:%d" % (path, lineno)
+        if kind == "property":
+            if typ not in VALUE_KINDS:
+                raise TableError("%s: property %s has unknown type %s" % (where, name, typ))
+            props.append({"name": name, "type": typ, "initial": initial})
+        elif kind == "model":
+            m = re.match(r"^model<(\w+)>$", typ)
+            if not m:
+                raise TableError("%s: model %s has type %s" % (where, name, typ))
+            models.append({"name": name, "record": m.group(1)})
+        elif kind == "callback":
+            m = re.match(r"^\((.*)\)$", typ)
+            if not m:
+                raise TableError("%s: callback %s has arguments %s" % (where, name, typ))
+            args = []
+            for part in [p.strip() for p in m.group(1).split(",") if p.strip()]:
+                bits = part.split()
+                if len(bits) != 2 or bits[0] not in VALUE_KINDS or not IDENT.match(bits[1]):
+                    raise TableError("%s: callback %s argument %r" % (where, name, part))
+                args.append({"type": bits[0], "name": bits[1]})
+            callbacks.append({"name": name, "args": args, "signature": typ})
+        elif kind == "record":
+            rec = {"name": name, "fields": []}
+            records.append(rec)
+            record_by_name[name] = rec
+        elif kind == "row":
+            rec_name, _, field = name.partition(".")
+            if rec_name not in record_by_name:
+                raise TableError("%s: field %s before its record" % (where, name))
+            if typ not in CPP_TYPES:
+                raise TableError("%s: field %s has unknown type %s" % (where, name, typ))
+            record_by_name[rec_name]["fields"].append({"name": field, "type": typ})
+        elif kind == "derived":
+            # Computed by the window's own layout from its size; not part of the port.
+            continue
+        else:
+            raise TableError("%s: unknown kind %s" % (where, kind))
+        if not IDENT.match(name.replace(".", "_")):
+            raise TableError("%s: bad name %s" % (where, name))
+    for m in models:
+        if m["record"] != "string" and m["record"] not in record_by_name:
+            raise TableError("model %s uses unknown record %s" % (m["name"], m["record"]))
+    seen = {}
+    for item in props + models + callbacks:
+        if item["name"] in seen:
+            raise TableError("name %s used twice" % item["name"])
+        seen[item["name"]] = True
+    return props, models, callbacks, records
+
+
+def initial_expr(p):
+    t, v = p["type"], p["initial"]
+    if t == "string":
+        if len(v) < 2 or v[0] != '"' or v[-1] != '"':
+            raise TableError("string property %s has initial %r" % (p["name"], v))
+        return cxx_string(v[1:-1])
+    if t == "bool":
+        if v not in ("true", "false"):
+            raise TableError("bool property %s has initial %r" % (p["name"], v))
+        return v
+    if t == "int":
+        int(v)
+        return v
+    if t == "float":
+        float(v)
+        return (v if "." in v else v + ".0") + "f"
+    raise TableError(t)
+
+
+def model_cpp_type(m):
+    return "std::string" if m["record"] == "string" else "rows::" + m["record"]
+
+
+def cb_params(cb, qt=False):
+    out = []
+    for a in cb["args"]:
+        if a["type"] == "string":
+            out.append(("const QString& " if qt else "const std::string& ") + a["name"])
+        else:
+            out.append(CPP_TYPES[a["type"]] + " " + a["name"])
+    return ", ".join(out)
+
+
+def cb_fn_type(cb):
+    types = ["const std::string&" if a["type"] == "string" else CPP_TYPES[a["type"]] for a in cb["args"]]
+    return "std::function<void(%s)>" % ", ".join(types)
+
+
+def param_type(t):
+    return "std::string" if t == "string" else CPP_TYPES[t]
+
+
+def getter_ret(t):
+    return "const std::string&" if t == "string" else CPP_TYPES[t]
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+BANNER = "// Generated by src/window/gen_main_window.py from src/window/main_window.tsv. Do not edit.\n"
+
+
+def gen_port_header(props, models, callbacks, records):
+    o = [BANNER, "#pragma once\n"]
+    o.append("""#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace brenvo::ui {
+
+// A decoded bitmap, 8-bit RGBA, rows top to bottom without padding.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    bool empty() const { return width <= 0 || height <= 0 || rgba.empty(); }
+    bool operator==(const Image&) const = default;
+};
+
+namespace rows {
+""")
+    for r in records:
+        o.append("\nstruct %s {\n" % r["name"])
+        for f in r["fields"]:
+            init = {"bool": " = false", "int": " = 0", "float": " = 0.0f"}.get(f["type"], "")
+            o.append("    %s %s%s;\n" % (CPP_TYPES[f["type"]], f["name"], init))
+        o.append("    bool operator==(const %s&) const = default;\n};\n" % r["name"])
+    o.append("\n}  // namespace rows\n\n")
+
+    def enum(name, items):
+        o.append("enum class %s : int {\n" % name)
+        for it in items:
+            o.append("    %s,\n" % it["name"])
+        o.append("};\n")
+
+    enum("PropertyId", props)
+    enum("ModelId", models)
+    enum("CallbackId", callbacks)
+    o.append("""
+inline constexpr std::size_t kPropertyCount = %d;
+inline constexpr std::size_t kModelCount = %d;
+inline constexpr std::size_t kCallbackCount = %d;
+inline constexpr std::size_t kRecordCount = %d;
+
+enum class ValueType { Bool, Int, Float, String, Image };
+enum class ItemKind { Property, Model, Callback };
+
+struct PropertyInfo {
+    PropertyId id;
+    std::string_view name;
+    ValueType type;
+    std::string_view type_name;  // as the table writes it: bool, int, float, string
+};
+struct ModelInfo {
+    ModelId id;
+    std::string_view name;
+    std::string_view record;  // record name, or "string" for a list of strings
+};
+struct CallbackInfo {
+    CallbackId id;
+    std::string_view name;
+    std::string_view signature;  // as the table writes it, e.g. "(int row, bool checked)"
+    int arity;
+};
+struct FieldInfo {
+    std::string_view name;
+    ValueType type;
+};
+struct RecordInfo {
+    std::string_view name;
+    const FieldInfo* fields;
+    std::size_t field_count;
+};
+
+const std::array<PropertyInfo, kPropertyCount>& property_table();
+const std::array<ModelInfo, kModelCount>& model_table();
+const std::array<CallbackInfo, kCallbackCount>& callback_table();
+const std::array<RecordInfo, kRecordCount>& record_table();
+inline const PropertyInfo& info(PropertyId id) { return property_table()[static_cast<std::size_t>(id)]; }
+inline const ModelInfo& info(ModelId id) { return model_table()[static_cast<std::size_t>(id)]; }
+inline const CallbackInfo& info(CallbackId id) { return callback_table()[static_cast<std::size_t>(id)]; }
+// Looks a name up; false when the table has no such item.
+bool find_property(std::string_view name, PropertyId& out);
+bool find_model(std::string_view name, ModelId& out);
+bool find_callback(std::string_view name, CallbackId& out);
+
+// A property value for generic access (adapter, tests); the alternative
+// matches the property's ValueType.
+using PropertyValue = std::variant<bool, int, float, std::string>;
+
+// The main window as the backend sees it: typed properties, whole-list models
+// and callbacks. UI thread only. A set that changes a value notifies the
+// observers before it returns; an equal set notifies nothing.
+class MainWindow {
+public:
+    using ObserverId = std::uint64_t;
+
+    MainWindow();
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+""" % (len(props), len(models), len(callbacks), len(records)))
+    o.append("    // Properties.\n")
+    for p in props:
+        o.append("    void set_%s(%s v);\n" % (p["name"], param_type(p["type"])))
+        o.append("    %s get_%s() const { return %s_; }\n" % (getter_ret(p["type"]), p["name"], p["name"]))
+    o.append("\n    // Models: a set replaces the whole list.\n")
+    for m in models:
+        t = model_cpp_type(m)
+        o.append("    void set_%s(std::vector<%s> rows);\n" % (m["name"], t))
+        o.append("    const std::vector<%s>& get_%s() const { return %s_; }\n" % (t, m["name"], m["name"]))
+    o.append("\n    // Callbacks: on_ installs (or replaces) the handler, fire_ calls it; no handler, no effect.\n")
+    for cb in callbacks:
+        o.append("    void on_%s(%s handler);\n" % (cb["name"], cb_fn_type(cb)))
+        o.append("    void fire_%s(%s);\n" % (cb["name"], cb_params(cb)))
+        o.append("    bool has_%s_handler() const { return static_cast<bool>(%s_handler_); }\n"
+                 % (cb["name"], cb["name"]))
+    o.append("""
+    // Generic access.
+    PropertyValue get_property(PropertyId id) const;
+    // Writes through the typed setter; false (and no write) when the value's
+    // type is not the property's.
+    bool set_property(PropertyId id, const PropertyValue& value);
+    std::size_t model_size(ModelId id) const;
+    bool has_handler(CallbackId id) const;
+
+    // Observers run synchronously after a change, in the order they were added.
+    // An observer may write the window; one added during a notification first
+    // sees the next one.
+    ObserverId add_property_observer(std::function<void(PropertyId)> observer);
+    ObserverId add_model_observer(std::function<void(ModelId)> observer);
+    void remove_observer(ObserverId id);
+
+private:
+    void notify(PropertyId id);
+    void notify(ModelId id);
+    void compact_observers();
+
+    struct PropertyObserver {
+        ObserverId id;
+        std::function<void(PropertyId)> fn;
+    };
+    struct ModelObserver {
+        ObserverId id;
+        std::function<void(ModelId)> fn;
+    };
+    std::vector<PropertyObserver> property_observers_;
+    std::vector<ModelObserver> model_observers_;
+    ObserverId next_observer_id_ = 1;
+    int notify_depth_ = 0;
+    bool observers_dirty_ = false;
+
+""")
+    for p in props:
+        o.append("    %s %s_ = %s;\n" % (param_type(p["type"]), p["name"], initial_expr(p)))
+    for m in models:
+        o.append("    std::vector<%s> %s_;\n" % (model_cpp_type(m), m["name"]))
+    for cb in callbacks:
+        o.append("    %s %s_handler_;\n" % (cb_fn_type(cb), cb["name"]))
+    o.append("};\n\n}  // namespace brenvo::ui\n")
+    return "".join(o)
+
+
+def gen_port_source(props, models, callbacks, records):
+    o = [BANNER, '#include "window/main_window.h"\n\n#include <utility>\n\nnamespace brenvo::ui {\n\n']
+    o.append("namespace {\n")
+    for r in records:
+        o.append("const FieldInfo k%sFields[] = {\n" % r["name"])
+        for f in r["fields"]:
+            kind = "Image" if f["type"] == "image" else VALUE_KINDS[f["type"]]
+            o.append('    {"%s", ValueType::%s},\n' % (f["name"], kind))
+        o.append("};\n")
+    o.append("}  // namespace\n\n")
+    o.append("const std::array<PropertyInfo, kPropertyCount>& property_table() {\n"
+             "    static const std::array<PropertyInfo, kPropertyCount> table{{\n")
+    for p in props:
+        o.append('        {PropertyId::%s, "%s", ValueType::%s, "%s"},\n'
+                 % (p["name"], p["name"], VALUE_KINDS[p["type"]], p["type"]))
+    o.append("    }};\n    return table;\n}\n\n")
+    o.append("const std::array<ModelInfo, kModelCount>& model_table() {\n"
+             "    static const std::array<ModelInfo, kModelCount> table{{\n")
+    for m in models:
+        o.append('        {ModelId::%s, "%s", "%s"},\n' % (m["name"], m["name"], m["record"]))
+    o.append("    }};\n    return table;\n}\n\n")
+    o.append("const std::array<CallbackInfo, kCallbackCount>& callback_table() {\n"
+             "    static const std::array<CallbackInfo, kCallbackCount> table{{\n")
+    for cb in callbacks:
+        o.append('        {CallbackId::%s, "%s", %s, %d},\n'
+                 % (cb["name"], cb["name"], cxx_string(cb["signature"]), len(cb["args"])))
+    o.append("    }};\n    return table;\n}\n\n")
+    o.append("const std::array<RecordInfo, kRecordCount>& record_table() {\n"
+             "    static const std::array<RecordInfo, kRecordCount> table{{\n")
+    for r in records:
+        o.append('        {"%s", k%sFields, %d},\n' % (r["name"], r["name"], len(r["fields"])))
+    o.append("    }};\n    return table;\n}\n\n")
+    for what, table in (("property", "property_table"), ("model", "model_table"),
+                        ("callback", "callback_table")):
+        typ = {"property": "PropertyId", "model": "ModelId", "callback": "CallbackId"}[what]
+        o.append("bool find_%s(std::string_view name, %s& out) {\n"
+                 "    for (const auto& item : %s()) {\n"
+                 "        if (item.name == name) {\n"
+                 "            out = item.id;\n"
+                 "            return true;\n"
+                 "        }\n"
+                 "    }\n"
+                 "    return false;\n"
+                 "}\n\n" % (what, typ, table))
+    o.append("""MainWindow::MainWindow() = default;
+MainWindow::~MainWindow() = default;
+
+""")
+    for p in props:
+        n = p["name"]
+        o.append("void MainWindow::set_%s(%s v) {\n" % (n, param_type(p["type"])))
+        o.append("    if (%s_ == v) return;\n" % n)
+        if p["type"] == "string":
+            o.append("    %s_ = std::move(v);\n" % n)
+        else:
+            o.append("    %s_ = v;\n" % n)
+        o.append("    notify(PropertyId::%s);\n}\n\n" % n)
+    for m in models:
+        n = m["name"]
+        o.append("void MainWindow::set_%s(std::vector<%s> rows) {\n" % (n, model_cpp_type(m)))
+        o.append("    if (%s_ == rows) return;\n" % n)
+        o.append("    %s_ = std::move(rows);\n" % n)
+        o.append("    notify(ModelId::%s);\n}\n\n" % n)
+    for cb in callbacks:
+        n = cb["name"]
+        o.append("void MainWindow::on_%s(%s handler) { %s_handler_ = std::move(handler); }\n\n"
+                 % (n, cb_fn_type(cb), n))
+        o.append("void MainWindow::fire_%s(%s) {\n" % (n, cb_params(cb)))
+        o.append("    if (!%s_handler_) return;\n" % n)
+        o.append("    // A copy: the handler may install another one while it runs.\n")
+        o.append("    auto handler = %s_handler_;\n" % n)
+        o.append("    handler(%s);\n}\n\n" % ", ".join(a["name"] for a in cb["args"]))
+    o.append("PropertyValue MainWindow::get_property(PropertyId id) const {\n    switch (id) {\n")
+    for p in props:
+        o.append("        case PropertyId::%s:\n            return PropertyValue{%s_};\n" % (p["name"], p["name"]))
+    o.append("    }\n    return PropertyValue{};\n}\n\n")
+    o.append("bool MainWindow::set_property(PropertyId id, const PropertyValue& value) {\n    switch (id) {\n")
+    for p in props:
+        t = param_type(p["type"])
+        o.append("        case PropertyId::%s:\n" % p["name"])
+        o.append("            if (const auto* v = std::get_if<%s>(&value)) {\n" % t)
+        o.append("                set_%s(*v);\n                return true;\n            }\n" % p["name"])
+        o.append("            return false;\n")
+    o.append("    }\n    return false;\n}\n\n")
+    o.append("std::size_t MainWindow::model_size(ModelId id) const {\n    switch (id) {\n")
+    for m in models:
+        o.append("        case ModelId::%s:\n            return %s_.size();\n" % (m["name"], m["name"]))
+    o.append("    }\n    return 0;\n}\n\n")
+    o.append("bool MainWindow::has_handler(CallbackId id) const {\n    switch (id) {\n")
+    for cb in callbacks:
+        o.append("        case CallbackId::%s:\n            return static_cast<bool>(%s_handler_);\n"
+                 % (cb["name"], cb["name"]))
+    o.append("    }\n    return false;\n}\n\n")
+    o.append("""MainWindow::ObserverId MainWindow::add_property_observer(std::function<void(PropertyId)> observer) {
+    const ObserverId id = next_observer_id_++;
+    property_observers_.push_back({id, std::move(observer)});
+    return id;
+}
+
+MainWindow::ObserverId MainWindow::add_model_observer(std::function<void(ModelId)> observer) {
+    const ObserverId id = next_observer_id_++;
+    model_observers_.push_back({id, std::move(observer)});
+    return id;
+}
+
+void MainWindow::remove_observer(ObserverId id) {
+    // Cleared in place while a notification runs, so indices stay valid.
+    for (auto& o : property_observers_) {
+        if (o.id == id) o.fn = nullptr;
+    }
+    for (auto& o : model_observers_) {
+        if (o.id == id) o.fn = nullptr;
+    }
+    observers_dirty_ = true;
+    compact_observers();
+}
+
+void MainWindow::compact_observers() {
+    if (notify_depth_ > 0 || !observers_dirty_) return;
+    std::erase_if(property_observers_, [](const PropertyObserver& o) { return !o.fn; });
+    std::erase_if(model_observers_, [](const ModelObserver& o) { return !o.fn; });
+    observers_dirty_ = false;
+}
+
+void MainWindow::notify(PropertyId id) {
+    ++notify_depth_;
+    const std::size_t n = property_observers_.size();
+    for (std::size_t i = 0; i < n && i < property_observers_.size(); ++i) {
+        if (property_observers_[i].fn) {
+            auto fn = property_observers_[i].fn;
+            fn(id);
+        }
+    }
+    --notify_depth_;
+    compact_observers();
+}
+
+void MainWindow::notify(ModelId id) {
+    ++notify_depth_;
+    const std::size_t n = model_observers_.size();
+    for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
+        if (model_observers_[i].fn) {
+            auto fn = model_observers_[i].fn;
+            fn(id);
+        }
+    }
+    --notify_depth_;
+    compact_observers();
+}
+
+}  // namespace brenvo::ui
+""")
+    return "".join(o)
+
+
+def qt_getter_expr(p):
+    if p["type"] == "string":
+        return "QString::fromStdString(port_->get_%s())" % p["name"]
+    return "port_->get_%s()" % p["name"]
+
+
+def qt_field_expr(f, var):
+    t = f["type"]
+    if t == "string":
+        return "QVariant(QString::fromStdString(%s.%s))" % (var, f["name"])
+    if t == "image":
+        return "QVariant(to_qimage(%s.%s))" % (var, f["name"])
+    return "QVariant(%s.%s)" % (var, f["name"])
+
+
+def gen_adapter_header(props, models, callbacks, records):
+    o = [BANNER, "#pragma once\n"]
+    o.append("""#include <QAbstractListModel>
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <vector>
+
+#include "window/main_window.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace brenvo::ui {
+
+QImage to_qimage(const Image& image);
+
+// A stable list model over one port model. A whole-list replacement is
+// applied as a diff: the common part keeps its rows (changed rows report
+// dataChanged, one signal per run of changed rows) and the tail is inserted
+// or removed, so delegates, hover states and scroll positions survive.
+class PortListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int count() const { return rowCount(); }
+    // The row's roles as a map (for code that is not a delegate).
+    Q_INVOKABLE QVariantMap get(int row) const;
+signals:
+    void countChanged();
+};
+
+// One model of the adapter: T is the port's row type.
+template <class T>
+class PortRowModel : public PortListModel {
+public:
+    using PortListModel::PortListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    const std::vector<T>& rows() const { return rows_; }
+
+    void replace(const std::vector<T>& next) {
+        const std::size_t common = std::min(rows_.size(), next.size());
+        std::size_t i = 0;
+        while (i < common) {
+            if (rows_[i] == next[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < common && !(rows_[j] == next[j])) {
+                rows_[j] = next[j];
+                ++j;
+            }
+            emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(j - 1)));
+            i = j;
+        }
+        if (next.size() > rows_.size()) {
+            beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(next.size() - 1));
+            rows_.insert(rows_.end(), next.begin() + static_cast<std::ptrdiff_t>(rows_.size()), next.end());
+            endInsertRows();
+            emit countChanged();
+        } else if (next.size() < rows_.size()) {
+            beginRemoveRows(QModelIndex(), static_cast<int>(next.size()), static_cast<int>(rows_.size() - 1));
+            rows_.resize(next.size());
+            endRemoveRows();
+            emit countChanged();
+        }
+    }
+
+private:
+    std::vector<T> rows_;
+};
+
+// The main window as QML sees it, the singleton `Adapter` of the module
+// Brenvo. It mirrors a MainWindow port: every property has a NOTIFY signal
+// that follows the port, QML writes go through the port's setters (so the
+// window's own trackers see them), and every callback is an invokable that
+// fires the port's callback. Create it on the UI thread, with its port.
+class MainWindowAdapter : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Adapter)
+    QML_SINGLETON
+""")
+    for p in props:
+        qt = QT_TYPES[p["type"]]
+        o.append("    Q_PROPERTY(%s %s READ get_%s WRITE set_%s NOTIFY %sChanged)\n"
+                 % (qt, p["name"], p["name"], p["name"], p["name"]))
+    for m in models:
+        o.append("    Q_PROPERTY(brenvo::ui::PortListModel* %s READ get_%s CONSTANT)\n" % (m["name"], m["name"]))
+    o.append("""
+public:
+    // Without a port of its own, the adapter makes and owns one (tools, tests).
+    explicit MainWindowAdapter(QObject* parent = nullptr);
+    explicit MainWindowAdapter(MainWindow& port, QObject* parent = nullptr);
+    ~MainWindowAdapter() override;
+
+    // The instance QML gets as `Adapter`. Set it before the first QML engine
+    // resolves the singleton; the caller keeps ownership.
+    static void set_instance(MainWindowAdapter* adapter);
+    static MainWindowAdapter* instance();
+    static MainWindowAdapter* create(QQmlEngine* qml_engine, QJSEngine* js_engine);
+
+    MainWindow& port() { return *port_; }
+
+""")
+    for p in props:
+        qt = QT_TYPES[p["type"]]
+        arg = "const QString& v" if p["type"] == "string" else qt + " v"
+        o.append("    %s get_%s() const;\n" % (qt, p["name"]))
+        o.append("    void set_%s(%s);\n" % (p["name"], arg))
+    for m in models:
+        o.append("    PortListModel* get_%s() const;\n" % m["name"])
+    o.append("\n    // Callbacks, fired from QML.\n")
+    for cb in callbacks:
+        o.append("    Q_INVOKABLE void %s(%s);\n" % (cb["name"], cb_params(cb, qt=True)))
+    o.append("\nsignals:\n")
+    for p in props:
+        o.append("    void %sChanged();\n" % p["name"])
+    o.append("""
+private:
+    void attach();
+    void emit_changed(PropertyId id);
+    void apply_model(ModelId id);
+
+    std::unique_ptr<MainWindow> owned_port_;
+    MainWindow* port_ = nullptr;
+    MainWindow::ObserverId property_observer_ = 0;
+    MainWindow::ObserverId model_observer_ = 0;
+""")
+    for m in models:
+        o.append("    PortRowModel<%s>* %s_model_ = nullptr;\n" % (model_cpp_type(m), m["name"]))
+    o.append("};\n\n}  // namespace brenvo::ui\n")
+    return "".join(o)
+
+
+def gen_adapter_source(props, models, callbacks, records):
+    o = [BANNER]
+    o.append("""#include "window/main_window_adapter.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QQmlEngine>
+#include <cstring>
+
+namespace brenvo::ui {
+
+QImage to_qimage(const Image& image) {
+    if (image.empty()) return QImage();
+    const std::size_t need = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+    if (image.rgba.size() < need) return QImage();
+    QImage out(image.width, image.height, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height; ++y) {
+        std::memcpy(out.scanLine(y), image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4,
+                    static_cast<std::size_t>(image.width) * 4);
+    }
+    return out;
+}
+
+QVariantMap PortListModel::get(int row) const {
+    QVariantMap out;
+    if (row < 0 || row >= rowCount()) return out;
+    const auto roles = roleNames();
+    for (auto it = roles.begin(); it != roles.end(); ++it) {
+        out.insert(QString::fromUtf8(it.value()), data(index(row), it.key()));
+    }
+    return out;
+}
+
+template <>
+QVariant PortRowModel<std::string>::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    if (role != Qt::UserRole + 1 && role != Qt::DisplayRole) return {};
+    return QString::fromStdString(rows_[static_cast<std::size_t>(index.row())]);
+}
+
+template <>
+QHash<int, QByteArray> PortRowModel<std::string>::roleNames() const {
+    return {{Qt::UserRole + 1, QByteArrayLiteral("modelData")}};
+}
+
+""")
+    for r in records:
+        t = "rows::" + r["name"]
+        o.append("template <>\nQVariant PortRowModel<%s>::data(const QModelIndex& index, int role) const {\n" % t)
+        o.append("    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};\n")
+        o.append("    const auto& row = rows_[static_cast<std::size_t>(index.row())];\n")
+        o.append("    switch (role - Qt::UserRole - 1) {\n")
+        for i, f in enumerate(r["fields"]):
+            o.append("        case %d:\n            return %s;\n" % (i, qt_field_expr(f, "row")))
+        o.append("    }\n    return {};\n}\n\n")
+        o.append("template <>\nQHash<int, QByteArray> PortRowModel<%s>::roleNames() const {\n    return {\n" % t)
+        for i, f in enumerate(r["fields"]):
+            o.append('        {Qt::UserRole + %d, QByteArrayLiteral("%s")},\n' % (i + 1, f["name"]))
+        o.append("    };\n}\n\n")
+    o.append("""namespace {
+QPointer<MainWindowAdapter> g_instance;
+}  // namespace
+
+MainWindowAdapter::MainWindowAdapter(QObject* parent)
+    : QObject(parent), owned_port_(std::make_unique<MainWindow>()), port_(owned_port_.get()) {
+    attach();
+}
+
+MainWindowAdapter::MainWindowAdapter(MainWindow& port, QObject* parent) : QObject(parent), port_(&port) {
+    attach();
+}
+
+MainWindowAdapter::~MainWindowAdapter() {
+    port_->remove_observer(property_observer_);
+    port_->remove_observer(model_observer_);
+}
+
+void MainWindowAdapter::set_instance(MainWindowAdapter* adapter) { g_instance = adapter; }
+
+MainWindowAdapter* MainWindowAdapter::instance() { return g_instance.data(); }
+
+MainWindowAdapter* MainWindowAdapter::create(QQmlEngine*, QJSEngine*) {
+    if (!g_instance) {
+        // No program set one up (a QML tool or a bare test): a window of its own,
+        // owned by the engine that asked.
+        return new MainWindowAdapter();
+    }
+    QJSEngine::setObjectOwnership(g_instance.data(), QJSEngine::CppOwnership);
+    return g_instance.data();
+}
+
+void MainWindowAdapter::attach() {
+""")
+    for m in models:
+        o.append("    %s_model_ = new PortRowModel<%s>(this);\n" % (m["name"], model_cpp_type(m)))
+        o.append("    %s_model_->replace(port_->get_%s());\n" % (m["name"], m["name"]))
+    o.append("""    property_observer_ = port_->add_property_observer([this](PropertyId id) { emit_changed(id); });
+    model_observer_ = port_->add_model_observer([this](ModelId id) { apply_model(id); });
+}
+
+void MainWindowAdapter::emit_changed(PropertyId id) {
+    switch (id) {
+""")
+    for p in props:
+        o.append("        case PropertyId::%s:\n            emit %sChanged();\n            return;\n"
+                 % (p["name"], p["name"]))
+    o.append("    }\n}\n\nvoid MainWindowAdapter::apply_model(ModelId id) {\n    switch (id) {\n")
+    for m in models:
+        o.append("        case ModelId::%s:\n            %s_model_->replace(port_->get_%s());\n            return;\n"
+                 % (m["name"], m["name"], m["name"]))
+    o.append("    }\n}\n\n")
+    for p in props:
+        n, qt = p["name"], QT_TYPES[p["type"]]
+        o.append("%s MainWindowAdapter::get_%s() const { return %s; }\n\n" % (qt, n, qt_getter_expr(p)))
+        if p["type"] == "string":
+            o.append("void MainWindowAdapter::set_%s(const QString& v) { port_->set_%s(v.toStdString()); }\n\n"
+                     % (n, n))
+        else:
+            o.append("void MainWindowAdapter::set_%s(%s v) { port_->set_%s(v); }\n\n" % (n, qt, n))
+    for m in models:
+        o.append("PortListModel* MainWindowAdapter::get_%s() const { return %s_model_; }\n\n"
+                 % (m["name"], m["name"]))
+    for cb in callbacks:
+        args = []
+        for a in cb["args"]:
+            args.append(a["name"] + ".toStdString()" if a["type"] == "string" else a["name"])
+        o.append("void MainWindowAdapter::%s(%s) { port_->fire_%s(%s); }\n\n"
+                 % (cb["name"], cb_params(cb, qt=True), cb["name"], ", ".join(args)))
+    o.append("}  // namespace brenvo::ui\n")
+    return "".join(o)
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] not in ("port", "adapter"):
+        sys.stderr.write(__doc__)
+        return 2
+    mode, tsv, outdir = argv[1], argv[2], argv[3]
+    try:
+        table = load(tsv)
+        if mode == "port":
+            files = {"main_window.h": gen_port_header(*table), "main_window.cpp": gen_port_source(*table)}
+        else:
+            files = {"main_window_adapter.h": gen_adapter_header(*table),
+                     "main_window_adapter.cpp": gen_adapter_source(*table)}
+    except (TableError, ValueError) as e:
+        sys.stderr.write("gen_main_window: %s\n" % e)
+        return 1
+    for name, text in files.items():
+        write_if_changed(os.path.join(outdir, "window", name), text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
