@@ -1,0 +1,362 @@
+#include "system/duplicates.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+
+#include "platform/sha256.h"
+#include "system/dir_walker.h"
+
+namespace brenvo::dupes {
+
+namespace {
+
+std::mutex g_fault_mutex;
+HashFaultHook g_fault_hook;
+
+HashFault injected_fault(const std::filesystem::path& p) {
+    std::lock_guard<std::mutex> lock(g_fault_mutex);
+    return g_fault_hook ? g_fault_hook(p) : HashFault::None;
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when none starts there.
+// `prefix` receives how many bytes form the longest valid beginning of one
+// (its "maximal subpart"), so one U+FFFD stands for that run.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& prefix) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    prefix = 1;
+    if (c < 0x80) return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) return 0;
+        const unsigned char x = b(i + k);
+        const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+        if (x < l || x > h) return 0;
+        prefix = k + 1;
+    }
+    return len;
+}
+
+bool valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t prefix;
+        const std::size_t n = utf8_sequence(s, i, prefix);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+#ifndef _WIN32
+// Compares two POSIX path texts component by component, skipping empty
+// components, without building path objects (sorting many paths is hot).
+int compare_posix_components(std::string_view a, std::string_view b) {
+    const bool ra = !a.empty() && a.front() == '/';
+    const bool rb = !b.empty() && b.front() == '/';
+    if (ra != rb) return ra ? 1 : -1;
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && a[i] == '/') ++i;
+        while (j < b.size() && b[j] == '/') ++j;
+        const bool ea = i == a.size(), eb = j == b.size();
+        if (ea || eb) return ea && eb ? 0 : (ea ? -1 : 1);
+        std::size_t ie = a.find('/', i), je = b.find('/', j);
+        if (ie == std::string_view::npos) ie = a.size();
+        if (je == std::string_view::npos) je = b.size();
+        const int c = a.substr(i, ie - i).compare(b.substr(j, je - j));
+        if (c != 0) return c;
+        i = ie;
+        j = je;
+    }
+}
+#endif
+
+}  // namespace
+
+std::string lossy_text(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const auto u8 = p.u8string();
+    const std::string_view s(reinterpret_cast<const char*>(u8.data()), u8.size());
+#else
+    const std::string_view s = p.native();
+#endif
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t prefix;
+        const std::size_t n = utf8_sequence(s, i, prefix);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += prefix;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string file_name_text(const std::filesystem::path& p) {
+#ifdef _WIN32
+    return lossy_text(p.filename());
+#else
+    const std::string name = p.filename().native();
+    return valid_utf8(name) ? name : std::string();
+#endif
+}
+
+bool path_order_less(const std::filesystem::path& a, const std::filesystem::path& b) {
+#ifdef _WIN32
+    return a.compare(b) < 0;
+#else
+    return compare_posix_components(a.native(), b.native()) < 0;
+#endif
+}
+
+bool path_components_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
+#ifdef _WIN32
+    return a.compare(b) == 0;
+#else
+    return compare_posix_components(a.native(), b.native()) == 0;
+#endif
+}
+
+std::size_t FileIdentityHash::operator()(const FileIdentity& id) const noexcept {
+    std::size_t h = std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    if (!id.key.empty()) h ^= std::hash<std::string>()(id.key) + 0x9E3779B9u + (h << 6) + (h >> 2);
+    return h;
+}
+
+#ifdef _WIN32
+// A Windows build tells files apart by their lower-cased path text.
+FileIdentity identity_of(const FileRecord& r) {
+    return FileIdentity{0, 0, path_key(lossy_text(r.path))};
+}
+#else
+FileIdentity identity_of(const FileRecord& r) {
+    return FileIdentity{r.device, r.inode, {}};
+}
+#endif
+
+std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::filesystem::path> roots;
+    std::vector<FileIdentity> seen;
+    for (const auto& folder : folders) {
+        if (folder.empty()) continue;
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        FileRecord r{folder, 0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        const FileIdentity id = identity_of(r);
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        roots.push_back(folder);
+    }
+    return roots;
+}
+
+void FileCollector::add(FileRecord r) {
+    const FileIdentity id = identity_of(r);
+    auto [it, inserted] = seen_.try_emplace(id, files_.size());
+    if (inserted) {
+        files_.push_back(std::move(r));
+    } else if (path_order_less(r.path, files_[it->second].path)) {
+        files_[it->second].path = std::move(r.path);
+    }
+}
+
+std::vector<FileRecord> FileCollector::take() {
+    seen_.clear();
+    return std::move(files_);
+}
+
+std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,
+                                                     const ScanHooks& hooks) {
+    FileCollector collector;
+    const std::uint64_t n = roots.size();
+    WalkOptions options;
+    options.cancel = hooks.cancel;
+    options.stat_files = true;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (hooks.cancelled()) return std::nullopt;
+        const std::string shown = lossy_text(roots[i]);
+        hooks.report(i, n, shown);
+        const WalkStatus status = walk_directory(roots[i], options, [&](const WalkEntry& e) {
+            // Only regular files: a FIFO or device would hang the read, links
+            // are never followed below a root.
+            if (e.kind == WalkKind::Regular && e.stat_ok)
+                collector.add(FileRecord{e.path, e.size, e.device, e.inode});
+            return WalkAction::Continue;
+        });
+        if (status == WalkStatus::Cancelled || hooks.cancelled()) return std::nullopt;
+        hooks.report(i + 1, n, shown);
+    }
+    return collector.take();
+}
+
+std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    std::vector<SizeBucket> buckets;
+    index.reserve(files.size());
+    for (auto& f : files) {
+        auto [it, inserted] = index.try_emplace(f.size, buckets.size());
+        if (inserted) buckets.push_back(SizeBucket{f.size, {}});
+        buckets[it->second].paths.push_back(std::move(f.path));
+    }
+    std::vector<SizeBucket> out;
+    for (auto& b : buckets) {
+        if (b.paths.size() < 2) continue;
+        std::stable_sort(b.paths.begin(), b.paths.end(), path_order_less);
+        out.push_back(std::move(b));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const SizeBucket& x, const SizeBucket& y) {
+        if (x.size != y.size) return x.size < y.size;
+        return path_order_less(x.paths.front(), y.paths.front());
+    });
+    return out;
+}
+
+HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
+                     const std::atomic<bool>* cancel, std::string& digest_hex) {
+    const auto is_cancelled = [&] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+    const HashFault fault = injected_fault(path);
+    if (fault == HashFault::OpenFails) return HashStatus::Skipped;
+    // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
+    // O_NOFOLLOW refuses a link that replaced it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return HashStatus::Skipped;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return HashStatus::Skipped;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    Sha256 sha;
+    std::uint64_t total = 0;
+    for (bool first = true;; first = false) {
+        if (is_cancelled()) {
+            ::close(fd);
+            return HashStatus::Cancelled;
+        }
+        if (fault == HashFault::ReadFails && !first) {
+            ::close(fd);
+            return HashStatus::Skipped;
+        }
+        ssize_t got = ::read(fd, buffer, kHashBufferSize);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return HashStatus::Skipped;
+        }
+        if (got == 0) break;
+        sha.update(buffer, static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    if (total != expected_size) return HashStatus::Skipped;
+    digest_hex = sha256_hex(sha.finish());
+    return HashStatus::Hashed;
+}
+
+std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<SizeBucket>& candidates,
+                                                          const ScanHooks& hooks) {
+    std::uint64_t total = 0;
+    for (const auto& b : candidates) total += b.paths.size();
+    hooks.report(0, total, "正在校验文件内容...");
+
+    std::vector<char> buffer(kHashBufferSize);
+    std::vector<DuplicateGroup> groups;
+    std::uint64_t k = 0;
+    std::string digest;
+    for (const auto& bucket : candidates) {
+        // Digests of this length only: a content bucket never spans two lengths.
+        std::vector<DuplicateGroup> local;
+        std::unordered_map<std::string, std::size_t> by_digest;
+        for (const auto& p : bucket.paths) {
+            if (hooks.cancelled()) return std::nullopt;
+            const HashStatus st = hash_file(p, bucket.size, buffer.data(), hooks.cancel, digest);
+            if (st == HashStatus::Cancelled) return std::nullopt;
+            if (st == HashStatus::Hashed) {
+                auto [it, inserted] = by_digest.try_emplace(digest, local.size());
+                if (inserted) local.push_back(DuplicateGroup{0, bucket.size, digest, {}});
+                local[it->second].paths.push_back(p);
+            }
+            ++k;
+            if (hooks.progress) hooks.progress(k, total, lossy_text(p));
+        }
+        for (auto& g : local)
+            if (g.paths.size() >= 2) groups.push_back(std::move(g));
+    }
+    if (hooks.cancelled()) return std::nullopt;
+
+    // Paths were added in path order already, so every group is in path order.
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& x, const DuplicateGroup& y) {
+        if (x.size != y.size) return x.size < y.size;
+        return path_order_less(x.paths.front(), y.paths.front());
+    });
+    for (std::size_t i = 0; i < groups.size(); ++i) groups[i].number = i + 1;
+    return groups;
+}
+
+std::vector<std::size_t> listing_order(const DuplicateGroup& group) {
+    std::vector<std::string> texts;
+    texts.reserve(group.paths.size());
+    for (const auto& p : group.paths) texts.push_back(lossy_text(p));
+    std::vector<std::size_t> order(group.paths.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+    return order;
+}
+
+ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, const ScanHooks& hooks) {
+    ScanOutcome out;
+    const auto roots = scan_roots(folders);
+    if (roots.empty()) {
+        out.error = kNoRootText;
+        return out;
+    }
+    hooks.report(0, roots.size(), "正在准备重复文件扫描...");
+    auto files = collect_files(roots, hooks);
+    if (!files) {
+        out.error = kCancelledText;
+        return out;
+    }
+    const auto candidates = size_candidates(std::move(*files));
+    auto groups = hash_and_group(candidates, hooks);
+    if (!groups) {
+        out.error = kCancelledText;
+        return out;
+    }
+    std::uint64_t total = 0;
+    for (const auto& b : candidates) total += b.paths.size();
+    hooks.report(total, total, "正在汇总重复文件扫描结果...");
+    out.groups = std::move(*groups);
+    return out;
+}
+
+void set_hash_fault_for_testing(HashFaultHook hook) {
+    std::lock_guard<std::mutex> lock(g_fault_mutex);
+    g_fault_hook = std::move(hook);
+}
+
+}  // namespace brenvo::dupes
