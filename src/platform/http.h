@@ -1,0 +1,90 @@
+#pragma once
+// A blocking HTTP client for worker threads. One client serves one request and
+// is dropped afterwards; nothing (connection, cookie, TLS session) is shared
+// between clients. TLS peers are always verified. Only http and https are
+// spoken, redirects included.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brenvo {
+
+struct HttpClientOptions {
+    // Bounds sending the request (connect, TLS, upload, waiting for the status
+    // line and headers) and, separately, each read of the body.
+    std::chrono::milliseconds timeout{30000};
+};
+
+struct HttpRequest {
+    std::string method = "GET";  // "GET" or "POST"
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+struct HttpRead {
+    std::size_t bytes = 0;  // 0 with an empty error: the body has ended
+    std::string error;      // the client's description of a failed read
+    bool ok() const { return error.empty(); }
+};
+
+class HttpResponse {
+public:
+    virtual ~HttpResponse() = default;
+    virtual int status() const = 0;
+    // The length the response states, when it states one.
+    virtual std::optional<std::uint64_t> content_length() const = 0;
+    // Blocks until at least one byte of the body is there, the body ends or
+    // the time-out passes. Never returns more than `capacity` bytes.
+    virtual HttpRead read(char* buffer, std::size_t capacity) = 0;
+};
+
+struct HttpSendResult {
+    std::unique_ptr<HttpResponse> response;  // set on success
+    std::string error;                       // the client's description otherwise
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Sends the request and waits for the status line and the headers. A URL
+    // that does not parse fails here. Call once per client.
+    virtual HttpSendResult send(const HttpRequest& request) = 0;
+};
+
+struct HttpClientResult {
+    std::unique_ptr<HttpClient> client;
+    std::string error;
+};
+
+class HttpService {
+public:
+    virtual ~HttpService() = default;
+    virtual HttpClientResult create_client(const HttpClientOptions& options) = 0;
+};
+
+// The process-wide HTTP service (libcurl on this machine).
+HttpService& http_service();
+void set_http_service_for_testing(HttpService* service);  // nullptr restores the real one
+
+// Tests trust their own certificate authority through this; an empty path
+// returns to the system's trust store. Verification is never turned off.
+void set_http_trusted_ca_for_testing(const std::string& pem_file);
+
+// Reads the whole body. Fails with the client's text of the first failed read.
+struct HttpBodyResult {
+    std::string body;
+    std::string error;
+};
+HttpBodyResult read_http_body(HttpResponse& response, std::size_t chunk = 65536);
+
+// "404 Not Found": the code and its standard reason phrase; the code alone
+// when it has none.
+std::string http_status_text(int status);
+
+}  // namespace brenvo

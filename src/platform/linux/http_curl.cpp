@@ -1,0 +1,415 @@
+// The HTTP client on libcurl. A transfer runs on a private multi handle that
+// the calling thread drives itself, so the body can be pulled chunk by chunk
+// with a time-out per read instead of arriving through callbacks.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+
+#include "platform/http.h"
+
+namespace brenvo {
+
+namespace {
+
+std::mutex g_ca_mutex;
+std::string g_test_ca_file;
+
+std::string test_ca_file() {
+    std::lock_guard<std::mutex> lock(g_ca_mutex);
+    return g_test_ca_file;
+}
+
+bool ascii_iequal_prefix(const char* data, std::size_t size, const char* prefix) {
+    std::size_t n = 0;
+    for (; prefix[n] != '\0'; ++n) {
+        if (n >= size) return false;
+        char a = data[n], b = prefix[n];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// Pending body bytes above which the transfer is paused until the reader
+// catches up, so a fast peer never makes us hold more than a few chunks.
+constexpr std::size_t kMaxPending = 256 * 1024;
+
+class Transfer {
+public:
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
+        if (easy_) curl_easy_cleanup(easy_);
+        if (multi_) curl_multi_cleanup(multi_);
+        if (headers_) curl_slist_free_all(headers_);
+    }
+
+    std::string init() {
+        easy_ = curl_easy_init();
+        multi_ = curl_multi_init();
+        if (!easy_ || !multi_) return "无法初始化网络组件";
+        return {};
+    }
+
+    std::string start(const HttpRequest& request, std::chrono::milliseconds timeout) {
+        timeout_ = timeout;
+        error_buffer_[0] = '\0';
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Loopback never goes through a proxy from the environment.
+        curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        const std::string ca = test_ca_file();
+        if (!ca.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
+
+        if (request.method == "POST") {
+            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        } else if (request.method == "GET") {
+            curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        } else {
+            return "不支持的请求方法：" + request.method;
+        }
+        for (const auto& [name, value] : request.headers) {
+            headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+        }
+        // curl would otherwise add "Expect: 100-continue" to larger bodies.
+        headers_ = curl_slist_append(headers_, "Expect:");
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+
+        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return "无法启动网络请求";
+        added_ = true;
+        pump(deadline_from_now(), [this] { return headers_done_; });
+        if (headers_done_) return {};
+        if (!error_.empty()) return error_;
+        return "无法读取响应";
+    }
+
+    int status() const { return status_; }
+    std::optional<std::uint64_t> content_length() const { return content_length_; }
+
+    HttpRead read(char* out, std::size_t capacity) {
+        HttpRead r;
+        if (capacity == 0) return r;
+        if (pending() == 0 && !done_) {
+            resume_if_paused();
+            pump(deadline_from_now(), [this] { return pending() > 0; });
+        }
+        if (pending() > 0) {
+            const std::size_t n = std::min(capacity, pending());
+            std::copy_n(buffer_.data() + pos_, n, out);
+            pos_ += n;
+            if (pos_ == buffer_.size()) {
+                buffer_.clear();
+                pos_ = 0;
+            }
+            r.bytes = n;
+            return r;
+        }
+        r.error = error_;  // empty when the body ended normally
+        return r;
+    }
+
+private:
+    std::size_t pending() const { return buffer_.size() - pos_; }
+
+    std::chrono::steady_clock::time_point deadline_from_now() const {
+        return std::chrono::steady_clock::now() + timeout_;
+    }
+
+    void resume_if_paused() {
+        if (!paused_) return;
+        paused_ = false;
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+
+    template <class Pred>
+    void pump(std::chrono::steady_clock::time_point deadline, Pred ready) {
+        while (!done_ && !ready()) {
+            int running = 0;
+            CURLMcode mc = curl_multi_perform(multi_, &running);
+            if (mc != CURLM_OK) {
+                fail(curl_multi_strerror(mc));
+                return;
+            }
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) finish(msg->data.result);
+            }
+            if (done_ || ready()) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                fail(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+                return;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            int wait_ms = static_cast<int>(std::clamp<long long>(left, 1, 1000));
+            curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+        }
+    }
+
+    void finish(CURLcode code) {
+        done_ = true;
+        if (code == CURLE_OK) {
+            // A body-less response ends the transfer before any body byte.
+            if (!headers_done_) take_headers();
+            return;
+        }
+        std::string text = error_buffer_;
+        if (text.empty()) text = curl_easy_strerror(code);
+        error_ = text;
+    }
+
+    void fail(const std::string& text) {
+        done_ = true;
+        error_ = text;
+    }
+
+    void take_headers() {
+        headers_done_ = true;
+        long code = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        status_ = static_cast<int>(code);
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0) {
+            content_length_ = static_cast<std::uint64_t>(length);
+        }
+    }
+
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+        auto* self = static_cast<Transfer*>(self_ptr);
+        const std::size_t n = size * count;
+        if (ascii_iequal_prefix(data, n, "HTTP/")) {
+            self->saw_location_ = false;
+        } else if (ascii_iequal_prefix(data, n, "location:")) {
+            self->saw_location_ = true;
+        } else if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
+            long code = 0;
+            curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+            const bool interim = code >= 100 && code < 200;
+            const bool redirect = self->saw_location_ &&
+                                  (code == 301 || code == 302 || code == 303 || code == 307 || code == 308);
+            if (!interim && !redirect) self->take_headers();
+        }
+        return n;
+    }
+
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+        auto* self = static_cast<Transfer*>(self_ptr);
+        const std::size_t n = size * count;
+        if (!self->headers_done_) self->take_headers();
+        if (self->pending() >= kMaxPending) {
+            self->paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (self->pos_ > 0 && self->pos_ == self->buffer_.size()) {
+            self->buffer_.clear();
+            self->pos_ = 0;
+        }
+        self->buffer_.append(data, n);
+        return n;
+    }
+
+    CURL* easy_ = nullptr;
+    CURLM* multi_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    bool added_ = false;
+    char error_buffer_[CURL_ERROR_SIZE] = {};
+    std::chrono::milliseconds timeout_{30000};
+
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool paused_ = false;
+    bool done_ = false;
+    bool headers_done_ = false;
+    bool saw_location_ = false;
+    int status_ = 0;
+    std::optional<std::uint64_t> content_length_;
+    std::string error_;
+};
+
+class CurlResponse : public HttpResponse {
+public:
+    explicit CurlResponse(std::unique_ptr<Transfer> t) : t_(std::move(t)) {}
+    int status() const override { return t_->status(); }
+    std::optional<std::uint64_t> content_length() const override { return t_->content_length(); }
+    HttpRead read(char* buffer, std::size_t capacity) override { return t_->read(buffer, capacity); }
+
+private:
+    std::unique_ptr<Transfer> t_;
+};
+
+class CurlClient : public HttpClient {
+public:
+    CurlClient(std::unique_ptr<Transfer> t, std::chrono::milliseconds timeout)
+        : t_(std::move(t)), timeout_(timeout) {}
+
+    HttpSendResult send(const HttpRequest& request) override {
+        HttpSendResult r;
+        if (!t_) {
+            r.error = "请求已发送过";
+            return r;
+        }
+        std::unique_ptr<Transfer> t = std::move(t_);
+        std::string error = t->start(request, timeout_);
+        if (!error.empty()) {
+            r.error = error;
+            return r;
+        }
+        r.response = std::make_unique<CurlResponse>(std::move(t));
+        return r;
+    }
+
+private:
+    std::unique_ptr<Transfer> t_;
+    std::chrono::milliseconds timeout_;
+};
+
+class CurlService : public HttpService {
+public:
+    HttpClientResult create_client(const HttpClientOptions& options) override {
+        static std::once_flag once;
+        static CURLcode global = CURLE_OK;
+        std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
+        HttpClientResult r;
+        if (global != CURLE_OK) {
+            r.error = curl_easy_strerror(global);
+            return r;
+        }
+        auto t = std::make_unique<Transfer>();
+        std::string error = t->init();
+        if (!error.empty()) {
+            r.error = error;
+            return r;
+        }
+        r.client = std::make_unique<CurlClient>(std::move(t), options.timeout);
+        return r;
+    }
+};
+
+std::mutex g_service_mutex;
+HttpService* g_service_override = nullptr;
+
+}  // namespace
+
+HttpService& http_service() {
+    static CurlService real;
+    std::lock_guard<std::mutex> lock(g_service_mutex);
+    return g_service_override ? *g_service_override : real;
+}
+
+void set_http_service_for_testing(HttpService* service) {
+    std::lock_guard<std::mutex> lock(g_service_mutex);
+    g_service_override = service;
+}
+
+void set_http_trusted_ca_for_testing(const std::string& pem_file) {
+    std::lock_guard<std::mutex> lock(g_ca_mutex);
+    g_test_ca_file = pem_file;
+}
+
+HttpBodyResult read_http_body(HttpResponse& response, std::size_t chunk) {
+    HttpBodyResult r;
+    std::string buffer(chunk == 0 ? 65536 : chunk, '\0');
+    for (;;) {
+        HttpRead part = response.read(buffer.data(), buffer.size());
+        if (!part.ok()) {
+            r.error = part.error;
+            return r;
+        }
+        if (part.bytes == 0) return r;
+        r.body.append(buffer.data(), part.bytes);
+    }
+}
+
+std::string http_status_text(int status) {
+    struct Phrase {
+        int code;
+        const char* text;
+    };
+    static constexpr Phrase kPhrases[] = {
+        {100, "Continue"},
+        {101, "Switching Protocols"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {203, "Non-Authoritative Information"},
+        {204, "No Content"},
+        {205, "Reset Content"},
+        {206, "Partial Content"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {305, "Use Proxy"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {402, "Payment Required"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {412, "Precondition Failed"},
+        {413, "Payload Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
+        {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"},
+        {418, "I'm a teapot"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Entity"},
+        {423, "Locked"},
+        {424, "Failed Dependency"},
+        {426, "Upgrade Required"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {451, "Unavailable For Legal Reasons"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
+        {506, "Variant Also Negotiates"},
+        {507, "Insufficient Storage"},
+        {508, "Loop Detected"},
+        {510, "Not Extended"},
+        {511, "Network Authentication Required"},
+    };
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), status);
+    std::string text(digits, end);
+    for (const auto& p : kPhrases) {
+        if (p.code == status) return text + " " + p.text;
+    }
+    return text;
+}
+
+}  // namespace brenvo
