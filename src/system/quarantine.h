@@ -1,0 +1,82 @@
+#pragma once
+// The quarantine: nothing a clean or deletion removes is deleted outright.
+// Every item is moved into a time-stamped batch folder under the data root,
+// and one manifest line per item records where it came from. Nothing here
+// ever replaces a file already in the quarantine.
+//
+// Layout: <data root>/quarantine/<kind>/<compact time stamp>/<item name>
+// plus one manifest.jsonl per batch folder. All functions run on workers.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os_error.h"
+
+namespace brenvo {
+
+inline constexpr std::string_view kQuarantineKindJunkClean = "junk-clean";
+inline constexpr std::string_view kQuarantineKindUserFileDelete = "user-file-delete";
+inline constexpr std::string_view kQuarantineKindUninstallResidual = "uninstall-residual";
+
+struct QuarantineManifestEntry {
+    std::string created_at;  // RFC 3339 local time with offset
+    std::filesystem::path original_path;
+    std::filesystem::path quarantine_path;
+    std::string kind;
+    std::uint64_t bytes = 0;
+};
+
+// One compact JSON line, keys in the manifest's order, ended by LF.
+std::string quarantine_manifest_line(const QuarantineManifestEntry& entry);
+// Appends one line to <batch>/manifest.jsonl. Callers ignore a failure.
+std::optional<OsError> append_quarantine_manifest(const std::filesystem::path& batch_dir,
+                                                  const QuarantineManifestEntry& entry);
+// Local time as "2024-05-01T09:30:00.250+08:00"; the fraction only when not
+// zero, with 3, 6 or 9 digits.
+std::string rfc3339_local(std::chrono::system_clock::time_point t);
+
+// Name of the kind folder: every character but ASCII letters and digits as "-".
+std::string quarantine_kind_folder(std::string_view kind);
+
+struct QuarantineDirResult {
+    std::filesystem::path dir;
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+};
+// Creates the batch folder of one run: <data_root>/quarantine/<kind>/<stamp>.
+QuarantineDirResult quarantine_dir(const std::filesystem::path& data_root, std::string_view kind);
+
+// The flat name an item gets in its batch folder, at most 96 characters.
+std::string quarantine_item_name(const std::filesystem::path& source);
+// <batch>/<item name>, or the item name with "-1", "-2", ... when taken.
+std::filesystem::path unique_quarantine_path(const std::filesystem::path& batch_dir,
+                                             const std::filesystem::path& source);
+
+enum class QuarantineMoveStatus {
+    Moved,
+    Skipped,  // the source no longer exists
+    Failed,
+};
+struct QuarantineMoveResult {
+    QuarantineMoveStatus status = QuarantineMoveStatus::Skipped;
+    std::string error;  // set when Failed
+    std::filesystem::path destination;
+};
+// Moves one regular file into the batch folder and writes its manifest line.
+QuarantineMoveResult quarantine_move_file(const std::filesystem::path& source,
+                                          const std::filesystem::path& batch_dir, std::string_view kind);
+
+struct QuarantinePathResult {
+    std::uint64_t moved = 0;  // files counted as moved; 0 when the source was gone
+    std::string error;        // empty on success
+    bool ok() const { return error.empty(); }
+};
+// Moves a file or a whole folder. A folder is renamed as a whole (never copied)
+// and counts as the number of regular files inside it, at least 1.
+QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
+                                          const std::filesystem::path& batch_dir, std::string_view kind);
+
+}  // namespace brenvo
