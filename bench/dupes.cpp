@@ -1,0 +1,108 @@
+// Runs the duplicate engine over the folders given on the command line, prints
+// the groups in the program's order and the time of each phase.
+//
+//   bench_dupes [--quiet] [--repeat N] FOLDER...
+//
+// Output on stdout, one line per file of every group, in the listing order of
+// the results view:  <group number> TAB <size> TAB <keep|copy> TAB <path>
+// Timings on stderr, so stdout can be compared with other tools.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "system/duplicates.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: bench_dupes [--quiet] [--repeat N] FOLDER...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace brenvo::dupes;
+    bool quiet = false;
+    int repeat = 1;
+    std::vector<std::filesystem::path> folders;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quiet") == 0) {
+            quiet = true;
+        } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return usage();
+        } else {
+            folders.emplace_back(argv[i]);
+        }
+    }
+    if (folders.empty()) return usage();
+
+    for (int run = 0; run < repeat; ++run) {
+        const ScanHooks hooks;
+        const auto t0 = Clock::now();
+        const auto roots = scan_roots(folders);
+        const double t_roots = ms_since(t0);
+        if (roots.empty()) {
+            std::fprintf(stderr, "%s\n", kNoRootText);
+            return 1;
+        }
+        auto t = Clock::now();
+        auto files = collect_files(roots, hooks);
+        const double t_walk = ms_since(t);
+        const std::size_t file_count = files->size();
+
+        t = Clock::now();
+        const auto candidates = size_candidates(std::move(*files));
+        const double t_buckets = ms_since(t);
+        std::uint64_t cand_files = 0, cand_bytes = 0;
+        for (const auto& b : candidates) {
+            cand_files += b.paths.size();
+            cand_bytes += b.size * b.paths.size();
+        }
+
+        t = Clock::now();
+        const auto groups = hash_and_group(candidates, hooks);
+        const double t_hash = ms_since(t);
+
+        t = Clock::now();
+        std::string out;
+        std::size_t entries = 0;
+        for (const auto& g : *groups) {
+            const auto order = listing_order(g);
+            for (std::size_t idx : order) {
+                ++entries;
+                if (quiet || run + 1 < repeat) continue;
+                out += std::to_string(g.number);
+                out += '\t';
+                out += std::to_string(g.size);
+                out += idx == 0 ? "\tkeep\t" : "\tcopy\t";
+                out += lossy_text(g.paths[idx]);
+                out += '\n';
+            }
+        }
+        const double t_list = ms_since(t);
+        const double total = ms_since(t0);
+        if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+
+        const double mib = static_cast<double>(cand_bytes) / (1024.0 * 1024.0);
+        std::fprintf(
+            stderr,
+            "run %d: roots %.2f ms | walk %.2f ms (%zu files) | buckets %.2f ms (%llu candidates, %.1f MiB) "
+            "| "
+            "hash %.2f ms (%.1f MiB/s) | listing %.2f ms (%zu groups, %zu entries) | total %.2f ms\n",
+            run + 1, t_roots, t_walk, file_count, t_buckets, static_cast<unsigned long long>(cand_files), mib,
+            t_hash, t_hash > 0 ? mib / (t_hash / 1000.0) : 0.0, t_list, groups->size(), entries, total);
+    }
+    return 0;
+}
