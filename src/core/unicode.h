@@ -1,0 +1,49 @@
+#pragma once
+// Unicode helpers for texts held as UTF-8: lossy decoding, UTF-16 conversion,
+// case mapping and white space. No locale is consulted anywhere.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenvo {
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Decodes the code point at `pos` and advances `pos`. An ill-formed sequence
+// yields U+FFFD and consumes its longest valid prefix (at least one byte), so
+// each broken sequence becomes exactly one replacement character.
+char32_t decode_utf8(std::string_view text, std::size_t& pos);
+void append_utf8(std::string& out, char32_t cp);
+// The text with every ill-formed sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+// UTF-16 (host order code units) and UTF-8. Unpaired surrogates become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+// Little-endian UTF-16 bytes as Windows stores strings. A trailing odd byte is
+// dropped; unpaired surrogates become U+FFFD.
+std::string utf16le_bytes_to_utf8(const std::uint8_t* data, std::size_t size);
+std::vector<std::uint8_t> utf8_to_utf16le_bytes(std::string_view text, bool nul_terminated);
+
+// Simple one-to-one case mappings of a single code point.
+char32_t simple_upper(char32_t cp);
+char32_t simple_lower(char32_t cp);
+// Full Unicode lower-case form (İ becomes i + U+0307, a word-final Σ becomes ς).
+std::string unicode_lower(std::string_view text);
+// The key under which Windows treats names as equal: each code point mapped to
+// its simple upper-case form. Registry and environment names compare by it,
+// and their sorted order is the byte order of these keys.
+std::string name_fold_key(std::string_view text);
+bool names_equal(std::string_view a, std::string_view b);
+
+// The White_Space property (space, tab, line breaks, no-break and ideographic
+// spaces, the U+2000 block spaces, ...).
+bool is_unicode_whitespace(char32_t cp);
+// Removes leading and trailing Unicode white space.
+std::string_view trim_view(std::string_view text);
+std::string trim(std::string_view text);
+
+}  // namespace brenvo

@@ -1,0 +1,84 @@
+#pragma once
+// The Windows environment block as the features see it (TEMP, TMP, APPDATA,
+// LOCALAPPDATA, WINDIR, SystemRoot, PROGRAMDATA, USERPROFILE, SystemDrive,
+// ProgramFiles, ...).
+//
+// This is the platform layer's own table. On this machine it is empty unless
+// a test or a fixture profile fills it, and it never falls back to the Linux
+// process environment: a Linux TEMP naming the live /tmp must not turn into a
+// junk location that the one-click clean empties.
+//
+// How a Windows path text maps to a path here (windows_path_to_local):
+//   - "\" and "/" both separate components, as on Windows; empty components
+//     are dropped.
+//   - A text starting with "/" is already a local absolute path (that is what
+//     a fixture puts into LOCALAPPDATA and the like), so "%LOCALAPPDATA%\Temp"
+//     with LOCALAPPDATA=/fixture/local maps to /fixture/local/Temp.
+//   - "X:\rest" (also "\\?\X:\rest") maps onto the folder registered for drive
+//     X with map_drive; a drive without a mapping is unknown here (absent).
+//   - UNC paths ("\\server\share", "\\?\UNC\..."), device paths and paths that
+//     start at the root of the current drive ("\rest") are absent.
+//   - Any other text is relative and stays relative.
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brenvo {
+
+class WindowsEnvironment {
+public:
+    WindowsEnvironment() = default;
+    WindowsEnvironment(const WindowsEnvironment&) = delete;
+    WindowsEnvironment& operator=(const WindowsEnvironment&) = delete;
+
+    // Names compare without regard to case (Windows rules) and keep the case
+    // they were first set with. An empty name or one holding "=" is ignored.
+    std::optional<std::string> get(std::string_view name) const;
+    void set(std::string_view name, std::string_view value);
+    void unset(std::string_view name);
+    void clear();
+    // (name, value) pairs in the order Windows keeps its block: by name, case-insensitively.
+    std::vector<std::pair<std::string, std::string>> variables() const;
+
+    // The local folder that stands for a Windows drive ("C" or "c").
+    void map_drive(char letter, std::filesystem::path folder);
+    void unmap_drive(char letter);
+    std::optional<std::filesystem::path> drive_folder(char letter) const;
+
+private:
+    mutable std::mutex mu_;
+    std::map<std::string, std::pair<std::string, std::string>> vars_;  // fold key -> (name, value)
+    std::map<char, std::filesystem::path> drives_;                     // upper-case letter -> folder
+};
+
+// The process-wide table, empty here until filled.
+WindowsEnvironment& windows_environment();
+void set_windows_environment_for_testing(WindowsEnvironment* env);  // nullptr restores the process table
+
+// ExpandEnvironmentStrings rules: "%NAME%" is replaced by the variable's value
+// (name compared without regard to case); an undefined name is kept as
+// written, "%NAME%" included, and scanning goes on after its closing "%"; a
+// "%" without a closing one is kept with the rest of the text.
+std::string expand_windows_environment(std::string_view text, const WindowsEnvironment& env);
+std::string expand_windows_environment(std::string_view text);
+
+// `base` joined with each component of a Windows sub-path ("a\\b\\c" or
+// "a/b"), component by component; empty components are dropped.
+std::filesystem::path join_windows_subpath(const std::filesystem::path& base, std::string_view subpath);
+
+// See the header comment. Absent for an empty text and for paths that have no
+// place on this machine.
+std::optional<std::filesystem::path> windows_path_to_local(std::string_view text,
+                                                           const WindowsEnvironment& env);
+std::optional<std::filesystem::path> windows_path_to_local(std::string_view text);
+
+// The folder a variable names (its value through windows_path_to_local);
+// absent when the variable is unset, blank or names no local place.
+std::optional<std::filesystem::path> windows_env_folder(std::string_view name);
+
+}  // namespace brenvo
