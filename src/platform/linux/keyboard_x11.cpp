@@ -1,0 +1,90 @@
+// Keyboard state through X11's key map. The display is opened once, on first
+// use, by the one thread that polls; without a display no key is ever down.
+#include <atomic>
+#include <mutex>
+
+#include "platform/keyboard.h"
+
+#ifdef BRENVO_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#endif
+
+namespace brenvo {
+namespace {
+
+#ifdef BRENVO_HAVE_X11
+class X11KeyboardState : public KeyboardState {
+public:
+    ~X11KeyboardState() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    KeyboardSnapshot read() override {
+        std::lock_guard<std::mutex> lock(mu_);
+        KeyboardSnapshot snap;
+        if (!tried_) {
+            tried_ = true;
+            open();
+        }
+        if (!display_) return snap;
+        char keys[32] = {};
+        XQueryKeymap(display_, keys);
+        auto down = [&](unsigned code) { return code < 256 && (keys[code / 8] >> (code % 8)) & 1; };
+        for (unsigned code = 8; code < 256; ++code) {
+            if (!down(code)) continue;
+            if (is_alt_[code]) {
+                snap.alt = true;
+            } else if (is_ctrl_[code]) {
+                snap.ctrl = true;
+            } else {
+                snap.other = true;
+            }
+        }
+        return snap;
+    }
+
+private:
+    void open() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        auto mark = [&](bool* table, KeySym sym) {
+            KeyCode code = XKeysymToKeycode(display_, sym);
+            if (code != 0) table[code] = true;
+        };
+        mark(is_alt_, XK_Alt_L);
+        mark(is_alt_, XK_Alt_R);
+        mark(is_alt_, XK_ISO_Level3_Shift);
+        mark(is_ctrl_, XK_Control_L);
+        mark(is_ctrl_, XK_Control_R);
+    }
+
+    std::mutex mu_;
+    bool tried_ = false;
+    Display* display_ = nullptr;
+    bool is_alt_[256] = {};
+    bool is_ctrl_[256] = {};
+};
+X11KeyboardState g_real;
+#else
+class NoKeyboardState : public KeyboardState {
+public:
+    KeyboardSnapshot read() override { return {}; }
+};
+NoKeyboardState g_real;
+#endif
+
+std::atomic<KeyboardState*> g_override{nullptr};
+
+}  // namespace
+
+KeyboardState& keyboard_state() {
+    KeyboardState* o = g_override.load(std::memory_order_acquire);
+    return o ? *o : g_real;
+}
+
+void set_keyboard_state_for_testing(KeyboardState* state) {
+    g_override.store(state, std::memory_order_release);
+}
+
+}  // namespace brenvo

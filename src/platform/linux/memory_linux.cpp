@@ -1,0 +1,166 @@
+// Memory release on Linux: malloc_trim for this process, MADV_PAGEOUT through
+// a pidfd for the others, and drop_caches for the clean page cache.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory.h"
+
+#ifndef MADV_PAGEOUT
+#define MADV_PAGEOUT 21
+#endif
+
+namespace brenvo {
+namespace {
+
+std::string read_all(const std::string& path) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+// Address ranges of a process's mappings, without the kernel's special areas
+// that cannot be advised (the advice would fail on them).
+std::vector<iovec> mapping_ranges(std::string_view maps) {
+    std::vector<iovec> ranges;
+    while (!maps.empty()) {
+        std::size_t nl = maps.find('\n');
+        std::string_view line = maps.substr(0, nl);
+        maps = nl == std::string_view::npos ? std::string_view() : maps.substr(nl + 1);
+        if (line.find("[vsyscall]") != std::string_view::npos ||
+            line.find("[vvar]") != std::string_view::npos)
+            continue;
+        std::size_t dash = line.find('-');
+        std::size_t space = line.find(' ');
+        if (dash == std::string_view::npos || space == std::string_view::npos || dash > space) continue;
+        std::uintptr_t start = 0, end = 0;
+        auto r1 = std::from_chars(line.data(), line.data() + dash, start, 16);
+        auto r2 = std::from_chars(line.data() + dash + 1, line.data() + space, end, 16);
+        if (r1.ec != std::errc() || r2.ec != std::errc() || end <= start) continue;
+        ranges.push_back(iovec{reinterpret_cast<void*>(start), static_cast<std::size_t>(end - start)});
+    }
+    return ranges;
+}
+
+class LinuxMemoryService : public MemoryService {
+public:
+    explicit LinuxMemoryService(std::filesystem::path drop_caches) : drop_caches_(std::move(drop_caches)) {}
+
+    bool trim_current_process() override {
+        // malloc_trim reports only whether it released anything; the call
+        // itself cannot fail.
+        ::malloc_trim(0);
+        return true;
+    }
+
+    ProcessTrim trim_process(std::uint32_t pid) override {
+        int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
+        if (pidfd < 0) return ProcessTrim::NotOpened;
+        std::vector<iovec> ranges = mapping_ranges(read_all("/proc/" + std::to_string(pid) + "/maps"));
+        bool advised = false;
+        std::size_t i = 0;
+        while (i < ranges.size()) {
+            std::size_t count = std::min<std::size_t>(ranges.size() - i, IOV_MAX);
+            long n = ::syscall(SYS_process_madvise, pidfd, &ranges[i], count, MADV_PAGEOUT, 0u);
+            if (n < 0) {
+                int err = errno;
+                if (err == EINTR) continue;
+                // Refusals that hold for the whole process end it here; a
+                // single range that vanished or cannot be advised is passed.
+                if (err != EINVAL && err != ENOMEM && err != EFAULT) break;
+                ++i;
+                continue;
+            }
+            if (n > 0) advised = true;
+            // A partial result stops at the range that failed: skip that one.
+            std::size_t done = static_cast<std::size_t>(n);
+            std::size_t used = 0;
+            while (used < count && done >= ranges[i + used].iov_len) {
+                done -= ranges[i + used].iov_len;
+                ++used;
+            }
+            i += used < count ? used + 1 : used;
+        }
+        ::close(pidfd);
+        return advised ? ProcessTrim::Trimmed : ProcessTrim::NotTrimmed;
+    }
+
+    std::int32_t purge_standby_list() override {
+        int fd = ::open(drop_caches_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return ntstatus_from_errno(errno);
+        ssize_t n;
+        do {
+            n = ::write(fd, "1", 1);
+        } while (n < 0 && errno == EINTR);
+        int err = n == 1 ? 0 : (n < 0 ? errno : EIO);
+        if (::close(fd) != 0 && err == 0) err = errno;
+        return err == 0 ? ntstatus::kSuccess : ntstatus_from_errno(err);
+    }
+
+private:
+    std::filesystem::path drop_caches_;
+};
+
+LinuxMemoryService g_linux_memory{"/proc/sys/vm/drop_caches"};
+std::atomic<MemoryService*> g_override{nullptr};
+
+}  // namespace
+
+std::int32_t ntstatus_from_errno(int err) {
+    switch (err) {
+        case 0:
+            return ntstatus::kSuccess;
+        // An unprivileged caller: the same refusal the system reports for a
+        // purge without the profiling privilege.
+        case EPERM:
+        case EACCES:
+            return ntstatus::kPrivilegeNotHeld;
+        case EROFS:
+            return ntstatus::kAccessDenied;
+        case ENOENT:
+            return ntstatus::kObjectNameNotFound;
+        case ENOSYS:
+            return ntstatus::kNotImplemented;
+        default:
+            return ntstatus::kUnsuccessful;
+    }
+}
+
+std::unique_ptr<MemoryService> make_linux_memory_service(const std::filesystem::path& drop_caches_path) {
+    return std::make_unique<LinuxMemoryService>(drop_caches_path);
+}
+
+MemoryService& memory_service() {
+    MemoryService* o = g_override.load(std::memory_order_acquire);
+    return o ? *o : g_linux_memory;
+}
+
+void set_memory_service_for_testing(MemoryService* service) {
+    g_override.store(service, std::memory_order_release);
+}
+
+}  // namespace brenvo

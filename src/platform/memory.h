@@ -1,0 +1,47 @@
+#pragma once
+// Memory services behind the memory release: trimming this process, trimming
+// another process, and purging the system's standby (clean cache) memory.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace brenvo {
+
+enum class ProcessTrim : std::uint8_t {
+    Trimmed,
+    NotOpened,   // the process could not be opened (gone, or not ours to open)
+    NotTrimmed,  // opened, but the trim was refused or had nothing to act on
+};
+
+class MemoryService {
+public:
+    virtual ~MemoryService() = default;
+    // Returns memory this process no longer needs to the system.
+    virtual bool trim_current_process() = 0;
+    virtual ProcessTrim trim_process(std::uint32_t pid) = 0;
+    // Asks the system to drop its standby memory. Returns a status in the
+    // Windows NTSTATUS convention: negative (as a signed 32-bit value) on failure.
+    virtual std::int32_t purge_standby_list() = 0;
+};
+
+MemoryService& memory_service();
+void set_memory_service_for_testing(MemoryService* service);  // nullptr restores the real one
+
+namespace ntstatus {
+constexpr std::int32_t kSuccess = 0;
+constexpr std::int32_t kUnsuccessful = static_cast<std::int32_t>(0xC0000001u);
+constexpr std::int32_t kNotImplemented = static_cast<std::int32_t>(0xC0000002u);
+constexpr std::int32_t kAccessDenied = static_cast<std::int32_t>(0xC0000022u);
+constexpr std::int32_t kObjectNameNotFound = static_cast<std::int32_t>(0xC0000034u);
+constexpr std::int32_t kPrivilegeNotHeld = static_cast<std::int32_t>(0xC0000061u);
+}  // namespace ntstatus
+
+// The status a refused purge reports for an errno value.
+std::int32_t ntstatus_from_errno(int err);
+
+// The Linux service with its purge pointed at another file than
+// /proc/sys/vm/drop_caches (a temporary file in tests: a real purge drops the
+// whole machine's caches).
+std::unique_ptr<MemoryService> make_linux_memory_service(const std::filesystem::path& drop_caches_path);
+
+}  // namespace brenvo

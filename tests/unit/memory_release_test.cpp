@@ -1,0 +1,154 @@
+#include "backend/memory_release.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fakes/fake_system.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeMemoryService;
+using test::FakeSystemInfo;
+using test::FakeWorkerClock;
+
+TEST(MemoryReleaseTest, StatusCodesAreLowerCaseHexWithoutLeadingZeros) {
+    struct Case {
+        std::int32_t status;
+        const char* text;
+    } cases[] = {
+        {ntstatus::kPrivilegeNotHeld, "0xc0000061"},
+        {ntstatus::kAccessDenied, "0xc0000022"},
+        {static_cast<std::int32_t>(0x8000000Au), "0x8000000a"},
+        {-1, "0xffffffff"},
+        {0x1F, "0x1f"},
+        {0, "0x0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_status_hex(c.status), c.text) << c.status;
+}
+
+TEST(MemoryReleaseTest, SummaryCountsEveryProcessButSelfAndIdZero) {
+    FakeSystemInfo info;
+    info.self_pid = 77;
+    info.set_processes({0, 1, 2, 77, 300, 301});
+    FakeMemoryService memory;
+    memory.per_process[1] = ProcessTrim::NotOpened;
+    memory.per_process[300] = ProcessTrim::NotTrimmed;
+
+    EXPECT_EQ(release_memory(memory, info),
+              "已整理当前进程工作集；已整理 2 个进程工作集，跳过 2 个进程；已请求清理待机内存列表");
+    std::vector<std::uint32_t> asked = memory.trimmed_pids();
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{1, 2, 300, 301}));
+    EXPECT_EQ(memory.purges(), 1);
+}
+
+TEST(MemoryReleaseTest, NothingOpenableAndEveryStepFailingIsStillOneSummary) {
+    FakeSystemInfo info;
+    info.self_pid = 10;
+    info.set_processes({0, 10, 11, 12, 13});
+    FakeMemoryService memory;
+    memory.own_trim_ok = false;
+    for (std::uint32_t pid : {11u, 12u, 13u}) memory.per_process[pid] = ProcessTrim::NotOpened;
+    memory.purge_status = ntstatus::kPrivilegeNotHeld;
+
+    EXPECT_EQ(release_memory(memory, info),
+              "当前进程整理失败：EmptyWorkingSet 调用失败；已整理 0 个进程工作集，跳过 3 个进程；"
+              "待机内存清理失败：NtSetSystemInformation 返回状态码 0xc0000061");
+}
+
+TEST(MemoryReleaseTest, PositiveStatusIsNotAFailure) {
+    FakeSystemInfo info;
+    FakeMemoryService memory;
+    memory.purge_status = 0x103;  // informational, still a success
+    std::string summary = release_memory(memory, info);
+    EXPECT_NE(summary.find("已整理 0 个进程工作集，跳过 0 个进程；已请求清理待机内存列表"),
+              std::string::npos);
+}
+
+TEST(MemoryReleaseTest, ManualReleaseLastsAtLeastTheMinimum) {
+    struct Case {
+        std::chrono::nanoseconds work;
+        std::vector<std::chrono::nanoseconds> sleeps;
+    } cases[] = {
+        {100ms, {750ms}},
+        {850ms, {}},
+        {849'999'999ns, {1ns}},
+        {2s, {}},
+    };
+    for (const Case& c : cases) {
+        FakeWorkerClock clock;
+        FakeSystemInfo info;
+        FakeMemoryService memory;
+        memory.clock = &clock;
+        memory.purge_takes = c.work;
+        std::chrono::nanoseconds start = clock.now();
+        std::string summary = release_memory_at_least_minimum(memory, info, clock);
+        EXPECT_EQ(summary, release_memory(memory, info));
+        EXPECT_EQ(clock.sleeps(), c.sleeps) << c.work.count();
+        EXPECT_GE(clock.now() - start - c.work, std::chrono::nanoseconds(0));
+    }
+}
+
+TEST(MemoryReleaseLinuxTest, PurgeWritesOneAndMapsRefusals) {
+    test::TempDir dir;
+    auto service = make_linux_memory_service(dir / "drop_caches");
+    // A missing control file is refused like a missing object.
+    EXPECT_EQ(service->purge_standby_list(), ntstatus::kObjectNameNotFound);
+
+    test::write_file(dir / "drop_caches", "");
+    EXPECT_EQ(service->purge_standby_list(), ntstatus::kSuccess);
+    EXPECT_EQ(test::read_file(dir / "drop_caches"), "1");
+
+    // A folder in its place cannot be opened for writing.
+    auto on_folder = make_linux_memory_service(dir.path());
+    EXPECT_LT(on_folder->purge_standby_list(), 0);
+}
+
+TEST(MemoryReleaseLinuxTest, ErrnoMapsToStatus) {
+    struct Case {
+        int err;
+        std::int32_t status;
+    } cases[] = {
+        {0, ntstatus::kSuccess},
+        {EPERM, ntstatus::kPrivilegeNotHeld},
+        {EACCES, ntstatus::kPrivilegeNotHeld},
+        {EROFS, ntstatus::kAccessDenied},
+        {ENOENT, ntstatus::kObjectNameNotFound},
+        {ENOSYS, ntstatus::kNotImplemented},
+        {EIO, ntstatus::kUnsuccessful},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ntstatus_from_errno(c.err), c.status) << c.err;
+    EXPECT_EQ(format_status_hex(ntstatus_from_errno(EACCES)), "0xc0000061");
+}
+
+TEST(MemoryReleaseLinuxTest, ProcessThatDoesNotExistIsNotOpened) {
+    auto service = make_linux_memory_service("/nonexistent/drop_caches");
+    // Above the kernel's largest process id.
+    EXPECT_EQ(service->trim_process(0x7fffffff), ProcessTrim::NotOpened);
+    EXPECT_TRUE(service->trim_current_process());
+}
+
+TEST(MemoryReleaseLinuxTest, ChildProcessIsTrimmed) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    auto service = make_linux_memory_service("/nonexistent/drop_caches");
+    ProcessTrim result = service->trim_process(static_cast<std::uint32_t>(child));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(result, ProcessTrim::Trimmed);
+    // Once reaped it can no longer be opened.
+    EXPECT_EQ(service->trim_process(static_cast<std::uint32_t>(child)), ProcessTrim::NotOpened);
+}
+
+}  // namespace
+}  // namespace brenvo
