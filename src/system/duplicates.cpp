@@ -236,7 +236,7 @@ std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
 }
 
 HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
-                     const std::atomic<bool>* cancel, std::string& digest_hex) {
+                     Sha256& sha, const std::atomic<bool>* cancel, std::string& digest_hex) {
     const auto is_cancelled = [&] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     const HashFault fault = injected_fault(path);
     if (fault == HashFault::OpenFails) return HashStatus::Skipped;
@@ -250,21 +250,24 @@ HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_s
         return HashStatus::Skipped;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    Sha256 sha;
+    sha.reset();
     std::uint64_t total = 0;
     for (bool first = true;; first = false) {
         if (is_cancelled()) {
             ::close(fd);
+            sha.reset();
             return HashStatus::Cancelled;
         }
         if (fault == HashFault::ReadFails && !first) {
             ::close(fd);
+            sha.reset();
             return HashStatus::Skipped;
         }
         ssize_t got = ::read(fd, buffer, kHashBufferSize);
         if (got < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
+            sha.reset();
             return HashStatus::Skipped;
         }
         if (got == 0) break;
@@ -272,8 +275,9 @@ HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_s
         total += static_cast<std::uint64_t>(got);
     }
     ::close(fd);
+    const Sha256Digest digest = sha.finish();
     if (total != expected_size) return HashStatus::Skipped;
-    digest_hex = sha256_hex(sha.finish());
+    digest_hex = sha256_hex(digest);
     return HashStatus::Hashed;
 }
 
@@ -284,6 +288,7 @@ std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<Size
     hooks.report(0, total, "正在校验文件内容...");
 
     std::vector<char> buffer(kHashBufferSize);
+    Sha256 sha;
     std::vector<DuplicateGroup> groups;
     std::uint64_t k = 0;
     std::string digest;
@@ -293,7 +298,7 @@ std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<Size
         std::unordered_map<std::string, std::size_t> by_digest;
         for (const auto& p : bucket.paths) {
             if (hooks.cancelled()) return std::nullopt;
-            const HashStatus st = hash_file(p, bucket.size, buffer.data(), hooks.cancel, digest);
+            const HashStatus st = hash_file(p, bucket.size, buffer.data(), sha, hooks.cancel, digest);
             if (st == HashStatus::Cancelled) return std::nullopt;
             if (st == HashStatus::Hashed) {
                 auto [it, inserted] = by_digest.try_emplace(digest, local.size());

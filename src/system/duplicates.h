@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sha256.h"
+
 namespace brenvo::dupes {
 
 // One regular file found by the walk.
@@ -113,8 +115,9 @@ enum class HashStatus { Hashed, Skipped, Cancelled };
 // file is read (a FIFO or device is skipped, never waited on); a file whose
 // content length no longer equals `expected_size` changed during the scan and
 // is skipped too.
+// `sha` is reused from file to file; it is left fresh whatever the outcome.
 HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
-                     const std::atomic<bool>* cancel, std::string& digest_hex);
+                     Sha256& sha, const std::atomic<bool>* cancel, std::string& digest_hex);
 
 // Where each path of a group is listed: indices into `paths`, by the lossy
 // text of the whole path in byte order (which differs from path order when a

@@ -100,15 +100,21 @@ TEST(DuplicateHashing, DigestIsShaOfWholeContentThroughTheBuffer) {
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
     write_file(dir / "big", content);
     std::vector<char> buffer(kHashBufferSize);
+    Sha256 sha;
     std::string hex;
-    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), nullptr, hex), HashStatus::Hashed);
+    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, nullptr, hex), HashStatus::Hashed);
     EXPECT_EQ(hex, sha256_hex_of(content));
     // A length that no longer matches the walk means the file changed meanwhile.
-    EXPECT_EQ(hash_file(dir / "big", content.size() - 1, buffer.data(), nullptr, hex), HashStatus::Skipped);
-    EXPECT_EQ(hash_file(dir / "missing", 0, buffer.data(), nullptr, hex), HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "big", content.size() - 1, buffer.data(), sha, nullptr, hex),
+              HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "missing", 0, buffer.data(), sha, nullptr, hex), HashStatus::Skipped);
+    // The reused computation starts fresh after a skipped file.
+    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, nullptr, hex), HashStatus::Hashed);
+    EXPECT_EQ(hex, sha256_hex_of(content));
 
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(hash_file(dir / "big", content.size(), buffer.data(), &cancel, hex), HashStatus::Cancelled);
+    EXPECT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, &cancel, hex),
+              HashStatus::Cancelled);
 }
 
 TEST(DuplicateHashing, FifoAndLinkAreNeverRead) {
@@ -117,10 +123,11 @@ TEST(DuplicateHashing, FifoAndLinkAreNeverRead) {
     write_file(dir / "real", "x");
     fs::create_symlink(dir / "real", dir / "link");
     std::vector<char> buffer(kHashBufferSize);
+    Sha256 sha;
     std::string hex;
     // Would block forever in open() or read() without a writer if it were read.
-    EXPECT_EQ(hash_file(dir / "pipe", 0, buffer.data(), nullptr, hex), HashStatus::Skipped);
-    EXPECT_EQ(hash_file(dir / "link", 1, buffer.data(), nullptr, hex), HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "pipe", 0, buffer.data(), sha, nullptr, hex), HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "link", 1, buffer.data(), sha, nullptr, hex), HashStatus::Skipped);
 }
 
 TEST(DuplicateScan, GroupsBySizeAscendingWithEmptyFilesFirst) {

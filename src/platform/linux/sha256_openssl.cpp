@@ -8,17 +8,31 @@
 
 namespace brenvo {
 
+namespace {
+
+// Fetched once: an implicit fetch on every init costs more than hashing a
+// small file.
+const EVP_MD* sha256_md() {
+    static const EVP_MD* md = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched != nullptr ? fetched : EVP_sha256();
+    }();
+    return md;
+}
+
+}  // namespace
+
 struct Sha256::Impl {
     EVP_MD_CTX* ctx = nullptr;
 
     Impl() : ctx(EVP_MD_CTX_new()) {
         // Allocation or init failing leaves no way to produce a correct digest;
         // carrying on would silently group unrelated files together.
-        if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) std::abort();
+        if (ctx == nullptr || EVP_DigestInit_ex(ctx, sha256_md(), nullptr) != 1) std::abort();
     }
     ~Impl() { EVP_MD_CTX_free(ctx); }
     void restart() {
-        if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) std::abort();
+        if (EVP_DigestInit_ex(ctx, sha256_md(), nullptr) != 1) std::abort();
     }
 };
 
