@@ -1,0 +1,35 @@
+#pragma once
+// The main window's event hook: it sees the window's events before Qt Quick
+// handles them, counts double taps of Alt and Ctrl while the window has the
+// keyboard focus, and reports frame changes. It never consumes an event.
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <functional>
+
+#include "backend/shortcuts.h"
+
+namespace brenvo {
+
+struct KeyHookActions {
+    std::function<void(ShortcutEvent)> double_tap;
+    // A resize of the window or a move to a screen with another scale.
+    std::function<void()> frame_changed;
+};
+
+class KeyHook : public QObject {
+    Q_OBJECT
+public:
+    // Installs itself on `window`; removed again when destroyed.
+    KeyHook(QWindow* window, KeyHookActions actions, QObject* parent = nullptr);
+    ~KeyHook() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWindow> window_;
+    KeyHookActions actions_;
+    WindowTapHook taps_;
+};
+
+}  // namespace brenvo
