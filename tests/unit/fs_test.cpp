@@ -1,0 +1,149 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+class FsTest : public ::testing::Test {
+protected:
+    void TearDown() override { fs::set_fs_faults_for_testing(nullptr); }
+    void install(const fs::FsFaults& f) { fs::set_fs_faults_for_testing(&f); }
+    TempDir tmp;
+};
+
+TEST_F(FsTest, RenameNeverReplacesAnExistingFile) {
+    write_file(tmp / "a", "new");
+    write_file(tmp / "b", "old");
+    auto err = fs::rename_no_replace(tmp / "a", tmp / "b");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->code, oserr::kAlreadyExists);
+    EXPECT_EQ(read_file(tmp / "a"), "new");
+    EXPECT_EQ(read_file(tmp / "b"), "old");
+
+    EXPECT_FALSE(fs::rename_no_replace(tmp / "a", tmp / "c"));
+    EXPECT_FALSE(fs::path_exists(tmp / "a"));
+    EXPECT_EQ(read_file(tmp / "c"), "new");
+}
+
+TEST_F(FsTest, MoveAcrossVolumesCopiesThenRemovesTheSource) {
+    write_file(tmp / "src" / "f", std::string(200000, 'x'));
+    std::filesystem::create_directories(tmp / "dst");
+    install({.exdev_renames = 1});
+    fs::MoveResult r = fs::move_file_no_replace(tmp / "src" / "f", tmp / "dst" / "f");
+    EXPECT_FALSE(r.error);
+    EXPECT_TRUE(r.copied);
+    EXPECT_FALSE(fs::path_exists(tmp / "src" / "f"));
+    EXPECT_EQ(read_file(tmp / "dst" / "f"), std::string(200000, 'x'));
+    EXPECT_EQ(names_in(tmp / "dst"), std::vector<std::string>{"f"});  // no temporary left
+}
+
+TEST_F(FsTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
+    write_file(tmp / "src" / "f", std::string(100000, 'y'));
+    std::filesystem::create_directories(tmp / "dst");
+    install({.exdev_renames = 1, .copy_fails_after_bytes = 70000});
+    fs::MoveResult r = fs::move_file_no_replace(tmp / "src" / "f", tmp / "dst" / "f");
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->code, oserr::kDiskFull);
+    EXPECT_TRUE(names_in(tmp / "dst").empty());
+    EXPECT_EQ(read_file(tmp / "src" / "f"), std::string(100000, 'y'));
+}
+
+TEST_F(FsTest, CopyRefusesATakenName) {
+    write_file(tmp / "a", "new");
+    write_file(tmp / "b", "old");
+    auto err = fs::copy_file_no_replace(tmp / "a", tmp / "b");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->code, oserr::kAlreadyExists);
+    EXPECT_EQ(read_file(tmp / "b"), "old");
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(FsTest, LockedFileCanBeReadButNotMovedOrRemoved) {
+    write_file(tmp / "f", "data");
+    install({.locked = {(tmp / "f").string()}});
+    auto err = fs::rename_no_replace(tmp / "f", tmp / "g");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->code, oserr::kSharingViolation);
+    ASSERT_TRUE(fs::remove_file(tmp / "f"));
+    EXPECT_FALSE(fs::copy_file_no_replace(tmp / "f", tmp / "g"));
+    EXPECT_EQ(read_file(tmp / "g"), "data");
+    EXPECT_TRUE(fs::path_exists(tmp / "f"));
+}
+
+TEST_F(FsTest, UnreadableAndUncreatablePathsAreRefused) {
+    write_file(tmp / "f", "data");
+    std::filesystem::create_directories(tmp / "d");
+    install(
+        {.unreadable = {(tmp / "f").string(), (tmp / "d").string()}, .uncreatable = {(tmp / "ro").string()}});
+    auto info = fs::file_info(tmp / "f", true);
+    ASSERT_TRUE(info.error);
+    EXPECT_EQ(info.error->code, oserr::kAccessDenied);
+    auto cerr = fs::copy_file_no_replace(tmp / "f", tmp / "g");
+    ASSERT_TRUE(cerr);
+    EXPECT_EQ(cerr->code, oserr::kAccessDenied);
+    EXPECT_FALSE(fs::path_exists(tmp / "g"));
+    EXPECT_TRUE(fs::list_directory(tmp / "d").error);
+    auto mk = fs::create_directories(tmp / "ro" / "x" / "y");
+    ASSERT_TRUE(mk);
+    EXPECT_EQ(mk->code, oserr::kAccessDenied);
+    EXPECT_FALSE(fs::path_exists(tmp / "ro"));
+}
+
+TEST_F(FsTest, InfoAndListingReportKindsWithoutFollowingLinks) {
+    write_file(tmp / "file", "12345");
+    std::filesystem::create_directories(tmp / "dir");
+    std::filesystem::create_directory_symlink(tmp / "dir", tmp / "link");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+
+    EXPECT_EQ(fs::file_info(tmp / "file", false).info.size, 5u);
+    EXPECT_EQ(fs::file_info(tmp / "link", false).info.kind, fs::FileKind::Symlink);
+    EXPECT_EQ(fs::file_info(tmp / "link", true).info.kind, fs::FileKind::Directory);
+    EXPECT_EQ(fs::file_info(tmp / "fifo", true).info.kind, fs::FileKind::Other);
+    auto missing = fs::file_info(tmp / "nope", true);
+    EXPECT_FALSE(missing.error);
+    EXPECT_EQ(missing.info.kind, fs::FileKind::Missing);
+
+    auto list = fs::list_directory(tmp.path());
+    ASSERT_FALSE(list.error);
+    std::map<std::string, fs::FileKind> kinds;
+    for (const auto& e : list.entries) kinds[e.name] = e.kind;
+    EXPECT_EQ(kinds, (std::map<std::string, fs::FileKind>{{"dir", fs::FileKind::Directory},
+                                                          {"fifo", fs::FileKind::Other},
+                                                          {"file", fs::FileKind::Regular},
+                                                          {"link", fs::FileKind::Symlink}}));
+}
+
+TEST_F(FsTest, AppendCreatesThenAppends) {
+    EXPECT_FALSE(fs::append_to_file(tmp / "m", "one\n"));
+    EXPECT_FALSE(fs::append_to_file(tmp / "m", "two\n"));
+    EXPECT_EQ(read_file(tmp / "m"), "one\ntwo\n");
+}
+
+TEST_F(FsTest, RemoveEmptyDirRefusesAFolderWithContent) {
+    write_file(tmp / "d" / "f", "x");
+    auto err = fs::remove_empty_dir(tmp / "d");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->code, oserr::kDirNotEmpty);
+    ASSERT_FALSE(fs::remove_file(tmp / "d" / "f"));
+    EXPECT_FALSE(fs::remove_empty_dir(tmp / "d"));
+}
+
+}  // namespace
+}  // namespace brenvo

@@ -1,0 +1,226 @@
+#include "system/quarantine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using namespace std::chrono;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+// 2024-05-01 09:30:00.250 in Shanghai (tests run with TZ=Asia/Shanghai).
+const system_clock::time_point kMoment = sys_days{2024y / 5 / 1} + 1h + 30min + 250ms;
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+class QuarantineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_clock_for_testing(&clock);
+        batch = tmp / "batch";
+        std::filesystem::create_directories(batch);
+    }
+    void TearDown() override {
+        set_clock_for_testing(nullptr);
+        fs::set_fs_faults_for_testing(nullptr);
+    }
+    void install(const fs::FsFaults& f) { fs::set_fs_faults_for_testing(&f); }
+    std::string manifest() const { return read_file(batch / "manifest.jsonl"); }
+
+    FixedClock clock{kMoment};
+    TempDir tmp;
+    std::filesystem::path batch;
+};
+
+TEST(QuarantineNames, ItemNames) {
+    struct Case {
+        std::string path, expected;
+    } cases[] = {
+        {R"(C:\Users\user\AppData\Local\Temp\setup.log)",
+         "C_Users_user_AppData_Local_Temp_setup.log-62cae128b160"},
+        {R"(D:\下载\新建文件夹)", "D-c19c0252a938"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quarantine_item_name(c.path), c.expected) << c.path;
+
+    // Nothing usable left: "item" and the hash.
+    std::string none = quarantine_item_name("\\\\下载\\");
+    EXPECT_EQ(none.substr(0, 5), "item-");
+    EXPECT_EQ(none.size(), 17u);
+
+    // Same sanitised text, different sources: the hash keeps them apart.
+    std::string a = quarantine_item_name(R"(C:\a b)"), b = quarantine_item_name(R"(C:\a_b)");
+    EXPECT_EQ(a.substr(0, 6), "C_a_b-");
+    EXPECT_EQ(b.substr(0, 6), "C_a_b-");
+    EXPECT_NE(a, b);
+
+    // Long paths keep 83 characters; the cut ends on "_." and the trim takes
+    // underscores first, then dots, so the underscore before the dot stays.
+    std::string long_path = "C:\\" + std::string(79, 'x') + "\\.__tail";
+    std::string name = quarantine_item_name(long_path);
+    EXPECT_EQ(name.substr(0, name.size() - 13), "C_" + std::string(79, 'x') + "_");
+    EXPECT_LE(quarantine_item_name("C:\\" + std::string(500, 'y')).size(), 96u);
+
+    // Bytes that are not UTF-8 count as one replacement character each.
+    EXPECT_EQ(quarantine_item_name(std::string("a\xff") + "b").substr(0, 4), "a_b-");
+}
+
+TEST(QuarantineNames, KindFoldersAndTimes) {
+    EXPECT_EQ(quarantine_kind_folder("junk-clean"), "junk-clean");
+    EXPECT_EQ(quarantine_kind_folder("a b/c"), "a-b-c");
+    EXPECT_EQ(rfc3339_local(kMoment), "2024-05-01T09:30:00.250+08:00");
+    EXPECT_EQ(rfc3339_local(kMoment - 250ms), "2024-05-01T09:30:00+08:00");
+    EXPECT_EQ(rfc3339_local(kMoment + 7us), "2024-05-01T09:30:00.250007+08:00");
+    EXPECT_EQ(rfc3339_local(kMoment + 7ns), "2024-05-01T09:30:00.250000007+08:00");
+}
+
+TEST_F(QuarantineTest, BatchFolderIsStampedAndCreated) {
+    auto r = quarantine_dir(tmp / "root", kQuarantineKindJunkClean);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.dir, tmp / "root" / "quarantine" / "junk-clean" / "20240501093000250");
+    EXPECT_TRUE(std::filesystem::is_directory(r.dir));
+
+    fs::FsFaults f;
+    f.uncreatable = {(tmp / "ro").string()};
+    install(f);
+    auto bad = quarantine_dir(tmp / "ro", kQuarantineKindJunkClean);
+    EXPECT_EQ(bad.error, os_error_text(oserr::kAccessDenied));
+}
+
+TEST_F(QuarantineTest, ManifestLineByteForByte) {
+    auto src = tmp / "src" / "新 a\\b.log";
+    write_file(src, "hello");
+    auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+    ASSERT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
+    EXPECT_EQ(r.destination, batch / quarantine_item_name(src));
+    auto escape = [](std::string s) {
+        std::string o;
+        for (char c : s) o += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return o;
+    };
+    EXPECT_EQ(manifest(), "{\"created_at\":\"2024-05-01T09:30:00.250+08:00\",\"original_path\":\"" +
+                              escape(src.string()) + "\",\"quarantine_path\":\"" +
+                              escape(r.destination.string()) + "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
+    EXPECT_FALSE(std::filesystem::exists(src));
+    EXPECT_EQ(read_file(r.destination), "hello");
+}
+
+TEST_F(QuarantineTest, TakenNameGetsTheNextNumberAndTheEarlierFileStays) {
+    auto src = tmp / "src" / "f.txt";
+    write_file(src, "first");
+    auto r1 = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+    write_file(src, "second");
+    auto r2 = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+    write_file(src, "third");
+    EXPECT_EQ(unique_quarantine_path(batch, src).filename().string(), quarantine_item_name(src) + "-2");
+    // A file that appeared under the name after the check is not replaced either.
+    write_file(batch / (quarantine_item_name(src) + "-2"), "intruder");
+    auto r3 = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+
+    ASSERT_EQ(r2.status, QuarantineMoveStatus::Moved);
+    EXPECT_EQ(r2.destination.filename().string(), quarantine_item_name(src) + "-1");
+    EXPECT_EQ(r3.destination.filename().string(), quarantine_item_name(src) + "-3");
+    EXPECT_EQ(read_file(r1.destination), "first");
+    EXPECT_EQ(read_file(r2.destination), "second");
+    EXPECT_EQ(read_file(batch / (quarantine_item_name(src) + "-2")), "intruder");
+    EXPECT_EQ(read_file(r3.destination), "third");
+}
+
+TEST_F(QuarantineTest, CrossVolumeMoveCopiesAndWritesTheManifest) {
+    auto src = tmp / "src" / "f.bin";
+    write_file(src, std::string(300000, 'z'));
+    install({.exdev_renames = 1});
+    auto r = quarantine_move_file(src, batch, kQuarantineKindUserFileDelete);
+    ASSERT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(src));
+    EXPECT_EQ(read_file(r.destination), std::string(300000, 'z'));
+    EXPECT_NE(manifest().find("\"kind\":\"user-file-delete\",\"bytes\":300000}\n"), std::string::npos);
+    EXPECT_EQ(names_in(batch),
+              (std::vector<std::string>{"manifest.jsonl", r.destination.filename().string()}));
+}
+
+TEST_F(QuarantineTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
+    auto src = tmp / "src" / "f.bin";
+    write_file(src, std::string(100000, 'q'));
+    install({.exdev_renames = 1, .copy_fails_after_bytes = 4096});
+    auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+    EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
+    EXPECT_EQ(r.error, "隔离失败：" + os_error_text(oserr::kNotSameDevice) + "；复制兜底失败：" +
+                           os_error_text(oserr::kDiskFull));
+    EXPECT_TRUE(names_in(batch).empty());
+    EXPECT_EQ(read_file(src), std::string(100000, 'q'));
+}
+
+TEST_F(QuarantineTest, LockedFileIsCopiedButFailsWithoutAManifestLine) {
+    auto src = tmp / "src" / "in-use.db";
+    write_file(src, "busy");
+    install({.locked = {src.string()}});
+    auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+    EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
+    EXPECT_EQ(r.error, os_error_text(oserr::kSharingViolation));
+    EXPECT_EQ(read_file(src), "busy");
+    EXPECT_EQ(names_in(batch), std::vector<std::string>{quarantine_item_name(src)});
+}
+
+TEST_F(QuarantineTest, VanishedSourcesAndNonFiles) {
+    auto gone = quarantine_move_file(tmp / "gone", batch, kQuarantineKindJunkClean);
+    EXPECT_EQ(gone.status, QuarantineMoveStatus::Skipped);
+    EXPECT_EQ(quarantine_move_path(tmp / "gone", batch, kQuarantineKindJunkClean).moved, 0u);
+
+    std::filesystem::create_directories(tmp / "dir");
+    auto dir = quarantine_move_file(tmp / "dir", batch, kQuarantineKindJunkClean);
+    EXPECT_EQ(dir.status, QuarantineMoveStatus::Failed);
+    EXPECT_EQ(dir.error, "不是文件：" + (tmp / "dir").string());
+
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(quarantine_move_file(tmp / "fifo", batch, kQuarantineKindJunkClean).error,
+              "不是文件：" + (tmp / "fifo").string());
+    EXPECT_TRUE(names_in(batch).empty());
+}
+
+TEST_F(QuarantineTest, FolderMovesWholeWithOneManifestLine) {
+    auto dir = tmp / "residue";
+    write_file(dir / "a", "1");
+    write_file(dir / "sub" / "b", "22");
+    write_file(dir / "sub" / "c", "333");
+    std::filesystem::create_directory_symlink(tmp.path(), dir / "link");
+    auto r = quarantine_move_path(dir, batch, kQuarantineKindUninstallResidual);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.moved, 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    auto dest = batch / quarantine_item_name(dir);
+    EXPECT_EQ(read_file(dest / "sub" / "c"), "333");
+    std::string m = manifest();
+    EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 1);
+    EXPECT_NE(m.find("\"kind\":\"uninstall-residual\",\"bytes\":0}\n"), std::string::npos);
+
+    std::filesystem::create_directories(tmp / "empty");
+    EXPECT_EQ(quarantine_move_path(tmp / "empty", batch, kQuarantineKindUninstallResidual).moved, 1u);
+}
+
+TEST_F(QuarantineTest, FolderIsKeptWhenItCannotBeRenamed) {
+    auto dir = tmp / "residue";
+    write_file(dir / "a", "1");
+    install({.exdev_renames = 1});
+    auto r = quarantine_move_path(dir, batch, kQuarantineKindUninstallResidual);
+    EXPECT_EQ(r.error,
+              "隔离目录失败：" + os_error_text(oserr::kNotSameDevice) + "；为避免误删，已保留原目录");
+    EXPECT_EQ(read_file(dir / "a"), "1");
+    EXPECT_FALSE(std::filesystem::exists(batch / "manifest.jsonl"));
+}
+
+}  // namespace
+}  // namespace brenvo

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/fs.h"
+#include "support.h"
+#include "system/dir_walker.h"
+
+namespace brenvo {
+namespace {
+
+using test::TempDir;
+using test::write_file;
+
+// Relative path -> entry, for order-free checks.
+std::map<std::string, WalkEntry> walk_all(const std::filesystem::path& root, WalkOptions opt = {},
+                                          WalkStatus* status = nullptr) {
+    std::map<std::string, WalkEntry> seen;
+    WalkStatus s = walk_directory(root, opt, [&](const WalkEntry& e) {
+        seen[e.path.lexically_relative(root).string()] = e;
+        return WalkAction::Continue;
+    });
+    if (status) *status = s;
+    return seen;
+}
+
+std::vector<std::string> keys(const std::map<std::string, WalkEntry>& m) {
+    std::vector<std::string> r;
+    for (const auto& [k, v] : m) r.push_back(k);
+    return r;
+}
+
+class WalkerTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        fs::set_fs_faults_for_testing(nullptr);
+        set_walk_protected_dir({});
+    }
+    TempDir tmp;
+};
+
+TEST_F(WalkerTest, ReportsKindsSizesDepthsAndDoesNotFollowLinksBelowTheRoot) {
+    auto root = tmp / "root";
+    write_file(root / "a.txt", "12345");
+    write_file(root / "sub" / "deep" / "b.bin", std::string(1000, 'b'));
+    write_file(tmp / "outside" / "secret", "x");
+    std::filesystem::create_directory_symlink(tmp / "outside", root / "link");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+
+    WalkStatus status;
+    auto seen = walk_all(root, {}, &status);
+    EXPECT_EQ(status, WalkStatus::Completed);
+    EXPECT_EQ(keys(seen),
+              (std::vector<std::string>{"a.txt", "link", "pipe", "sub", "sub/deep", "sub/deep/b.bin"}));
+    EXPECT_EQ(seen["a.txt"].kind, WalkKind::Regular);
+    EXPECT_EQ(seen["a.txt"].size, 5u);
+    EXPECT_EQ(seen["a.txt"].depth, 1);
+    EXPECT_EQ(seen["sub/deep/b.bin"].size, 1000u);
+    EXPECT_EQ(seen["sub/deep/b.bin"].depth, 3);
+    EXPECT_EQ(seen["sub/deep/b.bin"].name, "b.bin");
+    EXPECT_EQ(seen["link"].kind, WalkKind::Symlink);
+    EXPECT_EQ(seen["pipe"].kind, WalkKind::Other);
+    EXPECT_EQ(seen["sub"].kind, WalkKind::Directory);
+
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(seen["a.txt"].inode, st.st_ino);
+    EXPECT_EQ(seen["a.txt"].device, st.st_dev);
+}
+
+TEST_F(WalkerTest, FolderRemovedMidWalkIsSkippedAndTheWalkGoesOn) {
+    auto root = tmp / "root";
+    for (const char* d : {"a", "b", "c", "d"}) {
+        write_file(root / d / "f1", "1");
+        write_file(root / d / "inner" / "f2", "2");
+    }
+    std::string first;
+    std::vector<std::string> files;
+    WalkStatus s = walk_directory(root, {}, [&](const WalkEntry& e) {
+        if (e.depth == 1 && first.empty()) {
+            first = e.name;
+            // Everything else vanishes while the walk is under way, including
+            // the inner folder of the one being walked.
+            for (const char* d : {"a", "b", "c", "d"})
+                if (first != d) std::filesystem::remove_all(root / d);
+            std::filesystem::remove_all(root / first / "inner");
+        }
+        if (e.kind == WalkKind::Regular) files.push_back(e.path.lexically_relative(root).string());
+        return WalkAction::Continue;
+    });
+    EXPECT_EQ(s, WalkStatus::Completed);
+    EXPECT_EQ(files, std::vector<std::string>{first + "/f1"});
+}
+
+TEST_F(WalkerTest, UnreadableEntriesAreSkipped) {
+    auto root = tmp / "root";
+    write_file(root / "locked" / "hidden", "x");
+    write_file(root / "open" / "visible", "x");
+    write_file(root / "bad.txt", "x");
+    write_file(root / "good.txt", "x");
+    fs::FsFaults f;
+    f.unreadable = {(root / "locked").string(), (root / "bad.txt").string()};
+    fs::set_fs_faults_for_testing(&f);
+    WalkStatus status;
+    auto seen = walk_all(root, {}, &status);
+    EXPECT_EQ(status, WalkStatus::Completed);
+    EXPECT_EQ(keys(seen), (std::vector<std::string>{"good.txt", "open", "open/visible"}));
+
+    f.unreadable = {root.string()};
+    fs::set_fs_faults_for_testing(&f);
+    EXPECT_EQ(walk_directory(root, {}, [](const WalkEntry&) { return WalkAction::Continue; }),
+              WalkStatus::RootUnreadable);
+}
+
+TEST_F(WalkerTest, ExcludedAndProgramDataFoldersAreNeverEntered) {
+    auto root = tmp / "root";
+    write_file(root / "data" / "quarantine" / "q", "x");
+    write_file(root / "skip" / "s", "x");
+    write_file(root / "keep" / "k", "x");
+    // Spelled differently from the walk's own paths: identity decides.
+    set_walk_protected_dir(root / "keep" / ".." / "data");
+    WalkOptions opt;
+    opt.excluded = {root / "skip"};
+    EXPECT_EQ(keys(walk_all(root, opt)), (std::vector<std::string>{"keep", "keep/k"}));
+
+    opt.skip_program_data = false;
+    EXPECT_EQ(walk_all(root, opt).count("data/quarantine/q"), 1u);
+
+    // A walk rooted at the data folder itself finds nothing.
+    EXPECT_TRUE(walk_all(root / "data").empty());
+}
+
+TEST_F(WalkerTest, VisitorAndCancelFlagControlTheWalk) {
+    auto root = tmp / "root";
+    write_file(root / "skipme" / "x", "x");
+    for (int i = 0; i < 20; ++i) write_file(root / ("f" + std::to_string(i)), "x");
+
+    auto seen = keys([&] {
+        std::map<std::string, WalkEntry> m;
+        walk_directory(root, {}, [&](const WalkEntry& e) {
+            m[e.path.lexically_relative(root).string()] = e;
+            return e.name == "skipme" ? WalkAction::SkipDirectory : WalkAction::Continue;
+        });
+        return m;
+    }());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "skipme/x"), 0);
+    EXPECT_EQ(seen.size(), 21u);
+
+    int visits = 0;
+    EXPECT_EQ(walk_directory(root, {},
+                             [&](const WalkEntry&) {
+                                 ++visits;
+                                 return visits == 3 ? WalkAction::Stop : WalkAction::Continue;
+                             }),
+              WalkStatus::Stopped);
+    EXPECT_EQ(visits, 3);
+
+    std::atomic<bool> cancel{false};
+    WalkOptions opt;
+    opt.cancel = &cancel;
+    visits = 0;
+    EXPECT_EQ(walk_directory(root, opt,
+                             [&](const WalkEntry&) {
+                                 if (++visits == 5) cancel = true;
+                                 return WalkAction::Continue;
+                             }),
+              WalkStatus::Cancelled);
+    EXPECT_EQ(visits, 5);
+}
+
+TEST_F(WalkerTest, ContentsFirstReportsAFolderAfterEverythingInIt) {
+    auto root = tmp / "root";
+    write_file(root / "a" / "b" / "f", "x");
+    write_file(root / "a" / "g", "x");
+    std::vector<std::string> order;
+    WalkOptions opt;
+    opt.contents_first = true;
+    walk_directory(root, opt, [&](const WalkEntry& e) {
+        order.push_back(e.path.lexically_relative(root).string());
+        return WalkAction::Continue;
+    });
+    auto pos = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_LT(pos("a/b/f"), pos("a/b"));
+    EXPECT_LT(pos("a/b"), pos("a"));
+    EXPECT_LT(pos("a/g"), pos("a"));
+}
+
+TEST_F(WalkerTest, RootForms) {
+    write_file(tmp / "real" / "f", "x");
+    write_file(tmp / "file", "x");
+    std::filesystem::create_directory_symlink(tmp / "real", tmp / "rootlink");
+    auto nop = [](const WalkEntry&) { return WalkAction::Continue; };
+    EXPECT_EQ(walk_directory(tmp / "missing", {}, nop), WalkStatus::RootMissing);
+    EXPECT_EQ(walk_directory(tmp / "file", {}, nop), WalkStatus::RootNotDirectory);
+    EXPECT_EQ(keys(walk_all(tmp / "rootlink")), std::vector<std::string>{"f"});
+    WalkOptions opt;
+    opt.follow_root_link = false;
+    EXPECT_EQ(walk_directory(tmp / "rootlink", opt, nop), WalkStatus::RootNotDirectory);
+}
+
+}  // namespace
+}  // namespace brenvo
