@@ -1,0 +1,242 @@
+#include "core/command.h"
+
+#include <charconv>
+
+#include "platform/process.h"
+#include "platform/shell.h"
+
+namespace brenvo {
+namespace {
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 with `bad` set to the
+// length of its longest valid prefix (the maximal subpart, at least 1), which
+// is what one U+FFFD replaces.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp, std::size_t& bad) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    bad = 1;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    char32_t v = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) return 0;
+        unsigned char t = b(i + k);
+        unsigned char tlo = k == 1 ? lo : 0x80, thi = k == 1 ? hi : 0xBF;
+        if (t < tlo || t > thi) return 0;
+        v = (v << 6) | (t & 0x3F);
+        bad = k + 1;
+    }
+    cp = v;
+    return len;
+}
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t cp;
+        std::size_t bad;
+        std::size_t n = utf8_sequence(s, i, cp, bad);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t cp;
+        std::size_t bad;
+        std::size_t n = utf8_sequence(s, i, cp, bad);
+        if (n == 0) {
+            append_utf8(out, kReplacement);
+            i += bad;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string utf16_to_utf8(std::string_view s, bool big_endian) {
+    std::string out;
+    std::size_t units = s.size() / 2;
+    auto unit = [&](std::size_t k) -> char16_t {
+        auto a = static_cast<unsigned char>(s[2 * k]), b = static_cast<unsigned char>(s[2 * k + 1]);
+        return static_cast<char16_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t k = 0; k < units; ++k) {
+        char16_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+            char16_t next = unit(k + 1);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (next - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : static_cast<char32_t>(u));
+    }
+    return out;
+}
+
+bool is_white_space(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+// Trims Unicode White_Space; `s` is valid UTF-8 (every decoder above gives that).
+std::string trim_text(std::string_view s) {
+    std::size_t begin = 0, end = 0, i = 0;
+    bool seen = false;
+    while (i < s.size()) {
+        char32_t cp;
+        std::size_t bad;
+        std::size_t n = utf8_sequence(s, i, cp, bad);
+        if (n == 0) {
+            n = bad;
+            cp = kReplacement;
+        }
+        if (!is_white_space(cp)) {
+            if (!seen) begin = i;
+            seen = true;
+            end = i + n;
+        }
+        i += n;
+    }
+    return seen ? std::string(s.substr(begin, end - begin)) : std::string();
+}
+
+CommandResult run(const CommandSpec& spec, bool checked) {
+    ProcessStart start;
+    start.program = spec.program;
+    start.args = spec.arguments;
+    auto outcome = run_process(start);
+    if (auto* err = std::get_if<OsError>(&outcome)) return CommandError{err->text(), err->code};
+    const auto& r = std::get<ProcessResult>(outcome);
+    std::string text = command_output_text(r.stdout_bytes, r.stderr_bytes);
+    if (checked && r.exit_code != 0) return command_failure_error(text, r.exit_code);
+    return text;
+}
+
+// The quote characters PowerShell closes a single-quoted string on.
+constexpr std::string_view kPowershellQuotes[] = {"'", "\u2018", "\u2019", "\u201A", "\u201B"};
+
+}  // namespace
+
+CommandSpec run_powershell(std::string_view script) {
+    std::string wrapped = "$OutputEncoding = [Console]::OutputEncoding = [System.Text.Encoding]::UTF8; & {\n";
+    wrapped.append(script);
+    wrapped += "\n}";
+    return CommandSpec{"powershell.exe", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", wrapped}};
+}
+
+CommandResult run_process_capture(const CommandSpec& spec) {
+    return run(spec, false);
+}
+
+CommandResult run_command_checked(const CommandSpec& spec) {
+    return run(spec, true);
+}
+
+std::string command_output_text(std::string_view stdout_bytes, std::string_view stderr_bytes) {
+    std::string text;
+    if (!stdout_bytes.empty()) text += decode_process_output(stdout_bytes);
+    if (!stderr_bytes.empty()) {
+        if (!text.empty()) text.push_back('\n');
+        text += decode_process_output(stderr_bytes);
+    }
+    return trim_text(text);
+}
+
+std::string decode_process_output(std::string_view bytes) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) return utf16_to_utf8(bytes.substr(2), false);
+    if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) return utf16_to_utf8(bytes.substr(2), true);
+    if (valid_utf8(bytes)) return std::string(bytes);
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
+        std::size_t zeros = 0;
+        for (std::size_t k = 1; k < bytes.size(); k += 2)
+            if (at(k) == 0) ++zeros;
+        if (zeros > bytes.size() / 4) return utf16_to_utf8(bytes, false);
+    }
+    return utf8_lossy(bytes);
+}
+
+CommandError command_failure_error(std::string_view text, std::uint32_t exit_code) {
+    if (!text.empty()) return CommandError{std::string(text), 0};
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int32_t>(exit_code));
+    return CommandError{"命令执行失败，退出码 " + std::string(buf, res.ptr), 0};
+}
+
+std::string powershell_quote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool matched = false;
+        for (std::string_view q : kPowershellQuotes) {
+            if (text.substr(i, q.size()) == q) {
+                out.append(q);
+                out.append(q);
+                i += q.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) out.push_back(text[i++]);
+    }
+    return out;
+}
+
+std::optional<int> relaunch_elevated(const std::string& file, const std::string& parameters,
+                                     const std::optional<std::string>& directory) {
+    ShellExecuteResult r = shell().execute("runas", file, parameters, directory.value_or(""), kSwShowNormal);
+    if (r.ok()) return std::nullopt;
+    if (r.last_error != 0) return static_cast<int>(r.last_error);
+    return static_cast<int>(r.value);
+}
+
+}  // namespace brenvo

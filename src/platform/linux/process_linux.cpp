@@ -1,0 +1,345 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace brenvo {
+namespace {
+
+std::string ascii_lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// "C:\Windows\System32\REG.EXE" and "reg" both give "reg".
+std::string standin_key(const std::string& program) {
+    std::string name = program;
+    auto cut = name.find_last_of("\\/");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    name = ascii_lower(name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+    return name;
+}
+
+bool is_windows_style_path(const std::string& program) {
+    if (program.find('\\') != std::string::npos) return true;
+    return program.size() >= 2 && program[1] == ':' &&
+           ((program[0] >= 'A' && program[0] <= 'Z') || (program[0] >= 'a' && program[0] <= 'z'));
+}
+
+// Windows tools whose names also exist here with another meaning (ping,
+// route, shutdown, ...). They are never taken from this machine's PATH: a
+// repair action must not shut the machine down or send probes to the
+// network. Only a registered stand-in runs them.
+const std::set<std::string>& windows_only_programs() {
+    static const std::set<std::string> names = {
+        "arp",      "chkdsk",  "cmd",      "control",    "dism",     "explorer", "hostname",
+        "ipconfig", "lodctr",  "mmc",      "msiexec",    "netsh",    "netstat",  "nslookup",
+        "ping",     "pnputil", "powercfg", "powershell", "reg",      "regedit",  "route",
+        "rundll32", "sc",      "schtasks", "sfc",        "shutdown", "taskkill", "tasklist",
+        "taskmgr",  "tracert", "w32tm",    "winmgmt",    "wmic",     "wsreset",
+    };
+    return names;
+}
+
+struct Registry {
+    std::mutex mu;
+    std::map<std::string, ProgramStandin> standins;
+    int fail_code = 0;
+    int fail_count = 0;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::optional<ProgramStandin> find_standin(const std::string& program) {
+    if (program.find('/') != std::string::npos) return std::nullopt;
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    auto it = r.standins.find(standin_key(program));
+    if (it == r.standins.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<OsError> take_injected_fault() {
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    if (r.fail_count <= 0) return std::nullopt;
+    --r.fail_count;
+    return OsError{r.fail_code};
+}
+
+int access_error(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return windows_code_from_errno(errno);
+    if (S_ISDIR(st.st_mode)) return oserr::kAccessDenied;
+    if (::access(path.c_str(), X_OK) != 0) return oserr::kAccessDenied;
+    return 0;
+}
+
+// The executable a start names, or the reason there is none.
+std::variant<std::string, OsError> resolve_program(const std::string& program) {
+    if (program.empty() || is_windows_style_path(program)) return OsError{oserr::kFileNotFound};
+    if (program.find('/') != std::string::npos) {
+        int code = access_error(program);
+        if (code != 0) return OsError{code};
+        return program;
+    }
+    if (windows_only_programs().count(standin_key(program))) return OsError{oserr::kFileNotFound};
+    const char* path_env = std::getenv("PATH");
+    std::string path_list = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+    int best = oserr::kFileNotFound;
+    std::size_t pos = 0;
+    while (pos <= path_list.size()) {
+        std::size_t end = path_list.find(':', pos);
+        if (end == std::string::npos) end = path_list.size();
+        std::string dir = path_list.substr(pos, end - pos);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + program;
+        int code = access_error(candidate);
+        if (code == 0) return candidate;
+        if (code == oserr::kAccessDenied) best = code;
+        pos = end + 1;
+    }
+    return OsError{best};
+}
+
+std::vector<std::string> build_environment(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry = *e;
+        auto eq = entry.find('=');
+        std::string name = entry.substr(0, eq);
+        bool replaced =
+            std::any_of(extra.begin(), extra.end(), [&](const auto& kv) { return kv.first == name; });
+        if (!replaced) env.push_back(std::move(entry));
+    }
+    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+    std::vector<char*> out;
+    out.reserve(v.size() + 1);
+    for (auto& s : v) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&fa_); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&fa_); }
+    posix_spawn_file_actions_t* get() { return &fa_; }
+
+private:
+    posix_spawn_file_actions_t fa_;
+};
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Spawns `exe`; stdout/stderr go to the given descriptors (-1: /dev/null).
+std::variant<pid_t, OsError> spawn(const std::string& exe, const ProcessStart& start, int out_fd,
+                                   int err_fd) {
+    FileActions fa;
+    posix_spawn_file_actions_addopen(fa.get(), 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0)
+        posix_spawn_file_actions_adddup2(fa.get(), out_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(fa.get(), 1, "/dev/null", O_WRONLY, 0);
+    if (err_fd >= 0)
+        posix_spawn_file_actions_adddup2(fa.get(), err_fd, 2);
+    else
+        posix_spawn_file_actions_addopen(fa.get(), 2, "/dev/null", O_WRONLY, 0);
+    if (!start.directory.empty()) {
+        struct stat st {};
+        if (::stat(start.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return OsError{oserr::kPathNotFound};
+        posix_spawn_file_actions_addchdir_np(fa.get(), start.directory.c_str());
+    }
+    std::vector<std::string> argv_s;
+    argv_s.push_back(start.program);
+    argv_s.insert(argv_s.end(), start.args.begin(), start.args.end());
+    std::vector<std::string> env_s = build_environment(start.extra_env);
+    auto argv = c_strings(argv_s);
+    auto envp = c_strings(env_s);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The child gets default signal handling whatever this process set up.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, exe.c_str(), fa.get(), &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return OsError{windows_code_from_errno(rc)};
+    return pid;
+}
+
+std::uint32_t wait_exit_code(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 1;
+    }
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return 1;
+}
+
+}  // namespace
+
+ProcessOutcome run_process(const ProcessStart& start) {
+    if (auto fault = take_injected_fault()) return *fault;
+    if (auto standin = find_standin(start.program)) return (*standin)(start.args);
+    auto exe = resolve_program(start.program);
+    if (auto* err = std::get_if<OsError>(&exe)) return *err;
+
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return os_error_from_errno(errno);
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        int e = errno;
+        close_fd(out_pipe[0]);
+        close_fd(out_pipe[1]);
+        return os_error_from_errno(e);
+    }
+    auto spawned = spawn(std::get<std::string>(exe), start, out_pipe[1], err_pipe[1]);
+    close_fd(out_pipe[1]);
+    close_fd(err_pipe[1]);
+    if (auto* err = std::get_if<OsError>(&spawned)) {
+        close_fd(out_pipe[0]);
+        close_fd(err_pipe[0]);
+        return *err;
+    }
+
+    // Both pipes are drained together: a child that fills one while we block
+    // on the other would otherwise never finish.
+    ProcessResult result;
+    std::array<int, 2> fds = {out_pipe[0], err_pipe[0]};
+    std::array<std::string*, 2> sinks = {&result.stdout_bytes, &result.stderr_bytes};
+    char buf[65536];
+    while (fds[0] >= 0 || fds[1] >= 0) {
+        pollfd p[2];
+        nfds_t n = 0;
+        int which[2];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] < 0) continue;
+            p[n] = pollfd{fds[i], POLLIN, 0};
+            which[n++] = i;
+        }
+        int rc = ::poll(p, n, -1);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (nfds_t k = 0; k < n; ++k) {
+            if (p[k].revents == 0) continue;
+            int i = which[k];
+            ssize_t got = ::read(fds[i], buf, sizeof buf);
+            if (got > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(got));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                close_fd(fds[i]);
+            }
+        }
+    }
+    close_fd(fds[0]);
+    close_fd(fds[1]);
+    result.exit_code = wait_exit_code(std::get<pid_t>(spawned));
+    return result;
+}
+
+std::optional<OsError> start_process_detached(const ProcessStart& start) {
+    if (auto fault = take_injected_fault()) return fault;
+    if (auto standin = find_standin(start.program)) {
+        (*standin)(start.args);
+        return std::nullopt;
+    }
+    auto exe = resolve_program(start.program);
+    if (auto* err = std::get_if<OsError>(&exe)) return *err;
+    auto spawned = spawn(std::get<std::string>(exe), start, -1, -1);
+    if (auto* err = std::get_if<OsError>(&spawned)) return *err;
+    pid_t pid = std::get<pid_t>(spawned);
+    std::thread([pid] { wait_exit_code(pid); }).detach();
+    return std::nullopt;
+}
+
+void register_program_standin(const std::string& name, ProgramStandin standin) {
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    r.standins[standin_key(name)] = std::move(standin);
+}
+
+void unregister_program_standin(const std::string& name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    r.standins.erase(standin_key(name));
+}
+
+bool has_program_standin(const std::string& program) {
+    return find_standin(program).has_value();
+}
+
+void register_program_standin_executable(const std::string& name, const std::string& executable) {
+    register_program_standin(name, [executable](const std::vector<std::string>& args) {
+        ProcessStart start;
+        start.program = executable;
+        start.args = args;
+        auto outcome = run_process(start);
+        if (auto* r = std::get_if<ProcessResult>(&outcome)) return *r;
+        // A stand-in cannot fail to start; a missing executable behaves like
+        // a program that printed its error and failed.
+        ProcessResult failed;
+        failed.stderr_bytes = std::get<OsError>(outcome).text();
+        failed.exit_code = 1;
+        return failed;
+    });
+}
+
+void fail_next_process_starts_for_testing(int code, int count) {
+    auto& r = registry();
+    std::lock_guard lock(r.mu);
+    r.fail_code = code;
+    r.fail_count = count;
+}
+
+bool process_is_elevated() {
+    const char* v = std::getenv(kElevatedEnvName);
+    return v && std::strcmp(v, "1") == 0;
+}
+
+std::variant<std::string, OsError> current_executable_path() {
+    std::string buf(PATH_MAX, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return os_error_from_errno(errno);
+    buf.resize(static_cast<std::size_t>(n));
+    return buf;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,73 @@
+#pragma once
+// Child processes as the features use them: started without a window, with an
+// empty standard input, both output streams captured together, and the exit
+// code. Windows programs this machine does not have (powershell.exe, reg.exe,
+// netsh, ...) fail to start with "not found" (2) unless a stand-in has been
+// registered under their name.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/os_error.h"
+
+namespace brenvo {
+
+struct ProcessResult {
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+    // Windows exit codes are 32-bit unsigned. A child killed by a signal ends
+    // with 128 + the signal number, never 0.
+    std::uint32_t exit_code = 0;
+};
+
+struct ProcessStart {
+    // A path (anything with a separator) is used as is; a bare name is first
+    // looked up among the stand-ins, then on PATH.
+    std::string program;
+    std::vector<std::string> args;
+    // Added to (or replacing in) the inherited environment of the child.
+    std::vector<std::pair<std::string, std::string>> extra_env;
+    // Working directory of the child; empty keeps ours.
+    std::string directory;
+};
+
+// Either the finished run or the reason it could not start.
+using ProcessOutcome = std::variant<ProcessResult, OsError>;
+
+// Starts the program, reads stdout and stderr until both close, waits for it.
+// Blocks the calling thread; safe to call from any thread.
+ProcessOutcome run_process(const ProcessStart& start);
+
+// Starts the program and returns without waiting (the child is reaped in the
+// background). Its output goes nowhere. Returns the start error, if any.
+// A stand-in runs to completion on the calling thread before this returns.
+std::optional<OsError> start_process_detached(const ProcessStart& start);
+
+// Stand-ins for Windows programs. The name is matched case-insensitively,
+// with or without ".exe", against the bare program name or the last component
+// of a Windows-style path ("C:\Windows\System32\reg.exe").
+using ProgramStandin = std::function<ProcessResult(const std::vector<std::string>& args)>;
+void register_program_standin(const std::string& name, ProgramStandin standin);
+void unregister_program_standin(const std::string& name);
+bool has_program_standin(const std::string& program);
+// A stand-in that runs a real executable of this machine (e.g. a recording
+// test tool) in place of the Windows program, with the same arguments.
+void register_program_standin_executable(const std::string& name, const std::string& executable);
+
+// The next `count` process starts (run or detached) fail with `code` before
+// anything is started. count 0 clears the fault.
+void fail_next_process_starts_for_testing(int code, int count = 1);
+
+// True when this process runs "elevated": on this machine that is the
+// environment flag BRENVO_ELEVATED=1, which the "runas" shell verb sets.
+bool process_is_elevated();
+constexpr const char* kElevatedEnvName = "BRENVO_ELEVATED";
+
+// Full path of the running executable.
+std::variant<std::string, OsError> current_executable_path();
+
+}  // namespace brenvo

@@ -1,0 +1,43 @@
+#pragma once
+// The desktop shell's "execute" service: open a document, folder or address
+// with its usual program, or start a program elevated ("runas"). The return
+// value follows the Windows shell: above 32 is success, 32 or below is an
+// error value, and `last_error` then holds the system error code (0 when the
+// shell gave none).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace brenvo {
+
+constexpr int kSwHide = 0;
+constexpr int kSwShowNormal = 1;
+
+struct ShellExecuteResult {
+    std::intptr_t value = 0;
+    std::uint32_t last_error = 0;
+    bool ok() const { return value > 32; }
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual ShellExecuteResult execute(const std::string& verb, const std::string& file,
+                                       const std::string& parameters, const std::string& directory,
+                                       int show) = 0;
+};
+
+// The process-wide shell: this machine's unless a test installs another.
+Shell& shell();
+void set_shell_for_testing(Shell* s);  // nullptr restores the real one
+
+// This machine's stand-in for the consent prompt of "runas": asked with the
+// program and its parameter text; false declines (error 1223). Accepts
+// everything unless a test installs a policy. nullptr restores that.
+using ElevationConsent = std::function<bool(const std::string& file, const std::string& parameters)>;
+void set_elevation_consent_for_testing(ElevationConsent consent);
+
+// The program "open" hands its target to ("xdg-open" on PATH by default).
+void set_desktop_opener_for_testing(const std::string& program);  // empty restores the default
+
+}  // namespace brenvo
