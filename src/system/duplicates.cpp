@@ -249,7 +249,9 @@ HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_s
         ::close(fd);
         return HashStatus::Skipped;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Worth a call only when the file needs more than one read.
+    if (static_cast<std::uint64_t>(st.st_size) > kHashBufferSize)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     sha.reset();
     std::uint64_t total = 0;
     for (bool first = true;; first = false) {
