@@ -1,6 +1,14 @@
 #include "backend/memory_release.h"
 
 #include <charconv>
+#include <exception>
+
+#include "backend/handlers.h"
+#include "backend/navigation.h"
+#include "backend/pages/page_setters.h"
+#include "core/backend_sync.h"
+#include "core/log.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 
@@ -42,6 +50,104 @@ std::string release_memory_at_least_minimum(MemoryService& memory, SystemInfo& i
     std::chrono::nanoseconds elapsed = clock.now() - start;
     if (elapsed < kManualReleaseMinimum) clock.sleep_for(kManualReleaseMinimum - elapsed);
     return summary;
+}
+
+namespace {
+
+template <class Work>
+ReleaseResult run_release(Work work) {
+    ReleaseResult r;
+    try {
+        r.text = work();
+        r.ok = true;
+    } catch (const std::exception& e) {
+        r.text = e.what();
+    } catch (...) {
+        r.text = "未知错误";
+    }
+    return r;
+}
+
+}  // namespace
+
+void on_free_memory(const Backend& b) {
+    start_memory_release(b);
+}
+
+void start_memory_release(const Backend& b) {
+    {
+        auto s = b.state.lock();
+        if (s->manual_release_running) return;
+        s->manual_release_running = true;
+        if (auto w = b.window.upgrade()) w->set_memory_release_running(true);
+    }
+    {
+        auto s = b.state.lock();
+        ++s->running_tasks;
+        s->status_text = "正在释放内存...";
+        if (auto w = b.window.upgrade()) {
+            w->set_busy(true);
+            w->set_busy_text(s->status_text);
+        }
+    }
+    start_worker(
+        b, [b] { memory_release_worker(b); },
+        [b](const std::string& error) {
+            apply_memory_release_result(b, ReleaseResult{false, error});
+        });
+}
+
+void start_auto_release_worker(const Backend& b) {
+    start_worker(
+        b, [b] { auto_release_worker(b); },
+        [b](const std::string& error) {
+            apply_auto_release_result(b, ReleaseResult{false, error});
+        });
+}
+
+void memory_release_worker(const Backend& b) {
+    ReleaseResult r = run_release(
+        [] { return release_memory_at_least_minimum(memory_service(), system_info(), worker_clock()); });
+    b.post([b, r] { apply_memory_release_result(b, r); });
+}
+
+void auto_release_worker(const Backend& b) {
+    ReleaseResult r = run_release([] { return release_memory(); });
+    b.post([b, r] { apply_auto_release_result(b, r); });
+}
+
+void apply_memory_release_result(const Backend& b, const ReleaseResult& result) {
+    auto w = b.window.upgrade();
+    if (!w) return;
+    auto s = b.state.lock();
+    s->manual_release_running = false;
+    if (result.ok) {
+        s->status_text = result.text;
+        push_log_entry(s->log, log_entry_info(result.text));
+    } else {
+        s->status_text = "释放内存失败";
+        push_log_entry(s->log, log_entry_error("释放内存失败：" + result.text));
+    }
+    finish_counted_run(*s);
+    refresh_all_pages(*w, *s);
+}
+
+void apply_auto_release_result(const Backend& b, const ReleaseResult& result) {
+    auto w = b.window.upgrade();
+    if (!w) return;
+    auto s = b.state.lock();
+    s->auto_release_running = false;
+    if (result.ok) {
+        s->status_text = result.text;
+        push_log_entry(s->log, log_entry_info("自动释放内存：" + result.text));
+    } else {
+        s->status_text = "自动释放内存失败";
+        push_log_entry(s->log, log_entry_error("自动释放内存失败：" + result.text));
+    }
+    BackendSyncGuard sync(*w);
+    push_shell_state(*w, *s);
+    push_system_status(*w, *s);
+    push_log_page(*w, *s);
 }
 
 }  // namespace brenvo

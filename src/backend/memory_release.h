@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/bridge.h"
 #include "platform/memory.h"
 #include "platform/system_info.h"
 
@@ -24,5 +25,23 @@ inline std::string release_memory() {
 
 // release_memory, then waits out the rest of kManualReleaseMinimum.
 std::string release_memory_at_least_minimum(MemoryService& memory, SystemInfo& info, WorkerClock& clock);
+
+// What a release reports to the UI thread: its summary, or a failure text.
+struct ReleaseResult {
+    bool ok = false;
+    std::string text;
+};
+
+// UI thread. Starts a manual release unless one runs; the overview's button
+// and the double tap of Alt both come here.
+void start_memory_release(const Backend& b);
+// UI thread, the automatic rule having marked `auto_release_running`.
+void start_auto_release_worker(const Backend& b);
+// Worker bodies.
+void memory_release_worker(const Backend& b);
+void auto_release_worker(const Backend& b);
+// UI thread.
+void apply_memory_release_result(const Backend& b, const ReleaseResult& result);
+void apply_auto_release_result(const Backend& b, const ReleaseResult& result);
 
 }  // namespace brenvo

@@ -5,6 +5,13 @@
 #include <system_error>
 #include <thread>
 
+#include "backend/memory_release.h"
+
+#if __has_include("backend/quick_clean.h")
+#include "backend/quick_clean.h"
+#define BRENVO_HAVE_QUICK_CLEAN 1
+#endif
+
 namespace brenvo {
 
 bool register_press(TapTracker& tracker, std::chrono::nanoseconds now) {
@@ -137,6 +144,65 @@ std::optional<ShortcutEvent> WindowTapHook::key_release(HookKey key, bool auto_r
 void WindowTapHook::focus_lost() {
     alt_.reset();
     ctrl_.reset();
+}
+
+namespace {
+
+#ifndef BRENVO_HAVE_QUICK_CLEAN
+// The one-click clean is not part of this build yet: the gesture does nothing.
+void quick_clean_standin(const Backend&) {}
+#endif
+
+void start_quick_clean_action(const Backend& b) {
+#ifdef BRENVO_HAVE_QUICK_CLEAN
+    start_quick_clean(b);
+#else
+    quick_clean_standin(b);
+#endif
+}
+
+}  // namespace
+
+void run_shortcut_action(const Backend& b, ShortcutEvent event) {
+    switch (event) {
+        case ShortcutEvent::AltDoubleTap:
+            start_memory_release(b);
+            break;
+        case ShortcutEvent::CtrlDoubleTap:
+            start_quick_clean_action(b);
+            break;
+    }
+}
+
+void shortcut_timer_start(const Backend& b, std::shared_ptr<ShortcutChannel> channel,
+                          WindowInBackground in_background) {
+    if (!b.loop) return;
+    b.loop->start_timer(kShortcutTickInterval,
+                        [b, channel, in_background] { shortcut_tick(b, channel, in_background); });
+}
+
+void shortcut_tick(const Backend& b, std::shared_ptr<ShortcutChannel> channel,
+                   WindowInBackground in_background) {
+    std::vector<ShortcutEvent> events = channel->take_all();
+    if (!b.window.alive()) {
+        channel->close_receiver();
+        return;
+    }
+    if (in_background && in_background()) {
+        for (ShortcutEvent e : events) {
+            if (!b.window.alive()) break;
+            run_shortcut_action(b, e);
+        }
+    }
+    shortcut_timer_start(b, channel, in_background);
+}
+
+std::shared_ptr<ShortcutChannel> install_global_shortcuts(const Backend& b, WindowInBackground in_background,
+                                                          bool start_poller) {
+    auto channel = std::make_shared<ShortcutChannel>();
+    if (start_poller) start_global_shortcut_poller(channel);
+    shortcut_timer_start(b, channel, std::move(in_background));
+    return channel;
 }
 
 }  // namespace brenvo

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/bridge.h"
 #include "platform/keyboard.h"
 #include "platform/system_info.h"
 
@@ -102,5 +103,29 @@ private:
     TapDetector alt_;
     TapDetector ctrl_;
 };
+
+// ---- The UI side
+
+// Whether the main window is minimised or hidden to the tray: only then do
+// the poller's taps count (while the window is shown the key hook has them).
+using WindowInBackground = std::function<bool()>;
+
+// Runs the action of one double tap: Alt releases memory, Ctrl starts the
+// one-click clean. Whether it starts is the action's own decision.
+void run_shortcut_action(const Backend& b, ShortcutEvent event);
+
+// Arms the 80 ms tick that takes the poller's taps off the channel.
+void shortcut_timer_start(const Backend& b, std::shared_ptr<ShortcutChannel> channel,
+                          WindowInBackground in_background);
+// One tick: acts on the waiting taps when the window is in the background and
+// drops them otherwise; once the window is gone the chain ends and the
+// channel closes, which ends the poller.
+void shortcut_tick(const Backend& b, std::shared_ptr<ShortcutChannel> channel,
+                   WindowInBackground in_background);
+
+// The setup's part: the channel, the poller thread (the program goes on
+// without it when it cannot start) and the first tick. Returns the channel.
+std::shared_ptr<ShortcutChannel> install_global_shortcuts(const Backend& b, WindowInBackground in_background,
+                                                          bool start_poller = true);
 
 }  // namespace brenvo

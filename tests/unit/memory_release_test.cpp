@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "backend/handlers.h"
+#include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"
 
@@ -148,6 +150,101 @@ TEST(MemoryReleaseLinuxTest, ChildProcessIsTrimmed) {
     EXPECT_EQ(result, ProcessTrim::Trimmed);
     // Once reaped it can no longer be opened.
     EXPECT_EQ(service->trim_process(static_cast<std::uint32_t>(child)), ProcessTrim::NotOpened);
+}
+
+// ---- Starting and reporting a release
+
+class MemoryReleaseRunTest : public ::testing::Test {
+protected:
+    MemoryReleaseRunTest() {
+        sys.info.self_pid = 5;
+        sys.info.set_processes({0, 5, 6, 7});
+        sys.memory.per_process[7] = ProcessTrim::NotOpened;
+        h.install_handlers();
+    }
+
+    static constexpr const char* kSummary =
+        "已整理当前进程工作集；已整理 1 个进程工作集，跳过 1 个进程；已请求清理待机内存列表";
+
+    test::ScopedFakeSystem sys;
+    test::BackendHarness h;
+};
+
+TEST_F(MemoryReleaseRunTest, ManualReleaseMarksBusyAndReportsItsSummary) {
+    h.window->fire_free_memory();
+    {
+        auto s = h.state();
+        EXPECT_TRUE(s->manual_release_running);
+        EXPECT_EQ(s->running_tasks, 1u);
+        EXPECT_EQ(s->status_text, "正在释放内存...");
+    }
+    EXPECT_TRUE(h.window->get_memory_release_running());
+    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_EQ(h.window->get_busy_text(), "正在释放内存...");
+
+    // A second press, or a double Alt, while it runs changes nothing.
+    h.window->fire_free_memory();
+    start_memory_release(h.backend);
+    EXPECT_EQ(h.pending_workers(), 1u);
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+
+    h.settle();
+    auto s = h.state();
+    EXPECT_FALSE(s->manual_release_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->status_text, kSummary);
+    ASSERT_FALSE(s->log.empty());
+    EXPECT_EQ(s->log.front().level, "INFO");
+    EXPECT_EQ(s->log.front().message, kSummary);
+    EXPECT_FALSE(h.window->get_memory_release_running());
+    EXPECT_FALSE(h.window->get_busy());
+    // The fake work took no time: the worker waited the whole minimum.
+    EXPECT_EQ(sys.clock.sleeps(), (std::vector<std::chrono::nanoseconds>{850ms}));
+}
+
+TEST_F(MemoryReleaseRunTest, AutomaticResultLogsWithItsPrefixAndLeavesTheCounter) {
+    {
+        auto s = h.state();
+        s->auto_release_running = true;
+        s->running_tasks = 3;
+    }
+    start_auto_release_worker(h.backend);
+    h.settle();
+    auto s = h.state();
+    EXPECT_FALSE(s->auto_release_running);
+    EXPECT_EQ(s->running_tasks, 3u);
+    EXPECT_EQ(s->status_text, kSummary);
+    EXPECT_EQ(s->log.front().message, std::string("自动释放内存：") + kSummary);
+    EXPECT_TRUE(sys.clock.sleeps().empty());  // no minimum duration
+}
+
+TEST_F(MemoryReleaseRunTest, ReleaseThatCannotStartReportsFailure) {
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    h.window->fire_free_memory();
+    {
+        auto s = h.state();
+        EXPECT_FALSE(s->manual_release_running);
+        EXPECT_EQ(s->running_tasks, 0u);
+        EXPECT_EQ(s->status_text, "释放内存失败");
+        EXPECT_EQ(s->log.front().level, "ERROR");
+        EXPECT_EQ(s->log.front().message, "释放内存失败：资源暂时不可用 (os error 8)");
+        s->auto_release_running = true;
+    }
+    start_auto_release_worker(h.backend);
+    auto s = h.state();
+    EXPECT_FALSE(s->auto_release_running);
+    EXPECT_EQ(s->status_text, "自动释放内存失败");
+    EXPECT_EQ(s->log.front().message, "自动释放内存失败：资源暂时不可用 (os error 8)");
+}
+
+TEST_F(MemoryReleaseRunTest, ResultForAClosedWindowIsDropped) {
+    h.window->fire_free_memory();
+    h.close_window();
+    h.settle();
+    auto s = h.state();
+    EXPECT_TRUE(s->manual_release_running);
+    EXPECT_EQ(s->running_tasks, 1u);
+    EXPECT_EQ(s->status_text, "正在释放内存...");
 }
 
 }  // namespace

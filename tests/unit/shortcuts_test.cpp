@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 
 namespace brenvo {
@@ -190,6 +191,64 @@ TEST(ShortcutsTest, PollerThreadSendsTapsAndEndsWithTheReceiver) {
     std::vector<std::chrono::nanoseconds> sleeps = clock.sleeps();
     ASSERT_FALSE(sleeps.empty());
     EXPECT_EQ(sleeps.front(), std::chrono::nanoseconds(16ms));
+}
+
+// ---- The 80 ms tick on the UI thread
+
+class ShortcutTickTest : public ::testing::Test {
+protected:
+    ShortcutTickTest() {
+        channel = install_global_shortcuts(
+            h.backend, [this] { return in_background; }, /*start_poller=*/false);
+    }
+
+    test::ScopedFakeSystem sys;
+    test::BackendHarness h;
+    bool in_background = true;
+    std::shared_ptr<ShortcutChannel> channel;
+};
+
+TEST_F(ShortcutTickTest, TapsActOnlyWhileTheWindowIsInTheBackground) {
+    channel->send(Ev::AltDoubleTap);
+    h.loop.advance(79);
+    EXPECT_FALSE(h.state()->manual_release_running);
+    h.loop.advance(1);
+    EXPECT_TRUE(h.state()->manual_release_running);
+    EXPECT_EQ(h.pending_workers(), 1u);
+
+    // A second double Alt during the release starts nothing.
+    channel->send(Ev::AltDoubleTap);
+    h.loop.advance(80);
+    EXPECT_EQ(h.pending_workers(), 1u);
+    h.settle();
+    EXPECT_FALSE(h.state()->manual_release_running);
+
+    // Shown: the taps are dropped, not kept for later.
+    in_background = false;
+    channel->send(Ev::AltDoubleTap);
+    h.loop.advance(80);
+    in_background = true;
+    h.loop.advance(80);
+    EXPECT_EQ(h.pending_workers(), 0u);
+    EXPECT_FALSE(h.state()->manual_release_running);
+    EXPECT_EQ(h.loop.pending_timers(), 1u);
+}
+
+TEST_F(ShortcutTickTest, ChainEndsWithTheWindowAndClosesTheChannel) {
+    channel->send(Ev::AltDoubleTap);
+    h.close_window();
+    h.loop.advance(80);
+    EXPECT_EQ(h.loop.pending_timers(), 0u);
+    EXPECT_FALSE(h.state()->manual_release_running);
+    EXPECT_FALSE(channel->send(Ev::CtrlDoubleTap));
+}
+
+TEST_F(ShortcutTickTest, CtrlDoubleTapRunsTheOneClickCleanStarter) {
+    // Whatever the one-click clean does, the tick goes on and Alt is untouched.
+    channel->send(Ev::CtrlDoubleTap);
+    h.loop.advance(80);
+    EXPECT_FALSE(h.state()->manual_release_running);
+    EXPECT_EQ(h.loop.pending_timers(), 1u);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
+#include "backend/system_status.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "backend/handlers.h"
+#include "backend/memory_release.h"
+#include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"
 #include "system/status_sampler.h"
@@ -119,6 +124,178 @@ TEST(ProcfsTest, RealSystemHasFigures) {
     EXPECT_LE(m.available_bytes, m.total_bytes);
     std::vector<std::uint32_t> ids = info.process_ids();
     EXPECT_NE(std::find(ids.begin(), ids.end(), info.current_process_id()), ids.end());
+}
+
+// ---- Requests, results and the automatic-release rule
+
+class StatusRefreshTest : public ::testing::Test {
+protected:
+    StatusRefreshTest() {
+        sys.info.set_memory(1000, 175);  // 82.5 % -> 83
+        sys.info.set_processes({1, 2, 3});
+        h.install_handlers();
+    }
+
+    // Applies a sample of `percent` as the status timer's result would.
+    void apply_periodic(std::uint8_t percent) {
+        SystemStatusSample sample;
+        sample.total_memory = 100;
+        sample.used_memory = percent;
+        sample.available_memory = 100u - percent;
+        sample.memory_percent = percent;
+        apply_system_status(h.backend, StatusResult{sample, {}}, StatusRefreshMode::Periodic);
+    }
+
+    void enable_auto_release(std::uint8_t threshold) {
+        auto s = h.state();
+        s->settings.auto_release_enabled = true;
+        s->settings.auto_release_threshold = threshold;
+    }
+
+    std::string newest_log() { return h.state()->log.empty() ? "" : h.state()->log.front().message; }
+
+    test::ScopedFakeSystem sys;
+    test::BackendHarness h;
+};
+
+TEST_F(StatusRefreshTest, PeriodicSampleLeavesBusyStateAndTextsAlone) {
+    {
+        auto s = h.state();
+        s->status_text = "正在扫描";
+        s->running_tasks = 2;
+    }
+    h.window->set_busy(true);
+    h.window->fire_refresh_status_tick();
+    EXPECT_EQ(h.pending_workers(), 1u);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_sample.memory_percent, 83);
+    EXPECT_EQ(s->status_sample.used_memory, 825u);
+    EXPECT_EQ(s->status_sample.process_count, 3u);
+    EXPECT_EQ(s->status_text, "正在扫描");
+    EXPECT_EQ(s->running_tasks, 2u);
+    EXPECT_EQ(h.changes_of(ui::PropertyId::busy_text), 0u);
+    EXPECT_TRUE(h.window->get_busy());
+    // The timer's sample waits for its CPU reading.
+    EXPECT_EQ(sys.clock.sleeps().size(), 1u);
+}
+
+TEST_F(StatusRefreshTest, ManualRefreshCountsInAndOut) {
+    h.window->fire_refresh_system_status();
+    h.window->fire_refresh_system_status();
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->running_tasks, 2u);
+        EXPECT_EQ(s->status_text, "正在刷新系统状态...");
+    }
+    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_EQ(h.window->get_busy_text(), "正在刷新系统状态...");
+    ASSERT_EQ(h.pending_workers(), 2u);  // no guard: every request samples
+
+    h.run_next_worker();
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+    EXPECT_EQ(h.state()->status_text, "系统状态已更新");
+    h.settle();
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    EXPECT_FALSE(h.window->get_busy());
+}
+
+TEST_F(StatusRefreshTest, ManualFailureCountsOutAndLogs) {
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    h.window->fire_refresh_system_status();
+    auto s = h.state();
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->status_text, "系统状态刷新失败");
+    ASSERT_FALSE(s->log.empty());
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "系统状态刷新失败：资源暂时不可用 (os error 8)");
+    EXPECT_EQ(s->status_sample, SystemStatusSample{});  // the previous sample stays
+}
+
+TEST_F(StatusRefreshTest, FailuresOfOtherModesOnlyLogAndCounterStaysAtZero) {
+    {
+        auto s = h.state();
+        s->status_sample.process_count = 9;
+    }
+    apply_system_status(h.backend, StatusResult{std::nullopt, "采样失败"}, StatusRefreshMode::Periodic);
+    EXPECT_EQ(newest_log(), "系统状态刷新失败：采样失败");
+    EXPECT_EQ(h.state()->status_text, "就绪");
+    EXPECT_EQ(h.state()->status_sample.process_count, 9u);
+    // A manual result with nothing counted never takes the counter below 0.
+    apply_system_status(h.backend, StatusResult{SystemStatusSample{}, {}}, StatusRefreshMode::Manual);
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+}
+
+TEST_F(StatusRefreshTest, AutomaticRuleTimingAndBlocking) {
+    enable_auto_release(0);
+    apply_periodic(0);  // threshold 0 fires at the first sample
+    {
+        auto s = h.state();
+        EXPECT_TRUE(s->auto_release_running);
+        ASSERT_TRUE(s->last_auto_release);
+        EXPECT_EQ(s->log.front().message, "内存占用 0%，达到自动释放阈值 0%");
+        EXPECT_EQ(s->running_tasks, 0u);
+    }
+    EXPECT_EQ(h.pending_workers(), 1u);
+    // While it runs no second one starts, however high the load.
+    apply_periodic(100);
+    EXPECT_EQ(h.pending_workers(), 1u);
+    h.settle();
+    EXPECT_FALSE(h.state()->auto_release_running);
+    EXPECT_EQ(newest_log().rfind("自动释放内存：已整理当前进程工作集；", 0), 0u);
+
+    h.loop.advance(299'999);
+    apply_periodic(100);
+    EXPECT_FALSE(h.state()->auto_release_running);
+    EXPECT_EQ(h.pending_workers(), 0u);
+    h.loop.advance(1);
+    // A manual release in progress does not hold the automatic one back.
+    h.state()->manual_release_running = true;
+    apply_periodic(100);
+    EXPECT_TRUE(h.state()->auto_release_running);
+    EXPECT_EQ(h.pending_workers(), 1u);
+}
+
+TEST_F(StatusRefreshTest, RuleNeedsSwitchAndThreshold) {
+    struct Case {
+        bool enabled;
+        std::uint8_t threshold;
+        std::uint8_t percent;
+        bool fires;
+    } cases[] = {
+        {true, 82, 82, true},
+        {true, 82, 81, false},
+        {false, 0, 100, false},
+        {true, 100, 100, true},
+    };
+    for (const Case& c : cases) {
+        AppState s;
+        s.settings.auto_release_enabled = c.enabled;
+        s.settings.auto_release_threshold = c.threshold;
+        EXPECT_EQ(auto_release_due(s, c.percent, std::chrono::steady_clock::time_point{}), c.fires)
+            << int{c.threshold} << " " << int{c.percent};
+    }
+}
+
+TEST_F(StatusRefreshTest, ResultForAClosedWindowIsDropped) {
+    enable_auto_release(0);
+    h.window->fire_refresh_system_status();
+    h.close_window();
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_sample, SystemStatusSample{});
+    EXPECT_FALSE(s->auto_release_running);
+    EXPECT_FALSE(s->last_auto_release);
+    EXPECT_EQ(s->running_tasks, 1u);
+}
+
+TEST_F(StatusRefreshTest, StartupSampleSkipsTheWait) {
+    start_status_refresh(h.backend, StatusRefreshMode::Startup);
+    h.settle();
+    EXPECT_TRUE(sys.clock.sleeps().empty());
+    EXPECT_EQ(h.state()->status_sample.memory_percent, 83);
+    EXPECT_EQ(h.state()->status_text, "就绪");
 }
 
 }  // namespace
