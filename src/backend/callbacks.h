@@ -1,0 +1,15 @@
+#pragma once
+// The callback table: one handler closure per backend callback of the main
+// window. Each closure holds a copy of the context (the shared state, a weak
+// window handle, the UI queue); the window's own nine callbacks (timer ticks
+// and scroll notifications) are not touched.
+#include "core/bridge.h"
+
+namespace brenvo {
+
+void install_callback_handlers(ui::MainWindow& w, const Backend& b);
+
+// The callbacks the window handles itself.
+bool is_window_handled_callback(std::string_view name);
+
+}  // namespace brenvo

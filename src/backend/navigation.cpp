@@ -1,0 +1,212 @@
+#include "backend/navigation.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "backend/handlers.h"
+#include "backend/pages/page_setters.h"
+#include "core/backend_sync.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+
+namespace {
+
+struct NavLook {
+    const char* icon;
+    int tone;
+};
+// Icon and tone of each slot's navigation row, in slot order.
+constexpr std::array<NavLook, 7> kNavLooks = {{
+    {"overview", 0},
+    {"spark", 1},
+    {"broom", 2},
+    {"box", 3},
+    {"wrench", 1},
+    {"globe", 2},
+    {"logs", 3},
+}};
+
+std::string decimal(std::uint64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+Page page_at_slot(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(kPageSlots.size())) return Page::Dashboard;
+    return kPageSlots[static_cast<std::size_t>(slot)];
+}
+
+int page_slot(Page page) {
+    for (std::size_t i = 0; i < kPageSlots.size(); ++i)
+        if (kPageSlots[i] == page) return static_cast<int>(i);
+    return 0;
+}
+
+bool page_has_slot(Page page) {
+    for (Page p : kPageSlots)
+        if (p == page) return true;
+    return false;
+}
+
+void refresh_page_titles(AppState& s) {
+    s.current_page_title = std::string(page_title(s.settings.page));
+    s.current_page_subtitle = std::string(page_subtitle(s.settings.page));
+}
+
+void push_shell_state(ui::MainWindow& w, const AppState& s) {
+    w.set_current_page(page_slot(s.settings.page));
+    w.set_current_page_title(s.current_page_title);
+    w.set_current_page_subtitle(s.current_page_subtitle);
+    w.set_busy_text(s.status_text);
+    w.set_busy(s.running_tasks != 0);
+    w.set_memory_release_running(s.manual_release_running);
+    w.set_quick_clean_running(s.quick_clean_running);
+
+    w.set_update_dialog_open(s.update_dialog_open);
+    w.set_update_checking(s.update_checking);
+    w.set_update_available(s.update_available);
+    w.set_update_downloading(s.update_downloading);
+    w.set_update_mandatory(s.update_mandatory);
+    w.set_update_current_version(s.current_version);
+    w.set_update_latest_version(s.latest_version);
+    w.set_update_log(s.update_changelog);
+    w.set_update_status_text(s.update_status_text);
+    w.set_update_download_percent(static_cast<int>(s.download_progress));
+
+    w.set_cleanup_tool_index(static_cast<int>(s.cleanup_tool));
+    w.set_scan_running(s.scan_running);
+    w.set_scan_progress(s.scan_progress);
+    w.set_scan_progress_text(s.scan_status_text);
+    w.set_duplicate_scope_shown(s.duplicate_scope_shown);
+    w.set_folder_picker_busy(s.folder_picker_open);
+    w.set_clean_running(s.clean_running);
+    w.set_clean_task_progress(s.clean_task_progress);
+    w.set_clean_task_text(s.clean_status_text);
+
+    w.set_network_view_index(static_cast<int>(s.network_view));
+    w.set_network_info_loading(s.network_info_running);
+    w.set_network_info_tone(static_cast<int>(s.network_status_level));
+    w.set_network_diagnosing(s.diagnosis_running);
+    w.set_network_repairing(s.diagnosis_repairing);
+    w.set_dns_applying(s.dns_task_running);
+    w.set_speed_test_running(s.speed_test_running);
+
+    w.set_residue_dialog_open(s.residue_dialog_shown);
+    if (s.last_uninstall) {
+        const UninstallResult& u = *s.last_uninstall;
+        std::uint64_t items = u.residue_paths.size() + (u.registry_entry_remains ? 1 : 0);
+        w.set_residue_program_name(u.item.display_name);
+        w.set_residue_summary(residue_summary_text(u));
+        w.set_residue_size(residue_size_text(u));
+        w.set_residue_count_text(decimal(items) + " 项");
+    } else {
+        w.set_residue_program_name("");
+        w.set_residue_summary("");
+        w.set_residue_size("");
+        w.set_residue_count_text("");
+    }
+
+    w.set_repair_confirm_open(s.repair_confirm_open);
+    w.set_repair_confirm_title(s.repair_confirm_texts[0]);
+    w.set_repair_confirm_action(s.repair_confirm_texts[1]);
+    w.set_repair_confirm_effect(s.repair_confirm_texts[2]);
+    w.set_repair_confirm_feedback(s.repair_confirm_texts[3]);
+    w.set_repair_confirm_caution(s.repair_confirm_texts[4]);
+
+    std::vector<ui::rows::NavItem> nav;
+    nav.reserve(kPageSlots.size());
+    for (std::size_t i = 0; i < kPageSlots.size(); ++i) {
+        ui::rows::NavItem row;
+        row.icon = kNavLooks[i].icon;
+        row.title = std::string(page_title(kPageSlots[i]));
+        row.subtitle = std::string(page_subtitle(kPageSlots[i]));
+        row.accent = kNavLooks[i].tone;
+        row.active = kPageSlots[i] == s.settings.page;
+        nav.push_back(std::move(row));
+    }
+    w.set_nav_items(std::move(nav));
+}
+
+void refresh_all_pages(ui::MainWindow& w, AppState& s) {
+    refresh_page_titles(s);
+    BackendSyncGuard sync(w);
+    push_shell_state(w, s);
+    for (PageSetter setter : page_setters()) setter(w, s);
+}
+
+void on_switch_page(const Backend& b, int slot) {
+    Page page = page_at_slot(slot);
+    std::filesystem::path path;
+    SettingsData snapshot;
+    {
+        auto s = b.state.lock();
+        s->settings.page = page;
+        s->cleanup_tool = 0;
+        s->network_view = 0;
+        s->repair_confirm_open = false;
+        s->pending_repair_action.reset();
+        refresh_page_titles(*s);
+        s->status_text = "已切换到 " + std::string(page_title(page));
+        path = s->settings_path;
+        snapshot = s->settings;
+    }
+    start_settings_save(b, std::move(path), std::move(snapshot));
+    b.with_window([](AppState& s, ui::MainWindow& w) { refresh_all_pages(w, s); });
+    if (page == Page::Uninstall) {
+        bool empty = b.state.lock()->software_items.empty();
+        if (empty) start_software_load(b);
+    }
+}
+
+void on_open_network_tool(const Backend& b, int tool) {
+    struct Tool {
+        std::uint32_t view;
+        const char* name;
+    };
+    static constexpr Tool kTools[] = {{1, "网络信息"}, {2, "网络诊断"}, {3, "dns优选"}, {4, "网速测试"}};
+    if (tool < 0 || tool > 3) return;
+    const Tool& t = kTools[tool];
+    bool shown = b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.network_view = t.view;
+        s.status_text = std::string("已进入") + t.name;
+        push_shell_state(w, s);
+        push_network_info(w, s);
+        push_network_diagnosis(w, s);
+        push_dns_page(w, s);
+    });
+    if (shown && tool == 0) start_network_info_read(b);
+}
+
+void on_back_to_network_home(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        s.network_view = 0;
+        s.status_text = "已返回网络诊断主页";
+        push_shell_state(w, s);
+        push_network_info(w, s);
+        push_network_diagnosis(w, s);
+        push_dns_page(w, s);
+    });
+}
+
+void on_back_to_clean_home(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        if (s.scan_running) return;  // the scan must be stopped first
+        s.cleanup_tool = 0;
+        s.status_text = "已返回清理加速主页";
+        push_shell_state(w, s);
+        push_overview_page(w, s);
+        push_junk_list(w, s);
+        push_cdrive_list(w, s);
+        push_registry_list(w, s);
+        push_large_file_list(w, s);
+        push_duplicate_page(w, s);
+        push_startup_list(w, s);
+    });
+}
+
+}  // namespace brenvo

@@ -1,0 +1,38 @@
+#pragma once
+// The page model and the re-rendering entry points every feature calls:
+// refresh_page_titles, push_shell_state (the window frame) and
+// refresh_all_pages (every page setter), plus the navigation handlers.
+#include <array>
+#include <optional>
+
+#include "core/app_state.h"
+#include "core/bridge.h"
+
+namespace brenvo {
+
+// Page host slot -> page, in slot order.
+inline constexpr std::array<Page, 7> kPageSlots = {Page::Dashboard, Page::QuickAccess, Page::Cleaner,
+                                                   Page::Uninstall, Page::Repair,      Page::Network,
+                                                   Page::Logs};
+// The page of a slot; a slot outside 0..6 stands for the overview.
+Page page_at_slot(int slot);
+// The first slot showing the page, or 0 for a page without a slot.
+int page_slot(Page page);
+// Whether the page has its own slot (and a navigation row).
+bool page_has_slot(Page page);
+
+// Locked state: the current page's title and subtitle.
+void refresh_page_titles(AppState& s);
+// The window frame from the state (see the table in the source). Does not
+// enter the backend_sync guard itself.
+void push_shell_state(ui::MainWindow& w, const AppState& s);
+// refresh_page_titles, then every page setter inside one backend_sync level.
+void refresh_all_pages(ui::MainWindow& w, AppState& s);
+
+// Handlers.
+void on_switch_page(const Backend& b, int slot);
+void on_open_network_tool(const Backend& b, int tool);
+void on_back_to_network_home(const Backend& b);
+void on_back_to_clean_home(const Backend& b);
+
+}  // namespace brenvo

@@ -1,0 +1,39 @@
+#pragma once
+// The page setters: each writes one page's part of AppState into the main
+// window, rebuilding every property and list model it owns on each call.
+// They run on the UI thread while the caller holds the AppState lock; list
+// models are always replaced whole.
+#include <span>
+
+#include "core/app_state.h"
+
+namespace brenvo {
+
+// Cleaning results
+void push_junk_list(ui::MainWindow& w, const AppState& s);
+void push_cdrive_list(ui::MainWindow& w, const AppState& s);
+void push_registry_list(ui::MainWindow& w, const AppState& s);
+void push_large_file_list(ui::MainWindow& w, const AppState& s);
+void push_duplicate_page(ui::MainWindow& w, const AppState& s);
+// Overview, status, settings and log
+void push_system_status(ui::MainWindow& w, const AppState& s);
+void push_overview_page(ui::MainWindow& w, const AppState& s);
+void push_log_page(ui::MainWindow& w, const AppState& s);
+void push_settings(ui::MainWindow& w, const AppState& s);
+// Software and startup items
+void push_software_list(ui::MainWindow& w, const AppState& s);
+void push_startup_list(ui::MainWindow& w, const AppState& s);
+// Network tools
+void push_network_info(ui::MainWindow& w, const AppState& s);
+void push_network_diagnosis(ui::MainWindow& w, const AppState& s);
+void push_dns_page(ui::MainWindow& w, const AppState& s);
+
+using PageSetter = void (*)(ui::MainWindow&, const AppState&);
+// The fourteen setters refresh_all_pages runs after push_shell_state, in its order.
+std::span<const PageSetter> page_setters();
+
+// Residue dialog texts of an uninstall (push_shell_state shows them).
+std::string residue_summary_text(const UninstallResult& u);
+std::string residue_size_text(const UninstallResult& u);
+
+}  // namespace brenvo

@@ -1,0 +1,160 @@
+#include "core/bridge.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/os_error.h"
+
+namespace brenvo {
+
+bool UiPoster::post(Task task) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (loop_ == nullptr) return false;
+    loop_->post(std::move(task));
+    return true;
+}
+
+void UiPoster::detach() {
+    std::lock_guard<std::mutex> lock(mu_);
+    loop_ = nullptr;
+}
+
+bool UiPoster::attached() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return loop_ != nullptr;
+}
+
+bool start_os_thread(std::function<void()> body, std::string& error) {
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (const std::system_error& e) {
+        error = os_error_text(windows_code_from_errno(e.code().value()));
+        return false;
+    }
+}
+
+bool Backend::post(Task task) const {
+    if (!ui) return false;
+    return ui->post(std::move(task));
+}
+
+bool Backend::post_locked(LockedWork work) const {
+    return post([state = state, window = window, work = std::move(work)] {
+        auto w = window.upgrade();
+        if (!w) return;
+        auto s = state.lock();
+        work(*s, *w);
+    });
+}
+
+bool Backend::with_window(const LockedWork& work) const {
+    auto w = window.upgrade();
+    if (!w) return false;
+    auto s = state.lock();
+    work(*s, *w);
+    return true;
+}
+
+Backend make_backend(SharedState state, const std::shared_ptr<ui::MainWindow>& window, EventLoop* loop,
+                     ThreadStarter thread_starter) {
+    Backend b;
+    b.state = std::move(state);
+    b.window = WindowHandle(window);
+    b.ui = std::make_shared<UiPoster>(loop);
+    b.loop = loop;
+    b.thread_starter = std::move(thread_starter);
+    return b;
+}
+
+namespace {
+std::string exception_text(std::exception_ptr p) {
+    try {
+        std::rethrow_exception(p);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "未知错误";
+    }
+}
+}  // namespace
+
+bool start_worker(const Backend& backend, std::function<void()> body,
+                  std::function<void(const std::string& error)> on_failure) {
+    auto ui = backend.ui;
+    auto guarded = [body = std::move(body), on_failure, ui] {
+        try {
+            body();
+        } catch (...) {
+            std::string text = exception_text(std::current_exception());
+            if (ui && on_failure) ui->post([on_failure, text] { on_failure(text); });
+        }
+    };
+    std::string error;
+    bool started = backend.thread_starter ? backend.thread_starter(std::move(guarded), error)
+                                          : start_os_thread(std::move(guarded), error);
+    if (!started) {
+        if (error.empty()) error = os_error_text(oserr::kNotEnoughMemory);
+        if (on_failure) on_failure(error);
+    }
+    return started;
+}
+
+std::optional<RunTicket> begin_tool_scan(AppState& s) {
+    if (s.scan_running || s.clean_running) return std::nullopt;
+    RunTicket t;
+    t.request_id = ++s.scan_request_id;
+    s.scan_cancel = t.cancel;
+    ++s.running_tasks;
+    s.scan_running = true;
+    s.scan_progress = 0.0f;
+    s.clean_task_progress = 0.0f;
+    s.clean_status_text.clear();
+    return t;
+}
+
+bool cancel_tool_scan(AppState& s) {
+    if (!s.scan_running) return false;
+    if (s.scan_cancel) s.scan_cancel->cancel();
+    s.scan_cancel.reset();
+    ++s.scan_request_id;
+    s.scan_running = false;
+    finish_counted_run(s);
+    return true;
+}
+
+bool accept_tool_scan_result(AppState& s, std::uint64_t request_id) {
+    if (request_id != s.scan_request_id) return false;
+    s.scan_cancel.reset();
+    return true;
+}
+
+std::optional<RunTicket> begin_overview_analysis(AppState& s) {
+    if (s.overview_running) return std::nullopt;
+    RunTicket t;
+    t.request_id = ++s.overview_request_id;
+    s.overview_cancel = t.cancel;
+    s.overview_running = true;
+    s.overview_progress = 0.0f;
+    return t;
+}
+
+bool supersede_overview_analysis(AppState& s) {
+    bool was_running = s.overview_running;
+    if (s.overview_cancel) s.overview_cancel->cancel();
+    s.overview_cancel.reset();
+    ++s.overview_request_id;
+    s.overview_running = false;
+    s.overview_progress = 0.0f;
+    return was_running;
+}
+
+bool accept_overview_result(AppState& s, std::uint64_t request_id) {
+    if (request_id != s.overview_request_id) return false;
+    s.overview_cancel.reset();
+    return true;
+}
+
+}  // namespace brenvo

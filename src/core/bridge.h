@@ -1,0 +1,115 @@
+#pragma once
+// The worker bridge: how long work leaves the UI thread and comes back.
+//
+// A handler on the UI thread marks its run in AppState, unlocks, and starts one
+// worker with start_worker(). The worker gets copies of its inputs (never
+// AppState, never the window) and reports back only by posting tasks through
+// Backend::post / post_locked. A task posted after the UI loop has ended is
+// dropped without running; a task whose window is gone drops its work.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/app_state.h"
+#include "platform/event_loop.h"
+
+namespace brenvo {
+
+// The UI loop as workers see it. Workers may outlive the loop (they are never
+// joined), so they hold this handle instead of the loop itself; once detached,
+// every post is dropped.
+class UiPoster {
+public:
+    explicit UiPoster(EventLoop* loop) : loop_(loop) {}
+    // Any thread. False when the task was dropped (no loop any more).
+    bool post(Task task);
+    // Called before the loop goes away; later posts are dropped.
+    void detach();
+    bool attached() const;
+
+private:
+    mutable std::mutex mu_;
+    EventLoop* loop_;
+};
+
+// Starts `body` on a new thread. Returns false with an error text when no
+// thread could be started; `body` has then not run and will not run.
+using ThreadStarter = std::function<bool(std::function<void()> body, std::string& error)>;
+
+// One detached std::thread per call; a failed start (std::system_error)
+// gives the system's text for the error.
+bool start_os_thread(std::function<void()> body, std::string& error);
+
+using LockedWork = std::function<void(AppState&, ui::MainWindow&)>;
+
+// What every handler, starter and posted task receives. Cheap to copy; copies
+// share the state, the window (weakly) and the UI queue.
+struct Backend {
+    SharedState state;
+    WindowHandle window;
+    std::shared_ptr<UiPoster> ui;
+    // UI thread only (timers, now_ms). Workers use `ui`.
+    EventLoop* loop = nullptr;
+    // Empty: real threads (start_os_thread). Tests inject their own.
+    ThreadStarter thread_starter;
+
+    // Any thread. Runs `task` on the UI thread later; false when dropped.
+    bool post(Task task) const;
+    // Any thread. Posts a task that upgrades the window (gone: nothing runs),
+    // locks AppState and runs `work`. False when the post was dropped.
+    bool post_locked(LockedWork work) const;
+    // UI thread. Runs `work` now with the window and the lock, or returns
+    // false without running it when the window is gone.
+    bool with_window(const LockedWork& work) const;
+};
+
+// Builds the context for a window and a loop. The poster attaches to `loop`.
+Backend make_backend(SharedState state, const std::shared_ptr<ui::MainWindow>& window, EventLoop* loop,
+                     ThreadStarter thread_starter = {});
+
+// UI thread, AppState unlocked. Starts `body` on a worker thread.
+//
+// When the thread cannot be started, `on_failure` runs at once (on the calling
+// thread) with the error text, so the feature applies its failure result
+// instead of staying busy. When `body` throws, `on_failure` is posted to the
+// UI thread with the exception's text: nothing crosses threads. A body should
+// still catch its own errors and post its own failure result; this is the last
+// resort. Returns whether the thread was started.
+bool start_worker(const Backend& backend, std::function<void()> body,
+                  std::function<void(const std::string& error)> on_failure);
+
+// ---- The two run slots with a request id and a cancel token
+
+struct RunTicket {
+    std::uint64_t request_id = 0;
+    CancelToken cancel;
+};
+
+// The cleanup tools' scan slot. Refuses (nullopt, nothing changed) while a scan
+// or a clean runs. Otherwise: scan_request_id + 1, a new token in scan_cancel
+// (the old one dropped unset), running_tasks + 1, scan_running, scan_progress
+// and clean_task_progress 0, clean_status_text emptied. The feature sets its
+// own tool, texts and selection.
+std::optional<RunTicket> begin_tool_scan(AppState& s);
+// Stops a running scan: its token set and taken out, the id advanced (so the
+// worker's result is dropped), scan_running cleared, running_tasks - 1.
+// False (nothing changed) when no scan runs.
+bool cancel_tool_scan(AppState& s);
+// A scan result task: false when `request_id` is no longer current (drop the
+// result, change nothing). Otherwise takes the token out unset and returns
+// true; the feature applies its outcome, then finish_counted_run and
+// refresh_all_pages.
+bool accept_tool_scan_result(AppState& s, std::uint64_t request_id);
+
+// The overview's temporary-file analysis (not counted in running_tasks).
+// Refuses while it runs; otherwise overview_request_id + 1, a new token,
+// overview_running set and overview_progress 0.
+std::optional<RunTicket> begin_overview_analysis(AppState& s);
+// Stops the analysis, whether or not it runs: token set and taken out, id
+// advanced, overview_running cleared, overview_progress 0. True when it ran.
+bool supersede_overview_analysis(AppState& s);
+bool accept_overview_result(AppState& s, std::uint64_t request_id);
+
+}  // namespace brenvo

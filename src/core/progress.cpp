@@ -1,0 +1,118 @@
+#include "core/progress.h"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+#include <utility>
+
+#include "backend/navigation.h"
+
+namespace brenvo {
+
+struct ProgressReporter::Shared {
+    Backend backend;
+    std::optional<std::uint64_t> request_id;
+    ProgressApply apply;
+    std::mutex mu;
+    bool waiting = false;  // a task is posted and has not taken the values yet
+    ProgressReport latest;
+};
+
+ProgressReporter::ProgressReporter(Backend backend, std::optional<std::uint64_t> request_id,
+                                   ProgressApply apply)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->backend = std::move(backend);
+    shared_->request_id = request_id;
+    shared_->apply = std::move(apply);
+}
+
+void ProgressReporter::operator()(std::uint64_t done, std::uint64_t total, std::string_view text) const {
+    if (!shared_) return;
+    std::shared_ptr<Shared> sh = shared_;
+    {
+        std::lock_guard<std::mutex> lock(sh->mu);
+        sh->latest.request_id = sh->request_id;
+        sh->latest.done = done;
+        sh->latest.total = total;
+        sh->latest.text.assign(text);
+        if (sh->waiting) return;  // the waiting task will apply these values
+        sh->waiting = true;
+    }
+    bool posted = sh->backend.post([sh] {
+        ProgressReport report;
+        {
+            std::lock_guard<std::mutex> lock(sh->mu);
+            report = sh->latest;
+            sh->waiting = false;
+        }
+        auto w = sh->backend.window.upgrade();
+        if (!w || !sh->apply) return;
+        auto s = sh->backend.state.lock();
+        sh->apply(*s, *w, report);
+    });
+    if (!posted) {
+        std::lock_guard<std::mutex> lock(sh->mu);
+        sh->waiting = false;
+    }
+}
+
+ProgressReporter make_scan_reporter(const Backend& backend, std::uint64_t request_id, ProgressApply apply) {
+    return ProgressReporter(backend, request_id, std::move(apply));
+}
+
+ProgressReporter make_plain_reporter(const Backend& backend, ProgressApply apply) {
+    return ProgressReporter(backend, std::nullopt, std::move(apply));
+}
+
+ProgressReporter make_download_reporter(const Backend& backend) {
+    return ProgressReporter(backend, std::nullopt, apply_download_progress);
+}
+
+void apply_download_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    s.download_progress = static_cast<std::uint32_t>(std::min<std::uint64_t>(r.done, 100));
+    s.update_status_text = r.text;
+    push_shell_state(w, s);
+}
+
+namespace {
+void append_decimal(std::string& out, std::uint64_t v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+}  // namespace
+
+std::string progress_text_with_counts(std::string_view text, std::uint64_t done, std::uint64_t total) {
+    std::string out(text);
+    if (total == 0) return out;
+    out += "（";
+    append_decimal(out, done);
+    out += "/";
+    append_decimal(out, total);
+    out += "）";
+    return out;
+}
+
+float progress_fraction(std::uint64_t done, std::uint64_t total) {
+    if (total == 0) return 0.0f;
+    double f = static_cast<double>(done) / static_cast<double>(total);
+    return static_cast<float>(std::min(1.0, f));
+}
+
+bool scan_report_is_current(const AppState& s, const ProgressReport& r) {
+    return r.request_id && *r.request_id == s.scan_request_id && s.scan_running;
+}
+
+bool overview_report_is_current(const AppState& s, const ProgressReport& r) {
+    return r.request_id && *r.request_id == s.overview_request_id && s.overview_running;
+}
+
+bool apply_tool_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    if (!scan_report_is_current(s, r)) return false;
+    s.scan_progress = progress_fraction(r.done, r.total);
+    s.scan_status_text = progress_text_with_counts(r.text, r.done, r.total);
+    push_shell_state(w, s);
+    return true;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,95 @@
+#pragma once
+// A backend on virtual time for feature tests: a manual event loop, the main
+// window port, the shared AppState and the context every handler receives.
+//
+//   brenvo::test::BackendHarness h;              // workers are deferred
+//   h.install_handlers();                        // the whole callback table
+//   h.window->fire_scan_junk();                  // a handler starts a worker
+//   h.settle();                                  // run workers + posted tasks
+//   EXPECT_EQ(h.state()->status_text, "...");
+//
+// Thread modes: Deferred (default) queues each worker body and runs it on the
+// test thread when the test asks (run_next_worker / run_workers / settle), so
+// tests order events exactly; Real starts std::threads and joins them in
+// join_workers(); Failing refuses every start with `thread_error`.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/bridge.h"
+#include "core/manual_event_loop.h"
+#include "window/main_window.h"
+
+namespace brenvo::test {
+
+class BackendHarness {
+public:
+    enum class Threads { Deferred, Real, Failing };
+
+    explicit BackendHarness(AppState initial = AppState{}, Threads mode = Threads::Deferred);
+    ~BackendHarness();
+    BackendHarness(const BackendHarness&) = delete;
+    BackendHarness& operator=(const BackendHarness&) = delete;
+
+    ManualEventLoop loop;
+    std::shared_ptr<ui::MainWindow> window;
+    SharedState shared;
+    Backend backend;
+
+    // Locked access to the state (UI thread = the test thread).
+    SharedState::Locked state() const { return shared.lock(); }
+
+    void install_handlers();
+    // Locks and runs refresh_all_pages, as a result task would.
+    void refresh();
+
+    // Threads
+    void set_thread_mode(Threads mode) { mode_ = mode; }
+    std::string thread_error = "资源暂时不可用 (os error 8)";
+    std::size_t threads_started() const { return started_; }
+    std::size_t threads_refused() const { return refused_; }
+    std::size_t pending_workers() const { return deferred_.size(); }
+    // Runs the oldest deferred worker body on this thread; false when none.
+    bool run_next_worker();
+    // Runs deferred workers (also those they start) until none is left.
+    std::size_t run_workers();
+    // Joins the workers started in Real mode.
+    void join_workers();
+    // Workers, then posted tasks, until neither is left (due timers run too).
+    void settle();
+
+    // The window goes away (handles stop upgrading); the state stays.
+    void close_window() { window.reset(); }
+    // The UI loop ends: later posts are dropped.
+    void stop_loop();
+
+    // Every change notification of the window since construction, in order;
+    // changes_of() counts one item's, e.g. changes_of(ui::PropertyId::backend_sync).
+    std::vector<ui::PropertyId> property_changes;
+    std::vector<ui::ModelId> model_changes;
+    std::size_t changes_of(ui::PropertyId id) const;
+    std::size_t changes_of(ui::ModelId id) const;
+
+private:
+    bool start_thread(std::function<void()> body, std::string& error);
+
+    Threads mode_;
+    std::deque<std::function<void()>> deferred_;
+    std::vector<std::thread> real_;
+    std::size_t started_ = 0;
+    std::size_t refused_ = 0;
+};
+
+// GoogleTest fixture around one harness.
+class BackendTest : public ::testing::Test {
+protected:
+    BackendHarness h;
+};
+
+}  // namespace brenvo::test

@@ -1,0 +1,346 @@
+#include "core/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "backend/navigation.h"
+#include "core/progress.h"
+#include "fakes/backend_fixture.h"
+
+namespace brenvo {
+namespace {
+
+using test::BackendHarness;
+using test::BackendTest;
+
+// A scan feature built the way the cleanup tools build theirs, so the slot
+// rules can be checked end to end on virtual time.
+struct SampleScan {
+    std::vector<std::uint64_t> worker_ids;
+    int applied = 0;
+
+    void on_scan(const Backend& b) {
+        std::optional<RunTicket> ticket;
+        {
+            auto s = b.state.lock();
+            ticket = begin_tool_scan(*s);
+            if (!ticket) return;
+            s->cleanup_tool = 1;
+            s->status_text = "正在扫描垃圾...";
+        }
+        std::uint64_t id = ticket->request_id;
+        worker_ids.push_back(id);
+        start_worker(
+            b,
+            [this, b, id, token = ticket->cancel] {
+                bool cancelled = token.cancelled();
+                b.post_locked([this, id, cancelled](AppState& s, ui::MainWindow& w) {
+                    apply(s, w, id, cancelled ? "扫描已取消" : "");
+                });
+            },
+            [this, b, id](const std::string& error) {
+                b.with_window([&](AppState& s, ui::MainWindow& w) { apply(s, w, id, error); });
+            });
+    }
+
+    void apply(AppState& s, ui::MainWindow& w, std::uint64_t id, const std::string& error) {
+        if (!accept_tool_scan_result(s, id)) return;
+        ++applied;
+        s.scan_running = false;
+        if (error.empty()) {
+            s.junk_scanned = true;
+            s.status_text = "垃圾扫描完成";
+        } else {
+            s.status_text = "垃圾扫描失败";
+            push_log_entry(s.log, log_entry_error("垃圾扫描失败：" + error));
+        }
+        finish_counted_run(s);
+        refresh_all_pages(w, s);
+    }
+};
+
+TEST_F(BackendTest, ScanPressedWhileBusyIsIgnored) {
+    SampleScan scan;
+    scan.on_scan(h.backend);
+    std::uint64_t id = h.state()->scan_request_id;
+    std::optional<CancelToken> token = h.state()->scan_cancel;
+    scan.on_scan(h.backend);
+    EXPECT_EQ(h.state()->scan_request_id, id);
+    ASSERT_TRUE(h.state()->scan_cancel && token);
+    EXPECT_TRUE(h.state()->scan_cancel->same_as(*token));
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+    EXPECT_EQ(h.threads_started(), 1u);
+
+    h.state()->scan_running = false;
+    h.state()->clean_running = true;  // a clean holds the same slot
+    scan.on_scan(h.backend);
+    EXPECT_EQ(h.threads_started(), 1u);
+}
+
+TEST_F(BackendTest, ResultAppliedWhileCurrentAndBusyEndsWithIt) {
+    SampleScan scan;
+    scan.on_scan(h.backend);
+    h.loop.run_until_idle();
+    EXPECT_TRUE(h.window->get_busy() || h.state()->running_tasks == 1);
+    h.settle();
+    EXPECT_EQ(scan.applied, 1);
+    auto s = h.state();
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_FALSE(s->scan_cancel.has_value());
+    EXPECT_EQ(h.window->get_busy_text(), "垃圾扫描完成");
+    EXPECT_FALSE(h.window->get_busy());
+}
+
+TEST_F(BackendTest, StoppedScanLateResultIsDropped) {
+    SampleScan scan;
+    scan.on_scan(h.backend);
+    std::optional<CancelToken> token = h.state()->scan_cancel;
+    {
+        auto s = h.state();
+        ASSERT_TRUE(cancel_tool_scan(*s));
+        s->status_text = "垃圾扫描已取消";
+    }
+    EXPECT_TRUE(token->cancelled());
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    h.settle();
+    EXPECT_EQ(scan.applied, 0);
+    EXPECT_EQ(h.state()->status_text, "垃圾扫描已取消");
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    EXPECT_FALSE(h.state()->junk_scanned);
+    // Nothing to stop any more.
+    EXPECT_FALSE(cancel_tool_scan(*h.state()));
+}
+
+TEST_F(BackendTest, NewerRunSupersedesOlderResult) {
+    SampleScan scan;
+    scan.on_scan(h.backend);
+    ASSERT_TRUE(cancel_tool_scan(*h.state()));
+    scan.on_scan(h.backend);
+    ASSERT_EQ(scan.worker_ids.size(), 2u);
+    EXPECT_NE(scan.worker_ids[0], scan.worker_ids[1]);
+    h.settle();
+    EXPECT_EQ(scan.applied, 1);  // only the second run's result
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+}
+
+TEST(BackendThreads, FailedThreadStartAppliesFailureAtOnce) {
+    BackendHarness h(AppState{}, BackendHarness::Threads::Failing);
+    SampleScan scan;
+    scan.on_scan(h.backend);
+    EXPECT_EQ(h.threads_refused(), 1u);
+    EXPECT_EQ(scan.applied, 1);
+    auto s = h.state();
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->status_text, "垃圾扫描失败");
+    ASSERT_FALSE(s->log.empty());
+    EXPECT_EQ(s->log.front().message, "垃圾扫描失败：" + h.thread_error);
+}
+
+TEST_F(BackendTest, ThrowingWorkerDeliversFailureOnUiThread) {
+    std::string seen;
+    bool ran_on_worker_stack = false;
+    start_worker(
+        h.backend, [] { throw std::runtime_error("读取失败"); },
+        [&](const std::string& e) {
+            seen = e;
+            ran_on_worker_stack = h.pending_workers() > 0;
+        });
+    h.run_workers();
+    EXPECT_TRUE(seen.empty());  // posted, not run on the worker
+    h.loop.run_until_idle();
+    EXPECT_EQ(seen, "读取失败");
+    EXPECT_FALSE(ran_on_worker_stack);
+}
+
+TEST_F(BackendTest, RealThreadPostsRunOnTheLoop) {
+    h.set_thread_mode(BackendHarness::Threads::Real);
+    std::atomic<bool> worker_ran{false};
+    std::thread::id ui_thread = std::this_thread::get_id(), task_thread;
+    start_worker(
+        h.backend,
+        [b = h.backend, &worker_ran, &task_thread] {
+            worker_ran = true;
+            b.post([&task_thread] { task_thread = std::this_thread::get_id(); });
+        },
+        nullptr);
+    h.join_workers();
+    EXPECT_TRUE(worker_ran);
+    h.loop.run_until_idle();
+    EXPECT_EQ(task_thread, ui_thread);
+}
+
+TEST_F(BackendTest, PostsAfterLoopEndedAreDropped) {
+    int ran = 0;
+    EXPECT_TRUE(h.backend.post([&] { ++ran; }));
+    h.stop_loop();
+    EXPECT_FALSE(h.backend.post([&] { ++ran; }));
+    EXPECT_FALSE(h.backend.post_locked([&](AppState&, ui::MainWindow&) { ++ran; }));
+    h.loop.run_until_idle();
+    EXPECT_EQ(ran, 0);  // the one queued before the end is dropped with the loop
+}
+
+TEST_F(BackendTest, TaskWhoseWindowIsGoneDropsItsWork) {
+    int ran = 0;
+    h.backend.post_locked([&](AppState&, ui::MainWindow&) { ++ran; });
+    h.close_window();
+    h.loop.run_until_idle();
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(h.backend.with_window([&](AppState&, ui::MainWindow&) { ++ran; }));
+    EXPECT_EQ(ran, 0);
+}
+
+TEST(RunningTasks, NeverBelowZero) {
+    AppState s;
+    finish_counted_run(s);
+    EXPECT_EQ(s.running_tasks, 0u);
+    s.running_tasks = 2;
+    finish_counted_run(s);
+    EXPECT_EQ(s.running_tasks, 1u);
+    // A cancel of nothing running does not count down either.
+    EXPECT_FALSE(cancel_tool_scan(s));
+    EXPECT_EQ(s.running_tasks, 1u);
+}
+
+TEST_F(BackendTest, ResultAtZeroTasksKeepsWindowIdle) {
+    SampleScan scan;
+    scan.on_scan(h.backend);
+    h.state()->running_tasks = 0;  // accounted elsewhere already
+    h.settle();
+    EXPECT_EQ(scan.applied, 1);
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    EXPECT_FALSE(h.window->get_busy());
+}
+
+TEST(OverviewSlot, JunkScanSupersedesRunningAnalysis) {
+    AppState s;
+    auto analysis = begin_overview_analysis(s);
+    ASSERT_TRUE(analysis);
+    EXPECT_FALSE(begin_overview_analysis(s));  // busy
+    EXPECT_EQ(s.running_tasks, 0u);            // not counted
+    s.overview_progress = 0.5f;
+    EXPECT_TRUE(supersede_overview_analysis(s));
+    EXPECT_TRUE(analysis->cancel.cancelled());
+    EXPECT_FALSE(s.overview_running);
+    EXPECT_EQ(s.overview_progress, 0.0f);
+    EXPECT_FALSE(accept_overview_result(s, analysis->request_id));
+    auto next = begin_overview_analysis(s);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(accept_overview_result(s, next->request_id));
+    EXPECT_FALSE(s.overview_cancel.has_value());
+}
+
+// ---- Progress reporters
+
+struct Seen {
+    std::vector<ProgressReport> reports;
+};
+
+TEST_F(BackendTest, ReporterCoalescesWhileItsTaskWaitsAndAppliesTheLast) {
+    auto seen = std::make_shared<Seen>();
+    ProgressReporter report = make_plain_reporter(
+        h.backend,
+        [seen](AppState&, ui::MainWindow&, const ProgressReport& r) { seen->reports.push_back(r); });
+    report(1, 10, "a");
+    report(2, 10, "b");
+    report(3, 10, "c");
+    EXPECT_EQ(h.loop.pending_posts(), 1u);  // one task for the burst
+    h.loop.run_until_idle();
+    ASSERT_EQ(seen->reports.size(), 1u);
+    EXPECT_EQ(seen->reports[0].done, 3u);
+    EXPECT_EQ(seen->reports[0].text, "c");
+    report(10, 10, "done");  // the task has run: the next call posts again
+    h.loop.run_until_idle();
+    ASSERT_EQ(seen->reports.size(), 2u);
+    EXPECT_EQ(seen->reports[1].done, 10u);
+    EXPECT_FALSE(seen->reports[1].request_id.has_value());
+}
+
+TEST_F(BackendTest, ReporterAfterShutdownReturnsAndPostsNothing) {
+    auto seen = std::make_shared<Seen>();
+    ProgressReporter report = make_plain_reporter(
+        h.backend,
+        [seen](AppState&, ui::MainWindow&, const ProgressReport& r) { seen->reports.push_back(r); });
+    h.stop_loop();
+    report(1, 2, "x");
+    report(2, 2, "y");
+    h.loop.run_until_idle();
+    EXPECT_TRUE(seen->reports.empty());
+}
+
+TEST_F(BackendTest, ReportsFromRealThreadAlwaysEndWithTheLast) {
+    h.set_thread_mode(BackendHarness::Threads::Real);
+    auto seen = std::make_shared<Seen>();
+    ProgressReporter report = make_plain_reporter(
+        h.backend,
+        [seen](AppState&, ui::MainWindow&, const ProgressReport& r) { seen->reports.push_back(r); });
+    start_worker(
+        h.backend,
+        [report] {
+            for (std::uint64_t i = 1; i <= 5000; ++i) report(i, 5000, "step");
+        },
+        nullptr);
+    h.join_workers();
+    h.loop.run_until_idle();
+    ASSERT_FALSE(seen->reports.empty());
+    EXPECT_LE(seen->reports.size(), 5000u);
+    EXPECT_EQ(seen->reports.back().done, 5000u);
+}
+
+TEST_F(BackendTest, ScanReporterOfSupersededRunIsDropped) {
+    auto first = begin_tool_scan(*h.state());
+    ASSERT_TRUE(first);
+    ProgressReporter old_report = make_scan_reporter(h.backend, first->request_id, apply_tool_scan_progress);
+    ASSERT_TRUE(cancel_tool_scan(*h.state()));
+    auto second = begin_tool_scan(*h.state());
+    ASSERT_TRUE(second);
+    ProgressReporter new_report = make_scan_reporter(h.backend, second->request_id, apply_tool_scan_progress);
+    old_report(9, 10, "旧扫描");
+    new_report(1, 4, "正在扫描");
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.state()->scan_status_text, "正在扫描（1/4）");
+    EXPECT_FLOAT_EQ(h.state()->scan_progress, 0.25f);
+    EXPECT_EQ(h.window->get_scan_progress_text(), "正在扫描（1/4）");
+    // After the scan ended, a late report changes nothing.
+    h.state()->scan_running = false;
+    new_report(4, 4, "晚到");
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.state()->scan_status_text, "正在扫描（1/4）");
+}
+
+TEST_F(BackendTest, DownloadReporterStoresPercentAndText) {
+    ProgressReporter report = make_download_reporter(h.backend);
+    report(0, 100, "开始下载");
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.window->get_update_download_percent(), 0);
+    EXPECT_EQ(h.window->get_update_status_text(), "开始下载");
+    report(100, 100, "下载完成");
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.state()->download_progress, 100u);
+    EXPECT_EQ(h.window->get_update_download_percent(), 100);
+    EXPECT_EQ(h.window->get_update_status_text(), "下载完成");
+}
+
+TEST(ProgressText, CountsAndFraction) {
+    struct Case {
+        std::uint64_t done, total;
+        const char* text;
+        float fraction;
+    } cases[] = {
+        {0, 0, "正在扫描", 0.0f},
+        {1, 3, "正在扫描（1/3）", 1.0f / 3.0f},
+        {3, 3, "正在扫描（3/3）", 1.0f},
+        {7, 3, "正在扫描（7/3）", 1.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(progress_text_with_counts("正在扫描", c.done, c.total), c.text);
+        EXPECT_FLOAT_EQ(progress_fraction(c.done, c.total), c.fraction);
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
