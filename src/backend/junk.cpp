@@ -1,0 +1,310 @@
+#include "backend/junk.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+#include "platform/fs.h"
+#include "platform/known_folders.h"
+#include "platform/win_env.h"
+#include "system/dir_walker.h"
+#include "system/quarantine.h"
+
+namespace brenvo {
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+
+// The form two location paths are compared in: the resolved path when the
+// folder exists, else the plain path with its separators unified.
+std::string location_key(const std::filesystem::path& p) {
+    std::error_code ec;
+    auto c = std::filesystem::canonical(p, ec);
+    if (!ec) return c.string();
+    return p.lexically_normal().string();
+}
+
+std::optional<std::filesystem::path> env_subfolder(std::string_view var, std::string_view sub) {
+    auto base = windows_env_folder(var);
+    if (!base) return std::nullopt;
+    return sub.empty() ? *base : join_windows_subpath(*base, sub);
+}
+
+bool is_profile_folder(const std::string& name) {
+    return name == "Default" || name == "Guest Profile" || name == "System Profile" ||
+           name.rfind("Profile ", 0) == 0;
+}
+
+// Folder names are shown as text; bytes that are not UTF-8 become U+FFFD.
+std::string display_name(const std::string& raw) {
+    std::string out;
+    for (size_t i = 0; i < raw.size();) {
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        size_t len = c < 0x80                   ? 1
+                     : (c >= 0xC2 && c <= 0xDF) ? 2
+                     : (c >= 0xE0 && c <= 0xEF) ? 3
+                     : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                : 0;
+        bool ok = len > 0 && i + len <= raw.size();
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
+        if (ok) {
+            out.append(raw, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> subfolders(const std::filesystem::path& dir) {
+    std::vector<std::string> r;
+    auto list = fs::list_directory(dir);
+    if (list.error) return r;
+    for (const auto& e : list.entries)
+        if (e.kind == fs::FileKind::Directory) r.push_back(e.name);
+    return r;
+}
+
+struct CleanCounter {
+    const JunkProgress& report;
+    std::uint64_t total;
+    std::uint64_t step;
+    std::uint64_t done = 0;
+
+    void tick(const std::string& category) {
+        bool first = done == 0;
+        ++done;
+        if (!report) return;
+        if (first || done >= total || done % step == 0)
+            report(std::min(done, total), total, "正在清理 " + category);
+    }
+};
+
+}  // namespace
+
+void add_junk_location(JunkLocations& list, std::string category, const std::filesystem::path& path) {
+    const std::string key = location_key(path);
+    for (const auto& l : list)
+        if (location_key(l.path) == key) return;
+    list.push_back({std::move(category), path});
+}
+
+void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
+                              const std::filesystem::path& user_data) {
+    static const std::pair<const char*, const char*> kCaches[] = {
+        {"缓存", "Cache"},
+        {"代码缓存", "Code Cache"},
+        {"GPU 缓存", "GPUCache"},
+        {"Dawn 着色器缓存", "DawnCache"},
+        {"图形着色器缓存", "GrShaderCache"},
+        {"媒体缓存", "Media Cache"},
+    };
+    for (const auto& profile : subfolders(user_data)) {
+        if (!is_profile_folder(profile)) continue;
+        std::string suffix = profile == "Default" ? "" : "（" + display_name(profile) + "）";
+        for (const auto& [label, sub] : kCaches)
+            add_junk_location(list, std::string(browser) + " " + label + suffix, user_data / profile / sub);
+    }
+}
+
+JunkLocations junk_categories() {
+    JunkLocations list;
+    if (auto temp = windows_env_folder("TEMP")) add_junk_location(list, "用户临时文件", *temp);
+    if (auto local = windows_env_folder("LOCALAPPDATA")) {
+        auto sub = [&](std::string_view s) { return join_windows_subpath(*local, s); };
+        add_junk_location(list, "本地临时目录", sub("Temp"));
+        add_junk_location(list, "系统缓存", sub("Microsoft\\Windows\\INetCache"));
+        browser_cache_subfolders(list, "Edge", sub("Microsoft\\Edge\\User Data"));
+        browser_cache_subfolders(list, "Chrome", sub("Google\\Chrome\\User Data"));
+        browser_cache_subfolders(list, "WebView2", sub("Microsoft\\EdgeWebView\\User Data"));
+        auto profiles = sub("Mozilla\\Firefox\\Profiles");
+        for (const auto& p : subfolders(profiles)) {
+            add_junk_location(list, "Firefox 缓存（" + display_name(p) + "）", profiles / p / "cache2");
+            add_junk_location(list, "Firefox 启动缓存（" + display_name(p) + "）",
+                              profiles / p / "startupCache");
+        }
+        add_junk_location(list, "DirectX 着色器缓存", sub("D3DSCache"));
+        add_junk_location(list, "NVIDIA DX 着色器缓存", sub("NVIDIA\\DXCache"));
+        add_junk_location(list, "NVIDIA OpenGL 缓存", sub("NVIDIA\\GLCache"));
+        add_junk_location(list, "NVIDIA 计算缓存", sub("NVIDIA\\ComputeCache"));
+        add_junk_location(list, "AMD 着色器缓存", sub("AMD\\DxCache"));
+        add_junk_location(list, "AMD Vulkan 缓存", sub("AMD\\VkCache"));
+        add_junk_location(list, "Intel 着色器缓存", sub("Intel\\ShaderCache"));
+    }
+    if (auto win = env_subfolder("WINDIR", "Temp")) add_junk_location(list, "系统临时目录", *win);
+    return list;
+}
+
+JunkLocations privacy_trace_categories() {
+    JunkLocations list;
+    if (auto p = env_subfolder("APPDATA", "Microsoft\\Windows\\Recent")) list.push_back({"隐私痕迹", *p});
+    if (auto local = windows_env_folder("LOCALAPPDATA")) {
+        list.push_back(
+            {"Chrome 历史", join_windows_subpath(*local, "Google\\Chrome\\User Data\\Default\\History")});
+        list.push_back(
+            {"Edge 历史", join_windows_subpath(*local, "Microsoft\\Edge\\User Data\\Default\\History")});
+    }
+    return list;
+}
+
+JunkLocations junk_scan_locations() {
+    JunkLocations list = junk_categories();
+    for (auto& l : privacy_trace_categories()) list.push_back(std::move(l));
+    return list;
+}
+
+JunkScanOutcome scan_junk_locations(const JunkLocations& locations, const JunkProgress& report,
+                                    const CancelToken* cancel) {
+    JunkScanOutcome out;
+    const std::uint64_t n = locations.size();
+    auto say = [&](std::uint64_t done, const std::string& text) {
+        if (report) report(done, n, text);
+    };
+    auto stopped = [&] { return cancel && cancel->cancelled(); };
+    say(0, "正在准备扫描范围...");
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const JunkLocation& loc = locations[i];
+        if (stopped()) {
+            out.error = std::string(kScanCancelledText);
+            return out;
+        }
+        say(i, "正在扫描 " + loc.category);
+        std::uint64_t size = 0, files = 0;
+        fs::InfoResult root = fs::file_info(loc.path, /*follow_links=*/true);
+        if (!root.error && root.info.kind == fs::FileKind::Regular) {
+            size = root.info.size;
+            files = 1;
+        } else if (!root.error && root.info.kind == fs::FileKind::Directory) {
+            bool cancelled = false;
+            WalkOptions opt;
+            walk_directory(loc.path, opt, [&](const WalkEntry& e) {
+                if (stopped()) {
+                    cancelled = true;
+                    return WalkAction::Stop;
+                }
+                if (e.kind == WalkKind::Regular) {
+                    size = saturating_add(size, e.size);
+                    ++files;
+                }
+                return WalkAction::Continue;
+            });
+            if (cancelled) {
+                out.error = std::string(kScanCancelledText);
+                return out;
+            }
+        }
+        if (size > 0) out.items.push_back({loc.category, loc.path, size, files});
+        say(i + 1, "已扫描 " + loc.category);
+    }
+    if (stopped()) {
+        out.error = std::string(kScanCancelledText);
+        return out;
+    }
+    say(n, "正在汇总扫描结果...");
+    std::stable_sort(out.items.begin(), out.items.end(),
+                     [](const JunkItem& a, const JunkItem& b) { return a.size > b.size; });
+    return out;
+}
+
+std::uint64_t count_files_to_clean(const std::vector<JunkItem>& targets) {
+    std::uint64_t total = 0;
+    for (const auto& t : targets) {
+        fs::InfoResult info = fs::file_info(t.path, true);
+        if (info.error || info.info.kind != fs::FileKind::Directory) {
+            ++total;
+            continue;
+        }
+        std::uint64_t files = 0;
+        WalkOptions opt;
+        opt.stat_files = false;
+        walk_directory(t.path, opt, [&](const WalkEntry& e) {
+            if (e.kind == WalkKind::Regular) ++files;
+            return WalkAction::Continue;
+        });
+        total += files == 0 ? 1 : files;
+    }
+    return total;
+}
+
+JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const JunkProgress& report,
+                                  const std::filesystem::path& data_root) {
+    JunkCleanOutcome out;
+    if (report) report(0, 0, "正在统计待清理文件...");
+    const std::uint64_t total = count_files_to_clean(targets);
+    CleanCounter counter{report, total, std::max<std::uint64_t>(1, total / 200)};
+    if (report) report(0, total, "准备清理 " + std::to_string(total) + " 个文件...");
+
+    QuarantineDirResult batch = quarantine_dir(data_root, kQuarantineKindJunkClean);
+    if (!batch.ok()) {
+        out.error = batch.error;
+        return out;
+    }
+    auto move_one = [&](const std::filesystem::path& p) {
+        QuarantineMoveResult m = quarantine_move_file(p, batch.dir, kQuarantineKindJunkClean);
+        if (m.status == QuarantineMoveStatus::Moved) ++out.moved;
+        if (m.status == QuarantineMoveStatus::Failed) ++out.failed;
+    };
+
+    for (const auto& t : targets) {
+        fs::InfoResult info = fs::file_info(t.path, true);
+        if (info.error || info.info.kind != fs::FileKind::Directory) {
+            // Only regular files move; a vanished target just ticks.
+            if (!info.error && info.info.kind == fs::FileKind::Regular) move_one(t.path);
+            counter.tick(t.category);
+            continue;
+        }
+        bool any = false;
+        WalkOptions opt;
+        opt.contents_first = true;
+        opt.stat_files = false;
+        opt.excluded = {data_root};
+        walk_directory(t.path, opt, [&](const WalkEntry& e) {
+            if (e.kind == WalkKind::Regular) {
+                any = true;
+                move_one(e.path);
+                counter.tick(t.category);
+            } else if (e.kind == WalkKind::Directory) {
+                // Succeeds only once everything below it has gone.
+                (void)fs::remove_empty_dir(e.path);
+            }
+            return WalkAction::Continue;
+        });
+        if (!any) counter.tick(t.category);
+    }
+    if (report) report(total, total, "清理完成");
+    out.summary = "已隔离 " + std::to_string(out.moved) + " 个对象，失败 " + std::to_string(out.failed) +
+                  " 个；可在安全目录恢复：" + batch.dir.string();
+    return out;
+}
+
+CleanTotals junk_item_totals(const std::vector<JunkItem>& items) {
+    CleanTotals t;
+    t.item_count = items.size();
+    for (const auto& i : items) {
+        t.file_count = saturating_add(t.file_count, i.file_count);
+        t.bytes = saturating_add(t.bytes, i.size);
+    }
+    return t;
+}
+
+std::string junk_item_key(const JunkItem& item) {
+    return item.path.string();
+}
+
+}  // namespace brenvo
+
+namespace brenvo {
+
+std::filesystem::path junk_data_root() {
+    auto local = known_folder_path(KnownFolder::LocalAppData);
+    std::error_code ec;
+    std::filesystem::path base = local ? *local : std::filesystem::current_path(ec);
+    return base / "brenvo" / "safety";
+}
+
+}  // namespace brenvo

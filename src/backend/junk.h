@@ -1,0 +1,99 @@
+#pragma once
+// The junk tool: the junk locations, their measurement, and the clean that
+// moves their files into the quarantine. The location walk, the file mover and
+// the scan stop are shared by the drive-C tool and the one-click clean.
+//
+// Locations come from the Windows environment of the platform layer only; on
+// a machine where it is empty the tools find nothing, which is correct.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/bridge.h"
+
+namespace brenvo {
+
+struct JunkLocation {
+    std::string category;
+    std::filesystem::path path;
+    bool operator==(const JunkLocation&) const = default;
+};
+using JunkLocations = std::vector<JunkLocation>;
+
+// Appends unless the canonical form of `path` is already in the list.
+void add_junk_location(JunkLocations& list, std::string category, const std::filesystem::path& path);
+// The six cache folders of every profile of one Chromium-type browser.
+void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
+                              const std::filesystem::path& user_data);
+// The junk category table, de-duplicated.
+JunkLocations junk_categories();
+// The three privacy-trace locations, not de-duplicated.
+JunkLocations privacy_trace_categories();
+// junk_categories followed by privacy_trace_categories: what the junk scan,
+// the overview analysis and the one-click clean measure.
+JunkLocations junk_scan_locations();
+
+// Reports of a long run: done, total and a text. May be empty.
+using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;
+
+inline constexpr std::string_view kScanCancelledText = "扫描已取消";
+
+struct JunkScanOutcome {
+    std::vector<JunkItem> items;  // largest first
+    std::string error;            // empty on success
+    bool ok() const { return error.empty(); }
+};
+// Measures every location in order; locations without data give no row.
+// With a token, a set token ends the scan with "扫描已取消".
+JunkScanOutcome scan_junk_locations(const JunkLocations& locations, const JunkProgress& report,
+                                    const CancelToken* cancel);
+
+// Files a clean of `targets` handles, for its progress.
+std::uint64_t count_files_to_clean(const std::vector<JunkItem>& targets);
+
+struct JunkCleanOutcome {
+    std::string summary;  // "已隔离 N 个对象，失败 M 个；可在安全目录恢复：<batch>"
+    std::string error;    // set when no batch folder could be made
+    std::uint64_t moved = 0;
+    std::uint64_t failed = 0;
+    bool ok() const { return error.empty(); }
+};
+// Moves every regular file of the targets into one "junk-clean" batch folder
+// under `data_root`. Folders are emptied (contents first, emptied sub-folders
+// removed); a target folder itself stays.
+JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const JunkProgress& report,
+                                  const std::filesystem::path& data_root);
+
+// Item count, sum of file counts and sum of sizes (saturating).
+CleanTotals junk_item_totals(const std::vector<JunkItem>& items);
+// The selection key of a junk or drive-C row: its path as text.
+std::string junk_item_key(const JunkItem& item);
+
+// ---- Handlers and result tasks (UI thread)
+void on_scan_junk(const Backend& b);
+void on_stop_scan(const Backend& b);
+void on_toggle_junk_item(const Backend& b, int row, bool checked);
+void on_select_all_junk(const Backend& b, bool checked);
+void on_clean_junk(const Backend& b);
+
+void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                            const JunkScanOutcome& r);
+struct JunkCleanRun {
+    std::vector<JunkItem> targets;
+    SelectionKeys keys;
+    CleanTotals totals;
+};
+void apply_junk_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,
+                               const std::string& text);
+void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
+                             const JunkCleanOutcome& r);
+
+// The data root of the quarantine, as the handlers pass it to their workers.
+std::filesystem::path junk_data_root();
+
+}  // namespace brenvo

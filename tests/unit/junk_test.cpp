@@ -1,0 +1,219 @@
+#include "backend/junk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/win_env.h"
+#include "support.h"
+#include "system/dir_walker.h"
+#include "system/quarantine.h"
+
+namespace brenvo {
+namespace {
+
+using namespace std::chrono;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct Report {
+    std::uint64_t done, total;
+    std::string text;
+    bool operator==(const Report&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Report& r) {
+    return os << "(" << r.done << "," << r.total << "," << r.text << ")";
+}
+
+// A Windows profile laid out in a temporary folder, with the platform's
+// Windows environment pointing into it.
+class JunkEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_windows_environment_for_testing(&env);
+        set_clock_for_testing(&clock);
+        local = tmp / "local";
+        std::filesystem::create_directories(local);
+        env.set("LOCALAPPDATA", local.string());
+        data_root = tmp / "data";
+        set_walk_protected_dir(data_root);
+    }
+    void TearDown() override {
+        set_windows_environment_for_testing(nullptr);
+        set_clock_for_testing(nullptr);
+        fs::set_fs_faults_for_testing(nullptr);
+        set_walk_protected_dir({});
+    }
+    std::vector<std::string> categories(const JunkLocations& l) {
+        std::vector<std::string> r;
+        for (const auto& x : l) r.push_back(x.category);
+        return r;
+    }
+    JunkProgress recorder() {
+        return [this](std::uint64_t d, std::uint64_t t, std::string_view s) {
+            reports.push_back({d, t, std::string(s)});
+        };
+    }
+
+    WindowsEnvironment env;
+    FixedClock clock{sys_days{2024y / 5 / 1} + 1h};
+    TempDir tmp;
+    std::filesystem::path local, data_root;
+    std::vector<Report> reports;
+};
+
+TEST_F(JunkEngineTest, LocationTableOrderProfilesAndDeDuplication) {
+    env.set("TEMP", (local / "Temp").string());  // the usual case: the same folder twice
+    env.set("WINDIR", (tmp / "win").string());
+    env.set("APPDATA", (tmp / "roaming").string());
+    std::filesystem::create_directories(local / "Temp");
+    auto chrome = local / "Google" / "Chrome" / "User Data";
+    for (const char* p : {"Default", "Profile 2", "profile 3", "Profile", "Crashpad"})
+        std::filesystem::create_directories(chrome / p);
+    std::filesystem::create_directory_symlink(chrome / "Default", chrome / "Profile 9");
+    std::filesystem::create_directories(local / "Mozilla" / "Firefox" / "Profiles" / "abcd.default-release");
+
+    JunkLocations l = junk_scan_locations();
+    std::vector<std::string> expected = {"用户临时文件", "系统缓存"};
+    for (const char* suffix : {"", "（Profile 2）"})
+        for (const char* label :
+             {"缓存", "代码缓存", "GPU 缓存", "Dawn 着色器缓存", "图形着色器缓存", "媒体缓存"})
+            expected.push_back(std::string("Chrome ") + label + suffix);
+    // Profile folders come in listing order; compare the Chrome block as a set of two runs.
+    auto got = categories(l);
+    ASSERT_EQ(got.size(), 2 + 12 + 2 + 7 + 1 + 3u) << ::testing::PrintToString(got);
+    std::vector<std::string> chrome_rows(got.begin() + 2, got.begin() + 14);
+    if (chrome_rows[0] != "Chrome 缓存")
+        std::rotate(chrome_rows.begin(), chrome_rows.begin() + 6, chrome_rows.end());
+    EXPECT_EQ(std::vector<std::string>(expected.begin() + 2, expected.end()), chrome_rows);
+    EXPECT_EQ(got[0], "用户临时文件");
+    EXPECT_EQ(got[1], "系统缓存");
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 14, got.end()),
+              (std::vector<std::string>{"Firefox 缓存（abcd.default-release）",
+                                        "Firefox 启动缓存（abcd.default-release）", "DirectX 着色器缓存",
+                                        "NVIDIA DX 着色器缓存", "NVIDIA OpenGL 缓存", "NVIDIA 计算缓存",
+                                        "AMD 着色器缓存", "AMD Vulkan 缓存", "Intel 着色器缓存",
+                                        "系统临时目录", "隐私痕迹", "Chrome 历史", "Edge 历史"}));
+    EXPECT_EQ(l[0].path, local / "Temp");
+    EXPECT_EQ(l.back().path, local / "Microsoft" / "Edge" / "User Data" / "Default" / "History");
+    EXPECT_EQ(l[2].path.parent_path().parent_path(), chrome);
+}
+
+TEST_F(JunkEngineTest, NothingSetMeansNoLocations) {
+    env.clear();
+    EXPECT_TRUE(junk_scan_locations().empty());
+}
+
+TEST_F(JunkEngineTest, ScanCountsRegularFilesLargestFirstWithItsTexts) {
+    JunkLocations l = {
+        {"A", tmp / "a"}, {"B", tmp / "b"}, {"C", tmp / "c"}, {"D", tmp / "d.db"}, {"E", tmp / "e"}};
+    write_file(tmp / "a" / "x", std::string(10, 'x'));
+    write_file(tmp / "a" / "sub" / "y", std::string(20, 'y'));
+    ASSERT_EQ(::mkfifo((tmp / "a" / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory_symlink(tmp / "d.db", tmp / "a" / "link");
+    write_file(tmp / "b" / "empty", "");             // only empty files: no row
+    write_file(tmp / "d.db", std::string(30, 'd'));  // a single file as location
+    write_file(tmp / "e" / "z", std::string(40, 'z'));
+    // C does not exist.
+    JunkScanOutcome r = scan_junk_locations(l, recorder(), nullptr);
+    ASSERT_TRUE(r.ok());
+    // Equal sizes keep the location order.
+    EXPECT_EQ(r.items, (std::vector<JunkItem>{
+                           {"E", tmp / "e", 40, 1}, {"A", tmp / "a", 30, 2}, {"D", tmp / "d.db", 30, 1}}));
+    ASSERT_EQ(reports.size(), 12u);
+    EXPECT_EQ(reports.front(), (Report{0, 5, "正在准备扫描范围..."}));
+    EXPECT_EQ(reports[1], (Report{0, 5, "正在扫描 A"}));
+    EXPECT_EQ(reports[2], (Report{1, 5, "已扫描 A"}));
+    EXPECT_EQ(reports[10], (Report{5, 5, "已扫描 E"}));
+    EXPECT_EQ(reports.back(), (Report{5, 5, "正在汇总扫描结果..."}));
+}
+
+TEST_F(JunkEngineTest, ScanSkipsUnreadableEntriesAndTheDataFolder) {
+    write_file(tmp / "a" / "ok", "12");
+    write_file(tmp / "a" / "secret", "1234");
+    write_file(data_root / "quarantine" / "q", "123456");
+    fs::FsFaults f;
+    f.unreadable = {(tmp / "a" / "secret").string()};
+    fs::set_fs_faults_for_testing(&f);
+    JunkScanOutcome r = scan_junk_locations({{"A", tmp / "a"}, {"Root", tmp.path()}}, {}, nullptr);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.items, (std::vector<JunkItem>{{"A", tmp / "a", 2, 1}, {"Root", tmp.path(), 2, 1}}));
+}
+
+TEST_F(JunkEngineTest, ScanStopsWhenTheTokenIsSet) {
+    for (int i = 0; i < 50; ++i) write_file(tmp / "a" / std::to_string(i), "x");
+    CancelToken token;
+    int visits = 0;
+    JunkProgress cancel_on_scan = [&](std::uint64_t, std::uint64_t, std::string_view text) {
+        ++visits;
+        if (text == "正在扫描 A") token.cancel();
+    };
+    JunkScanOutcome r = scan_junk_locations({{"A", tmp / "a"}, {"B", tmp / "a"}}, cancel_on_scan, &token);
+    EXPECT_EQ(r.error, "扫描已取消");
+    EXPECT_TRUE(r.items.empty());
+    EXPECT_EQ(visits, 2);
+}
+
+TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
+    auto a = tmp / "a";
+    write_file(a / "one", "1");
+    write_file(a / "sub" / "two", "22");
+    write_file(a / "held" / "in-use", "333");
+    write_file(a / "held" / "free", "4");
+    ASSERT_EQ(::mkfifo((a / "pipe").c_str(), 0600), 0);
+    write_file(tmp / "single.db", "55555");
+    fs::FsFaults f;
+    f.locked = {(a / "held" / "in-use").string()};
+    fs::set_fs_faults_for_testing(&f);
+
+    std::vector<JunkItem> targets = {
+        {"A", a, 10, 4}, {"Gone", tmp / "gone", 1, 1}, {"Single", tmp / "single.db", 5, 1}};
+    EXPECT_EQ(count_files_to_clean(targets), 6u);
+    JunkCleanOutcome r = clean_junk_items(targets, recorder(), data_root);
+    ASSERT_TRUE(r.ok()) << r.error;
+    auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
+    EXPECT_EQ(r.summary, "已隔离 4 个对象，失败 1 个；可在安全目录恢复：" + batch.string());
+    EXPECT_EQ(r.moved, 4u);
+    EXPECT_EQ(r.failed, 1u);
+
+    EXPECT_TRUE(std::filesystem::is_directory(a));       // the target folder stays
+    EXPECT_FALSE(std::filesystem::exists(a / "sub"));    // emptied sub-folder removed
+    EXPECT_EQ(read_file(a / "held" / "in-use"), "333");  // locked file stays, and its folder
+    EXPECT_FALSE(std::filesystem::exists(a / "held" / "free"));
+    EXPECT_TRUE(std::filesystem::exists(a / "pipe"));  // special files are left alone
+    EXPECT_FALSE(std::filesystem::exists(tmp / "single.db"));
+    EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "two")), "22");
+    std::string manifest = read_file(batch / "manifest.jsonl");
+    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4);
+
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[0], (Report{0, 0, "正在统计待清理文件..."}));
+    EXPECT_EQ(reports[1], (Report{0, 6, "准备清理 6 个文件..."}));
+    EXPECT_EQ(reports[2], (Report{1, 6, "正在清理 A"}));
+    EXPECT_EQ(reports.back(), (Report{6, 6, "清理完成"}));
+    EXPECT_EQ(reports[reports.size() - 2], (Report{6, 6, "正在清理 Single"}));
+}
+
+TEST_F(JunkEngineTest, CleanReportsAtMostAboutTwoHundredTimes) {
+    for (int i = 0; i < 1000; ++i) write_file(tmp / "a" / std::to_string(i), "x");
+    JunkCleanOutcome r = clean_junk_items({{"A", tmp / "a", 1000, 1000}}, recorder(), data_root);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.moved, 1000u);
+    // first file, every fifth file, the end: 1 + 200 + the two opening and one closing reports
+    EXPECT_EQ(reports.size(), 3u + 1u + 200u);
+}
+
+TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
+    write_file(tmp / "a" / "x", "x");
+    fs::FsFaults f;
+    f.uncreatable = {data_root.string()};
+    fs::set_fs_faults_for_testing(&f);
+    JunkCleanOutcome r = clean_junk_items({{"A", tmp / "a", 1, 1}}, {}, data_root);
+    EXPECT_EQ(r.error, os_error_text(oserr::kAccessDenied));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "a" / "x"));
+}
+
+}  // namespace
+}  // namespace brenvo
