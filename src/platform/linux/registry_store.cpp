@@ -1,0 +1,611 @@
+#include "platform/linux/registry_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "core/unicode.h"
+#include "platform/clock.h"
+#include "platform/known_folders.h"
+#include "platform/os_error.h"
+#include "platform/process.h"
+
+namespace brenvo {
+
+struct RegistryStore::Node {
+    std::string name;
+    std::string key;  // name_fold_key(name)
+    std::uint64_t last_write = 0;
+    std::vector<RegistryValue> values;
+    std::vector<Node> subkeys;  // sorted by key
+};
+
+struct FileSignature {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    bool operator==(const FileSignature&) const = default;
+};
+
+struct RegistryStore::Snapshot {
+    Node roots[3];
+    FileSignature signature;
+};
+
+namespace {
+
+using Node = RegistryStore::Node;
+using ordered_json = nlohmann::ordered_json;
+
+constexpr const char* kFormatName = "brenvo-registry";
+constexpr int kFormatVersion = 1;
+constexpr RegistryRoot kRoots[3] = {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32};
+
+int root_index(RegistryRoot r) {
+    return static_cast<int>(r);
+}
+
+FileSignature signature_of(const struct stat& st) {
+    FileSignature s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+int errno_code(int err) {
+    return windows_code_from_errno(err);
+}
+
+std::uint64_t now_filetime() {
+    return filetime_from_time_point(system_clock().now());
+}
+
+// Splits a key path on "\" into names. One trailing "\" is allowed.
+int parse_path(std::string_view path, std::vector<std::string>* names) {
+    names->clear();
+    if (path.empty()) return 0;
+    if (path.back() == '\\') path.remove_suffix(1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find('\\', start);
+        std::string_view part =
+            path.substr(start, end == std::string_view::npos ? path.size() - start : end - start);
+        if (part.empty()) return oserr::kInvalidParameter;
+        names->push_back(lossy_utf8(part));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return 0;
+}
+
+std::vector<std::string> fold_all(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const auto& n : names) out.push_back(name_fold_key(n));
+    return out;
+}
+
+std::vector<Node>::iterator lower(std::vector<Node>& v, const std::string& key) {
+    return std::lower_bound(v.begin(), v.end(), key,
+                            [](const Node& n, const std::string& k) { return n.key < k; });
+}
+
+Node* child(Node& parent, const std::string& key) {
+    auto it = lower(parent.subkeys, key);
+    return (it != parent.subkeys.end() && it->key == key) ? &*it : nullptr;
+}
+
+Node* find_node(Node& root, const std::vector<std::string>& keys) {
+    Node* n = &root;
+    for (const auto& k : keys) {
+        n = child(*n, k);
+        if (!n) return nullptr;
+    }
+    return n;
+}
+
+std::vector<RegistryValue>::iterator find_value(Node& n, std::string_view name) {
+    const std::string key = name_fold_key(name);
+    return std::find_if(n.values.begin(), n.values.end(),
+                        [&](const RegistryValue& v) { return name_fold_key(v.name) == key; });
+}
+
+std::string to_hex(const std::vector<std::uint8_t>& data) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    s.reserve(data.size() * 2);
+    for (std::uint8_t b : data) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 15]);
+    }
+    return s;
+}
+
+bool from_hex(const std::string& s, std::vector<std::uint8_t>* out) {
+    if (s.size() % 2) return false;
+    auto val = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    out->clear();
+    out->reserve(s.size() / 2);
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        const int hi = val(s[i]), lo = val(s[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out->push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+ordered_json node_to_json(const Node& n) {
+    ordered_json j = ordered_json::object();
+    j["last_write"] = n.last_write;
+    ordered_json values = ordered_json::array();
+    for (const auto& v : n.values) {
+        ordered_json jv = ordered_json::object();
+        jv["name"] = v.name;
+        jv["type"] = v.type;
+        jv["data"] = to_hex(v.data);
+        values.push_back(std::move(jv));
+    }
+    j["values"] = std::move(values);
+    ordered_json subkeys = ordered_json::object();
+    for (const auto& s : n.subkeys) subkeys[s.name] = node_to_json(s);
+    j["subkeys"] = std::move(subkeys);
+    return j;
+}
+
+// Throws on a malformed node; the caller turns that into kBadDatabase.
+void node_from_json(const ordered_json& j, Node* n) {
+    if (!j.is_object()) throw std::runtime_error("key is not an object");
+    n->last_write = j.at("last_write").get<std::uint64_t>();
+    for (const auto& jv : j.at("values")) {
+        RegistryValue v;
+        v.name = lossy_utf8(jv.at("name").get<std::string>());
+        v.type = jv.at("type").get<std::uint32_t>();
+        if (!from_hex(jv.at("data").get<std::string>(), &v.data)) throw std::runtime_error("bad value data");
+        if (find_value(*n, v.name) != n->values.end()) throw std::runtime_error("duplicate value");
+        n->values.push_back(std::move(v));
+    }
+    const auto& subs = j.at("subkeys");
+    if (!subs.is_object()) throw std::runtime_error("subkeys is not an object");
+    for (auto it = subs.begin(); it != subs.end(); ++it) {
+        Node s;
+        s.name = lossy_utf8(it.key());
+        s.key = name_fold_key(s.name);
+        if (s.name.empty() || s.name.find('\\') != std::string::npos)
+            throw std::runtime_error("bad key name");
+        node_from_json(it.value(), &s);
+        auto pos = lower(n->subkeys, s.key);
+        if (pos != n->subkeys.end() && pos->key == s.key) throw std::runtime_error("duplicate key");
+        n->subkeys.insert(pos, std::move(s));
+    }
+}
+
+RegistryTree tree_of(const Node& n, const std::string& path) {
+    RegistryTree t;
+    t.path = path;
+    t.name = n.name;
+    t.last_write = n.last_write;
+    t.values = n.values;
+    t.subkeys.reserve(n.subkeys.size());
+    for (const auto& s : n.subkeys)
+        t.subkeys.push_back(tree_of(s, path.empty() ? s.name : path + "\\" + s.name));
+    return t;
+}
+
+bool write_all(int fd, const std::string& data) {
+    std::size_t off = 0;
+    while (off < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::atomic<Registry*> g_registry_override{nullptr};
+
+}  // namespace
+
+Registry& registry() {
+    static RegistryStore shared(RegistryStore::default_path());
+    Registry* o = g_registry_override.load(std::memory_order_acquire);
+    return o ? *o : shared;
+}
+
+void set_registry_for_testing(Registry* r) {
+    g_registry_override.store(r, std::memory_order_release);
+}
+
+RegistryStore::RegistryStore(std::filesystem::path file, std::function<bool()> elevated)
+    : file_(std::move(file)), elevated_(std::move(elevated)) {
+    if (!elevated_) elevated_ = [] { return process_is_elevated(); };
+}
+
+RegistryStore::~RegistryStore() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::filesystem::path RegistryStore::default_path() {
+    XdgKnownFolders xdg(XdgEnvironment::from_process());
+    std::optional<std::filesystem::path> data = xdg.path(KnownFolder::LocalAppData);
+    std::filesystem::path base = data ? *data : std::filesystem::path(".");
+    return base / "brenvo-platform" / "registry.json";
+}
+
+void RegistryStore::fail_next_operations(RegistryRoot root, std::string_view path, int code, int count) {
+    std::vector<std::string> names;
+    if (parse_path(path, &names) != 0 || count <= 0) return;
+    std::lock_guard lock(mu_);
+    op_faults_.push_back(OperationFault{root, fold_all(names), code, count});
+}
+
+void RegistryStore::fail_next_commit(CommitStage stage, int code) {
+    std::lock_guard lock(mu_);
+    commit_fault_stage_ = stage;
+    commit_fault_code_ = code;
+}
+
+void RegistryStore::clear_faults() {
+    std::lock_guard lock(mu_);
+    op_faults_.clear();
+    commit_fault_code_ = 0;
+}
+
+int RegistryStore::take_operation_fault(RegistryRoot root, const std::vector<std::string>& keys) {
+    for (auto it = op_faults_.begin(); it != op_faults_.end(); ++it) {
+        if (it->root != root || it->path.size() > keys.size()) continue;
+        if (!std::equal(it->path.begin(), it->path.end(), keys.begin())) continue;
+        const int code = it->code;
+        if (--it->remaining <= 0) op_faults_.erase(it);
+        return code;
+    }
+    return 0;
+}
+
+bool RegistryStore::may_change(RegistryRoot root) const {
+    return root == RegistryRoot::Hkcu || elevated_();
+}
+
+int RegistryStore::begin(bool exclusive) {
+    if (lock_fd_ < 0) {
+        const std::string lock_path = file_.string() + ".lock";
+        if (exclusive && file_.has_parent_path()) {
+            std::error_code ec;
+            std::filesystem::create_directories(file_.parent_path(), ec);
+            if (ec) return errno_code(ec.value());
+        }
+        lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_fd_ < 0) {
+            const int err = errno;
+            // No folder yet means no registry yet: a reader sees it empty.
+            if (!exclusive && err == ENOENT) return load_if_changed();
+            return errno_code(err);
+        }
+    }
+    while (::flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) return errno_code(errno);
+    }
+    const int err = load_if_changed();
+    if (err != 0) end();
+    return err;
+}
+
+void RegistryStore::end() {
+    if (lock_fd_ >= 0) ::flock(lock_fd_, LOCK_UN);
+}
+
+int RegistryStore::load_if_changed() {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) {
+        if (errno != ENOENT) return errno_code(errno);
+        if (!cache_ || cache_->signature.exists) cache_ = std::make_unique<Snapshot>();
+        return 0;
+    }
+    if (cache_ && cache_->signature == signature_of(st)) return 0;
+    cache_.reset();
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno_code(errno);
+    struct stat fst {};
+    std::string text;
+    bool ok = ::fstat(fd, &fst) == 0;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    const int read_err = ok ? 0 : errno;
+    ::close(fd);
+    if (!ok) return errno_code(read_err);
+    auto snap = std::make_unique<Snapshot>();
+    try {
+        ordered_json j = ordered_json::parse(text);
+        if (!j.is_object() || j.at("format").get<std::string>() != kFormatName ||
+            j.at("version").get<int>() != kFormatVersion)
+            return regerr::kBadDatabase;
+        for (RegistryRoot r : kRoots) {
+            Node& n = snap->roots[root_index(r)];
+            node_from_json(j.at(std::string(registry_root_label(r))), &n);
+        }
+    } catch (const std::exception&) {
+        return regerr::kBadDatabase;
+    }
+    snap->signature = signature_of(fst);
+    cache_ = std::move(snap);
+    return 0;
+}
+
+int RegistryStore::commit() {
+    ordered_json j = ordered_json::object();
+    j["format"] = kFormatName;
+    j["version"] = kFormatVersion;
+    for (RegistryRoot r : kRoots)
+        j[std::string(registry_root_label(r))] = node_to_json(cache_->roots[root_index(r)]);
+    const std::string text = j.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+
+    const int fault = commit_fault_code_;
+    const CommitStage fault_stage = commit_fault_stage_;
+    commit_fault_code_ = 0;
+
+    const std::string temp =
+        file_.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_counter_);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno_code(errno);
+    int err = 0;
+    if (fault != 0 && fault_stage == CommitStage::WriteTemp) {
+        err = fault;
+    } else if (!write_all(fd, text) || ::fsync(fd) != 0) {
+        err = errno_code(errno);
+    }
+    if (::close(fd) != 0 && err == 0) err = errno_code(errno);
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    if (fault != 0 && fault_stage == CommitStage::BeforeRename) return fault;  // as if the process died here
+    if (::rename(temp.c_str(), file_.c_str()) != 0) {
+        err = errno_code(errno);
+        ::unlink(temp.c_str());
+        return err;
+    }
+    const std::filesystem::path dir =
+        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0) {
+        cache_->signature = signature_of(st);
+    } else {
+        cache_.reset();
+    }
+    return 0;
+}
+
+// Each operation: parse the path, take a pending fault, lock and load, act,
+// and for a change write the file. A failed write drops the cached copy, so
+// the change that could not be stored is not seen afterwards either.
+class RegistryStore::Operation {
+public:
+    Operation(RegistryStore& store, RegistryRoot root, std::string_view path, bool exclusive)
+        : store_(store), guard_(store.mu_, std::defer_lock) {
+        error = parse_path(path, &names);
+        if (error) return;
+        keys = fold_all(names);
+        guard_.lock();
+        error = store.take_operation_fault(root, keys);
+        if (error) return;
+        error = store.begin(exclusive);
+        if (error) return;
+        locked_ = true;
+        root_node = &store.cache_->roots[root_index(root)];
+    }
+    ~Operation() {
+        if (locked_) store_.end();
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    int commit() {
+        const int err = store_.commit();
+        if (err) store_.cache_.reset();
+        return err;
+    }
+
+    int error = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> keys;
+    Node* root_node = nullptr;
+
+private:
+    RegistryStore& store_;
+    std::unique_lock<std::mutex> guard_;
+    bool locked_ = false;
+};
+
+int RegistryStore::check_key(RegistryRoot root, std::string_view path, RegistryAccess access) {
+    Operation op(*this, root, path, false);
+    if (op.error) return op.error;
+    if (!find_node(*op.root_node, op.keys)) return oserr::kFileNotFound;
+    if (access == RegistryAccess::Write && !may_change(root)) return oserr::kAccessDenied;
+    return 0;
+}
+
+int RegistryStore::create_key(RegistryRoot root, std::string_view path, bool* created) {
+    if (created) *created = false;
+    Operation op(*this, root, path, true);
+    if (op.error) return op.error;
+    if (!may_change(root)) return oserr::kAccessDenied;
+    Node* n = op.root_node;
+    bool made = false;
+    const std::uint64_t now = now_filetime();
+    for (std::size_t i = 0; i < op.keys.size(); ++i) {
+        auto it = lower(n->subkeys, op.keys[i]);
+        if (it == n->subkeys.end() || it->key != op.keys[i]) {
+            Node fresh;
+            fresh.name = op.names[i];
+            fresh.key = op.keys[i];
+            fresh.last_write = now;
+            n->last_write = now;
+            it = n->subkeys.insert(it, std::move(fresh));
+            made = true;
+        }
+        n = &*it;
+    }
+    if (!made) return 0;
+    if (int err = op.commit()) return err;
+    if (created) *created = true;
+    return 0;
+}
+
+int RegistryStore::delete_key(RegistryRoot root, std::string_view path) {
+    Operation op(*this, root, path, true);
+    if (op.error) return op.error;
+    if (op.keys.empty()) return oserr::kAccessDenied;  // a view's root cannot be deleted
+    const std::vector<std::string> parent_keys(op.keys.begin(), op.keys.end() - 1);
+    Node* parent = find_node(*op.root_node, parent_keys);
+    Node* n = parent ? child(*parent, op.keys.back()) : nullptr;
+    if (!n) return oserr::kFileNotFound;
+    if (!may_change(root) || !n->subkeys.empty()) return oserr::kAccessDenied;
+    parent->subkeys.erase(lower(parent->subkeys, op.keys.back()));
+    parent->last_write = now_filetime();
+    return op.commit();
+}
+
+int RegistryStore::delete_tree(RegistryRoot root, std::string_view path) {
+    Operation op(*this, root, path, true);
+    if (op.error) return op.error;
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return oserr::kFileNotFound;
+    if (!may_change(root)) return oserr::kAccessDenied;
+    if (op.keys.empty()) {
+        n->subkeys.clear();
+        n->values.clear();
+        n->last_write = now_filetime();
+    } else {
+        const std::vector<std::string> parent_keys(op.keys.begin(), op.keys.end() - 1);
+        Node* parent = find_node(*op.root_node, parent_keys);
+        parent->subkeys.erase(lower(parent->subkeys, op.keys.back()));
+        parent->last_write = now_filetime();
+    }
+    return op.commit();
+}
+
+RegResult<RegistryValue> RegistryStore::query_value(RegistryRoot root, std::string_view path,
+                                                    std::string_view name) {
+    using R = RegResult<RegistryValue>;
+    Operation op(*this, root, path, false);
+    if (op.error) return R::failure(op.error);
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return R::failure(oserr::kFileNotFound);
+    auto it = find_value(*n, name);
+    if (it == n->values.end()) return R::failure(oserr::kFileNotFound);
+    return {0, *it};
+}
+
+int RegistryStore::set_value(RegistryRoot root, std::string_view path, std::string_view name,
+                             std::uint32_t type, const std::vector<std::uint8_t>& data) {
+    Operation op(*this, root, path, true);
+    if (op.error) return op.error;
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return oserr::kFileNotFound;
+    if (!may_change(root)) return oserr::kAccessDenied;
+    auto it = find_value(*n, name);
+    if (it == n->values.end()) {
+        n->values.push_back(RegistryValue{lossy_utf8(name), type, data});
+    } else {
+        it->type = type;  // the name keeps the spelling it was created with
+        it->data = data;
+    }
+    n->last_write = now_filetime();
+    return op.commit();
+}
+
+int RegistryStore::delete_value(RegistryRoot root, std::string_view path, std::string_view name) {
+    Operation op(*this, root, path, true);
+    if (op.error) return op.error;
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return oserr::kFileNotFound;
+    auto it = find_value(*n, name);
+    if (it == n->values.end()) return oserr::kFileNotFound;
+    if (!may_change(root)) return oserr::kAccessDenied;
+    n->values.erase(it);
+    n->last_write = now_filetime();
+    return op.commit();
+}
+
+RegResult<std::string> RegistryStore::enum_subkey(RegistryRoot root, std::string_view path,
+                                                  std::uint32_t index) {
+    using R = RegResult<std::string>;
+    Operation op(*this, root, path, false);
+    if (op.error) return R::failure(op.error);
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return R::failure(oserr::kFileNotFound);
+    if (index >= n->subkeys.size()) return R::failure(regerr::kNoMoreItems);
+    return {0, n->subkeys[index].name};
+}
+
+RegResult<RegistryValue> RegistryStore::enum_value(RegistryRoot root, std::string_view path,
+                                                   std::uint32_t index) {
+    using R = RegResult<RegistryValue>;
+    Operation op(*this, root, path, false);
+    if (op.error) return R::failure(op.error);
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return R::failure(oserr::kFileNotFound);
+    if (index >= n->values.size()) return R::failure(regerr::kNoMoreItems);
+    return {0, n->values[index]};
+}
+
+RegResult<RegistryKeyInfo> RegistryStore::query_info(RegistryRoot root, std::string_view path) {
+    using R = RegResult<RegistryKeyInfo>;
+    Operation op(*this, root, path, false);
+    if (op.error) return R::failure(op.error);
+    Node* n = find_node(*op.root_node, op.keys);
+    if (!n) return R::failure(oserr::kFileNotFound);
+    RegistryKeyInfo info;
+    info.subkey_count = static_cast<std::uint32_t>(n->subkeys.size());
+    info.value_count = static_cast<std::uint32_t>(n->values.size());
+    info.last_write = n->last_write;
+    return {0, info};
+}
+
+RegResult<RegistryTree> RegistryStore::read_tree(RegistryRoot root, std::string_view path) {
+    using R = RegResult<RegistryTree>;
+    Operation op(*this, root, path, false);
+    if (op.error) return R::failure(op.error);
+    Node* n = op.root_node;
+    std::string stored_path;
+    for (const auto& k : op.keys) {
+        n = child(*n, k);
+        if (!n) return R::failure(oserr::kFileNotFound);
+        if (!stored_path.empty()) stored_path += '\\';
+        stored_path += n->name;
+    }
+    return {0, tree_of(*n, stored_path)};
+}
+
+}  // namespace brenvo

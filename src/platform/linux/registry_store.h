@@ -1,0 +1,97 @@
+#pragma once
+// This machine's registry: one JSON file shared by the windowed process, the
+// elevated helper and the export tool. Each operation takes an advisory lock
+// on "<file>.lock" (shared for reads, exclusive for changes), re-reads the
+// file when another process has replaced it, and writes a change as a new
+// file (temporary name, fsync, rename over the old one, fsync of the folder),
+// so a crash at any moment leaves either the old or the new content, never a
+// torn file. A missing file is an empty registry; a file that cannot be
+// understood fails every operation with regerr::kBadDatabase and is never
+// overwritten.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace brenvo {
+
+class RegistryStore : public Registry {
+public:
+    // `elevated` answers whether HKEY_LOCAL_MACHINE may be changed; by default
+    // the process's own elevation (process_is_elevated).
+    explicit RegistryStore(std::filesystem::path file, std::function<bool()> elevated = {});
+    ~RegistryStore() override;
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    // $XDG_DATA_HOME/brenvo-platform/registry.json ($HOME/.local/share when unset).
+    static std::filesystem::path default_path();
+    const std::filesystem::path& file() const { return file_; }
+
+    // Fault seams. The next `count` operations on the key `path` of `root` or
+    // on any key below it fail with `code` before they do anything.
+    void fail_next_operations(RegistryRoot root, std::string_view path, int code, int count = 1);
+    enum class CommitStage {
+        WriteTemp,     // writing the new file fails (disk full): the temporary file is removed
+        BeforeRename,  // the process "dies" after the new file is written and synced, before the
+                       // rename: the temporary file is left behind as a crash would leave it
+    };
+    // The next change that reaches `stage` fails there with `code`.
+    void fail_next_commit(CommitStage stage, int code);
+    void clear_faults();
+
+    int check_key(RegistryRoot root, std::string_view path, RegistryAccess access) override;
+    int create_key(RegistryRoot root, std::string_view path, bool* created) override;
+    int delete_key(RegistryRoot root, std::string_view path) override;
+    int delete_tree(RegistryRoot root, std::string_view path) override;
+    RegResult<RegistryValue> query_value(RegistryRoot root, std::string_view path,
+                                         std::string_view name) override;
+    int set_value(RegistryRoot root, std::string_view path, std::string_view name, std::uint32_t type,
+                  const std::vector<std::uint8_t>& data) override;
+    int delete_value(RegistryRoot root, std::string_view path, std::string_view name) override;
+    RegResult<std::string> enum_subkey(RegistryRoot root, std::string_view path,
+                                       std::uint32_t index) override;
+    RegResult<RegistryValue> enum_value(RegistryRoot root, std::string_view path,
+                                        std::uint32_t index) override;
+    RegResult<RegistryKeyInfo> query_info(RegistryRoot root, std::string_view path) override;
+    RegResult<RegistryTree> read_tree(RegistryRoot root, std::string_view path) override;
+
+    struct Node;  // one key, defined in the implementation
+    struct Snapshot;
+
+private:
+    struct OperationFault {
+        RegistryRoot root;
+        std::vector<std::string> path;  // fold keys of the components
+        int code;
+        int remaining;
+    };
+    class Operation;  // one locked, loaded operation on one key
+    // Callers hold mu_. begin() takes the file lock and brings cache_ up to
+    // date; end() releases the lock; commit() writes cache_ to the file.
+    int begin(bool exclusive);
+    void end();
+    int commit();
+    int load_if_changed();
+
+    int take_operation_fault(RegistryRoot root, const std::vector<std::string>& components);
+    bool may_change(RegistryRoot root) const;
+
+    std::filesystem::path file_;
+    std::function<bool()> elevated_;
+    std::mutex mu_;
+    int lock_fd_ = -1;
+    std::unique_ptr<Snapshot> cache_;  // null until loaded, and again after a failed write
+    std::vector<OperationFault> op_faults_;
+    CommitStage commit_fault_stage_ = CommitStage::WriteTemp;
+    int commit_fault_code_ = 0;
+    std::uint64_t temp_counter_ = 0;
+};
+
+}  // namespace brenvo
