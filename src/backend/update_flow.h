@@ -1,0 +1,33 @@
+#pragma once
+// The update check, download and install as the window sees them: the
+// starters, the result tasks and the handlers of the update dialog. All of it
+// runs on the UI thread; the exchanges run on workers (backend/update.h).
+#include <memory>
+#include <string>
+
+#include "backend/maker_service.h"
+#include "core/bridge.h"
+
+namespace brenvo {
+
+// ---- What the update flow needs of the window frame
+// A mandatory offer recalls the window through the tray's show path (which
+// also gives it back its taskbar button); a started installer removes the
+// tray icon before the loop ends. The application setup attaches the real
+// frame; until then both do nothing.
+class UpdateFrame {
+public:
+    virtual ~UpdateFrame() = default;
+    virtual void show_from_tray() = 0;
+    virtual void remove_tray_icon() = 0;
+};
+void set_update_frame(std::shared_ptr<UpdateFrame> frame);  // nullptr: the do-nothing stand-in
+UpdateFrame& update_frame();
+
+// ---- UI thread
+void start_update_check(const Backend& b, bool manual);
+void check_for_update(const Backend& b, const UpdateCheckResult& result, bool manual);
+void start_update_download(const Backend& b);
+void apply_download_result(const Backend& b, const std::string& error);  // empty: success
+
+}  // namespace brenvo

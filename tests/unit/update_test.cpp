@@ -1,0 +1,627 @@
+#include "backend/update.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "backend/handlers.h"
+#include "backend/update_flow.h"
+#include "fakes/backend_fixture.h"
+#include "fakes/local_https_server.h"
+#include "platform/signature.h"
+#include "platform/win_env.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using test::LocalHttpsServer;
+using test::RecordedRequest;
+using test::ScriptedReply;
+
+// ---- Versions
+
+TEST(UpdateVersion, OffersComparedWithTheBuiltInVersion) {
+    struct Case {
+        const char* offer;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"1.0", false},   {"v1.0.0", false}, {"1.0.0-beta", false}, {"1.0.0.0.0", false}, {"", false},
+        {"0.9.9", false}, {"1.0.1", true},   {"V1.0.0.1", true},    {"2", true},          {"2.x", true},
+        {"vv1.2", true},  {" 1.1 ", true},   {"\u30001.1\t", true}, {"+1.+1", true},      {"1. 1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(version_is_newer(c.offer, kCurrentVersion), c.newer) << "offer '" << c.offer << "'";
+    }
+}
+
+TEST(UpdateVersion, PartsParseEachPieceOnItsOwn) {
+    using V = std::vector<std::uint64_t>;
+    EXPECT_EQ(version_parts(""), V{0});
+    EXPECT_EQ(version_parts("vVv3.+4.5a. 6"), (V{3, 4, 0, 0}));
+    EXPECT_EQ(version_parts("18446744073709551615.18446744073709551616"), (V{18446744073709551615ull, 0}));
+    EXPECT_EQ(version_parts("1..2."), (V{1, 0, 2, 0}));
+    EXPECT_EQ(version_parts("-1.++2"), (V{0, 0}));
+}
+
+// ---- Release notes
+
+TEST(UpdateReleaseNotes, GoldenConversions) {
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"item closed", "<p>A&amp;B</p><br/><ul><li>x</li></ul>", "A&B\n\n\u2022 x"},
+        {"item left open", "<p>A&amp;B</p><br/><ul><li>x</ul>", "A&B\n\n\u2022 x"},
+        {"two items", "<ul><li>one</li><li>two</li></ul>", "\u2022 one\n\n\u2022 two"},
+        {"break tags", "a<br>b<BR />c<br/>d<DIV class=\"x\">e</div>", "a\nb\ncd\ne"},
+        {"headings and rows", "<h2>T</h2><table><tr><td>1</td><td>2</td></tr></table>", "T\n\n12"},
+        {"scripts and styles", "a<script>alert(1)</script>b<STYLE>p{}</StYlE>c<scripts>x</script>d", "abcd"},
+        {"unclosed script cuts", "keep<script>lost</scrip>lost", "keep"},
+        {"entities", "&#65;&#x4E2D;&#X41;&lt;b&gt;&quot;&apos;&mdash;&ndash;&hellip;&middot;",
+         "A\u4E2DA<b>\"'\u2014\u2013\u2026\u00B7"},
+        {"unknown entities stay", "&unknown; &AMP; &#xD800; &#1114112; &#x; &#12a;",
+         "&unknown; &AMP; &#xD800; &#1114112; &#x; &#12a;"},
+        {"ampersand without semicolon", "R&D", "R&D"},
+        {"entity after a failed one", "&x &amp;", "&x &"},
+        {"nbsp collapses", "a&nbsp;&nbsp; b", "a b"},
+        {"white space and blank lines", "\n\n  a \u3000  b  \r\n\n\n c \n\n", "a b\n\nc"},
+        {"text ends inside a tag", "a<b c", "ab c"},
+        {"lone closing angle", "a > b", "a > b"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(html_to_text(c.html), c.text) << c.name;
+    }
+}
+
+TEST(UpdateReleaseNotes, RemoveTagBlocksRepeatsUntilNoneIsLeft) {
+    EXPECT_EQ(remove_tag_blocks("a<SCRIPT>1</script>b<script>2</SCRIPT>c", "script"), "abc");
+    EXPECT_EQ(remove_tag_blocks("a<script>1</script", "script"), "a");
+    EXPECT_EQ(remove_tag_blocks("plain", "script"), "plain");
+}
+
+// ---- Installer files
+
+TEST(UpdateFiles, VersionTextCannotLeaveTheTemporaryFolder) {
+    const std::filesystem::path dir = "/tmp/updates";
+    for (const char* v : {"../../evil", "1.2\"'\\/:*\u4E2D", "..", "a b", "/abs"}) {
+        const auto installer = installer_path(dir, v);
+        const auto script = install_script_path(dir, v);
+        EXPECT_EQ(installer.parent_path(), dir) << v;
+        EXPECT_EQ(script.parent_path(), dir) << v;
+        for (char c : installer.filename().string()) {
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') << v;
+        }
+    }
+    EXPECT_EQ(safe_version_for_file_name("1.2\"'\\/:*\u4E2D"), "1.2_______");
+    EXPECT_EQ(installer_path(dir, "v2.0-rc_1").filename(), "brenvo_update_v2.0-rc_1.exe");
+    EXPECT_EQ(install_script_path(dir, "../x").filename(), "brenvo_install_.._x.bat");
+}
+
+TEST(UpdateFiles, GoldenInstallScript) {
+    const std::string expected =
+        "@echo off\n"
+        "        timeout /t 2 /nobreak >nul\n"
+        "        start \"\" \"/tmp/my dir/brenvo_update_1.2.exe\"\n"
+        "        :wait\n"
+        "        timeout /t 1 /nobreak >nul\n"
+        "        tasklist | findstr /i \"brenvo.exe\" >nul\n"
+        "        if errorlevel 1 goto delete\n"
+        "        goto wait\n"
+        "        :delete\n"
+        "        timeout /t 3 /nobreak >nul\n"
+        "        del /f /q \"/tmp/my dir/brenvo_update_1.2.exe\"\n"
+        "        del /f /q \"%~f0\"\n"
+        "        ";
+    EXPECT_EQ(install_script_text("/tmp/my dir/brenvo_update_1.2.exe"), expected);
+}
+
+TEST(UpdateFiles, ScriptStartsHiddenWithSingleQuotesDoubled) {
+    ProcessStart start = install_script_launch("/tmp/it's here/brenvo_install_1.2.bat");
+    EXPECT_EQ(start.program, "powershell.exe");
+    const std::vector<std::string> args = {"-WindowStyle", "Hidden", "-Command",
+                                           "Start-Process -FilePath 'cmd' -ArgumentList '/c \"/tmp/it''s "
+                                           "here/brenvo_install_1.2.bat\"' -WindowStyle "
+                                           "Hidden"};
+    EXPECT_EQ(start.args, args);
+}
+
+TEST(UpdateDownloadPercent, StepsOfFiveOrMoreAndEvery100) {
+    DownloadPercent p;
+    std::vector<int> seen;
+    for (std::uint64_t got = 7; got <= 1000; got += 7) {
+        if (auto v = p.next(got, 1000)) seen.push_back(*v);
+    }
+    if (auto v = p.next(1000, 1000)) seen.push_back(*v);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i] == 100 || seen[i] >= seen[i - 1] + 5) << seen[i - 1] << " -> " << seen[i];
+    }
+    // More data than stated keeps reporting 100.
+    EXPECT_EQ(p.next(1500, 1000), 100);
+    EXPECT_EQ(p.next(2000, 1000), 100);
+    DownloadPercent none;
+    EXPECT_FALSE(none.next(10, std::nullopt));
+    EXPECT_FALSE(none.next(10, 0));
+    DownloadPercent huge;
+    EXPECT_EQ(
+        huge.next(std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max() / 2),
+        2);
+}
+
+// ---- Download worker against the local TLS server
+
+class TrustingVerifier : public SignatureVerifier {
+public:
+    SignatureCheck verify(const std::filesystem::path& file) override {
+        checked.push_back(file);
+        SignatureCheck r;
+        r.trusted = true;
+        return r;
+    }
+    std::vector<std::filesystem::path> checked;
+};
+
+struct ProgressLog {
+    std::vector<std::pair<int, std::string>> steps;
+    DownloadProgressSink sink() {
+        return [this](int p, const std::string& t) { steps.emplace_back(p, t); };
+    }
+};
+
+class UpdateDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_program_standin("powershell.exe", [this](const std::vector<std::string>& args) {
+            started.push_back(args);
+            return ProcessResult{};
+        });
+    }
+    void TearDown() override {
+        unregister_program_standin("powershell.exe");
+        set_signature_verifier_for_testing(nullptr);
+        set_http_trusted_ca_for_testing("");
+    }
+
+    DownloadJob job_for(const LocalHttpsServer& server, const std::string& version = "1.2.0") {
+        set_http_trusted_ca_for_testing(server.ca_file());
+        DownloadJob job;
+        job.address = server.url("/brenvo_setup.exe");
+        job.version = version;
+        job.temp_dir = temp.path();
+        job.timeout = std::chrono::milliseconds(2000);
+        return job;
+    }
+
+    test::TempDir temp;
+    std::vector<std::vector<std::string>> started;
+};
+
+std::string installer_bytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 % 251);
+    return s;
+}
+
+TEST_F(UpdateDownloadTest, VerifiedInstallerGetsItsScriptStartedWithProgressInSteps) {
+    const std::string payload = installer_bytes(3 * 65536 + 123);
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = payload;
+        r.body_writes = 40;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    TrustingVerifier verifier;
+    set_signature_verifier_for_testing(&verifier);
+    ProgressLog progress;
+
+    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+
+    const auto installer = temp / "brenvo_update_1.2.0.exe";
+    const auto script = temp / "brenvo_install_1.2.0.bat";
+    EXPECT_EQ(test::read_file(installer), payload);
+    EXPECT_EQ(test::read_file(script), install_script_text(installer));
+    ASSERT_EQ(verifier.checked.size(), 1u);
+    EXPECT_EQ(verifier.checked[0], installer);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], install_script_launch(script).args);
+    EXPECT_EQ(server.requests().at(0).method, "GET");
+    EXPECT_EQ(server.requests().at(0).target, "/brenvo_setup.exe");
+
+    const auto& s = progress.steps;
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(s.front(), (std::pair<int, std::string>{0, "正在连接..."}));
+    EXPECT_EQ(s.back(), (std::pair<int, std::string>{100, "下载完成，准备安装..."}));
+    EXPECT_EQ(s[s.size() - 2], (std::pair<int, std::string>{100, "正在下载... 100%"}));
+    for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+        EXPECT_EQ(s[i].second, "正在下载... " + std::to_string(s[i].first) + "%");
+        EXPECT_TRUE(s[i].first == 100 || s[i].first >= s[i - 1].first + 5)
+            << s[i - 1].first << " -> " << s[i].first;
+    }
+}
+
+TEST_F(UpdateDownloadTest, WithoutContentLengthOnlyTheEndsAreReported) {
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = installer_bytes(200000);
+        r.send_content_length = false;
+        r.body_writes = 9;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    TrustingVerifier verifier;
+    set_signature_verifier_for_testing(&verifier);
+    ProgressLog progress;
+    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    const std::vector<std::pair<int, std::string>> expected = {{0, "正在连接..."},
+                                                               {100, "下载完成，准备安装..."}};
+    EXPECT_EQ(progress.steps, expected);
+    EXPECT_EQ(test::read_file(temp / "brenvo_update_1.2.0.exe").size(), 200000u);
+}
+
+TEST_F(UpdateDownloadTest, UnverifiedInstallerWritesNoScriptAndStartsNothing) {
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = "MZ not signed";
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    ProgressLog progress;
+    // This machine's own verifier: it trusts nothing.
+    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()),
+              "安装包签名校验失败：此系统无法验证安装包的数字签名");
+    EXPECT_TRUE(std::filesystem::exists(temp / "brenvo_update_1.2.0.exe"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "brenvo_install_1.2.0.bat"));
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(UpdateDownloadTest, FailureTexts) {
+    int status = 404;
+    bool silent = false;
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.status = status;
+        r.reason = "Gone Fishing";
+        r.never_answer = silent;
+        r.body = "x";
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    TrustingVerifier verifier;
+    set_signature_verifier_for_testing(&verifier);
+    ProgressLog progress;
+    DownloadJob job = job_for(server);
+
+    EXPECT_EQ(download_and_install_update(job, progress.sink()), "下载失败（404 Not Found）");
+
+    status = 200;
+    DownloadJob missing_dir = job;
+    missing_dir.temp_dir = temp / "missing";
+    EXPECT_EQ(download_and_install_update(missing_dir, progress.sink()).rfind("创建安装包失败：", 0), 0u);
+
+    // No stand-in for powershell.exe: the start fails and is reported.
+    unregister_program_standin("powershell.exe");
+    const std::string no_shell = download_and_install_update(job, progress.sink());
+    EXPECT_EQ(no_shell.rfind("启动安装脚本失败：", 0), 0u) << no_shell;
+    EXPECT_NE(no_shell.find("(os error 2)"), std::string::npos) << no_shell;
+
+    silent = true;
+    job.timeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(download_and_install_update(job, progress.sink()), "下载请求失败：Timeout was reached");
+
+    DownloadJob bad_scheme = job;
+    bad_scheme.address = "file:///etc/hostname";
+    EXPECT_EQ(download_and_install_update(bad_scheme, progress.sink()).rfind("下载请求失败：", 0), 0u);
+    EXPECT_TRUE(started.empty());
+}
+
+// ---- The check and the download on virtual time
+
+// An HTTP service that answers from a table, one canned response per address.
+class FakeHttp : public HttpService {
+public:
+    struct Canned {
+        int status = 200;
+        std::string body;
+        bool with_length = true;
+    };
+    std::map<std::string, Canned> replies;
+    std::vector<HttpRequest> seen;
+
+    HttpClientResult create_client(const HttpClientOptions&) override {
+        HttpClientResult r;
+        r.client = std::make_unique<Client>(this);
+        return r;
+    }
+
+private:
+    class Response : public HttpResponse {
+    public:
+        explicit Response(Canned c) : c_(std::move(c)) {}
+        int status() const override { return c_.status; }
+        std::optional<std::uint64_t> content_length() const override {
+            if (!c_.with_length) return std::nullopt;
+            return c_.body.size();
+        }
+        HttpRead read(char* buffer, std::size_t capacity) override {
+            HttpRead r;
+            r.bytes = std::min(capacity, c_.body.size() - pos_);
+            std::copy_n(c_.body.data() + pos_, r.bytes, buffer);
+            pos_ += r.bytes;
+            return r;
+        }
+
+    private:
+        Canned c_;
+        std::size_t pos_ = 0;
+    };
+    class Client : public HttpClient {
+    public:
+        explicit Client(FakeHttp* owner) : owner_(owner) {}
+        HttpSendResult send(const HttpRequest& request) override {
+            owner_->seen.push_back(request);
+            HttpSendResult r;
+            auto it = owner_->replies.find(request.url);
+            if (it == owner_->replies.end()) {
+                r.error = "Could not connect to server";
+                return r;
+            }
+            r.response = std::make_unique<Response>(it->second);
+            return r;
+        }
+
+    private:
+        FakeHttp* owner_;
+    };
+};
+
+class RecordingFrame : public UpdateFrame {
+public:
+    void show_from_tray() override { ++shown; }
+    void remove_tray_icon() override { ++tray_removed; }
+    int shown = 0;
+    int tray_removed = 0;
+};
+
+constexpr const char* kApi = "https://update.test.localhost/api";
+constexpr const char* kInstaller = "https://dl.test.localhost/setup.exe";
+
+class UpdateFlowTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        set_http_service_for_testing(&http);
+        MakerServiceConfig config;
+        config.api_address = kApi;
+        set_maker_service_config_for_testing(&config);
+        frame = std::make_shared<RecordingFrame>();
+        set_update_frame(frame);
+        env.set("TMP", temp.path().string());
+        set_windows_environment_for_testing(&env);
+        register_program_standin("powershell.exe", [this](const std::vector<std::string>&) {
+            ++scripts_started;
+            return ProcessResult{};
+        });
+    }
+    void TearDown() override {
+        set_http_service_for_testing(nullptr);
+        set_maker_service_config_for_testing(nullptr);
+        set_update_frame(nullptr);
+        set_windows_environment_for_testing(nullptr);
+        set_signature_verifier_for_testing(nullptr);
+        unregister_program_standin("powershell.exe");
+    }
+
+    void offer(const std::string& data_json) {
+        http.replies[kApi] = {200, R"({"code":1,"data":)" + data_json + "}"};
+    }
+
+    std::string last_log() { return h.state()->log.empty() ? "" : h.state()->log.front().message; }
+    std::string last_level() { return h.state()->log.empty() ? "" : h.state()->log.front().level; }
+
+    FakeHttp http;
+    std::shared_ptr<RecordingFrame> frame;
+    WindowsEnvironment env;
+    test::TempDir temp;
+    int scripts_started = 0;
+};
+
+TEST_F(UpdateFlowTest, SilentCheckWithNothingNewLeavesTheDialogClosed) {
+    offer(R"({"version":"1.0.0"})");
+    start_update_check(h.backend, false);
+    EXPECT_TRUE(h.state()->update_checking);
+    EXPECT_TRUE(h.window->get_update_checking());
+    EXPECT_EQ(h.window->get_busy_text(), "正在检查更新...");
+    h.settle();
+    EXPECT_FALSE(h.state()->update_checking);
+    EXPECT_FALSE(h.state()->update_dialog_open);
+    EXPECT_FALSE(h.window->get_update_dialog_open());
+    EXPECT_EQ(h.state()->status_text, "当前已是最新版本");
+    EXPECT_EQ(h.window->get_update_status_text(), "当前已是最新版本");
+    EXPECT_EQ(last_log(), "检查更新：当前已是最新版本");
+    ASSERT_EQ(http.seen.size(), 1u);
+    EXPECT_EQ(http.seen[0].body, "w=app&h=update&l=no&soft=25&softId=25&origin=brenvo");
+}
+
+TEST_F(UpdateFlowTest, ManualRequestDuringACheckOpensTheDialogWithoutASecondCheck) {
+    offer(R"({"version":"1.1","url":"","downurl":"https://d","updatelog":"<p>x &amp; y</p>"})");
+    start_update_check(h.backend, false);
+    start_update_check(h.backend, true);
+    EXPECT_EQ(h.pending_workers(), 1u);
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    EXPECT_EQ(h.state()->update_status_text, "正在检查更新...");
+    h.settle();
+    EXPECT_EQ(http.seen.size(), 1u);
+    auto s = h.state();
+    EXPECT_TRUE(s->update_dialog_open);
+    EXPECT_TRUE(s->update_available);
+    EXPECT_FALSE(s->update_mandatory);
+    EXPECT_EQ(s->latest_version, "1.1");
+    EXPECT_EQ(s->download_address, "https://d");
+    EXPECT_EQ(s->update_changelog, "x & y");
+    EXPECT_EQ(s->update_status_text, "发现新版本");
+    EXPECT_EQ(s->status_text, "发现新版本 v1.1");
+    EXPECT_EQ(h.window->get_update_log(), "x & y");
+    EXPECT_EQ(h.window->get_update_latest_version(), "1.1");
+    EXPECT_EQ(frame->shown, 0);
+    EXPECT_EQ(h.loop.pending_timers(), 0u);
+}
+
+TEST_F(UpdateFlowTest, FailedCheckIsLoggedAndOpensTheDialogOnlyWhenAsked) {
+    http.replies[kApi] = {503, ""};
+    start_update_check(h.backend, false);
+    h.settle();
+    EXPECT_FALSE(h.state()->update_dialog_open);
+    EXPECT_EQ(h.state()->update_status_text, "检查更新失败：网络请求失败（503 Service Unavailable）");
+    EXPECT_EQ(h.state()->status_text, "检查更新失败");
+    EXPECT_EQ(last_level(), "ERROR");
+    EXPECT_EQ(last_log(), "检查更新失败：网络请求失败（503 Service Unavailable）");
+
+    http.replies[kApi] = {200, R"({"code":0,"message":"维护中"})"};
+    start_update_check(h.backend, true);
+    h.settle();
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    EXPECT_EQ(h.state()->update_status_text, "检查更新失败：维护中");
+}
+
+TEST_F(UpdateFlowTest, MandatoryOfferRecallsTheWindowAndCannotBeDismissed) {
+    offer(R"({"version":"2.0","url":"https://u","must":1,"auto":1})");
+    start_update_check(h.backend, false);
+    h.settle();
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    EXPECT_TRUE(h.state()->update_mandatory);
+    EXPECT_TRUE(h.window->get_update_mandatory());
+    EXPECT_EQ(h.state()->update_status_text, "发现重要更新，请立即更新");
+    EXPECT_EQ(frame->shown, 1);
+
+    on_dismiss_update(h.backend);
+    EXPECT_TRUE(h.state()->update_dialog_open);
+
+    // auto = 1 does not start a mandatory update by itself.
+    h.loop.advance(2000);
+    EXPECT_FALSE(h.state()->update_downloading);
+
+    // A known mandatory offer blocks further checks, and a silent call shows it.
+    h.state()->update_dialog_open = false;
+    start_update_check(h.backend, false);
+    EXPECT_EQ(h.pending_workers(), 0u);
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    EXPECT_EQ(http.seen.size(), 1u);
+}
+
+TEST_F(UpdateFlowTest, AutomaticOfferStartsTheDownload500MsLater) {
+    offer(R"({"version":"1.0.5","url":")" + std::string(kInstaller) + R"(","auto":1})");
+    start_update_check(h.backend, false);
+    h.settle();
+    EXPECT_EQ(h.state()->update_status_text, "发现新版本，将自动开始下载...");
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    h.loop.advance(499);
+    EXPECT_FALSE(h.state()->update_downloading);
+    h.loop.advance(1);
+    EXPECT_TRUE(h.state()->update_downloading);
+    EXPECT_EQ(h.state()->update_status_text, "正在连接...");
+    EXPECT_EQ(h.pending_workers(), 1u);
+    // A dialog that downloads cannot be dismissed, and a manual check only reopens it.
+    on_dismiss_update(h.backend);
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    start_update_check(h.backend, true);
+    EXPECT_EQ(h.pending_workers(), 1u);
+}
+
+TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
+    offer(R"({"version":"1.0.5","downurl":")" + std::string(kInstaller) + R"("})");
+    start_update_check(h.backend, true);
+    h.settle();
+    http.replies[kInstaller] = {404, ""};
+    h.install_handlers();
+    h.window->fire_update_now();
+    on_update_now(h.backend);  // ignored while the first one runs
+    EXPECT_EQ(h.pending_workers(), 1u);
+    h.settle();
+    auto expect_failed = [&] {
+        EXPECT_FALSE(h.state()->update_downloading);
+        EXPECT_TRUE(h.state()->update_available);
+        EXPECT_EQ(h.state()->update_status_text, "下载失败：下载失败（404 Not Found）");
+        EXPECT_EQ(h.state()->status_text, "下载更新失败");
+        EXPECT_EQ(last_level(), "ERROR");
+        EXPECT_EQ(last_log(), "下载更新失败：下载失败（404 Not Found）");
+    };
+    expect_failed();
+    EXPECT_FALSE(h.loop.stopped());
+    on_update_now(h.backend);
+    EXPECT_TRUE(h.state()->update_downloading);
+    h.settle();
+    expect_failed();
+    EXPECT_EQ(http.seen.size(), 3u);
+    // On this machine the signature never verifies: nothing is started.
+    http.replies[kInstaller] = {200, "MZ"};
+    on_update_now(h.backend);
+    h.settle();
+    EXPECT_EQ(h.state()->update_status_text, "下载失败：安装包签名校验失败：此系统无法验证安装包的数字签名");
+    EXPECT_EQ(h.state()->download_progress, 100u);
+    EXPECT_EQ(scripts_started, 0);
+    EXPECT_FALSE(h.loop.stopped());
+}
+
+TEST_F(UpdateFlowTest, VerifiedDownloadStartsTheScriptAndEndsTheProgram) {
+    offer(R"({"version":"1.0.5","url":")" + std::string(kInstaller) + R"("})");
+    start_update_check(h.backend, true);
+    h.settle();
+    http.replies[kInstaller] = {200, std::string(100000, 'x')};
+    TrustingVerifier verifier;
+    set_signature_verifier_for_testing(&verifier);
+    on_update_now(h.backend);
+    h.settle();
+    EXPECT_EQ(scripts_started, 1);
+    EXPECT_TRUE(std::filesystem::exists(temp / "brenvo_install_1.0.5.bat"));
+    EXPECT_EQ(h.state()->download_progress, 100u);
+    EXPECT_EQ(h.window->get_update_download_percent(), 100);
+    EXPECT_EQ(h.state()->update_status_text, "下载完成，正在启动安装程序...");
+    EXPECT_EQ(h.state()->status_text, "更新程序已启动，软件即将退出");
+    EXPECT_EQ(frame->tray_removed, 1);
+    EXPECT_TRUE(h.loop.stopped());
+}
+
+TEST_F(UpdateFlowTest, BlankAddressRefusesTheDownload) {
+    offer(R"({"version":"1.0.5","url":"","downurl":""})");
+    start_update_check(h.backend, true);
+    h.settle();
+    EXPECT_TRUE(h.state()->update_available);
+    h.state()->download_address = "   ";
+    on_update_now(h.backend);
+    EXPECT_FALSE(h.state()->update_downloading);
+    EXPECT_EQ(h.state()->update_status_text, "更新地址为空，请稍后重试");
+    EXPECT_EQ(h.pending_workers(), 0u);
+}
+
+TEST_F(UpdateFlowTest, DismissClosesAnIdleDialogAndResultsWithoutAWindowAreDropped) {
+    offer(R"({"version":"0.1"})");
+    start_update_check(h.backend, true);
+    h.settle();
+    EXPECT_TRUE(h.state()->update_dialog_open);
+    on_dismiss_update(h.backend);
+    EXPECT_FALSE(h.state()->update_dialog_open);
+    EXPECT_FALSE(h.window->get_update_dialog_open());
+
+    start_update_check(h.backend, true);
+    h.close_window();
+    h.settle();
+    EXPECT_TRUE(h.state()->update_checking);  // the result was dropped with the window
+}
+
+TEST_F(UpdateFlowTest, ThreadThatCannotStartEndsTheCheckAsAFailure) {
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    start_update_check(h.backend, true);
+    h.settle();
+    EXPECT_FALSE(h.state()->update_checking);
+    EXPECT_EQ(h.state()->update_status_text, "检查更新失败：" + h.thread_error);
+}
+
+}  // namespace
+}  // namespace brenvo
