@@ -194,20 +194,20 @@ std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::file
     FileCollector collector;
     const std::uint64_t n = roots.size();
     WalkOptions options;
-    options.cancel = hooks.cancel;
     options.stat_files = true;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (hooks.cancelled()) return std::nullopt;
         const std::string shown = lossy_text(roots[i]);
         hooks.report(i, n, shown);
         const WalkStatus status = walk_directory(roots[i], options, [&](const WalkEntry& e) {
+            if (hooks.cancelled()) return WalkAction::Stop;
             // Only regular files: a FIFO or device would hang the read, links
             // are never followed below a root.
             if (e.kind == WalkKind::Regular && e.stat_ok)
                 collector.add(FileRecord{e.path, e.size, e.device, e.inode});
             return WalkAction::Continue;
         });
-        if (status == WalkStatus::Cancelled || hooks.cancelled()) return std::nullopt;
+        if (status == WalkStatus::Stopped || hooks.cancelled()) return std::nullopt;
         hooks.report(i + 1, n, shown);
     }
     return collector.take();
@@ -236,8 +236,7 @@ std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
 }
 
 HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
-                     Sha256& sha, const std::atomic<bool>* cancel, std::string& digest_hex) {
-    const auto is_cancelled = [&] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+                     Sha256& sha, const ScanHooks& hooks, std::string& digest_hex) {
     const HashFault fault = injected_fault(path);
     if (fault == HashFault::OpenFails) return HashStatus::Skipped;
     // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
@@ -255,7 +254,7 @@ HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_s
     sha.reset();
     std::uint64_t total = 0;
     for (bool first = true;; first = false) {
-        if (is_cancelled()) {
+        if (hooks.cancelled()) {
             ::close(fd);
             sha.reset();
             return HashStatus::Cancelled;
@@ -300,7 +299,7 @@ std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<Size
         std::unordered_map<std::string, std::size_t> by_digest;
         for (const auto& p : bucket.paths) {
             if (hooks.cancelled()) return std::nullopt;
-            const HashStatus st = hash_file(p, bucket.size, buffer.data(), sha, hooks.cancel, digest);
+            const HashStatus st = hash_file(p, bucket.size, buffer.data(), sha, hooks, digest);
             if (st == HashStatus::Cancelled) return std::nullopt;
             if (st == HashStatus::Hashed) {
                 auto [it, inserted] = by_digest.try_emplace(digest, local.size());

@@ -45,12 +45,17 @@ struct DuplicateGroup {
 using ProgressFn = std::function<void(std::uint64_t, std::uint64_t, const std::string&)>;
 
 struct ScanHooks {
-    const std::atomic<bool>* cancel = nullptr;
+    // Asked between walk entries, before every file and before every read;
+    // true stops the scan. Empty: never cancelled.
+    std::function<bool()> is_cancelled;
     ProgressFn progress;  // may be empty
 
-    bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+    bool cancelled() const { return is_cancelled && is_cancelled(); }
     void report(std::uint64_t done, std::uint64_t total, const std::string& message) const {
         if (progress) progress(done, total, message);
+    }
+    static std::function<bool()> flag(const std::atomic<bool>& f) {
+        return [&f] { return f.load(std::memory_order_relaxed); };
     }
 };
 
@@ -117,7 +122,7 @@ enum class HashStatus { Hashed, Skipped, Cancelled };
 // is skipped too.
 // `sha` is reused from file to file; it is left fresh whatever the outcome.
 HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
-                     Sha256& sha, const std::atomic<bool>* cancel, std::string& digest_hex);
+                     Sha256& sha, const ScanHooks& hooks, std::string& digest_hex);
 
 // Where each path of a group is listed: indices into `paths`, by the lossy
 // text of the whole path in byte order (which differs from path order when a

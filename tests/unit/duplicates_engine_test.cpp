@@ -29,9 +29,8 @@ struct Report {
 
 class Recorder {
 public:
-    ScanHooks hooks(const std::atomic<bool>* cancel = nullptr) {
+    ScanHooks hooks() {
         ScanHooks h;
-        h.cancel = cancel;
         h.progress = [this](std::uint64_t d, std::uint64_t t, const std::string& m) {
             reports.push_back({d, t, m});
         };
@@ -102,18 +101,21 @@ TEST(DuplicateHashing, DigestIsShaOfWholeContentThroughTheBuffer) {
     std::vector<char> buffer(kHashBufferSize);
     Sha256 sha;
     std::string hex;
-    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, nullptr, hex), HashStatus::Hashed);
+    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, ScanHooks{}, hex),
+              HashStatus::Hashed);
     EXPECT_EQ(hex, sha256_hex_of(content));
     // A length that no longer matches the walk means the file changed meanwhile.
-    EXPECT_EQ(hash_file(dir / "big", content.size() - 1, buffer.data(), sha, nullptr, hex),
+    EXPECT_EQ(hash_file(dir / "big", content.size() - 1, buffer.data(), sha, ScanHooks{}, hex),
               HashStatus::Skipped);
-    EXPECT_EQ(hash_file(dir / "missing", 0, buffer.data(), sha, nullptr, hex), HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "missing", 0, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
     // The reused computation starts fresh after a skipped file.
-    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, nullptr, hex), HashStatus::Hashed);
+    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, ScanHooks{}, hex),
+              HashStatus::Hashed);
     EXPECT_EQ(hex, sha256_hex_of(content));
 
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, &cancel, hex),
+    EXPECT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha,
+                        ScanHooks{ScanHooks::flag(cancel), {}}, hex),
               HashStatus::Cancelled);
 }
 
@@ -126,8 +128,8 @@ TEST(DuplicateHashing, FifoAndLinkAreNeverRead) {
     Sha256 sha;
     std::string hex;
     // Would block forever in open() or read() without a writer if it were read.
-    EXPECT_EQ(hash_file(dir / "pipe", 0, buffer.data(), sha, nullptr, hex), HashStatus::Skipped);
-    EXPECT_EQ(hash_file(dir / "link", 1, buffer.data(), sha, nullptr, hex), HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "pipe", 0, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
+    EXPECT_EQ(hash_file(dir / "link", 1, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
 }
 
 TEST(DuplicateScan, GroupsBySizeAscendingWithEmptyFilesFirst) {
@@ -248,10 +250,11 @@ TEST(DuplicateScan, NoExistingRootAndCancellation) {
     for (const char* n : {"a", "b", "c"}) write_file(dir / "d" / n, "x");
     // Cancelled before the walk, and while hashing (from the progress of the first file).
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(find_duplicates({dir / "d"}, ScanHooks{&cancel, {}}).error,
+    EXPECT_EQ(find_duplicates({dir / "d"}, ScanHooks{ScanHooks::flag(cancel), {}}).error,
               std::optional<std::string>(kCancelledText));
     cancel = false;
-    ScanHooks hooks{&cancel, [&](std::uint64_t done, std::uint64_t total, const std::string& m) {
+    ScanHooks hooks{ScanHooks::flag(cancel),
+                    [&](std::uint64_t done, std::uint64_t total, const std::string& m) {
                         if (m == (dir / "d/a").string()) cancel = true;
                     }};
     EXPECT_EQ(find_duplicates({dir / "d"}, hooks).error, std::optional<std::string>(kCancelledText));
