@@ -737,7 +737,8 @@ MainWindowAdapter* MainWindowAdapter::create(QQmlEngine*, QJSEngine*) {
     if (!g_instance) {
         // No program set one up (a QML tool or a bare test): a window of its own,
         // owned by the engine that asked.
-        return new MainWindowAdapter();
+        g_instance = new MainWindowAdapter();
+        return g_instance.data();
     }
     QJSEngine::setObjectOwnership(g_instance.data(), QJSEngine::CppOwnership);
     return g_instance.data();
