@@ -1,0 +1,61 @@
+#include "backend/callbacks.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/backend_fixture.h"
+
+namespace brenvo {
+namespace {
+
+using test::BackendTest;
+
+TEST_F(BackendTest, EveryBackendCallbackGetsAHandlerAndTheWindowKeepsItsOwn) {
+    for (const auto& cb : ui::callback_table()) EXPECT_FALSE(h.window->has_handler(cb.id)) << cb.name;
+    h.install_handlers();
+    std::size_t backend = 0, window_own = 0;
+    for (const auto& cb : ui::callback_table()) {
+        if (is_window_handled_callback(cb.name)) {
+            ++window_own;
+            EXPECT_FALSE(h.window->has_handler(cb.id)) << cb.name;
+        } else {
+            ++backend;
+            EXPECT_TRUE(h.window->has_handler(cb.id)) << cb.name;
+        }
+    }
+    EXPECT_EQ(backend, 84u);
+    EXPECT_EQ(window_own, 9u);
+    EXPECT_TRUE(h.window->has_apply_settings_handler());  // nothing fires it, installed all the same
+}
+
+TEST_F(BackendTest, FiredCallbackRunsItsHandlerWithArguments) {
+    h.install_handlers();
+    h.window->fire_switch_page(5);
+    EXPECT_EQ(h.state()->settings.page, Page::Network);
+    EXPECT_EQ(h.window->get_current_page(), 5);
+    h.window->fire_open_network_tool(1);
+    EXPECT_EQ(h.window->get_network_view_index(), 2);
+    h.window->fire_back_to_network_home();
+    EXPECT_EQ(h.window->get_network_view_index(), 0);
+}
+
+TEST_F(BackendTest, HandlersHoldTheWindowOnlyWeakly) {
+    h.install_handlers();
+    std::weak_ptr<ui::MainWindow> weak = h.window;
+    h.close_window();
+    EXPECT_TRUE(weak.expired());  // the closures the window owns do not keep it alive
+}
+
+TEST_F(BackendTest, HandlerAfterWindowBeganClosingDoesNoWindowWork) {
+    h.install_handlers();
+    auto keep = h.window;  // the firing window object itself survives, but the handle no longer upgrades
+    Backend detached = h.backend;
+    detached.window = WindowHandle();
+    install_callback_handlers(*keep, detached);
+    keep->fire_open_network_tool(2);
+    keep->fire_back_to_clean_home();
+    EXPECT_EQ(h.state()->network_view, 0u);
+    EXPECT_EQ(keep->get_network_view_index(), 0);
+}
+
+}  // namespace
+}  // namespace brenvo

@@ -1,0 +1,256 @@
+#include "backend/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/backend_fixture.h"
+
+namespace brenvo {
+namespace {
+
+using test::BackendTest;
+
+TEST(PageSlots, SlotTableAndOutOfRange) {
+    struct Case {
+        int slot;
+        Page page;
+    } cases[] = {{0, Page::Dashboard}, {1, Page::QuickAccess}, {2, Page::Cleaner},
+                 {3, Page::Uninstall}, {4, Page::Repair},      {5, Page::Network},
+                 {6, Page::Logs},      {7, Page::Dashboard},   {-1, Page::Dashboard}};
+    for (const Case& c : cases) EXPECT_EQ(page_at_slot(c.slot), c.page) << c.slot;
+    EXPECT_EQ(page_slot(Page::Logs), 6);
+    EXPECT_EQ(page_slot(Page::Memory), 0);
+    EXPECT_EQ(page_slot(Page::Dns), 0);
+    EXPECT_FALSE(page_has_slot(Page::Settings));
+}
+
+TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
+    for (int slot : {7, -1}) {
+        h.state()->settings.page = Page::Logs;
+        on_switch_page(h.backend, slot);
+        EXPECT_EQ(h.state()->settings.page, Page::Dashboard);
+        EXPECT_EQ(h.window->get_current_page(), 0);
+        EXPECT_EQ(h.window->get_current_page_title(), "概览");
+        EXPECT_EQ(h.window->get_current_page_subtitle(), "系统状态与关键指标");
+        EXPECT_EQ(h.window->get_busy_text(), "已切换到 概览");
+    }
+}
+
+TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
+    {
+        auto s = h.state();
+        s->cleanup_tool = 3;
+        s->network_view = 2;
+        s->repair_confirm_open = true;
+        s->pending_repair_action = 5;
+    }
+    on_switch_page(h.backend, 6);
+    auto s = h.state();
+    EXPECT_EQ(s->settings.page, Page::Logs);
+    EXPECT_EQ(s->cleanup_tool, 0u);
+    EXPECT_EQ(s->network_view, 0u);
+    EXPECT_FALSE(s->repair_confirm_open);
+    EXPECT_FALSE(s->pending_repair_action.has_value());
+    EXPECT_EQ(s->status_text, "已切换到 日志");
+    EXPECT_EQ(h.window->get_current_page(), 6);
+    EXPECT_FALSE(h.window->get_repair_confirm_open());
+    ASSERT_EQ(h.window->get_nav_items().size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(h.window->get_nav_items()[i].active, i == 6);
+}
+
+TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
+    h.close_window();
+    on_switch_page(h.backend, 2);
+    EXPECT_EQ(h.state()->settings.page, Page::Cleaner);
+    EXPECT_EQ(h.state()->current_page_title, "清理加速");
+}
+
+TEST_F(BackendTest, NavigationRowsFollowThePageTable) {
+    h.refresh();
+    const auto& nav = h.window->get_nav_items();
+    ASSERT_EQ(nav.size(), 7u);
+    const char* icons[] = {"overview", "spark", "broom", "box", "wrench", "globe", "logs"};
+    const int tones[] = {0, 1, 2, 3, 1, 2, 3};
+    const char* titles[] = {"概览", "快捷入口", "清理加速", "软件卸载", "系统修复", "网络诊断", "日志"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(nav[i].icon, icons[i]);
+        EXPECT_EQ(nav[i].accent, tones[i]);
+        EXPECT_EQ(nav[i].title, titles[i]);
+        EXPECT_EQ(nav[i].active, i == 0);
+    }
+    EXPECT_EQ(nav[4].subtitle, "系统与网络故障修复");
+}
+
+TEST_F(BackendTest, PageWithoutSlotShowsSlotZeroWithItsOwnTitle) {
+    h.state()->settings.page = Page::Dns;
+    h.refresh();
+    EXPECT_EQ(h.window->get_current_page(), 0);
+    EXPECT_EQ(h.window->get_current_page_title(), "DNS 优选");
+    for (const auto& row : h.window->get_nav_items()) EXPECT_FALSE(row.active);
+}
+
+TEST_F(BackendTest, OpenNetworkToolTable) {
+    struct Case {
+        int tool;
+        int view;
+        const char* text;
+    } cases[] = {{0, 1, "已进入网络信息"},
+                 {1, 2, "已进入网络诊断"},
+                 {2, 3, "已进入dns优选"},
+                 {3, 4, "已进入网速测试"}};
+    for (const Case& c : cases) {
+        on_open_network_tool(h.backend, c.tool);
+        EXPECT_EQ(h.window->get_network_view_index(), c.view);
+        EXPECT_EQ(h.window->get_busy_text(), c.text);
+    }
+}
+
+TEST_F(BackendTest, OpenNetworkToolOutOfRangeChangesNothing) {
+    h.state()->network_view = 2;
+    h.state()->status_text = "原状态";
+    on_open_network_tool(h.backend, 4);
+    on_open_network_tool(h.backend, -1);
+    EXPECT_EQ(h.state()->network_view, 2u);
+    EXPECT_EQ(h.state()->status_text, "原状态");
+    EXPECT_TRUE(h.property_changes.empty());
+}
+
+TEST_F(BackendTest, BackToNetworkHome) {
+    on_open_network_tool(h.backend, 3);
+    on_back_to_network_home(h.backend);
+    EXPECT_EQ(h.window->get_network_view_index(), 0);
+    EXPECT_EQ(h.window->get_busy_text(), "已返回网络诊断主页");
+}
+
+TEST_F(BackendTest, BackToCleanHomeRefusedWhileScanning) {
+    {
+        auto s = h.state();
+        s->cleanup_tool = 1;
+        s->scan_running = true;
+        s->status_text = "正在扫描垃圾...";
+    }
+    on_back_to_clean_home(h.backend);
+    EXPECT_EQ(h.state()->cleanup_tool, 1u);
+    EXPECT_EQ(h.state()->status_text, "正在扫描垃圾...");
+    h.state()->scan_running = false;
+    on_back_to_clean_home(h.backend);
+    EXPECT_EQ(h.state()->cleanup_tool, 0u);
+    EXPECT_EQ(h.window->get_cleanup_tool_index(), 0);
+    EXPECT_EQ(h.window->get_busy_text(), "已返回清理加速主页");
+}
+
+TEST_F(BackendTest, ShellStateWritesTheFrame) {
+    {
+        auto s = h.state();
+        s->running_tasks = 2;
+        s->status_text = "正在清理...";
+        s->manual_release_running = true;
+        s->update_dialog_open = true;
+        s->update_available = true;
+        s->latest_version = "1.2.0";
+        s->update_changelog = "修复";
+        s->download_progress = 40;
+        s->cleanup_tool = 5;
+        s->scan_running = true;
+        s->scan_progress = 0.5f;
+        s->scan_status_text = "扫描中";
+        s->duplicate_scope_shown = false;
+        s->folder_picker_open = true;
+        s->clean_running = true;
+        s->clean_task_progress = 0.25f;
+        s->clean_status_text = "清理中";
+        s->network_view = 3;
+        s->network_info_running = true;
+        s->network_status_level = 1;
+        s->diagnosis_repairing = true;
+        s->dns_task_running = true;
+        s->speed_test_running = true;
+        s->repair_confirm_open = true;
+        s->repair_confirm_texts = {"标题", "将执行", "效果", "反馈", "注意"};
+    }
+    {
+        auto s = h.state();
+        push_shell_state(*h.window, *s);
+    }
+    auto& w = *h.window;
+    EXPECT_TRUE(w.get_busy());
+    EXPECT_EQ(w.get_busy_text(), "正在清理...");
+    EXPECT_TRUE(w.get_memory_release_running());
+    EXPECT_TRUE(w.get_update_dialog_open());
+    EXPECT_TRUE(w.get_update_available());
+    EXPECT_EQ(w.get_update_current_version(), "1.0.0");
+    EXPECT_EQ(w.get_update_latest_version(), "1.2.0");
+    EXPECT_EQ(w.get_update_log(), "修复");
+    EXPECT_EQ(w.get_update_download_percent(), 40);
+    EXPECT_EQ(w.get_cleanup_tool_index(), 5);
+    EXPECT_TRUE(w.get_scan_running());
+    EXPECT_FLOAT_EQ(w.get_scan_progress(), 0.5f);
+    EXPECT_EQ(w.get_scan_progress_text(), "扫描中");
+    EXPECT_FALSE(w.get_duplicate_scope_shown());
+    EXPECT_TRUE(w.get_folder_picker_busy());
+    EXPECT_TRUE(w.get_clean_running());
+    EXPECT_FLOAT_EQ(w.get_clean_task_progress(), 0.25f);
+    EXPECT_EQ(w.get_clean_task_text(), "清理中");
+    EXPECT_EQ(w.get_network_view_index(), 3);
+    EXPECT_TRUE(w.get_network_info_loading());
+    EXPECT_EQ(w.get_network_info_tone(), 1);
+    EXPECT_FALSE(w.get_network_diagnosing());
+    EXPECT_TRUE(w.get_network_repairing());
+    EXPECT_TRUE(w.get_dns_applying());
+    EXPECT_TRUE(w.get_speed_test_running());
+    EXPECT_TRUE(w.get_repair_confirm_open());
+    EXPECT_EQ(w.get_repair_confirm_title(), "标题");
+    EXPECT_EQ(w.get_repair_confirm_action(), "将执行");
+    EXPECT_EQ(w.get_repair_confirm_effect(), "效果");
+    EXPECT_EQ(w.get_repair_confirm_feedback(), "反馈");
+    EXPECT_EQ(w.get_repair_confirm_caution(), "注意");
+    EXPECT_FALSE(w.get_residue_dialog_open());
+    EXPECT_EQ(w.get_residue_count_text(), "");
+
+    // A pure function of the state: a second call changes no property.
+    h.property_changes.clear();
+    {
+        auto s = h.state();
+        push_shell_state(*h.window, *s);
+    }
+    EXPECT_TRUE(h.property_changes.empty());
+}
+
+TEST_F(BackendTest, ShellStateShowsResidueDialog) {
+    {
+        auto s = h.state();
+        UninstallResult u;
+        u.item.display_name = "示例程序";
+        u.residue_paths = {"/a", "/b", "/c"};
+        u.registry_entry_remains = true;
+        u.file_count = 12;
+        u.total_bytes = 1572864;
+        s->last_uninstall = u;
+        s->residue_dialog_shown = true;
+        push_shell_state(*h.window, *s);
+    }
+    EXPECT_TRUE(h.window->get_residue_dialog_open());
+    EXPECT_EQ(h.window->get_residue_program_name(), "示例程序");
+    EXPECT_EQ(h.window->get_residue_count_text(), "4 项");
+}
+
+TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {
+    {
+        auto s = h.state();
+        s->settings.page = Page::Repair;
+        s->status_text = "完成";
+        s->dns_current_text = "223.5.5.5";
+        s->network_report.ipv4 = "10.0.0.8";
+    }
+    h.refresh();
+    EXPECT_EQ(h.state()->current_page_title, "系统修复");
+    EXPECT_EQ(h.window->get_current_page(), 4);
+    EXPECT_EQ(h.window->get_busy_text(), "完成");
+    EXPECT_EQ(h.window->get_dns_current_servers(), "223.5.5.5");
+    EXPECT_EQ(h.window->get_net_info_ipv4(), "10.0.0.8");
+    EXPECT_EQ(h.window->get_dns_rows().size(), 10u);
+    EXPECT_EQ(h.window->get_diagnosis_rows().size(), 6u);
+    EXPECT_FALSE(h.window->get_backend_sync());
+}
+
+}  // namespace
+}  // namespace brenvo
