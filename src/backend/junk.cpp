@@ -182,6 +182,7 @@ JunkScanOutcome scan_junk_locations(const JunkLocations& locations, const JunkPr
         } else if (!root.error && root.info.kind == fs::FileKind::Directory) {
             bool cancelled = false;
             WalkOptions opt;
+            opt.fill_path = false;
             walk_directory(loc.path, opt, [&](const WalkEntry& e) {
                 if (stopped()) {
                     cancelled = true;
@@ -222,6 +223,7 @@ std::uint64_t count_files_to_clean(const std::vector<JunkItem>& targets) {
         std::uint64_t files = 0;
         WalkOptions opt;
         opt.stat_files = false;
+        opt.fill_path = false;
         walk_directory(t.path, opt, [&](const WalkEntry& e) {
             if (e.kind == WalkKind::Regular) ++files;
             return WalkAction::Continue;

@@ -60,9 +60,9 @@ public:
 
     bool cancelled() const { return opt_.cancel && opt_.cancel->load(std::memory_order_relaxed); }
 
-    // Walks the open folder `fd` (taken over and closed here). Returns false
-    // when the whole walk must end (status_ says why).
-    bool walk(int fd, const std::filesystem::path& dir, int depth) {
+    // Walks the open folder `fd` (taken over and closed here), whose path is
+    // buf_. Returns false when the whole walk must end (status_ says why).
+    bool walk(int fd, int depth) {
         DIR* d = ::fdopendir(fd);
         if (!d) {
             ::close(fd);
@@ -83,7 +83,12 @@ public:
                 go_on = false;
                 break;
             }
-            if (!visit_entry(dfd, dir, r, depth)) {
+            const size_t base = buf_.size();
+            buf_ += '/';
+            buf_ += r.name;
+            bool ok = visit_entry(dfd, r, depth);
+            buf_.resize(base);
+            if (!ok) {
                 go_on = false;
                 break;
             }
@@ -92,11 +97,15 @@ public:
         return go_on;
     }
 
-    bool visit_entry(int dfd, const std::filesystem::path& dir, const RawEntry& r, int depth) {
-        WalkEntry e;
-        e.path = dir / r.name;
+    void fill(WalkEntry& e, const RawEntry& r, int depth) {
+        e.path_text = buf_;
+        if (opt_.fill_path) e.path = buf_;
+        e.name = r.name;
         e.depth = depth;
-        if (faults_ && fs::injected_fault(e.path, fs::FsOp::Read)) return true;
+    }
+
+    bool visit_entry(int dfd, const RawEntry& r, int depth) {
+        if (faults_ && fs::injected_fault(std::filesystem::path(buf_), fs::FsOp::Read)) return true;
 
         WalkKind kind;
         struct stat st {};
@@ -120,30 +129,23 @@ public:
                 kind = WalkKind::Other;
                 break;
         }
-        e.kind = kind;
-        e.inode = r.ino;
 
         if (kind == WalkKind::Directory) {
             int cfd = ::openat(dfd, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (cfd < 0) {
-                // Vanished, unreadable, or replaced by something else: skip it.
-                if (errno == EMFILE || errno == ENFILE) {
-                    cfd = ::open(e.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                }
-                if (cfd < 0) return true;
-            }
-            if (::fstat(cfd, &st) != 0) {
+            if (cfd < 0 && (errno == EMFILE || errno == ENFILE))
+                cfd = ::open(buf_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // Vanished, unreadable, or replaced by something else: skip it.
+            if (cfd < 0) return true;
+            if (::fstat(cfd, &st) != 0 || is_excluded(st)) {
                 ::close(cfd);
                 return true;
             }
-            if (is_excluded(st)) {
-                ::close(cfd);
-                return true;
-            }
+            WalkEntry e;
+            e.kind = WalkKind::Directory;
             e.device = static_cast<std::uint64_t>(st.st_dev);
             e.inode = static_cast<std::uint64_t>(st.st_ino);
-            e.name = r.name;
             if (!opt_.contents_first) {
+                fill(e, r, depth);
                 WalkAction a = visit_(e);
                 if (a == WalkAction::Stop) {
                     ::close(cfd);
@@ -154,13 +156,14 @@ public:
                     ::close(cfd);
                     return true;
                 }
-                return walk(cfd, e.path, depth + 1);
+                return walk(cfd, depth + 1);
             }
-            if (!walk(cfd, e.path, depth + 1)) return false;
+            if (!walk(cfd, depth + 1)) return false;
             if (cancelled()) {
                 status_ = WalkStatus::Cancelled;
                 return false;
             }
+            fill(e, r, depth);
             if (visit_(e) == WalkAction::Stop) {
                 status_ = WalkStatus::Stopped;
                 return false;
@@ -168,6 +171,9 @@ public:
             return true;
         }
 
+        WalkEntry e;
+        e.kind = kind;
+        e.inode = r.ino;
         if (!have_stat && (opt_.stat_files || kind != WalkKind::Regular)) {
             // Files need their size; links and special files their identity.
             if (::fstatat(dfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
@@ -181,7 +187,7 @@ public:
             e.inode = static_cast<std::uint64_t>(st.st_ino);
             if (kind == WalkKind::Regular) e.size = static_cast<std::uint64_t>(st.st_size);
         }
-        e.name = r.name;
+        fill(e, r, depth);
         if (visit_(e) == WalkAction::Stop) {
             status_ = WalkStatus::Stopped;
             return false;
@@ -189,6 +195,7 @@ public:
         return true;
     }
 
+    std::string buf_;  // path of the folder being walked, then of the entry
     WalkStatus status_ = WalkStatus::Completed;
 
 private:
@@ -238,7 +245,10 @@ WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& 
         ::close(fd);
         return WalkStatus::Completed;
     }
-    w.walk(fd, root, 1);
+    w.buf_ = root.string();
+    while (w.buf_.size() > 1 && w.buf_.back() == '/') w.buf_.pop_back();
+    if (w.buf_ == "/") w.buf_.clear();
+    w.walk(fd, 1);
     return w.status_;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenvo {
@@ -16,7 +17,9 @@ namespace brenvo {
 enum class WalkKind { Regular, Directory, Symlink, Other };  // Other: FIFO, socket, device
 
 struct WalkEntry {
-    std::filesystem::path path;
+    std::filesystem::path path;  // empty when WalkOptions::fill_path is off
+    // The same path as text; valid only during the visit. Always set.
+    std::string_view path_text;
     std::string name;
     WalkKind kind = WalkKind::Other;
     std::uint64_t size = 0;  // regular files, when stat_files is set
@@ -39,6 +42,9 @@ struct WalkOptions {
     bool follow_root_link = true;
     // Read the size of every regular file (one stat per file).
     bool stat_files = true;
+    // Build `path` for every entry. Walks that only need sizes or the text
+    // turn it off: a path object costs more than reading the entry.
+    bool fill_path = true;
     // Report a folder after its contents instead of before them. SkipDirectory
     // then has no effect.
     bool contents_first = false;
@@ -57,8 +63,7 @@ using WalkVisitor = std::function<WalkAction(const WalkEntry&)>;
 
 // Walks everything below `root` (the root itself is not reported), entries of
 // a folder in listing order, depth first. Unreadable entries and folders that
-// vanish are skipped silently. A regular file whose size cannot be read is
-// reported with stat_ok false.
+// vanish are skipped silently, and so is a file whose size cannot be read.
 WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& options,
                           const WalkVisitor& visit);
 

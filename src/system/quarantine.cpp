@@ -282,6 +282,7 @@ QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
     std::uint64_t files = 0;
     WalkOptions opt;
     opt.stat_files = false;
+    opt.fill_path = false;
     opt.follow_root_link = false;
     walk_directory(source, opt, [&](const WalkEntry& e) {
         if (e.kind == WalkKind::Regular) ++files;

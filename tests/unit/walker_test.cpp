@@ -170,6 +170,21 @@ TEST_F(WalkerTest, VisitorAndCancelFlagControlTheWalk) {
     EXPECT_EQ(visits, 5);
 }
 
+TEST_F(WalkerTest, PathTextIsAlwaysSetAndPathObjectsOnlyOnRequest) {
+    write_file(tmp / "root" / "d" / "f", "x");
+    std::vector<std::string> texts;
+    WalkOptions opt;
+    opt.fill_path = false;
+    walk_directory(tmp / "root/", opt, [&](const WalkEntry& e) {
+        EXPECT_TRUE(e.path.empty());
+        texts.emplace_back(e.path_text);
+        return WalkAction::Continue;
+    });
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{(tmp / "root" / "d").string(), (tmp / "root" / "d" / "f").string()}));
+}
+
 TEST_F(WalkerTest, ContentsFirstReportsAFolderAfterEverythingInIt) {
     auto root = tmp / "root";
     write_file(root / "a" / "b" / "f", "x");
