@@ -26,7 +26,8 @@ struct WalkEntry {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     int depth = 1;        // entries directly inside the root have depth 1
-    bool stat_ok = true;  // false: a regular file whose metadata could not be read
+    // Always true: entries whose metadata cannot be read are skipped, not reported.
+    bool stat_ok = true;
 };
 
 enum class WalkAction { Continue, SkipDirectory, Stop };
