@@ -6,6 +6,7 @@
 #include "backend/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/update.h"
+#include "backend/window_shell.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/unicode.h"
@@ -19,6 +20,20 @@ class NoFrame : public UpdateFrame {
 public:
     void show_from_tray() override {}
     void remove_tray_icon() override {}
+};
+
+class ShellFrame : public UpdateFrame {
+public:
+    explicit ShellFrame(std::weak_ptr<WindowShell> shell) : shell_(std::move(shell)) {}
+    void show_from_tray() override {
+        if (auto s = shell_.lock()) s->show_from_tray();
+    }
+    void remove_tray_icon() override {
+        if (auto s = shell_.lock()) s->remove_tray_icon();
+    }
+
+private:
+    std::weak_ptr<WindowShell> shell_;
 };
 
 std::mutex g_frame_mutex;
@@ -39,7 +54,19 @@ UpdateFrame& update_frame() {
     return g_frame ? *g_frame : none;
 }
 
+std::shared_ptr<UpdateFrame> update_frame_of(std::weak_ptr<WindowShell> shell) {
+    return std::make_shared<ShellFrame>(std::move(shell));
+}
+
 // ---- UI thread
+
+void start_startup_update_check(const Backend& b) {
+    {
+        auto s = b.state.lock();
+        if (s->update_check_requested) return;
+    }
+    start_update_check(b, false);
+}
 
 void start_update_check(const Backend& b, bool manual) {
     {

@@ -23,9 +23,15 @@ public:
 };
 void set_update_frame(std::shared_ptr<UpdateFrame> frame);  // nullptr: the do-nothing stand-in
 UpdateFrame& update_frame();
+// The real frame: the window shell's tray show path and tray icon.
+class WindowShell;
+std::shared_ptr<UpdateFrame> update_frame_of(std::weak_ptr<WindowShell> shell);
 
 // ---- UI thread
 void start_update_check(const Backend& b, bool manual);
+// The start-up one-shots (+500, +1500, +3500 ms): a silent check, only while
+// no caller has asked for one yet, so only the first acts.
+void start_startup_update_check(const Backend& b);
 void check_for_update(const Backend& b, const UpdateCheckResult& result, bool manual);
 void start_update_download(const Backend& b);
 void apply_download_result(const Backend& b, const std::string& error);  // empty: success

@@ -6,7 +6,10 @@
 
 #include "backend/handlers.h"
 #include "backend/update_flow.h"
+#include "backend/window_shell.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/fake_http.h"
+#include "fakes/fake_native_window.h"
 #include "fakes/local_https_server.h"
 #include "platform/signature.h"
 #include "platform/win_env.h"
@@ -15,6 +18,7 @@
 namespace brenvo {
 namespace {
 
+using test::FakeHttp;
 using test::LocalHttpsServer;
 using test::RecordedRequest;
 using test::ScriptedReply;
@@ -324,64 +328,6 @@ TEST_F(UpdateDownloadTest, FailureTexts) {
 
 // ---- The check and the download on virtual time
 
-// An HTTP service that answers from a table, one canned response per address.
-class FakeHttp : public HttpService {
-public:
-    struct Canned {
-        int status = 200;
-        std::string body;
-        bool with_length = true;
-    };
-    std::map<std::string, Canned> replies;
-    std::vector<HttpRequest> seen;
-
-    HttpClientResult create_client(const HttpClientOptions&) override {
-        HttpClientResult r;
-        r.client = std::make_unique<Client>(this);
-        return r;
-    }
-
-private:
-    class Response : public HttpResponse {
-    public:
-        explicit Response(Canned c) : c_(std::move(c)) {}
-        int status() const override { return c_.status; }
-        std::optional<std::uint64_t> content_length() const override {
-            if (!c_.with_length) return std::nullopt;
-            return c_.body.size();
-        }
-        HttpRead read(char* buffer, std::size_t capacity) override {
-            HttpRead r;
-            r.bytes = std::min(capacity, c_.body.size() - pos_);
-            std::copy_n(c_.body.data() + pos_, r.bytes, buffer);
-            pos_ += r.bytes;
-            return r;
-        }
-
-    private:
-        Canned c_;
-        std::size_t pos_ = 0;
-    };
-    class Client : public HttpClient {
-    public:
-        explicit Client(FakeHttp* owner) : owner_(owner) {}
-        HttpSendResult send(const HttpRequest& request) override {
-            owner_->seen.push_back(request);
-            HttpSendResult r;
-            auto it = owner_->replies.find(request.url);
-            if (it == owner_->replies.end()) {
-                r.error = "Could not connect to server";
-                return r;
-            }
-            r.response = std::make_unique<Response>(it->second);
-            return r;
-        }
-
-    private:
-        FakeHttp* owner_;
-    };
-};
-
 class RecordingFrame : public UpdateFrame {
 public:
     void show_from_tray() override { ++shown; }
@@ -419,7 +365,7 @@ protected:
     }
 
     void offer(const std::string& data_json) {
-        http.replies[kApi] = {200, R"({"code":1,"data":)" + data_json + "}"};
+        http.reply(kApi, FakeHttp::Canned{200, R"({"code":1,"data":)" + data_json + "}"});
     }
 
     std::string last_log() { return h.state()->log.empty() ? "" : h.state()->log.front().message; }
@@ -445,8 +391,8 @@ TEST_F(UpdateFlowTest, SilentCheckWithNothingNewLeavesTheDialogClosed) {
     EXPECT_EQ(h.state()->status_text, "当前已是最新版本");
     EXPECT_EQ(h.window->get_update_status_text(), "当前已是最新版本");
     EXPECT_EQ(last_log(), "检查更新：当前已是最新版本");
-    ASSERT_EQ(http.seen.size(), 1u);
-    EXPECT_EQ(http.seen[0].body, "w=app&h=update&l=no&soft=25&softId=25&origin=brenvo");
+    ASSERT_EQ(http.requests().size(), 1u);
+    EXPECT_EQ(http.requests()[0].body, "w=app&h=update&l=no&soft=25&softId=25&origin=brenvo");
 }
 
 TEST_F(UpdateFlowTest, ManualRequestDuringACheckOpensTheDialogWithoutASecondCheck) {
@@ -457,7 +403,7 @@ TEST_F(UpdateFlowTest, ManualRequestDuringACheckOpensTheDialogWithoutASecondChec
     EXPECT_TRUE(h.state()->update_dialog_open);
     EXPECT_EQ(h.state()->update_status_text, "正在检查更新...");
     h.settle();
-    EXPECT_EQ(http.seen.size(), 1u);
+    EXPECT_EQ(http.requests().size(), 1u);
     auto s = h.state();
     EXPECT_TRUE(s->update_dialog_open);
     EXPECT_TRUE(s->update_available);
@@ -474,7 +420,7 @@ TEST_F(UpdateFlowTest, ManualRequestDuringACheckOpensTheDialogWithoutASecondChec
 }
 
 TEST_F(UpdateFlowTest, FailedCheckIsLoggedAndOpensTheDialogOnlyWhenAsked) {
-    http.replies[kApi] = {503, ""};
+    http.reply(kApi, FakeHttp::Canned{503, ""});
     start_update_check(h.backend, false);
     h.settle();
     EXPECT_FALSE(h.state()->update_dialog_open);
@@ -483,7 +429,7 @@ TEST_F(UpdateFlowTest, FailedCheckIsLoggedAndOpensTheDialogOnlyWhenAsked) {
     EXPECT_EQ(last_level(), "ERROR");
     EXPECT_EQ(last_log(), "检查更新失败：网络请求失败（503 Service Unavailable）");
 
-    http.replies[kApi] = {200, R"({"code":0,"message":"维护中"})"};
+    http.reply(kApi, FakeHttp::Canned{200, R"({"code":0,"message":"维护中"})"});
     start_update_check(h.backend, true);
     h.settle();
     EXPECT_TRUE(h.state()->update_dialog_open);
@@ -512,7 +458,7 @@ TEST_F(UpdateFlowTest, MandatoryOfferRecallsTheWindowAndCannotBeDismissed) {
     start_update_check(h.backend, false);
     EXPECT_EQ(h.pending_workers(), 0u);
     EXPECT_TRUE(h.state()->update_dialog_open);
-    EXPECT_EQ(http.seen.size(), 1u);
+    EXPECT_EQ(http.requests().size(), 1u);
 }
 
 TEST_F(UpdateFlowTest, AutomaticOfferStartsTheDownload500MsLater) {
@@ -538,7 +484,7 @@ TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
     offer(R"({"version":"1.0.5","downurl":")" + std::string(kInstaller) + R"("})");
     start_update_check(h.backend, true);
     h.settle();
-    http.replies[kInstaller] = {404, ""};
+    http.reply(kInstaller, FakeHttp::Canned{404, ""});
     h.install_handlers();
     h.window->fire_update_now();
     on_update_now(h.backend);  // ignored while the first one runs
@@ -558,9 +504,9 @@ TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
     EXPECT_TRUE(h.state()->update_downloading);
     h.settle();
     expect_failed();
-    EXPECT_EQ(http.seen.size(), 3u);
+    EXPECT_EQ(http.requests().size(), 3u);
     // On this machine the signature never verifies: nothing is started.
-    http.replies[kInstaller] = {200, "MZ"};
+    http.reply(kInstaller, FakeHttp::Canned{200, "MZ"});
     on_update_now(h.backend);
     h.settle();
     EXPECT_EQ(h.state()->update_status_text, "下载失败：安装包签名校验失败：此系统无法验证安装包的数字签名");
@@ -573,7 +519,7 @@ TEST_F(UpdateFlowTest, VerifiedDownloadStartsTheScriptAndEndsTheProgram) {
     offer(R"({"version":"1.0.5","url":")" + std::string(kInstaller) + R"("})");
     start_update_check(h.backend, true);
     h.settle();
-    http.replies[kInstaller] = {200, std::string(100000, 'x')};
+    http.reply(kInstaller, FakeHttp::Canned{200, std::string(100000, 'x')});
     TrustingVerifier verifier;
     set_signature_verifier_for_testing(&verifier);
     on_update_now(h.backend);
@@ -613,6 +559,35 @@ TEST_F(UpdateFlowTest, DismissClosesAnIdleDialogAndResultsWithoutAWindowAreDropp
     h.close_window();
     h.settle();
     EXPECT_TRUE(h.state()->update_checking);  // the result was dropped with the window
+}
+
+TEST_F(UpdateFlowTest, MandatoryOfferBringsAWindowMinimisedToTheTrayBack) {
+    auto native = std::make_shared<test::FakeNativeWindow>();
+    native->minimized = true;
+    native->taskbar_visible = false;
+    auto shell = std::make_shared<WindowShell>(h.loop, native, WindowShellHooks{});
+    set_update_frame(update_frame_of(shell));
+    offer(R"({"version":"3","url":"https://u","must":1})");
+    start_update_check(h.backend, false);
+    h.settle();
+    EXPECT_FALSE(native->minimized);
+    EXPECT_TRUE(native->visible);
+    EXPECT_TRUE(native->taskbar_visible);
+    EXPECT_GE(native->repaints, 1);
+}
+
+TEST_F(UpdateFlowTest, OnlyTheFirstStartUpOneShotChecks) {
+    offer(R"({"version":"1.0.0"})");
+    for (int delay : {500, 1500, 3500}) {
+        h.loop.start_timer(std::chrono::milliseconds(delay),
+                           [this] { start_startup_update_check(h.backend); });
+    }
+    h.loop.advance(500);
+    h.settle();
+    h.loop.advance(3000);
+    h.settle();
+    EXPECT_EQ(http.requests().size(), 1u);
+    EXPECT_TRUE(h.state()->update_check_requested);
 }
 
 TEST_F(UpdateFlowTest, ThreadThatCannotStartEndsTheCheckAsAFailure) {
