@@ -16,10 +16,6 @@ namespace {
 #ifdef BRENVO_HAVE_X11
 class X11KeyboardState : public KeyboardState {
 public:
-    ~X11KeyboardState() override {
-        if (display_) XCloseDisplay(display_);
-    }
-
     KeyboardSnapshot read() override {
         std::lock_guard<std::mutex> lock(mu_);
         KeyboardSnapshot snap;
@@ -65,14 +61,21 @@ private:
     bool is_alt_[256] = {};
     bool is_ctrl_[256] = {};
 };
-X11KeyboardState g_real;
+using RealKeyboardState = X11KeyboardState;
 #else
 class NoKeyboardState : public KeyboardState {
 public:
     KeyboardSnapshot read() override { return {}; }
 };
-NoKeyboardState g_real;
+using RealKeyboardState = NoKeyboardState;
 #endif
+
+// Never destroyed: the poller thread is detached and may still read while
+// the process exits. The display connection ends with the process.
+KeyboardState& real_keyboard_state() {
+    static KeyboardState* real = new RealKeyboardState;
+    return *real;
+}
 
 std::atomic<KeyboardState*> g_override{nullptr};
 
@@ -80,7 +83,7 @@ std::atomic<KeyboardState*> g_override{nullptr};
 
 KeyboardState& keyboard_state() {
     KeyboardState* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : g_real;
+    return o ? *o : real_keyboard_state();
 }
 
 void set_keyboard_state_for_testing(KeyboardState* state) {

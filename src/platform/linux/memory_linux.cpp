@@ -125,7 +125,11 @@ private:
     std::filesystem::path drop_caches_;
 };
 
-LinuxMemoryService g_linux_memory{"/proc/sys/vm/drop_caches"};
+// Never destroyed: a detached release may still run while the process exits.
+MemoryService& real_memory_service() {
+    static MemoryService* real = new LinuxMemoryService("/proc/sys/vm/drop_caches");
+    return *real;
+}
 std::atomic<MemoryService*> g_override{nullptr};
 
 }  // namespace
@@ -156,7 +160,7 @@ std::unique_ptr<MemoryService> make_linux_memory_service(const std::filesystem::
 
 MemoryService& memory_service() {
     MemoryService* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : g_linux_memory;
+    return o ? *o : real_memory_service();
 }
 
 void set_memory_service_for_testing(MemoryService* service) {

@@ -93,9 +93,13 @@ public:
     }
 };
 
-ProcSystemInfo g_proc_info{"/proc"};
+// The real services are never destroyed: detached workers may still use
+// them while the process exits.
+SystemInfo& real_system_info() {
+    static SystemInfo* real = new ProcSystemInfo("/proc");
+    return *real;
+}
 std::atomic<SystemInfo*> g_info_override{nullptr};
-SteadyWorkerClock g_steady_clock;
 std::atomic<WorkerClock*> g_clock_override{nullptr};
 
 }  // namespace
@@ -154,7 +158,7 @@ std::unique_ptr<SystemInfo> make_system_info(const std::filesystem::path& proc_r
 
 SystemInfo& system_info() {
     SystemInfo* o = g_info_override.load(std::memory_order_acquire);
-    return o ? *o : g_proc_info;
+    return o ? *o : real_system_info();
 }
 
 void set_system_info_for_testing(SystemInfo* info) {
@@ -173,7 +177,8 @@ double cpu_usage_between(const CpuTimes& before, const CpuTimes& after) {
 
 WorkerClock& worker_clock() {
     WorkerClock* o = g_clock_override.load(std::memory_order_acquire);
-    return o ? *o : g_steady_clock;
+    static WorkerClock* real = new SteadyWorkerClock;
+    return o ? *o : *real;
 }
 
 void set_worker_clock_for_testing(WorkerClock* clock) {
