@@ -1,0 +1,111 @@
+#include "core/path_util.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "core/unicode.h"
+#include "platform/known_folders.h"
+#include "platform/win_env.h"
+
+namespace brenvo {
+namespace {
+
+// Component kinds in the order paths sort them.
+enum class Kind { Root, Current, Parent, Name };
+
+struct Component {
+    Kind kind;
+    std::string_view name;
+};
+
+std::vector<Component> components_of(std::string_view s) {
+    std::vector<Component> out;
+    std::size_t i = 0;
+    if (!s.empty() && s[0] == '/') {
+        out.push_back({Kind::Root, {}});
+        i = 1;
+    }
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == '/') ++i;
+        std::size_t j = i;
+        while (j < s.size() && s[j] != '/') ++j;
+        if (j > i) {
+            std::string_view part = s.substr(i, j - i);
+            if (part == ".") {
+                if (out.empty()) out.push_back({Kind::Current, {}});  // only a leading "." counts
+            } else if (part == "..") {
+                out.push_back({Kind::Parent, {}});
+            } else {
+                out.push_back({Kind::Name, part});
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::filesystem::path data_root_dir() {
+    std::optional<std::filesystem::path> local = known_folder_path(KnownFolder::LocalAppData);
+    const std::filesystem::path base = local ? *local : std::filesystem::path(".");
+    return base / "brenvo" / "safety";
+}
+
+std::string path_text(const std::filesystem::path& p) {
+    return lossy_utf8(p.native());
+}
+
+std::string canonical_path_text(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(p, ec);
+    std::string text = path_text(ec ? p : resolved);
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    if (text.rfind("\\\\?\\UNC\\", 0) == 0) {
+        text = "\\\\" + text.substr(8);
+    } else if (text.rfind("\\\\?\\", 0) == 0) {
+        text.erase(0, 4);
+    }
+    while (text.size() >= 4 && text.back() == '\\') text.pop_back();
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
+std::string path_key(std::string_view text) {
+    while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.remove_suffix(1);
+    return unicode_lower(text);
+}
+
+std::string path_key_of(const std::filesystem::path& p) {
+    return path_key(path_text(p));
+}
+
+std::uint64_t file_size_or_zero(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string expand_env_vars(std::string_view text) {
+    const std::string_view trimmed = trim_view(text);
+    if (trimmed.empty() || trimmed.find('%') == std::string_view::npos) return std::string(trimmed);
+    const std::string expanded = expand_windows_environment(trimmed);
+    if (expanded.empty()) return std::string(trimmed);
+    return trim(expanded);
+}
+
+int compare_path_order(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::vector<Component> ca = components_of(a.native()), cb = components_of(b.native());
+    const std::size_t n = std::min(ca.size(), cb.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ca[i].kind != cb[i].kind) return ca[i].kind < cb[i].kind ? -1 : 1;
+        if (const int c = ca[i].name.compare(cb[i].name); c != 0) return c < 0 ? -1 : 1;
+    }
+    if (ca.size() == cb.size()) return 0;
+    return ca.size() < cb.size() ? -1 : 1;
+}
+
+}  // namespace brenvo

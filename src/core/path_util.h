@@ -1,0 +1,47 @@
+#pragma once
+// Where the program keeps its data, and how paths are written and compared.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace brenvo {
+
+// <LocalAppData>/brenvo/safety, or ./brenvo/safety when LocalAppData is
+// unknown. Only forms the path; the features create what they use in it
+// (quarantine, registry-backups, dns-backups, startup-requests).
+std::filesystem::path data_root_dir();
+
+// The path as text; bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& p);
+
+// A text for comparing locations: the canonical absolute path when it can be
+// resolved (the path as given otherwise), with "/" written "\", a leading
+// "\\?\UNC\" written "\\" and "\\?\" dropped, trailing "\" removed while the
+// text has at least 4 bytes, and ASCII letters lower-cased.
+std::string canonical_path_text(const std::filesystem::path& p);
+
+// The key that keeps a folder list free of duplicates: the path text without
+// its trailing "\" and "/", in full Unicode lower case. Separators inside are
+// left alone, so "C:/A" and "c:\a" differ.
+std::string path_key(std::string_view path_text);
+std::string path_key_of(const std::filesystem::path& p);  // path_key of path_text(p)
+
+// The size the file's metadata reports, following links; 0 when unreadable.
+std::uint64_t file_size_or_zero(const std::filesystem::path& p);
+
+// The trimmed text with its %NAME% references expanded through the Windows
+// environment (platform/win_env.h); unknown names stay as written. A text
+// without "%", or one expanding to nothing, comes back trimmed but unexpanded.
+std::string expand_env_vars(std::string_view text);
+
+// Path order: component by component (the root before names, then each name
+// by its bytes); a path that is a leading part of the other comes first.
+// Repeated separators, a trailing separator and "." inside the path do not
+// count as components. <0, 0 or >0.
+int compare_path_order(const std::filesystem::path& a, const std::filesystem::path& b);
+inline bool path_order_less(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return compare_path_order(a, b) < 0;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,167 @@
+#include "core/text_util.h"
+
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "core/unicode.h"
+#include "platform/clock.h"
+
+namespace brenvo {
+namespace {
+
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+std::string ascii_lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string compact_timestamp() {
+    const LocalTime t = local_now();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond);
+    return buf;
+}
+
+std::string format_size(std::uint64_t bytes) {
+    constexpr std::uint64_t kKb = 1024, kMb = kKb * 1024, kGb = kMb * 1024;
+    if (bytes < kKb) return std::to_string(bytes) + " B";
+    double value;
+    const char* unit;
+    if (bytes < kMb) {
+        value = static_cast<double>(bytes) / static_cast<double>(kKb);
+        unit = " KB";
+    } else if (bytes < kGb) {
+        value = static_cast<double>(bytes) / static_cast<double>(kMb);
+        unit = " MB";
+    } else {
+        value = static_cast<double>(bytes) / static_cast<double>(kGb);
+        unit = " GB";
+    }
+    // to_chars rounds the exact binary value correctly, halves to even, and
+    // ignores the locale.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    return std::string(buf, r.ptr) + unit;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+    std::string s(trim_view(text));
+    if (s.empty() || s == "-") return std::nullopt;
+    for (char& c : s)
+        if (c == ',') c = '.';
+    std::size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exp_digits = 0;
+        while (i < s.size() && is_digit(s[i])) ++i, ++exp_digits;
+        if (exp_digits == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    double value = 0;
+    const auto r = std::from_chars(first, s.data() + s.size(), value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::string registry_text_value(std::string_view text) {
+    while (!text.empty() && text.front() == '\0') text.remove_prefix(1);
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    text = trim_view(text);
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = trim_view(text.substr(0, nul));
+    return std::string(text);
+}
+
+std::optional<std::string_view> LineReader::next() {
+    if (done_) return std::nullopt;
+    const std::size_t nl = rest_.find('\n');
+    std::string_view line;
+    if (nl == std::string_view::npos) {
+        line = rest_;
+        rest_ = {};
+        done_ = true;
+    } else {
+        line = rest_.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        rest_.remove_prefix(nl + 1);
+        done_ = rest_.empty();
+    }
+    return line;
+}
+
+std::optional<std::string> next_nonempty_line(LineReader& lines) {
+    while (auto line = lines.next()) {
+        std::string_view t = trim_view(*line);
+        if (!t.empty()) return std::string(t);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> next_non_marker_line(LineReader& lines) {
+    while (auto line = lines.next()) {
+        if (trim_view(*line).substr(0, kMarkerPrefix.size()) != kMarkerPrefix) return std::string(*line);
+    }
+    return std::nullopt;
+}
+
+bool contains_whitespace(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();)
+        if (is_unicode_whitespace(decode_utf8(text, pos))) return true;
+    return false;
+}
+
+std::string remove_tag_blocks(std::string_view text, std::string_view tag) {
+    std::string out(text);
+    std::string lowered = ascii_lowered(text);
+    const std::string open_pattern = "<" + ascii_lowered(tag);
+    const std::string close_pattern = "</" + ascii_lowered(tag) + ">";
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = lowered.find(open_pattern, from);
+        if (open == std::string::npos) return out;
+        const std::size_t close = lowered.find(close_pattern, open);
+        if (close == std::string::npos) return out.substr(0, open);
+        const std::size_t len = close + close_pattern.size() - open;
+        out.erase(open, len);
+        lowered.erase(open, len);
+        // Nothing before `open` matched, but the join may have formed an opening.
+        from = open >= open_pattern.size() ? open - open_pattern.size() + 1 : 0;
+    }
+}
+
+std::string_view tool_title(int index) {
+    static constexpr std::string_view kTitles[] = {
+        "字体文件夹",   "Hosts 目录", "控制面板",   "网络连接",   "磁盘管理",     "任务管理器",
+        "启动项文件夹", "服务管理",   "程序和功能", "设备管理器", "任务计划程序", "环境变量",
+    };
+    if (index < 0 || index >= static_cast<int>(std::size(kTitles))) return {};
+    return kTitles[index];
+}
+
+int compare_lowercase(std::string_view a, std::string_view b) {
+    return unicode_lower(a).compare(unicode_lower(b));
+}
+
+}  // namespace brenvo

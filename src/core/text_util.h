@@ -1,0 +1,69 @@
+#pragma once
+// Small stateless text helpers shared by the features: time stamps, sizes,
+// decimal numbers, registry texts, script-output scanners and titles. Each may
+// be called from any thread; none consults the process locale.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brenvo {
+
+// The current local time (platform clock) as 17 digits, "%Y%m%d%H%M%S%3f":
+// 2024-01-02 03:04:05.006 gives "20240102030405006".
+std::string compact_timestamp();
+
+// "512 B", "1.50 KB", "1024.00 KB", "1.00 MB", "1.00 GB": below 1024 the byte
+// count; else the value in KB, MB or GB (powers of 1024, double precision)
+// with two decimals, an exact half rounded to the even digit.
+std::string format_size(std::uint64_t bytes);
+
+// A trimmed decimal number, commas read as points ("12,5" is 12.5): optional
+// sign, digits with an optional fraction, optional exponent. Absent for an
+// empty text, "-", anything else, and values beyond the double range.
+std::optional<double> parse_decimal(std::string_view text);
+
+// A registry text cleaned for use: NULs removed from both ends, then white
+// space; when a NUL is still inside, only the part before it, trimmed again.
+std::string registry_text_value(std::string_view text);
+
+// The lines of a text, as script output is read: split at "\n" or "\r\n",
+// with no empty line after a final line break. Keeps a view of the text,
+// which must outlive it.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text), done_(text.empty()) {}
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view rest_;
+    bool done_;
+};
+
+// The next line that is not blank, trimmed; absent at the end.
+std::optional<std::string> next_nonempty_line(LineReader& lines);
+// The next line whose trimmed form does not begin with "BRENVO_", unchanged
+// apart from its line break; absent at the end.
+std::optional<std::string> next_non_marker_line(LineReader& lines);
+constexpr std::string_view kMarkerPrefix = "BRENVO_";
+
+// True when the text holds at least one Unicode white-space character.
+bool contains_whitespace(std::string_view text);
+
+// The text without the elements of `tag` (matched without regard to ASCII
+// case, as a prefix: the tag "script" also opens at "<scripts"). An element
+// without its closing tag cuts the text at its opening "<".
+std::string remove_tag_blocks(std::string_view text, std::string_view tag);
+
+// The title of a system tool by its index 0..11 ("字体文件夹" ... "环境变量");
+// empty outside that range.
+std::string_view tool_title(int index);
+
+// Unicode lower-case comparison as the result lists sort names: the full
+// lower-case forms compared byte by byte. <0, 0 or >0.
+int compare_lowercase(std::string_view a, std::string_view b);
+inline bool lowercase_less(std::string_view a, std::string_view b) {
+    return compare_lowercase(a, b) < 0;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "core/open_url.h"
+#include "core/path_util.h"
+#include "core/registry_read.h"
+#include "core/text_util.h"
+#include "platform/clock.h"
+#include "platform/known_folders.h"
+#include "platform/linux/registry_store.h"
+#include "platform/os_error.h"
+#include "platform/shell.h"
+#include "platform/win_env.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+
+TEST(CompactTimestamp, SeventeenDigitsOfLocalTime) {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    struct Case {
+        std::chrono::system_clock::time_point utc;
+        const char* expected;
+    };
+    using std::chrono::sys_days;
+    using namespace std::chrono;
+    const Case cases[] = {
+        // 2024-01-01 19:04:05.006 UTC is 2024-01-02 03:04:05.006 in Shanghai.
+        {sys_days{2024y / January / 1} + 19h + 4min + 5s + 6ms, "20240102030405006"},
+        {sys_days{2023y / December / 31} + 15h + 59min + 59s + 999ms, "20231231235959999"},
+        {sys_days{2024y / February / 29} + 16h, "20240301000000000"},
+    };
+    for (const auto& c : cases) {
+        FixedClock clock(c.utc);
+        set_clock_for_testing(&clock);
+        EXPECT_EQ(compact_timestamp(), c.expected);
+        set_clock_for_testing(nullptr);
+    }
+}
+
+TEST(FormatSize, UnitsLimitsAndHalfToEvenRounding) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 B"},
+        {512, "512 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1152, "1.12 KB"},  // 1.125 exactly: the half goes to the even digit
+        {1408, "1.38 KB"},  // 1.375 exactly
+        {1029, "1.00 KB"},
+        {1048575, "1024.00 KB"},
+        {1048576, "1.00 MB"},
+        {1179648, "1.12 MB"},
+        {1073741823, "1024.00 MB"},
+        {1073741824, "1.00 GB"},
+        {5368709120, "5.00 GB"},
+        {std::numeric_limits<std::uint64_t>::max(), "17179869184.00 GB"},
+    };
+    for (const auto& [bytes, expected] : cases) EXPECT_EQ(format_size(bytes), expected) << bytes;
+}
+
+TEST(ParseDecimal, AcceptsDecimalNumbersOnly) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"12,5", 12.5},
+        {" 1e3 ", 1000.0},
+        {"+3", 3.0},
+        {"-0.5", -0.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"2.5E-1", 0.25},
+        {"\u3000 7 ", 7.0},
+        {"-", std::nullopt},
+        {" - ", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,234.5", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12 5", std::nullopt},
+        {"1e999", std::nullopt},
+        {"--1", std::nullopt},
+        {"e5", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_decimal(text), expected) << "'" << text << "'";
+}
+
+TEST(CanonicalPathText, ResolvesWhatExistsAndNormalisesTheText) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Real" / "Sub");
+    std::filesystem::create_directory_symlink(dir / "Real", dir / "Link");
+    EXPECT_EQ(canonical_path_text(dir / "Link" / "Sub" / ".."), canonical_path_text(dir / "Real"));
+    std::string expected = std::filesystem::canonical(dir.path()).string() + "/real";
+    for (char& c : expected) {
+        if (c == '/') c = '\\';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    EXPECT_EQ(canonical_path_text(dir / "Real"), expected);
+
+    const std::pair<const char*, const char*> missing[] = {
+        {"/No/Such\\Dir/Sub/", "\\no\\such\\dir\\sub"},
+        {"C:\\", "c:\\"},
+        {"d:\\Temp\\\\", "d:\\temp"},
+        {"\\\\?\\UNC\\Server\\Share\\", "\\\\server\\share"},
+        {"\\\\?\\C:\\X", "c:\\x"},
+        {"/ÄÖ/Ab", "\\ÄÖ\\ab"},
+    };
+    for (const auto& [in, out] : missing) EXPECT_EQ(canonical_path_text(in), out) << in;
+    EXPECT_EQ(canonical_path_text(std::string("/bad\xff/x")), "\\bad\xEF\xBF\xBD\\x");
+}
+
+TEST(PathKey, TrailingSeparatorsOffUnicodeLowerCaseSeparatorsKept) {
+    EXPECT_EQ(path_key("C:/A/"), "c:/a");
+    EXPECT_EQ(path_key("c:\\a\\/"), "c:\\a");
+    EXPECT_NE(path_key("C:/A"), path_key("c:\\a"));
+    EXPECT_EQ(path_key("/Home/ÄRGER/Σ"), "/home/ärger/σ");
+    EXPECT_EQ(path_key("İ"), "i\xCC\x87");
+    EXPECT_EQ(path_key_of(std::filesystem::path("/X/Y/")), "/x/y");
+}
+
+TEST(FileSizeOrZero, FollowsLinksAndFallsBackToZero) {
+    TempDir dir;
+    test::write_file(dir / "f", "12345");
+    std::filesystem::create_symlink(dir / "f", dir / "l");
+    EXPECT_EQ(file_size_or_zero(dir / "f"), 5u);
+    EXPECT_EQ(file_size_or_zero(dir / "l"), 5u);
+    EXPECT_EQ(file_size_or_zero(dir / "missing"), 0u);
+}
+
+TEST(DataRootDir, UnderLocalAppDataOrTheWorkingDirectory) {
+    KnownFolderTable table;
+    set_known_folders_for_testing(&table);
+    EXPECT_EQ(data_root_dir(), std::filesystem::path(".") / "brenvo" / "safety");
+    table.set(KnownFolder::LocalAppData, "/home/u/.local/share");
+    EXPECT_EQ(data_root_dir(), std::filesystem::path("/home/u/.local/share/brenvo/safety"));
+    set_known_folders_for_testing(nullptr);
+}
+
+class ExpandEnvVars : public ::testing::Test {
+protected:
+    ExpandEnvVars() { set_windows_environment_for_testing(&env_); }
+    ~ExpandEnvVars() override { set_windows_environment_for_testing(nullptr); }
+    WindowsEnvironment env_;
+};
+
+TEST_F(ExpandEnvVars, WindowsRulesThroughThePlatformTable) {
+    env_.set("WINDIR", "C:\\Windows");
+    env_.set("EMPTY", "");
+    env_.set("PAD", "  x  ");
+    setenv("TEMP", "/tmp", 1);  // the Linux environment never counts
+    const std::pair<const char*, const char*> cases[] = {
+        {"%WINDIR%\\Temp", "C:\\Windows\\Temp"},
+        {"  %windir%\\Temp  ", "C:\\Windows\\Temp"},
+        {"%NOPE%\\x", "%NOPE%\\x"},
+        {"%TEMP%\\x", "%TEMP%\\x"},
+        {"%NOPE%%WINDIR%", "%NOPE%C:\\Windows"},
+        {"100% sure", "100% sure"},
+        {"  plain  ", "plain"},
+        {"", ""},
+        {"%EMPTY%", "%EMPTY%"},  // expands to nothing: the text comes back unexpanded
+        {"%PAD%", "x"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(expand_env_vars(in), out) << in;
+}
+
+TEST(RegistryTextValue, NulsAndBlanks) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc\0def"s, "abc"},
+        {"\0 abc \0"s, "abc"},
+        {"\0\0 a b \0\0"s, "a b"},
+        {" abc \0 def"s, "abc"},
+        {" \0abc"s, ""},
+        {"\u3000abc\u00a0"s, "abc"},
+        {""s, ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(registry_text_value(in), out);
+}
+
+TEST(LineScanners, NonEmptyAndNonMarkerLines) {
+    const std::string text = "\n  first  \r\n\t\nBRENVO_SPEED=1\n  BRENVO_X=2\r\n keep me \r\nlast";
+    LineReader a(text);
+    std::vector<std::string> got;
+    while (auto l = next_nonempty_line(a)) got.push_back(*l);
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "BRENVO_SPEED=1", "BRENVO_X=2", "keep me", "last"}));
+
+    LineReader b(text);
+    got.clear();
+    while (auto l = next_non_marker_line(b)) got.push_back(*l);
+    EXPECT_EQ(got, (std::vector<std::string>{"", "  first  ", "\t", " keep me ", "last"}));
+
+    LineReader c("one\n");
+    EXPECT_EQ(c.next(), std::optional<std::string_view>("one"));
+    EXPECT_EQ(c.next(), std::nullopt);  // no empty line after the final break
+    LineReader d("");
+    EXPECT_EQ(next_non_marker_line(d), std::nullopt);
+}
+
+TEST(ContainsWhitespace, UnicodeWhiteSpace) {
+    EXPECT_FALSE(contains_whitespace("abc"));
+    EXPECT_FALSE(contains_whitespace(""));
+    EXPECT_FALSE(contains_whitespace("a\u200bb"));  // zero-width space is not white space
+    for (const char* s : {"a b", "a\tb", "a\nb", "a\u00a0b", "a\u3000b", "a\u2009b", "\u0085"})
+        EXPECT_TRUE(contains_whitespace(s)) << s;
+}
+
+TEST(RemoveTagBlocks, Cases) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"a<script>x</script>b", "script", "ab"},
+        {"a<SCRIPT src=1>x</Script>b<script>y</script>c", "script", "abc"},
+        {"keep<SCRIPT>never closed", "script", "keep"},
+        {"<scripts>x</script>y", "script", "y"},
+        {"no tags here", "script", "no tags here"},
+        {"<scr<script>x</script>ipt>z</script>w", "script", "w"},
+        {"<style>p{}</style>text", "style", "text"},
+        {"</script>a", "script", "</script>a"},
+    };
+    for (const auto& [in, tag, out] : cases) EXPECT_EQ(remove_tag_blocks(in, tag), out) << in;
+}
+
+TEST(ToolTitle, Table) {
+    EXPECT_EQ(tool_title(0), "字体文件夹");
+    EXPECT_EQ(tool_title(1), "Hosts 目录");
+    EXPECT_EQ(tool_title(5), "任务管理器");
+    EXPECT_EQ(tool_title(11), "环境变量");
+    EXPECT_EQ(tool_title(12), "");
+    EXPECT_EQ(tool_title(-1), "");
+}
+
+TEST(SortOrders, LowerCaseAndPathOrder) {
+    EXPECT_EQ(compare_lowercase("Ärger", "äRGER"), 0);
+    EXPECT_LT(compare_lowercase("apple", "Banana"), 0);
+    EXPECT_GT(compare_lowercase("Zebra", "apple"), 0);
+
+    // Component by component: "/a/b" comes before "/a-b" although "/" > "-" as bytes.
+    EXPECT_TRUE(path_order_less("/a/b", "/a-b"));
+    EXPECT_LT(std::string("/a-b"), std::string("/a/b"));
+    EXPECT_TRUE(path_order_less("/a/b", "/a/b/c"));  // a leading part first
+    EXPECT_EQ(compare_path_order("/a//b/", "/a/./b"), 0);
+    EXPECT_TRUE(path_order_less("/z", "a"));  // the root before names
+    EXPECT_TRUE(path_order_less("/a/B", "/a/a"));
+    std::vector<std::filesystem::path> paths = {"/x/ab", "/x/a/z", "/x/a", "/w"};
+    std::stable_sort(paths.begin(), paths.end(), path_order_less);
+    EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/w", "/x/a", "/x/a/z", "/x/ab"}));
+}
+
+class RegistryReaders : public ::testing::Test {
+protected:
+    RegistryReaders() : store_(dir_ / "registry.json", [] { return false; }) {
+        key_ = create_registry_key(store_, RegistryRoot::Hkcu, "Software\\App").value;
+    }
+    TempDir dir_;
+    RegistryStore store_;
+    RegistryKey key_;
+};
+
+TEST_F(RegistryReaders, StringsOfTheThreeTextTypes) {
+    using Bytes = std::vector<std::uint8_t>;
+    ASSERT_EQ(key_.set_string("sz", "名字"), 0);
+    ASSERT_EQ(key_.set_value("nuls", regtype::kSz, Bytes{'a', 0, 0, 0, 0, 0}), 0);
+    ASSERT_EQ(key_.set_value("exp", regtype::kExpandSz, reg_sz_data("%WINDIR%\\x")), 0);
+    ASSERT_EQ(key_.set_value("multi", regtype::kMultiSz, reg_multi_sz_data({"a", "b"})), 0);
+    ASSERT_EQ(key_.set_value("lone", regtype::kSz, Bytes{0x00, 0xD8, 'x', 0}), 0);  // unpaired surrogate
+    ASSERT_EQ(key_.set_value("inner", regtype::kSz, Bytes{'a', 0, 0, 0, 'b', 0, 0, 0}), 0);
+    ASSERT_EQ(key_.set_dword("dw", 5), 0);
+    ASSERT_EQ(key_.set_value("bin", regtype::kBinary, reg_sz_data("x")), 0);
+
+    EXPECT_EQ(read_registry_string(key_, "SZ"), "名字");
+    EXPECT_EQ(read_registry_string(key_, "nuls"), "a");
+    EXPECT_EQ(read_registry_string(key_, "exp"), "%WINDIR%\\x");
+    EXPECT_EQ(read_registry_string(key_, "multi"), "a\nb");
+    EXPECT_EQ(read_registry_string(key_, "lone"), "\uFFFDx");
+    EXPECT_EQ(read_registry_string(key_, "inner"), std::string("a\0b", 3));
+    EXPECT_EQ(read_registry_string(key_, "dw"), "");
+    EXPECT_EQ(read_registry_string(key_, "bin"), "");
+    EXPECT_EQ(read_registry_string(key_, "missing"), "");
+    store_.fail_next_operations(RegistryRoot::Hkcu, "Software\\App", oserr::kAccessDenied);
+    EXPECT_EQ(read_registry_string(key_, "sz"), "");
+}
+
+TEST_F(RegistryReaders, DwordsNeedFourBytesAndADwordType) {
+    using Bytes = std::vector<std::uint8_t>;
+    ASSERT_EQ(key_.set_dword("le", 0x01020304), 0);
+    ASSERT_EQ(key_.set_value("be", regtype::kDwordBigEndian, Bytes{1, 2, 3, 4}), 0);
+    ASSERT_EQ(key_.set_value("short", regtype::kDword, Bytes{1, 2, 3}), 0);
+    ASSERT_EQ(key_.set_value("bin", regtype::kBinary, Bytes{1, 0, 0, 0}), 0);
+    ASSERT_EQ(key_.set_value("q", regtype::kQword, reg_qword_data(1)), 0);
+    EXPECT_EQ(read_registry_dword(key_, "le"), 0x01020304u);
+    EXPECT_EQ(read_registry_dword(key_, "be"), 0x01020304u);
+    for (const char* name : {"short", "bin", "q", "missing"})
+        EXPECT_EQ(read_registry_dword(key_, name), std::nullopt);
+}
+
+TEST_F(RegistryReaders, SubkeyEnumerationSkipsUnreadableNamesAndEndsWhenTheKeyGoes) {
+    for (const char* n : {"c", "A", "b"}) ASSERT_TRUE(key_.create_subkey(n).ok());
+    std::vector<std::string> names;
+    SubkeyEnumeration all(key_);
+    while (auto n = next_subkey_name(all)) names.push_back(*n);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"}));
+
+    store_.fail_next_operations(RegistryRoot::Hkcu, "Software\\App", 234 /* more data */);
+    names.clear();
+    SubkeyEnumeration skipping(key_);
+    while (auto n = next_subkey_name(skipping)) names.push_back(*n);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "c"}));
+
+    SubkeyEnumeration vanishing(key_);
+    EXPECT_EQ(next_subkey_name(vanishing), std::optional<std::string>("A"));
+    ASSERT_EQ(store_.delete_tree(RegistryRoot::Hkcu, "Software\\App"), 0);
+    EXPECT_EQ(next_subkey_name(vanishing), std::nullopt);
+}
+
+class RecordingShell : public Shell {
+public:
+    ShellExecuteResult execute(const std::string& verb, const std::string& file,
+                               const std::string& parameters, const std::string& directory,
+                               int show) override {
+        calls.push_back({verb, file, parameters, directory, show});
+        return {answer, 0};
+    }
+    struct Call {
+        std::string verb, file, parameters, directory;
+        int show;
+    };
+    std::vector<Call> calls;
+    std::intptr_t answer = 42;
+};
+
+class OpenUrl : public ::testing::Test {
+protected:
+    OpenUrl() { set_shell_for_testing(&shell_); }
+    ~OpenUrl() override { set_shell_for_testing(nullptr); }
+    RecordingShell shell_;
+};
+
+TEST_F(OpenUrl, OpensWebLinksThroughTheShell) {
+    OpenUrlResult r = open_url("  HTTPS://Example.com/a?b=1  ");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.text, "已打开链接：HTTPS://Example.com/a?b=1");
+    ASSERT_EQ(shell_.calls.size(), 1u);
+    EXPECT_EQ(shell_.calls[0].verb, "open");
+    EXPECT_EQ(shell_.calls[0].file, "HTTPS://Example.com/a?b=1");
+    EXPECT_EQ(shell_.calls[0].parameters, "");
+    EXPECT_EQ(shell_.calls[0].directory, "");
+    EXPECT_EQ(shell_.calls[0].show, kSwShowNormal);
+
+    for (const char* ok : {"http://127.0.0.1:8080/", "http://user@host", "https://[::1]/x", "http://h#f"})
+        EXPECT_TRUE(open_url(ok).ok) << ok;
+
+    shell_.answer = 2;
+    r = open_url("http://localhost/help");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "打开链接失败，ShellExecuteW=2");
+    shell_.answer = 32;
+    EXPECT_EQ(open_url("http://localhost/").text, "打开链接失败，ShellExecuteW=32");
+}
+
+TEST_F(OpenUrl, RefusesBlankAndNonWebLinksWithoutCallingTheShell) {
+    OpenUrlResult r = open_url(" \t\u3000 ");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "链接为空");
+    for (const char* bad :
+         {"file:///etc/passwd", "javascript:alert(1)", "C:\\Windows\\notepad.exe", "/usr/bin/xterm",
+          "http://", "https:///path", "http:/x", "ftp://x", "http://a b", "http://x\ny", "http://:80/",
+          "http://user@/", "https://[]/", "httpx://a", "--help"}) {
+        r = open_url(bad);
+        EXPECT_FALSE(r.ok) << bad;
+        EXPECT_EQ(r.text, std::string("链接无效，仅支持 http 或 https 链接：") + bad);
+    }
+    EXPECT_TRUE(shell_.calls.empty());
+}
+
+}  // namespace
+}  // namespace brenvo
