@@ -61,6 +61,20 @@ std::string_view tool_title(int index);
 
 // Unicode lower-case comparison as the result lists sort names: the full
 // lower-case forms compared byte by byte. <0, 0 or >0.
+//
+// The result lists are sorted with std::stable_sort by these keys ("lower"
+// is compare_lowercase, "path order" is compare_path_order from
+// core/path_util.h, a text key is plain byte order of the UTF-8 text):
+//   invalid uninstall entries   name lower asc, registry_root asc, registry_subkey asc
+//   large files                 size desc, path text asc
+//   drive-C locations           path order asc
+//   duplicate candidates/groups file length asc, first file's path in path order
+//   duplicate entries           group number asc, path text asc
+//   startup items               enabled first, name lower asc, source asc
+//   software, key 0 newest      install time desc, name lower asc (also the first load)
+//   software, key 0 oldest      install time asc, name lower asc
+//   software, key 1             name lower desc / asc
+//   software, key 2 desc / asc  estimated size (absent = 0) desc / asc, then install time desc
 int compare_lowercase(std::string_view a, std::string_view b);
 inline bool lowercase_less(std::string_view a, std::string_view b) {
     return compare_lowercase(a, b) < 0;
