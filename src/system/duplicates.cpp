@@ -9,6 +9,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "core/unicode.h"
+#ifdef _WIN32
+#include "core/path_util.h"
+#endif
 #include "platform/sha256.h"
 #include "system/dir_walker.h"
 
@@ -22,49 +26,6 @@ HashFaultHook g_fault_hook;
 HashFault injected_fault(const std::filesystem::path& p) {
     std::lock_guard<std::mutex> lock(g_fault_mutex);
     return g_fault_hook ? g_fault_hook(p) : HashFault::None;
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when none starts there.
-// `prefix` receives how many bytes form the longest valid beginning of one
-// (its "maximal subpart"), so one U+FFFD stands for that run.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& prefix) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    prefix = 1;
-    if (c < 0x80) return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if (i + k >= s.size()) return 0;
-        const unsigned char x = b(i + k);
-        const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-        if (x < l || x > h) return 0;
-        prefix = k + 1;
-    }
-    return len;
-}
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t prefix;
-        const std::size_t n = utf8_sequence(s, i, prefix);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
 }
 
 #ifndef _WIN32
@@ -96,24 +57,10 @@ int compare_posix_components(std::string_view a, std::string_view b) {
 std::string lossy_text(const std::filesystem::path& p) {
 #ifdef _WIN32
     const auto u8 = p.u8string();
-    const std::string_view s(reinterpret_cast<const char*>(u8.data()), u8.size());
+    return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 #else
-    const std::string_view s = p.native();
+    return lossy_utf8(p.native());
 #endif
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t prefix;
-        const std::size_t n = utf8_sequence(s, i, prefix);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            i += prefix;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
 }
 
 std::string file_name_text(const std::filesystem::path& p) {
@@ -121,7 +68,7 @@ std::string file_name_text(const std::filesystem::path& p) {
     return lossy_text(p.filename());
 #else
     const std::string name = p.filename().native();
-    return valid_utf8(name) ? name : std::string();
+    return is_valid_utf8(name) ? name : std::string();
 #endif
 }
 
