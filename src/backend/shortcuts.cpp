@@ -121,12 +121,17 @@ std::optional<ShortcutEvent> WindowTapHook::key_press(HookKey key, bool auto_rep
         case HookKey::Alt:
             ctrl_.other_key();
             alt_.key_down(now);
+            alt_down_ = true;
+            if (ctrl_down_ || others_down_ > 0) alt_.other_key();
             break;
         case HookKey::Ctrl:
             alt_.other_key();
             ctrl_.key_down(now);
+            ctrl_down_ = true;
+            if (alt_down_ || others_down_ > 0) ctrl_.other_key();
             break;
         case HookKey::Other:
+            ++others_down_;
             alt_.other_key();
             ctrl_.other_key();
             break;
@@ -136,14 +141,27 @@ std::optional<ShortcutEvent> WindowTapHook::key_press(HookKey key, bool auto_rep
 
 std::optional<ShortcutEvent> WindowTapHook::key_release(HookKey key, bool auto_repeat) {
     if (auto_repeat) return std::nullopt;
-    if (key == HookKey::Alt && alt_.key_up()) return ShortcutEvent::AltDoubleTap;
-    if (key == HookKey::Ctrl && ctrl_.key_up()) return ShortcutEvent::CtrlDoubleTap;
+    switch (key) {
+        case HookKey::Alt:
+            alt_down_ = false;
+            if (alt_.key_up()) return ShortcutEvent::AltDoubleTap;
+            break;
+        case HookKey::Ctrl:
+            ctrl_down_ = false;
+            if (ctrl_.key_up()) return ShortcutEvent::CtrlDoubleTap;
+            break;
+        case HookKey::Other:
+            if (others_down_ > 0) --others_down_;
+            break;
+    }
     return std::nullopt;
 }
 
 void WindowTapHook::focus_lost() {
     alt_.reset();
     ctrl_.reset();
+    alt_down_ = ctrl_down_ = false;
+    others_down_ = 0;
 }
 
 namespace {

@@ -102,6 +102,10 @@ public:
 private:
     TapDetector alt_;
     TapDetector ctrl_;
+    // Keys held now: a tap while another key is held is no tap, as for the poller.
+    bool alt_down_ = false;
+    bool ctrl_down_ = false;
+    int others_down_ = 0;
 };
 
 // ---- The UI side

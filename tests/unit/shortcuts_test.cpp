@@ -146,6 +146,23 @@ TEST(ShortcutsTest, WindowHookTapsAndFocusLoss) {
         h.key_release(HookKey::Other, false);
         EXPECT_FALSE(h.key_release(HookKey::Ctrl, false));
     }
+    {
+        // Alt tapped twice while Ctrl is held (or a letter): no tap of either.
+        for (HookKey held : {HookKey::Ctrl, HookKey::Other}) {
+            WindowTapHook h;
+            press(h, held, 0ms);
+            press(h, HookKey::Alt, 50ms);
+            EXPECT_FALSE(h.key_release(HookKey::Alt, false));
+            press(h, HookKey::Alt, 150ms);
+            EXPECT_FALSE(h.key_release(HookKey::Alt, false));
+            EXPECT_FALSE(h.key_release(held, false));
+            // Released: clean taps count again.
+            press(h, HookKey::Alt, 250ms);
+            h.key_release(HookKey::Alt, false);
+            press(h, HookKey::Alt, 350ms);
+            EXPECT_EQ(h.key_release(HookKey::Alt, false), Ev::AltDoubleTap);
+        }
+    }
 }
 
 TEST(ShortcutsTest, ChannelRefusesSendsOnceClosed) {
