@@ -107,13 +107,13 @@ TEST_F(LaunchStatsTest, NoAddressAndForeignSchemesLeaveNoTrace) {
         R"({"code":1,"data":["https://ad.test.localhost/"]})",
         R"({"code":1})",
         R"({"code":0,"data":{"adurl":"https://ad.test.localhost/"}})",
-};
-for (const char* body : bodies) {
-    serve(body);
-    run();
-    EXPECT_EQ(new_records(), 0u) << body;
-}
-EXPECT_TRUE(shell.calls.empty());
+    };
+    for (const char* body : bodies) {
+        serve(body);
+        run();
+        EXPECT_EQ(new_records(), 0u) << body;
+    }
+    EXPECT_TRUE(shell.calls.empty());
 }
 
 TEST_F(LaunchStatsTest, FailuresAreOneErrorRecordEach) {
