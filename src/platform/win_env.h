@@ -78,7 +78,7 @@ std::optional<std::filesystem::path> windows_path_to_local(std::string_view text
 std::optional<std::filesystem::path> windows_path_to_local(std::string_view text);
 
 // The folder a variable names (its value through windows_path_to_local);
-// absent when the variable is unset, blank or names no local place.
+// absent when the variable is unset, blank, relative or names no local place.
 std::optional<std::filesystem::path> windows_env_folder(std::string_view name);
 
 }  // namespace brenvo

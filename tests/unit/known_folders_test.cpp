@@ -128,6 +128,8 @@ TEST_F(WindowsEnvironmentTest, WindowsPathsMapOntoLocalFolders) {
               path("/fixture/local/Temp"));
     EXPECT_EQ(windows_env_folder("localappdata"), path("/fixture/local"));
     EXPECT_EQ(windows_env_folder("PROGRAMDATA"), std::nullopt);
+    env_.set("TEMP", "Temp");  // relative: would follow the working directory
+    EXPECT_EQ(windows_env_folder("TEMP"), std::nullopt);
     EXPECT_EQ(windows_path_to_local("C:\\Windows\\Temp"), std::nullopt);  // no drive mapping
     env_.map_drive('c', "/fixture/c");
     EXPECT_EQ(windows_path_to_local("C:\\Windows\\Temp"), path("/fixture/c/Windows/Temp"));

@@ -158,7 +158,10 @@ std::optional<std::filesystem::path> windows_env_folder(std::string_view name) {
     const WindowsEnvironment& env = windows_environment();
     std::optional<std::string> value = env.get(name);
     if (!value || trim_view(*value).empty()) return std::nullopt;
-    return windows_path_to_local(*value, env);
+    std::optional<std::filesystem::path> folder = windows_path_to_local(*value, env);
+    // A relative value would name a folder under whatever the working directory is.
+    if (!folder || !folder->is_absolute()) return std::nullopt;
+    return folder;
 }
 
 }  // namespace brenvo
