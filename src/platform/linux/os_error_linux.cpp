@@ -23,6 +23,9 @@ std::string system_message(int code) {
         case oserr::kDiskFull: return "磁盘空间不足。";
         case oserr::kDirNotEmpty: return "目录不是空的。";
         case oserr::kAlreadyExists: return "当文件已存在时，无法创建该文件。";
+        case 234: return "有更多数据可用。";
+        case 259: return "没有可用的数据了。";
+        case 1009: return "配置注册表数据库损坏。";
         case oserr::kCancelled: return "操作已被用户取消。";
         case oserr::kTimeout: return "由于超时时间已过，该操作返回。";
         default: return "未知错误。";
