@@ -10,80 +10,49 @@
 namespace brenvo {
 
 // ---- Handlers
-/* standin_on_pick_duplicate_folder */ void on_pick_duplicate_folder(const Backend&) {}
 /* standin_on_apply_dns_settings */ void on_apply_dns_settings(const Backend&) {}
 /* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
 /* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
-/* standin_on_stop_scan */ void on_stop_scan(const Backend&) {}
 /* standin_on_cancel_overview_scan */ void on_cancel_overview_scan(const Backend&) {}
 /* standin_on_cancel_repair_action */ void on_cancel_repair_action(const Backend&) {}
 /* standin_on_keep_uninstall_residue */ void on_keep_uninstall_residue(const Backend&) {}
 /* standin_on_clean_cdrive */ void on_clean_cdrive(const Backend&) {}
-/* standin_on_clean_junk */ void on_clean_junk(const Backend&) {}
 /* standin_on_clean_registry */ void on_clean_registry(const Backend&) {}
-/* standin_on_close_window */ void on_close_window(const Backend&) {}
 /* standin_on_run_repair_action */ void on_run_repair_action(const Backend&) {}
 /* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
-/* standin_on_copy_text */ void on_copy_text(const Backend&, const std::string&, const std::string&) {}
-/* standin_on_delete_duplicate_file */ void on_delete_duplicate_file(const Backend&, int) {}
-/* standin_on_delete_large_file */ void on_delete_large_file(const Backend&, int) {}
-/* standin_on_delete_selected_duplicates */ void on_delete_selected_duplicates(const Backend&) {}
-/* standin_on_delete_selected_large_files */ void on_delete_selected_large_files(const Backend&) {}
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
-/* standin_on_quit_app */ void on_quit_app(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
 /* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
 /* standin_set_autostart */ void set_autostart(const Backend&) {}
 /* standin_on_reload_software */ void on_reload_software(const Backend&) {}
 /* standin_on_load_more_software */ void on_load_more_software(const Backend&) {}
 /* standin_on_load_startup_items */ void on_load_startup_items(const Backend&) {}
-/* standin_on_minimize_window */ void on_minimize_window(const Backend&) {}
-/* standin_on_duplicate_next_page */ void on_duplicate_next_page(const Backend&) {}
 /* standin_on_open_software_location */ void on_open_software_location(const Backend&, int) {}
-/* standin_on_open_duplicate_location */ void on_open_duplicate_location(const Backend&, int) {}
-/* standin_on_open_duplicate_finder */ void on_open_duplicate_finder(const Backend&) {}
-/* standin_on_open_link */ void on_open_link(const Backend&, const std::string&) {}
-/* standin_on_open_large_file_location */ void on_open_large_file_location(const Backend&, int) {}
 /* standin_on_launch_tool */ void on_launch_tool(const Backend&, int) {}
 /* standin_on_open_startup_location */ void on_open_startup_location(const Backend&, int) {}
 /* standin_on_open_task_manager */ void on_open_task_manager(const Backend&) {}
-/* standin_on_duplicate_prev_page */ void on_duplicate_prev_page(const Backend&) {}
 /* standin_on_scan_and_clean_junk */ void on_scan_and_clean_junk(const Backend&) {}
 /* standin_on_refresh_network_info */ void on_refresh_network_info(const Backend&) {}
 /* standin_on_analyze_temp_files */ void on_analyze_temp_files(const Backend&) {}
-/* standin_on_remove_duplicate_folder */ void on_remove_duplicate_folder(const Backend&, int) {}
 /* standin_on_repair_network */ void on_repair_network(const Backend&) {}
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
-/* standin_on_restore_default_folders */ void on_restore_default_folders(const Backend&) {}
 /* standin_on_diagnose_network */ void on_diagnose_network(const Backend&) {}
 /* standin_on_start_speed_test */ void on_start_speed_test(const Backend&) {}
 /* standin_on_request_repair_action */ void on_request_repair_action(const Backend&, int) {}
 /* standin_on_apply_settings */ void on_apply_settings(const Backend&) {}
 /* standin_on_scan_cdrive */ void on_scan_cdrive(const Backend&) {}
-/* standin_on_scan_duplicates */ void on_scan_duplicates(const Backend&) {}
-/* standin_on_scan_junk */ void on_scan_junk(const Backend&) {}
-/* standin_on_scan_large_files */ void on_scan_large_files(const Backend&) {}
 /* standin_on_scan_registry */ void on_scan_registry(const Backend&) {}
 /* standin_on_search_software */ void on_search_software(const Backend&) {}
 /* standin_on_show_software_details */ void on_show_software_details(const Backend&, int) {}
 /* standin_on_select_all_cdrive */ void on_select_all_cdrive(const Backend&, bool) {}
-/* standin_on_select_all_duplicates */ void on_select_all_duplicates(const Backend&, bool) {}
-/* standin_on_select_all_junk */ void on_select_all_junk(const Backend&, bool) {}
-/* standin_on_select_all_large_files */ void on_select_all_large_files(const Backend&, bool) {}
 /* standin_on_select_all_registry */ void on_select_all_registry(const Backend&, bool) {}
 /* standin_on_toggle_cdrive_item */ void on_toggle_cdrive_item(const Backend&, int, bool) {}
-/* standin_on_toggle_duplicate_file */ void on_toggle_duplicate_file(const Backend&, int, bool) {}
-/* standin_on_toggle_junk_item */ void on_toggle_junk_item(const Backend&, int, bool) {}
-/* standin_on_toggle_large_file */ void on_toggle_large_file(const Backend&, int, bool) {}
 /* standin_on_toggle_registry_item */ void on_toggle_registry_item(const Backend&, int, bool) {}
 /* standin_on_settings_changed */ void on_settings_changed(const Backend&) {}
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
-/* standin_on_drag_window */ void on_drag_window(const Backend&) {}
 /* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
-/* standin_on_help_menu_action */ void on_help_menu_action(const Backend&, int) {}
 /* standin_on_set_startup_item_enabled */ void on_set_startup_item_enabled(const Backend&, int, bool) {}
-/* standin_on_toggle_maximize */ void on_toggle_maximize(const Backend&) {}
 /* standin_on_uninstall_software */ void on_uninstall_software(const Backend&, int) {}
 
 // ---- Starters

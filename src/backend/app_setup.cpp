@@ -1,0 +1,122 @@
+#include "backend/app_setup.h"
+
+#include "backend/callbacks.h"
+#include "backend/catalogue.h"
+#include "backend/desktop_handlers.h"
+#include "backend/handlers.h"
+#include "backend/launch_stats.h"
+#include "backend/navigation.h"
+#include "backend/system_status.h"
+#include "backend/update_flow.h"
+#include "core/settings.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+using std::chrono::milliseconds;
+
+void arm(const Backend& b, int delay_ms, std::function<void(const Backend&)> action) {
+    if (!b.loop) return;
+    b.loop->start_timer(milliseconds(delay_ms), [b, action = std::move(action)] {
+        if (!b.window.alive()) return;
+        action(b);
+    });
+}
+
+// Reading the DNS servers in use belongs to the DNS switcher, which this
+// build does not have yet: the view keeps "正在加载 DNS 信息...".
+void startup_dns_read_standin() {}
+
+// The overview's temporary-file analysis comes with the one-click clean.
+void temp_analysis_standin() {}
+
+void startup_update_check_tick(const Backend& b) {
+    bool requested = b.state.lock()->update_check_requested;
+    if (!requested) start_update_check(b, false);
+}
+
+}  // namespace
+
+void push_fixed_lists(ui::MainWindow& w) {
+    w.set_app_version("1.0.0");
+    std::vector<ui::rows::ToolTile> tiles;
+    for (const auto& t : tool_catalogue())
+        tiles.push_back({std::string(t.icon), std::string(t.description), std::string(t.title), t.group});
+    w.set_tool_tiles(std::move(tiles));
+    std::vector<ui::rows::ToolTile> actions;
+    for (const auto& a : repair_catalogue())
+        actions.push_back({std::string(a.icon), std::string(a.subtitle), std::string(a.title), a.group});
+    w.set_repair_actions(std::move(actions));
+    w.set_software_sort_options({kSoftwareSortOptions.begin(), kSoftwareSortOptions.end()});
+    w.set_dns_preset_names({kDnsPresetLabels.begin(), kDnsPresetLabels.end()});
+}
+
+AppRuntime app_setup(const AppSetupInput& in) {
+    // Settings, corrected start page and the Run value.
+    std::filesystem::path settings_path = settings_file_path();
+    SettingsData settings = load_startup_settings(settings_path);
+
+    SharedState state(initial_app_state(settings, settings_path));
+    Backend b = make_backend(state, in.window, in.loop, in.thread_starter);
+
+    AppRuntime rt;
+    rt.backend = b;
+    WindowShellHooks hooks;
+    std::weak_ptr<ui::MainWindow> weak_window = in.window;
+    hooks.tray_on_close = [weak_window] {
+        auto w = weak_window.lock();
+        return w && w->get_tray_on_close();
+    };
+    hooks.set_window_maximized = [weak_window](bool m) {
+        if (auto w = weak_window.lock()) w->set_window_maximized(m);
+    };
+    EventLoop* loop = in.loop;
+    hooks.quit_loop = [loop] {
+        if (loop) loop->quit();
+    };
+    rt.shell = std::make_shared<WindowShell>(*in.loop, in.native_window, std::move(hooks));
+    set_window_shell(rt.shell);
+    set_update_frame(update_frame_of(rt.shell));
+
+    // Window frame: square corners when the window starts maximised.
+    auto native = in.native_window.lock();
+    rt.shell->apply_window_frame(native && native->is_maximized(), false);
+
+    // Global shortcuts count only while the window is minimised or in the tray.
+    std::weak_ptr<NativeWindow> weak_native = in.native_window;
+    std::weak_ptr<WindowShell> weak_shell = rt.shell;
+    rt.shortcuts = install_global_shortcuts(
+        b,
+        [weak_native, weak_shell] {
+            auto s = weak_shell.lock();
+            auto n = weak_native.lock();
+            return (s && s->hidden_to_tray()) || (n && n->is_minimized());
+        },
+        in.start_shortcut_poller);
+
+    if (in.tray) rt.shell->create_tray(*in.tray);
+
+    push_fixed_lists(*in.window);
+    {
+        auto s = state.lock();
+        refresh_all_pages(*in.window, *s);
+    }
+    install_callback_handlers(*in.window, b);
+
+    // Start-up one-shots, in this order of arming.
+    arm(b, 32, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Startup); });
+    arm(b, 180, [](const Backend&) { startup_dns_read_standin(); });
+    arm(b, 900, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Periodic); });
+    arm(b, 1400, [](const Backend&) { temp_analysis_standin(); });
+    {
+        auto s = state.lock();
+        if (s->settings.page == Page::Uninstall && s->software_items.empty())
+            arm(b, 220, [](const Backend& x) { start_software_load(x); });
+    }
+    arm(b, 5000, [](const Backend& x) { report_launch_and_fetch_ad(x); });
+    for (int delay : {500, 1500, 3500}) arm(b, delay, startup_update_check_tick);
+    return rt;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,37 @@
+#pragma once
+// Turns a freshly created main window into the running application: the
+// settings, the one AppState, the window frame, the global shortcuts, the
+// tray, the fixed lists, the first render, the callback handlers and the
+// start-up one-shots. Runs once, on the UI thread, before the window shows.
+#include <memory>
+
+#include "backend/shortcuts.h"
+#include "backend/window_shell.h"
+#include "core/bridge.h"
+#include "platform/native_window.h"
+#include "platform/tray.h"
+
+namespace brenvo {
+
+struct AppSetupInput {
+    std::shared_ptr<ui::MainWindow> window;
+    EventLoop* loop = nullptr;
+    std::weak_ptr<NativeWindow> native_window;
+    TrayFacility* tray = nullptr;  // nullptr: no tray icon can be made
+    bool start_shortcut_poller = true;
+    ThreadStarter thread_starter;  // empty: real threads
+};
+
+struct AppRuntime {
+    Backend backend;
+    std::shared_ptr<WindowShell> shell;
+    std::shared_ptr<ShortcutChannel> shortcuts;
+};
+
+AppRuntime app_setup(const AppSetupInput& input);
+
+// Fills the window's fixed lists: version, tool tiles, repair actions, the
+// software sort options and the DNS preset labels.
+void push_fixed_lists(ui::MainWindow& w);
+
+}  // namespace brenvo

@@ -1,0 +1,123 @@
+// Handlers of the callbacks that belong to no single feature: the title
+// bar's window controls, copying a value, the about dialog's links and the
+// help menu.
+#include "backend/desktop_handlers.h"
+
+#include "backend/handlers.h"
+#include "backend/pages/page_setters.h"
+#include "backend/update_flow.h"
+#include "core/endpoints.h"
+#include "core/log.h"
+#include "core/open_url.h"
+#include "platform/clipboard.h"
+
+namespace brenvo {
+namespace {
+
+std::shared_ptr<WindowShell>& shell_slot() {
+    static std::shared_ptr<WindowShell> shell;
+    return shell;
+}
+
+std::string trimmed(const std::string& s) {
+    const char* ws = " \t\r\n\v\f";
+    auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// Status line and one log record, then the frame and the log page.
+void report(const Backend& b, std::string status, LogEntry entry) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.status_text = std::move(status);
+        push_log_entry(s.log, std::move(entry));
+        push_shell_state(w, s);
+        push_log_page(w, s);
+    });
+}
+
+std::string link_label(const std::string& url) {
+    if (url == endpoints::site_root()) return "官网";
+    if (url == endpoints::download_page()) return "更多软件";
+    if (url == endpoints::help_documents()) return "帮助";
+    return "链接";
+}
+
+}  // namespace
+
+void set_window_shell(std::shared_ptr<WindowShell> shell) {
+    shell_slot() = std::move(shell);
+}
+std::shared_ptr<WindowShell> window_shell() {
+    return shell_slot();
+}
+
+void on_close_window(const Backend& b) {
+    if (auto shell = shell_slot()) {
+        shell->on_close_window();
+    } else if (b.loop) {
+        b.loop->quit();
+    }
+}
+
+void on_quit_app(const Backend& b) {
+    if (auto shell = shell_slot()) {
+        shell->on_quit_app();
+    } else if (b.loop) {
+        b.loop->quit();
+    }
+}
+
+void on_minimize_window(const Backend&) {
+    if (auto shell = shell_slot()) shell->on_minimize_window();
+}
+
+void on_toggle_maximize(const Backend&) {
+    if (auto shell = shell_slot()) shell->on_toggle_maximize();
+}
+
+void on_drag_window(const Backend&) {
+    if (auto shell = shell_slot()) shell->on_drag_window();
+}
+
+void on_copy_text(const Backend& b, const std::string& label, const std::string& text) {
+    std::string value = trimmed(text);
+    std::optional<std::string> failure;
+    if (value.empty())
+        failure = "没有可复制的内容";
+    else
+        failure = clipboard().set_text(value);
+    if (!failure)
+        report(b, label + " 已复制", log_entry_info("已复制" + label));
+    else
+        report(b, label + " 复制失败", log_entry_error(label + "复制失败：" + *failure));
+}
+
+void on_open_link(const Backend& b, const std::string& url) {
+    std::string label = link_label(url);
+    OpenUrlResult r = open_url(url);
+    if (r.ok)
+        report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + url));
+    else
+        report(b, "打开" + label + "失败", log_entry_error("打开" + label + "失败：" + r.text));
+}
+
+void on_help_menu_action(const Backend& b, int entry) {
+    if (entry == 3) {
+        start_update_check(b, true);
+        return;
+    }
+    if (entry == 1 || entry == 4) {
+        const std::string& address = entry == 1 ? endpoints::help_documents() : endpoints::download_page();
+        std::string label = entry == 1 ? "帮助" : "更多软件";
+        OpenUrlResult r = open_url(address);
+        if (r.ok)
+            report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + address));
+        else
+            report(b, r.text, log_entry_info(r.text));
+        return;
+    }
+    report(b, "未识别的菜单操作", log_entry_info("未识别的菜单操作"));
+}
+
+}  // namespace brenvo
