@@ -1,0 +1,187 @@
+#include "backend/helper_modes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/os_error.h"
+
+namespace brenvo {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::optional<std::string> startup_state_standin(const StartupOperation&) {
+    return std::string(kStartupChangeUnavailable);
+}
+
+RegistryKeyCleanOutcome registry_clean_standin(const std::string&, const std::string&) {
+    return {RegistryKeyCleanOutcome::Kind::Failed, std::string(kRegistryCleanUnavailable)};
+}
+
+std::mutex g_ops_mu;
+HelperOperations g_ops{startup_state_standin, registry_clean_standin};
+
+// The whole file, or the system's error text.
+std::variant<std::string, std::string> read_whole_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::variant<std::string, std::string>(std::in_place_index<1>,
+                                                      os_error_text(windows_code_from_errno(errno)));
+    std::string text;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return std::variant<std::string, std::string>(std::in_place_index<1>,
+                                                          os_error_text(windows_code_from_errno(err)));
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(text));
+}
+
+int write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return err;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) return errno;
+    return 0;
+}
+
+int run_startup_mode(const std::string& request, const std::filesystem::path& result,
+                     const HelperOperations& ops) {
+    auto text = read_whole_file(request);
+    if (text.index() == 1)
+        return write_helper_result(result, false, "读取启动项请求失败：" + std::get<1>(text));
+    auto parsed = parse_startup_operation(std::get<0>(text));
+    if (!parsed.operation) return write_helper_result(result, false, "解析启动项请求失败：" + parsed.error);
+    auto error = ops.set_startup_item_state ? ops.set_startup_item_state(*parsed.operation)
+                                            : startup_state_standin(*parsed.operation);
+    if (error) return write_helper_result(result, false, *error);
+    return write_helper_result(result, true, "启动项状态已更新");
+}
+
+int run_registry_clean_mode(const std::string& request, const std::filesystem::path& result,
+                            const HelperOperations& ops) {
+    auto text = read_whole_file(request);
+    if (text.index() == 1)
+        return write_helper_result(result, false, "读取注册表清理请求失败：" + std::get<1>(text));
+    auto parsed = parse_registry_clean_request(std::get<0>(text));
+    if (!parsed.entries) return write_helper_result(result, false, "解析注册表清理请求失败：" + parsed.error);
+    std::uint64_t cleaned = 0, skipped = 0, failed = 0;
+    for (const auto& entry : *parsed.entries) {
+        auto outcome = ops.clean_registry_keys
+                           ? ops.clean_registry_keys(entry.registry_root, entry.registry_subkey)
+                           : registry_clean_standin(entry.registry_root, entry.registry_subkey);
+        switch (outcome.kind) {
+            case RegistryKeyCleanOutcome::Kind::Deleted:
+                ++cleaned;
+                break;
+            case RegistryKeyCleanOutcome::Kind::Skipped:
+                ++skipped;
+                break;
+            case RegistryKeyCleanOutcome::Kind::Failed:
+                ++failed;
+                break;
+        }
+    }
+    bool success = cleaned > 0 || failed == 0;
+    std::string message = success
+                              ? "已清理 " + std::to_string(cleaned) + " 个注册表项，跳过 " +
+                                    std::to_string(skipped) + " 个，失败 " + std::to_string(failed) + " 个"
+                              : "清理失败 " + std::to_string(failed) + " 个";
+    return write_helper_result(result, success, message);
+}
+
+}  // namespace
+
+void install_helper_operations(HelperOperations ops) {
+    std::lock_guard lock(g_ops_mu);
+    if (ops.set_startup_item_state) g_ops.set_startup_item_state = std::move(ops.set_startup_item_state);
+    if (ops.clean_registry_keys) g_ops.clean_registry_keys = std::move(ops.clean_registry_keys);
+}
+
+HelperOperations helper_operations() {
+    std::lock_guard lock(g_ops_mu);
+    return g_ops;
+}
+
+std::optional<int> run_helper_mode(const std::vector<std::string>& args, const HelperOperations& ops) {
+    if (args.empty()) return std::nullopt;
+    bool startup = args[0] == kElevatedStartupSwitch;
+    bool registry = args[0] == kElevatedRegistryCleanSwitch;
+    if (!startup && !registry) return std::nullopt;
+    if (args.size() < 3) return 2;
+    const std::string& request = args[1];
+    std::filesystem::path result = args[2];
+    return startup ? run_startup_mode(request, result, ops) : run_registry_clean_mode(request, result, ops);
+}
+
+int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
+    if (result_path.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(result_path.parent_path(), ec);
+        if (ec) return 3;
+    }
+    std::filesystem::path temp = result_path;
+    temp.replace_extension("json.tmp");
+    std::string bytes;
+    try {
+        json j;
+        j["success"] = success;
+        j["message"] = message;
+        bytes = j.dump();
+    } catch (const json::exception&) {
+        return 3;  // the message is not valid UTF-8
+    }
+    if (write_bytes(temp, bytes) != 0) return 3;
+    if (::rename(temp.c_str(), result_path.c_str()) != 0) return 3;
+    return success ? 0 : 1;
+}
+
+RegistryCleanRequestParse parse_registry_clean_request(std::string_view text) {
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        return {std::nullopt, e.what()};
+    }
+    if (!j.is_array()) return {std::nullopt, "invalid type, expected a sequence"};
+    std::vector<RegistryCleanupEntry> entries;
+    for (const auto& item : j) {
+        if (!item.is_object()) return {std::nullopt, "invalid type, expected struct RegistryCleanupEntry"};
+        RegistryCleanupEntry e;
+        for (auto [key, field] :
+             {std::pair{"name", &e.name}, std::pair{"registry_root", &e.registry_root},
+              std::pair{"registry_subkey", &e.registry_subkey}, std::pair{"reason", &e.reason}}) {
+            auto it = item.find(key);
+            if (it == item.end()) return {std::nullopt, std::string("missing field `") + key + "`"};
+            if (!it->is_string())
+                return {std::nullopt, std::string("invalid type for `") + key + "`, expected a string"};
+            *field = it->get<std::string>();
+        }
+        entries.push_back(std::move(e));
+    }
+    return {std::move(entries), {}};
+}
+
+}  // namespace brenvo

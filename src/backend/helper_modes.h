@@ -1,0 +1,72 @@
+#pragma once
+// The two elevated helper modes of the executable. The windowed process
+// starts a second copy through "runas" with
+//   --brenvo-elevated-startup <request path> <result path>
+//   --brenvo-elevated-registry-clean <request path> <result path>
+// as its first three arguments. The helper reads the JSON request, does its
+// one job, writes {"success":…,"message":…} to the result path (through a
+// temporary file renamed onto it) and ends with its exit code:
+//   0 written, success true; 1 written, success false;
+//   2 a path is missing after the switch (nothing read or written);
+//   3 the result file could not be written.
+// A helper never creates a window, never reads settings.json and never
+// touches the application state.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/startup_operation.h"
+#include "core/app_types.h"
+
+namespace brenvo {
+
+constexpr std::string_view kElevatedStartupSwitch = "--brenvo-elevated-startup";
+constexpr std::string_view kElevatedRegistryCleanSwitch = "--brenvo-elevated-registry-clean";
+
+// What deleting one registry key came to.
+struct RegistryKeyCleanOutcome {
+    enum class Kind { Deleted, Skipped, Failed };
+    Kind kind = Kind::Failed;
+    std::string error;  // Failed only
+};
+
+// The two operations the helpers apply. Features install the real ones with
+// install_helper_operations before main dispatches; until then stand-ins
+// answer that this build cannot do the change (always a failure, never a
+// pretended success).
+struct HelperOperations {
+    // nullopt on success, else the error text shown to the user.
+    std::function<std::optional<std::string>(const StartupOperation&)> set_startup_item_state;
+    // Root name ("HKCU", "HKLM64", ...) and subkey path of one key.
+    std::function<RegistryKeyCleanOutcome(const std::string& root, const std::string& subkey)>
+        clean_registry_keys;
+};
+
+void install_helper_operations(HelperOperations ops);  // an empty member keeps its stand-in
+HelperOperations helper_operations();
+// The stand-ins' failure texts.
+constexpr std::string_view kStartupChangeUnavailable = "此版本无法更改启动项状态";
+constexpr std::string_view kRegistryCleanUnavailable = "此版本无法删除注册表项";
+
+// Chooses the mode from the arguments after the program path: an exit code
+// when the first one is a helper switch (the helper has run), nullopt for the
+// UI mode.
+std::optional<int> run_helper_mode(const std::vector<std::string>& args, const HelperOperations& ops);
+
+// Writes the result record and returns 0 (success), 1 (failure) or 3 (not
+// written). The temporary file is `result_path` with its extension replaced by
+// "json.tmp"; it is left behind when the final rename fails.
+int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message);
+
+// The request of the registry-clean mode: a JSON array of entries with the
+// string fields name, registry_root, registry_subkey and reason.
+struct RegistryCleanRequestParse {
+    std::optional<std::vector<RegistryCleanupEntry>> entries;
+    std::string error;
+};
+RegistryCleanRequestParse parse_registry_clean_request(std::string_view text);
+
+}  // namespace brenvo

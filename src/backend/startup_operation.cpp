@@ -1,0 +1,176 @@
+#include "backend/startup_operation.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace brenvo {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Thrown inside the reader only, caught at its entry.
+struct ReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const json& field(const json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end()) throw ReadError(std::string("missing field `") + key + "`");
+    return *it;
+}
+
+std::string text_field(const json& obj, const char* key) {
+    const json& v = field(obj, key);
+    if (!v.is_string()) throw ReadError(std::string("invalid type for `") + key + "`, expected a string");
+    return v.get<std::string>();
+}
+
+bool bool_field(const json& obj, const char* key) {
+    const json& v = field(obj, key);
+    if (!v.is_boolean()) throw ReadError(std::string("invalid type for `") + key + "`, expected a boolean");
+    return v.get<bool>();
+}
+
+const json& object_value(const json& v, const char* what) {
+    if (!v.is_object()) throw ReadError(std::string("invalid type for `") + what + "`, expected an object");
+    return v;
+}
+
+RegistryRoot root_field(const json& obj, const char* key) {
+    std::string name = text_field(obj, key);
+    auto root = registry_root_from_variant_name(name);
+    if (!root) throw ReadError("unknown variant `" + name + "`, expected one of `Hkcu`, `Hklm64`, `Hklm32`");
+    return *root;
+}
+
+StartupApprovalLocation read_approval(const json& v) {
+    const json& obj = object_value(v, "approval");
+    return StartupApprovalLocation{root_field(obj, "root"), text_field(obj, "subkey"),
+                                   text_field(obj, "value_name")};
+}
+
+// An absent approval is written as null; a reader also takes a missing key.
+std::optional<StartupApprovalLocation> optional_approval(const json& obj) {
+    auto it = obj.find("approval");
+    if (it == obj.end() || it->is_null()) return std::nullopt;
+    return read_approval(*it);
+}
+
+json approval_json(const StartupApprovalLocation& a) {
+    json j;
+    j["root"] = std::string(registry_root_variant_name(a.root));
+    j["subkey"] = a.subkey;
+    j["value_name"] = a.value_name;
+    return j;
+}
+
+json optional_approval_json(const std::optional<StartupApprovalLocation>& a) {
+    return a ? approval_json(*a) : json(nullptr);
+}
+
+}  // namespace
+
+std::string_view registry_root_variant_name(RegistryRoot root) {
+    switch (root) {
+        case RegistryRoot::Hkcu:
+            return "Hkcu";
+        case RegistryRoot::Hklm64:
+            return "Hklm64";
+        case RegistryRoot::Hklm32:
+            return "Hklm32";
+    }
+    return "Hkcu";
+}
+
+std::optional<RegistryRoot> registry_root_from_variant_name(std::string_view name) {
+    if (name == "Hkcu") return RegistryRoot::Hkcu;
+    if (name == "Hklm64") return RegistryRoot::Hklm64;
+    if (name == "Hklm32") return RegistryRoot::Hklm32;
+    return std::nullopt;
+}
+
+StartupOperationJson serialize_startup_operation(const StartupOperation& op) {
+    json fields;
+    std::string variant;
+    if (auto* a = std::get_if<StartupOperationApproved>(&op)) {
+        variant = "Approved";
+        fields["approval"] = approval_json(a->approval);
+        fields["enabled"] = a->enabled;
+    } else if (auto* r = std::get_if<StartupOperationRegistryBackup>(&op)) {
+        variant = "RegistryBackup";
+        fields["root"] = std::string(registry_root_variant_name(r->root));
+        fields["subkey"] = r->subkey;
+        fields["value_name"] = r->value_name;
+        fields["value"] = r->value;
+        fields["disabled_id"] = r->disabled_id;
+        fields["approval"] = optional_approval_json(r->approval);
+        fields["enabled"] = r->enabled;
+    } else {
+        const auto& f = std::get<StartupOperationFolderBackup>(op);
+        variant = "FolderBackup";
+        fields["id"] = f.id;
+        fields["name"] = f.name;
+        fields["source"] = f.source;
+        fields["path"] = f.path.string();
+        fields["backup_path"] = f.backup_path.string();
+        fields["metadata_path"] = f.metadata_path.string();
+        fields["approval"] = optional_approval_json(f.approval);
+        fields["enabled"] = f.enabled;
+    }
+    json j;
+    j[variant] = std::move(fields);
+    try {
+        return {j.dump(), {}};
+    } catch (const json::exception& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+StartupOperationParse parse_startup_operation(std::string_view text) {
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        return {std::nullopt, e.what()};
+    }
+    try {
+        if (!j.is_object() || j.size() != 1)
+            throw ReadError("invalid type, expected an object with one key naming the change");
+        const std::string& variant = j.begin().key();
+        const json& obj = object_value(j.begin().value(), variant.c_str());
+        if (variant == "Approved") {
+            return {
+                StartupOperationApproved{read_approval(field(obj, "approval")), bool_field(obj, "enabled")},
+                {}};
+        }
+        if (variant == "RegistryBackup") {
+            StartupOperationRegistryBackup r;
+            r.root = root_field(obj, "root");
+            r.subkey = text_field(obj, "subkey");
+            r.value_name = text_field(obj, "value_name");
+            r.value = text_field(obj, "value");
+            r.disabled_id = text_field(obj, "disabled_id");
+            r.approval = optional_approval(obj);
+            r.enabled = bool_field(obj, "enabled");
+            return {r, {}};
+        }
+        if (variant == "FolderBackup") {
+            StartupOperationFolderBackup f;
+            f.id = text_field(obj, "id");
+            f.name = text_field(obj, "name");
+            f.source = text_field(obj, "source");
+            f.path = text_field(obj, "path");
+            f.backup_path = text_field(obj, "backup_path");
+            f.metadata_path = text_field(obj, "metadata_path");
+            f.approval = optional_approval(obj);
+            f.enabled = bool_field(obj, "enabled");
+            return {f, {}};
+        }
+        throw ReadError("unknown variant `" + variant +
+                        "`, expected one of `Approved`, `RegistryBackup`, `FolderBackup`");
+    } catch (const ReadError& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+}  // namespace brenvo

@@ -1,0 +1,248 @@
+#include "backend/helper_modes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/process.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+using testing::StartsWith;
+
+using Kind = RegistryKeyCleanOutcome::Kind;
+
+const char* kApprovedRequest =
+    R"({"Approved":{"approval":{"root":"Hklm64","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run","value_name":"Tool"},"enabled":false}})";
+
+struct Recorder {
+    std::vector<StartupOperation> startup_calls;
+    std::vector<std::string> clean_calls;
+    std::optional<std::string> startup_answer;
+    std::vector<RegistryKeyCleanOutcome> clean_answers;
+
+    HelperOperations ops() {
+        return HelperOperations{[this](const StartupOperation& op) {
+                                    startup_calls.push_back(op);
+                                    return startup_answer;
+                                },
+                                [this](const std::string& root, const std::string& subkey) {
+                                    clean_calls.push_back(root + "|" + subkey);
+                                    auto answer = clean_answers.at(clean_calls.size() - 1);
+                                    return answer;
+                                }};
+    }
+};
+
+class HelperModes : public testing::Test {
+protected:
+    int run(std::vector<std::string> args) { return run_helper_mode(args, rec_.ops()).value_or(-1); }
+    std::string result_text() { return read_file(result_); }
+    TempDir dir_;
+    std::filesystem::path request_ = dir_ / "x.request.json";
+    std::filesystem::path result_ = dir_ / "x.result.json";
+    Recorder rec_;
+};
+
+TEST_F(HelperModes, OnlyTheFirstArgumentSelectsAHelper) {
+    EXPECT_EQ(run_helper_mode({}, rec_.ops()), std::nullopt);
+    EXPECT_EQ(run_helper_mode({"--other", "--brenvo-elevated-startup", "a", "b"}, rec_.ops()), std::nullopt);
+    EXPECT_EQ(run_helper_mode({"a", "--brenvo-elevated-registry-clean", "a", "b"}, rec_.ops()), std::nullopt);
+    EXPECT_EQ(run_helper_mode({"--BRENVO-ELEVATED-STARTUP", "a", "b"}, rec_.ops()), std::nullopt);
+}
+
+TEST_F(HelperModes, MissingPathsEndWithCode2AndTouchNothing) {
+    write_file(request_, kApprovedRequest);
+    for (const char* sw : {"--brenvo-elevated-startup", "--brenvo-elevated-registry-clean"}) {
+        EXPECT_EQ(run({sw}), 2);
+        EXPECT_EQ(run({sw, request_.string()}), 2);
+    }
+    EXPECT_TRUE(rec_.startup_calls.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
+
+TEST_F(HelperModes, StartupChangeAppliedAndReported) {
+    write_file(request_, kApprovedRequest);
+    EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), result_.string()}), 0);
+    EXPECT_EQ(result_text(), "{\"success\":true,\"message\":\"启动项状态已更新\"}");
+    ASSERT_EQ(rec_.startup_calls.size(), 1u);
+    auto* op = std::get_if<StartupOperationApproved>(&rec_.startup_calls[0]);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->approval.root, RegistryRoot::Hklm64);
+    EXPECT_EQ(op->approval.value_name, "Tool");
+    EXPECT_FALSE(op->enabled);
+    EXPECT_TRUE(std::filesystem::exists(request_)) << "the request belongs to the windowed process";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "x.result.json.tmp"));
+
+    rec_.startup_answer = "写入启动项状态失败：拒绝访问。 (os error 5)";
+    EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), result_.string()}), 1);
+    EXPECT_EQ(result_text(),
+              "{\"success\":false,\"message\":\"写入启动项状态失败：拒绝访问。 (os error 5)\"}");
+}
+
+TEST_F(HelperModes, UnreadableOrInvalidRequests) {
+    struct Case {
+        const char* sw;
+        const char* content;  // nullptr: no request file
+        const char* prefix;
+    } cases[] = {
+        {"--brenvo-elevated-startup", nullptr, "读取启动项请求失败：系统找不到指定的文件。 (os error 2)"},
+        {"--brenvo-elevated-registry-clean", nullptr,
+         "读取注册表清理请求失败：系统找不到指定的文件。 (os error 2)"},
+        {"--brenvo-elevated-startup", "{not json", "解析启动项请求失败："},
+        {"--brenvo-elevated-registry-clean", "{not json", "解析注册表清理请求失败："},
+        {"--brenvo-elevated-startup", R"({"Unknown":{}})", "解析启动项请求失败：unknown variant `Unknown`"},
+        {"--brenvo-elevated-startup", R"({"Approved":{"approval":null,"enabled":true}})",
+         "解析启动项请求失败："},
+        {"--brenvo-elevated-startup",
+         R"({"Approved":{"approval":{"root":"Hklm64","subkey":"s","value_name":"v"}}})",
+         "解析启动项请求失败：missing field `enabled`"},
+        {"--brenvo-elevated-registry-clean", R"({"name":"x"})", "解析注册表清理请求失败："},
+        {"--brenvo-elevated-registry-clean", R"([{"name":"x","registry_root":"HKCU","registry_subkey":"k"}])",
+         "解析注册表清理请求失败：missing field `reason`"},
+        {"--brenvo-elevated-registry-clean",
+         R"([{"name":"x","registry_root":1,"registry_subkey":"k","reason":"r"}])",
+         "解析注册表清理请求失败："},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(request_);
+        if (c.content) write_file(request_, c.content);
+        EXPECT_EQ(run({c.sw, request_.string(), result_.string()}), 1) << c.prefix;
+        auto j = nlohmann::json::parse(result_text());
+        EXPECT_EQ(j["success"], false);
+        EXPECT_THAT(j["message"].get<std::string>(), StartsWith(c.prefix));
+    }
+    EXPECT_TRUE(rec_.startup_calls.empty());
+    EXPECT_TRUE(rec_.clean_calls.empty());
+}
+
+TEST_F(HelperModes, RegistryCleanCounts) {
+    const std::string entry_a =
+        R"({"name":"A","registry_root":"HKLM64","registry_subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A}","reason":"r"})";
+    const std::string entry_b =
+        R"({"reason":"r","registry_subkey":"K2","registry_root":"HKCU","name":"B","extra":1})";
+    struct Case {
+        std::string request;
+        std::vector<RegistryKeyCleanOutcome> answers;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"[]", {}, 0, "已清理 0 个注册表项，跳过 0 个，失败 0 个"},
+        {"[" + entry_a + "]", {{Kind::Skipped, ""}}, 0, "已清理 0 个注册表项，跳过 1 个，失败 0 个"},
+        {"[" + entry_a + "," + entry_b + "]",
+         {{Kind::Deleted, ""}, {Kind::Failed, "拒绝访问"}},
+         0,
+         "已清理 1 个注册表项，跳过 0 个，失败 1 个"},
+        {"[" + entry_a + "," + entry_b + "]", {{Kind::Failed, "x"}, {Kind::Failed, "y"}}, 1, "清理失败 2 个"},
+        {"[" + entry_a + "," + entry_b + "]", {{Kind::Skipped, ""}, {Kind::Failed, "y"}}, 1, "清理失败 1 个"},
+    };
+    for (auto& c : cases) {
+        rec_.clean_calls.clear();
+        rec_.clean_answers = c.answers;
+        write_file(request_, c.request);
+        EXPECT_EQ(run({"--brenvo-elevated-registry-clean", request_.string(), result_.string()}), c.code);
+        nlohmann::ordered_json expected;
+        expected["success"] = c.code == 0;
+        expected["message"] = c.message;
+        EXPECT_EQ(result_text(), expected.dump());
+        EXPECT_EQ(rec_.clean_calls.size(), c.answers.size());
+    }
+    EXPECT_EQ(rec_.clean_calls,
+              (std::vector<std::string>{"HKLM64|Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A}",
+                                        "HKCU|K2"}));
+}
+
+TEST_F(HelperModes, ResultWriting) {
+    // The folder is created; the temporary name is beside the result.
+    auto nested = dir_ / "a" / "b" / "r.result.json";
+    EXPECT_EQ(write_helper_result(nested, true, "ok"), 0);
+    EXPECT_EQ(read_file(nested), "{\"success\":true,\"message\":\"ok\"}");
+    // An existing result is replaced; a name without extension works too.
+    EXPECT_EQ(write_helper_result(nested, false, "引号\"与\\"), 1);
+    EXPECT_EQ(read_file(nested), "{\"success\":false,\"message\":\"引号\\\"与\\\\\"}");
+    EXPECT_EQ(write_helper_result(dir_ / "plain", true, "x"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "plain"));
+
+    // A folder in the way of the result's folder, a message that cannot be
+    // serialised, a result path that is a folder (the rename fails and the
+    // temporary file stays).
+    write_file(dir_ / "file", "");
+    EXPECT_EQ(write_helper_result(dir_ / "file" / "r.json", true, "x"), 3);
+    EXPECT_EQ(write_helper_result(dir_ / "bad.result.json", true, "\xC3\x28"), 3);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.result.json.tmp"));
+    std::filesystem::create_directories(dir_ / "dir.result.json" / "inner");
+    EXPECT_EQ(write_helper_result(dir_ / "dir.result.json", true, "x"), 3);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "dir.result.json.tmp"));
+    // In the startup mode a failed write ends with 3.
+    write_file(request_, kApprovedRequest);
+    EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), (dir_ / "file" / "r.json").string()}), 3);
+}
+
+TEST_F(HelperModes, StandinsFailInsteadOfPretending) {
+    auto ops = helper_operations();
+    write_file(request_, kApprovedRequest);
+    EXPECT_EQ(run_helper_mode({"--brenvo-elevated-startup", request_.string(), result_.string()}, ops), 1);
+    EXPECT_EQ(nlohmann::json::parse(result_text())["message"], std::string(kStartupChangeUnavailable));
+    write_file(request_, "[]");
+    EXPECT_EQ(run_helper_mode({"--brenvo-elevated-registry-clean", request_.string(), result_.string()}, ops),
+              0);
+    EXPECT_EQ(nlohmann::json::parse(result_text())["message"], "已清理 0 个注册表项，跳过 0 个，失败 0 个");
+}
+
+TEST(StartupOperationJson, RoundTripOfEveryVariant) {
+    StartupApprovalLocation approval{RegistryRoot::Hklm32, "Software\\X\\StartupApproved\\Run32", "名称"};
+    StartupOperationRegistryBackup reg{RegistryRoot::Hkcu,
+                                       "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                       "Tool",
+                                       "\"C:\\Tool\\tool.exe\" -q",
+                                       "0123456789abcdef",
+                                       std::nullopt,
+                                       true};
+    StartupOperationFolderBackup folder{"fedcba9876543210", "App",         "启动文件夹", "/s/App.lnk",
+                                        "/b/App.lnk",       "/b/App.json", approval,     false};
+    for (const StartupOperation& op : {StartupOperation{StartupOperationApproved{approval, true}},
+                                       StartupOperation{reg}, StartupOperation{folder}}) {
+        auto out = serialize_startup_operation(op);
+        ASSERT_TRUE(out.json) << out.error;
+        auto back = parse_startup_operation(*out.json);
+        ASSERT_TRUE(back.operation) << back.error;
+        EXPECT_EQ(*back.operation, op) << *out.json;
+    }
+    EXPECT_EQ(
+        *serialize_startup_operation(StartupOperation{reg}).json,
+        R"({"RegistryBackup":{"root":"Hkcu","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Run","value_name":"Tool","value":"\"C:\\Tool\\tool.exe\" -q","disabled_id":"0123456789abcdef","approval":null,"enabled":true}})");
+    // A path that is not valid Unicode cannot be written.
+    folder.path = std::string("/s/\xFF.lnk");
+    EXPECT_FALSE(serialize_startup_operation(StartupOperation{folder}).json);
+    // Two variant keys are not one change.
+    EXPECT_FALSE(parse_startup_operation(R"({"Approved":{},"FolderBackup":{}})").operation);
+}
+
+TEST(HelperBinary, MissingPathEndsWithCode2) {
+    auto exe = std::filesystem::path(BRENVO_TEST_BINARY_DIR).parent_path() / "brenvo";
+    if (!std::filesystem::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
+    TempDir dir;
+    auto outcome =
+        run_process({exe.string(), {"--brenvo-elevated-startup", (dir / "r.json").string()}, {}, {}});
+    ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
+    EXPECT_EQ(std::get<ProcessResult>(outcome).exit_code, 2u);
+    write_file(dir / "req.json", "[]");
+    outcome = run_process(
+        {exe.string(),
+         {"--brenvo-elevated-registry-clean", (dir / "req.json").string(), (dir / "out" / "r.json").string()},
+         {},
+         {}});
+    ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
+    EXPECT_EQ(std::get<ProcessResult>(outcome).exit_code, 0u);
+    EXPECT_EQ(read_file(dir / "out" / "r.json"),
+              "{\"success\":true,\"message\":\"已清理 0 个注册表项，跳过 0 个，失败 0 个\"}");
+}
+
+}  // namespace
+}  // namespace brenvo
