@@ -1,0 +1,474 @@
+#include "backend/duplicates.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "backend/explorer.h"
+#include "backend/handlers.h"
+#include "backend/navigation.h"
+#include "backend/pages/clean_pages.h"
+#include "backend/pages/page_setters.h"
+#include "core/path_util.h"
+#include "core/text_util.h"
+#include "platform/known_folders.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+
+namespace {
+
+std::string count_text(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+void log_info(AppState& s, const std::string& text) {
+    push_log_entry(s.log, log_entry_info(text));
+}
+void log_error(AppState& s, std::string text) {
+    push_log_entry(s.log, log_entry_error(std::move(text)));
+}
+
+bool is_existing_folder(const std::filesystem::path& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_directory(p, ec);
+}
+
+bool busy(const AppState& s) {
+    return s.scan_running || s.clean_running;
+}
+
+void push_results(ui::MainWindow& w, const AppState& s) {
+    push_overview_page(w, s);
+    push_duplicate_page(w, s);
+}
+
+void start_duplicate_delete(const Backend& b, std::vector<std::filesystem::path> paths,
+                            const char* progress_text, SelectionKeys keys) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
+        s.clean_running = true;
+        s.clean_task_progress = 0.0f;
+        s.clean_status_text = progress_text;
+        push_shell_state(w, s);
+    });
+    start_quarantine_user_files_worker(
+        b, std::move(paths),
+        [keys = std::move(keys)](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+            apply_duplicate_delete_result(s, w, out, keys);
+        });
+}
+
+}  // namespace
+
+// ---- Scan locations
+
+bool same_scan_location(const std::filesystem::path& a, const std::filesystem::path& b) {
+#ifdef _WIN32
+    return path_key_of(a) == path_key_of(b);
+#else
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return dupes::path_components_equal(a, b);
+#endif
+}
+
+std::vector<std::filesystem::path> default_scan_locations() {
+    static constexpr KnownFolder kFolders[] = {
+        KnownFolder::Desktop, KnownFolder::Downloads, KnownFolder::Documents, KnownFolder::Music,
+        KnownFolder::Videos,  KnownFolder::Pictures,  KnownFolder::Public};
+    std::vector<std::filesystem::path> out;
+    for (KnownFolder f : kFolders) {
+        const auto p = known_folder_path(f);
+        if (!p || p->empty()) continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(*p, ec)) continue;
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const std::filesystem::path& taken) { return same_scan_location(taken, *p); }))
+            continue;
+        out.push_back(*p);
+    }
+    return out;
+}
+
+std::vector<std::filesystem::path> existing_scan_folders(const AppState& s) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& p : s.scan_locations)
+        if (is_existing_folder(p)) out.push_back(p);
+    return out;
+}
+
+void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome& outcome) {
+    s.folder_picker_open = false;
+    switch (outcome.kind) {
+        case FolderPickOutcome::Kind::Failed:
+            s.status_text = "打开文件夹选择器失败";
+            log_error(s, "选择重复文件扫描位置失败：" + outcome.text);
+            break;
+        case FolderPickOutcome::Kind::Cancelled:
+            s.status_text = "已取消添加扫描位置";
+            break;
+        case FolderPickOutcome::Kind::Chosen: {
+            const std::filesystem::path f(outcome.text);
+            if (outcome.text.empty()) {
+                s.status_text = "已取消添加扫描位置";
+            } else if (std::any_of(
+                           s.scan_locations.begin(), s.scan_locations.end(),
+                           [&](const std::filesystem::path& p) { return same_scan_location(p, f); })) {
+                s.status_text = "该扫描位置已在列表中";
+            } else if (is_existing_folder(f)) {
+                s.scan_locations.push_back(f);
+                s.status_text = "已添加扫描位置：" + path_text(f);
+            } else {
+                s.status_text = "所选扫描位置已不存在";
+            }
+            break;
+        }
+    }
+    refresh_all_pages(w, s);
+}
+
+void on_open_duplicate_finder(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        if (busy(s)) return;
+        s.cleanup_tool = 5;
+        s.duplicate_scope_shown = true;
+        s.status_text = "请设置重复文件扫描位置";
+        refresh_all_pages(w, s);
+    });
+}
+
+void on_restore_default_folders(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        if (busy(s)) return;
+        s.scan_locations = default_scan_locations();
+        s.status_text = "已恢复常用目录作为扫描范围";
+        refresh_all_pages(w, s);
+    });
+}
+
+void on_remove_duplicate_folder(const Backend& b, int row) {
+    b.with_window([row](AppState& s, ui::MainWindow& w) {
+        if (busy(s)) return;
+        if (row >= 0 && static_cast<std::size_t>(row) < s.scan_locations.size()) {
+            const std::filesystem::path removed = s.scan_locations[static_cast<std::size_t>(row)];
+            s.scan_locations.erase(s.scan_locations.begin() + row);
+            s.status_text = "已移除扫描位置：" + path_text(removed);
+        }
+        refresh_all_pages(w, s);
+    });
+}
+
+void on_pick_duplicate_folder(const Backend& b) {
+    bool start = false;
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        if (busy(s) || s.folder_picker_open) return;
+        s.folder_picker_open = true;
+        s.status_text = "正在打开文件夹选择器...";
+        push_shell_state(w, s);
+        push_duplicate_page(w, s);
+        start = true;
+    });
+    if (!start) return;
+    start_worker(
+        b,
+        [b] {
+            FolderPickOutcome outcome;
+            try {
+                outcome = folder_picker().pick("选择重复文件扫描位置");
+            } catch (const std::exception& e) {
+                outcome = {FolderPickOutcome::Kind::Failed, e.what()};
+            }
+            b.post_locked([outcome = std::move(outcome)](AppState& s, ui::MainWindow& w) {
+                apply_picked_folder(s, w, outcome);
+            });
+        },
+        [b](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                apply_picked_folder(s, w, FolderPickOutcome{FolderPickOutcome::Kind::Failed, error});
+            });
+        });
+}
+
+// ---- Scan
+
+std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups) {
+    std::vector<DuplicateEntry> out;
+    for (const auto& g : groups) {
+        const std::string label = "重复组 " + count_text(g.number);
+        for (std::size_t idx : dupes::listing_order(g)) {
+            out.push_back(DuplicateEntry{label, dupes::file_name_text(g.paths[idx]), g.paths[idx], g.number,
+                                         g.size, idx == 0});
+        }
+    }
+    return out;
+}
+
+DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
+                                        const dupes::ScanHooks& hooks) {
+    dupes::ScanOutcome r = dupes::find_duplicates(folders, hooks);
+    if (r.error) return DuplicateScanOutcome{{}, r.error};
+    return DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt};
+}
+
+void recount_duplicates(AppState& s) {
+    std::set<std::uint64_t> groups;
+    std::uint64_t copies = 0;
+    for (const auto& e : s.duplicate_entries) {
+        groups.insert(e.group_number);
+        if (!e.keep) ++copies;
+    }
+    s.duplicate_group_count = groups.size();
+    s.duplicate_copy_count = copies;
+    const std::uint64_t pages = duplicate_page_count(s.duplicate_entries.size());
+    if (pages == 0)
+        s.duplicate_page = 0;
+    else if (s.duplicate_page >= pages)
+        s.duplicate_page = pages - 1;
+}
+
+void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    if (!scan_report_is_current(s, r)) return;
+    s.cleanup_tool = 5;
+    if (r.total == 0) {
+        s.scan_progress = 0.03f;
+        s.scan_status_text = r.text;
+    } else {
+        const float f = static_cast<float>(r.done) / static_cast<float>(r.total);
+        s.scan_progress = std::min(1.0f, std::max(0.03f, f));
+        if (r.done >= r.total)
+            s.scan_status_text = "正在整理扫描结果...";
+        else
+            s.scan_status_text = r.text + "（" + count_text(r.done) + "/" + count_text(r.total) + ")";
+    }
+    push_shell_state(w, s);
+    push_overview_page(w, s);
+}
+
+void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                 const DuplicateScanOutcome& outcome) {
+    if (!accept_tool_scan_result(s, request_id)) return;
+    s.cleanup_tool = 5;
+    s.scan_running = false;
+    if (outcome.error) {
+        s.duplicate_entries.clear();
+        s.duplicates_scanned = false;
+        s.duplicate_scope_shown = true;
+        s.duplicate_page = 0;
+        s.duplicate_group_count = 0;
+        s.duplicate_copy_count = 0;
+        s.scan_progress = 0.0f;
+        s.scan_status_text = "重复文件扫描失败";
+        s.status_text = "重复文件扫描失败";
+        log_error(s, "重复文件扫描失败：" + *outcome.error);
+    } else {
+        std::uint64_t copies = 0, bytes = 0;
+        for (const auto& e : outcome.entries) {
+            if (e.keep) continue;
+            ++copies;
+            bytes += e.size;
+        }
+        s.duplicate_entries = outcome.entries;
+        s.duplicates_scanned = true;
+        s.duplicate_scope_shown = false;
+        s.duplicate_page = 0;
+        recount_duplicates(s);
+        s.scan_progress = 1.0f;
+        s.scan_status_text = "重复文件扫描完成";
+        if (copies == 0)
+            s.status_text = "未发现重复文件";
+        else
+            s.status_text = "已找到 " + count_text(s.duplicate_group_count) + " 组重复文件，" +
+                            count_text(copies) + " 个可清理副本，共 " + format_size(bytes);
+        log_info(s, s.status_text);
+    }
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+void on_scan_duplicates(const Backend& b) {
+    std::optional<RunTicket> ticket;
+    std::vector<std::filesystem::path> folders;
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        if (busy(s)) return;
+        folders = existing_scan_folders(s);
+        if (folders.empty()) {
+            s.cleanup_tool = 5;
+            s.duplicate_scope_shown = true;
+            s.status_text = dupes::kNoRootText;
+            refresh_all_pages(w, s);
+            return;
+        }
+        ticket = begin_tool_scan(s);
+        if (!ticket) return;
+        s.cleanup_tool = 5;
+        s.scan_progress = 0.0f;
+        s.duplicate_scope_shown = false;
+        s.scan_status_text = "正在准备重复文件扫描...";
+        s.duplicate_entries.clear();
+        s.duplicates_scanned = false;
+        s.duplicate_selection.clear();
+        s.duplicate_page = 0;
+        s.duplicate_group_count = 0;
+        s.duplicate_copy_count = 0;
+        s.status_text = "正在扫描重复文件...";
+        push_shell_state(w, s);
+        push_overview_page(w, s);
+        push_duplicate_page(w, s);
+    });
+    if (!ticket) return;
+    const std::uint64_t id = ticket->request_id;
+    const CancelToken token = ticket->cancel;
+    ProgressReporter reporter = make_scan_reporter(b, id, apply_duplicate_scan_progress);
+    start_worker(
+        b,
+        [b, id, token, reporter, folders = std::move(folders)] {
+            DuplicateScanOutcome out;
+            try {
+                dupes::ScanHooks hooks;
+                hooks.is_cancelled = [token] { return token.cancelled(); };
+                hooks.progress = [reporter](std::uint64_t d, std::uint64_t t, const std::string& m) {
+                    reporter(d, t, m);
+                };
+                out = run_duplicate_scan(folders, hooks);
+            } catch (const std::exception& e) {
+                out = DuplicateScanOutcome{{}, std::string(e.what())};
+            }
+            b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
+                apply_duplicate_scan_result(s, w, id, out);
+            });
+        },
+        [b, id](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                apply_duplicate_scan_result(s, w, id, DuplicateScanOutcome{{}, error});
+            });
+        });
+}
+
+// ---- Results
+
+void on_duplicate_next_page(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        if (s.duplicate_page + 1 >= duplicate_page_count(s.duplicate_entries.size())) return;
+        ++s.duplicate_page;
+        push_results(w, s);
+    });
+}
+
+void on_duplicate_prev_page(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        if (s.duplicate_page == 0) return;
+        --s.duplicate_page;
+        push_results(w, s);
+    });
+}
+
+void on_toggle_duplicate_file(const Backend& b, int row, bool checked) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        const auto entry = duplicate_entry_at(s, row);
+        if (!entry || entry->keep) return;
+        if (checked)
+            s.duplicate_selection.insert(file_selection_key(*entry));
+        else
+            s.duplicate_selection.erase(file_selection_key(*entry));
+        push_results(w, s);
+    });
+}
+
+void on_select_all_duplicates(const Backend& b, bool checked) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.duplicate_selection.clear();
+        if (checked)
+            for (const auto& e : s.duplicate_entries)
+                if (!e.keep) s.duplicate_selection.insert(file_selection_key(e));
+        push_results(w, s);
+    });
+}
+
+void on_open_duplicate_location(const Backend& b, int row) {
+    std::optional<DuplicateEntry> entry;
+    b.with_window([&](AppState& s, ui::MainWindow&) { entry = duplicate_entry_at(s, row); });
+    if (!entry) return;
+    const ExplorerOutcome r = open_in_explorer(entry->path, entry->file_name);
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        if (r.ok) {
+            s.status_text = r.text;
+            log_info(s, r.text);
+        } else {
+            s.status_text = "打开位置失败";
+            log_error(s, "打开重复文件位置失败：" + r.text);
+        }
+        push_shell_state(w, s);
+        push_log_page(w, s);
+    });
+}
+
+std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : s.duplicate_entries)
+        if (!e.keep && s.duplicate_selection.count(file_selection_key(e))) out.push_back(e.path);
+    return out;
+}
+
+void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys) {
+    auto& entries = s.duplicate_entries;
+    std::erase_if(entries, [&](const DuplicateEntry& e) { return keys.count(file_selection_key(e)) != 0; });
+    std::map<std::uint64_t, std::size_t> per_group;
+    for (const auto& e : entries) ++per_group[e.group_number];
+    std::erase_if(entries, [&](const DuplicateEntry& e) { return per_group[e.group_number] < 2; });
+    std::set<std::string> remaining;
+    for (const auto& e : entries) remaining.insert(file_selection_key(e));
+    std::erase_if(s.duplicate_selection, [&](const std::string& k) { return remaining.count(k) == 0; });
+    recount_duplicates(s);
+}
+
+void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
+                                   const SelectionKeys& keys) {
+    s.clean_running = false;
+    finish_counted_run(s);
+    if (!outcome.ok) {
+        s.status_text = "删除重复文件失败";
+        log_error(s, "删除重复文件失败：" + outcome.text);
+    } else {
+        remove_deleted_duplicates(s, keys);
+        s.status_text = outcome.text;
+        log_info(s, outcome.text);
+    }
+    push_overview_page(w, s);
+    push_duplicate_page(w, s);
+    push_shell_state(w, s);
+    push_log_page(w, s);
+}
+
+void on_delete_duplicate_file(const Backend& b, int row) {
+    std::optional<DuplicateEntry> entry;
+    b.with_window([&](AppState& s, ui::MainWindow&) { entry = duplicate_entry_at(s, row); });
+    if (!entry || entry->keep) return;
+    start_duplicate_delete(b, {entry->path}, "正在删除重复文件...",
+                           SelectionKeys{file_selection_key(*entry)});
+}
+
+void on_delete_selected_duplicates(const Backend& b) {
+    std::vector<std::filesystem::path> paths;
+    b.with_window([&](AppState& s, ui::MainWindow&) { paths = selected_duplicate_paths(s); });
+    if (paths.empty()) {
+        b.with_window([](AppState& s, ui::MainWindow& w) {
+            s.status_text = "没有选中的重复文件";
+            log_info(s, s.status_text);
+            push_shell_state(w, s);
+            push_log_page(w, s);
+        });
+        return;
+    }
+    SelectionKeys keys;
+    for (const auto& p : paths) keys.insert(path_text(p));
+    start_duplicate_delete(b, std::move(paths), "正在批量删除重复文件...", std::move(keys));
+}
+
+}  // namespace brenvo

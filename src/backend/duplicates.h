@@ -1,0 +1,61 @@
+#pragma once
+// The duplicate finder (cleanup tool 5): its scan locations, the scan over
+// them, the paged results and the deletion of copies into the quarantine.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/large_files.h"
+#include "core/app_state.h"
+#include "core/bridge.h"
+#include "core/progress.h"
+#include "platform/folder_picker.h"
+#include "system/duplicates.h"
+
+namespace brenvo {
+
+// ---- Scan locations
+
+// Desktop, Downloads, Documents, Music, Videos, Pictures, Public: those that
+// resolve and exist, each folder once.
+std::vector<std::filesystem::path> default_scan_locations();
+// Whether two folder paths name one scan location. Here: the same folder
+// (device and inode) or, when either is missing, equal component by
+// component; a Windows build compares path_key.
+bool same_scan_location(const std::filesystem::path& a, const std::filesystem::path& b);
+// The entries of scan_locations that are existing folders, in list order.
+std::vector<std::filesystem::path> existing_scan_folders(const AppState& s);
+// UI thread, AppState locked: the picker's outcome.
+void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome& outcome);
+
+// ---- Scan and results
+
+struct DuplicateScanOutcome {
+    std::vector<DuplicateEntry> entries;
+    std::optional<std::string> error;
+};
+// The engine's groups as result entries, by group number, then path text.
+std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups);
+// The worker's body.
+DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
+                                        const dupes::ScanHooks& hooks);
+
+void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
+void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                 const DuplicateScanOutcome& outcome);
+// Group and copy counts; the page clamped to the last one (0 when empty).
+void recount_duplicates(AppState& s);
+
+// ---- Deletion
+
+// Paths of the ticked entries that are not kept, in list order over all pages.
+std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s);
+// Drops the entries of `keys`, then every group left with one file, then
+// ticks no entry has any more; recounts.
+void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys);
+void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
+                                   const SelectionKeys& keys);
+
+}  // namespace brenvo

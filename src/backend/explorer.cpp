@@ -1,0 +1,41 @@
+#include "backend/explorer.h"
+
+#include <system_error>
+
+#include "core/path_util.h"
+#include "platform/os_error.h"
+#include "platform/shell.h"
+
+namespace brenvo {
+
+namespace {
+
+bool names_regular_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+// Empty on success, else the system's text for the shell's error.
+std::string open_folder(const std::filesystem::path& target) {
+    const ShellExecuteResult r = shell().execute("open", target.native(), "", "", kSwShowNormal);
+    if (r.ok()) return {};
+    const int code = r.last_error != 0 ? static_cast<int>(r.last_error) : static_cast<int>(r.value);
+    return os_error_text(code);
+}
+
+}  // namespace
+
+ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label) {
+    std::filesystem::path target = path;
+    if (names_regular_file(path) && path.has_parent_path()) target = path.parent_path();
+    std::string error = open_folder(target);
+    if (!error.empty()) return {false, std::move(error)};
+    return {true, "已打开 " + label + " 的所在位置"};
+}
+
+std::string show_file_location(const std::filesystem::path& file) {
+    if (!names_regular_file(file)) return "目标文件不存在或已被移动";
+    return open_folder(file.has_parent_path() ? file.parent_path() : file);
+}
+
+}  // namespace brenvo

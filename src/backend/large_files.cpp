@@ -1,0 +1,399 @@
+#include "backend/large_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+#include "backend/explorer.h"
+#include "backend/handlers.h"
+#include "backend/navigation.h"
+#include "backend/pages/page_setters.h"
+#include "core/path_util.h"
+#include "core/progress.h"
+#include "core/text_util.h"
+#include "platform/known_folders.h"
+#include "system/dir_walker.h"
+#include "system/quarantine.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+
+namespace {
+
+bool exists_no_follow(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+std::string count_text(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+void log_info(AppState& s, const std::string& text) {
+    push_log_entry(s.log, log_entry_info(text));
+}
+void log_error(AppState& s, std::string text) {
+    push_log_entry(s.log, log_entry_error(std::move(text)));
+}
+
+std::optional<LargeFileItem> large_file_at(const AppState& s, int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= s.large_files.size()) return std::nullopt;
+    return s.large_files[static_cast<std::size_t>(row)];
+}
+
+void start_large_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
+                             const char* progress_text, std::optional<std::filesystem::path> single,
+                             SelectionKeys keys) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
+        s.clean_running = true;
+        s.clean_task_progress = 0.0f;
+        s.clean_status_text = progress_text;
+        push_shell_state(w, s);
+    });
+    start_quarantine_user_files_worker(b, std::move(paths),
+                                       [single = std::move(single), keys = std::move(keys)](
+                                           AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                                           apply_large_file_delete_result(s, w, out, single, keys);
+                                       });
+}
+
+}  // namespace
+
+std::string user_file_key(const std::filesystem::path& p) {
+    return path_text(p);
+}
+
+std::vector<std::filesystem::path> large_file_scan_roots() {
+    static constexpr KnownFolder kFolders[] = {KnownFolder::Desktop, KnownFolder::Downloads,
+                                               KnownFolder::Documents, KnownFolder::Videos,
+                                               KnownFolder::Pictures};
+    std::vector<std::filesystem::path> roots;
+    std::vector<std::pair<dev_t, ino_t>> ids;
+    for (KnownFolder f : kFolders) {
+        const auto p = known_folder_path(f);
+        if (!p || p->empty() || !exists_no_follow(*p)) continue;
+        if (std::any_of(roots.begin(), roots.end(),
+                        [&](const std::filesystem::path& r) { return dupes::path_components_equal(r, *p); }))
+            continue;
+        // The same folder under another name (a link) is walked once.
+        struct stat st {};
+        if (::stat(p->c_str(), &st) == 0) {
+            const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+            ids.push_back(id);
+        }
+        roots.push_back(*p);
+    }
+    return roots;
+}
+
+LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
+                                      const dupes::ScanHooks& hooks) {
+    LargeFileScanOutcome out;
+    const std::uint64_t n = roots.size();
+    hooks.report(0, n, "正在准备扫描大文件...");
+    dupes::FileCollector collector;
+    WalkOptions options;
+    options.stat_files = true;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (hooks.cancelled()) {
+            out.error = dupes::kCancelledText;
+            return out;
+        }
+        const std::string shown = path_text(roots[i]);
+        hooks.report(i, n, shown);
+        if (exists_no_follow(roots[i])) {
+            walk_directory(roots[i], options, [&](const WalkEntry& e) {
+                if (hooks.cancelled()) return WalkAction::Stop;
+                if (e.kind == WalkKind::Regular && e.stat_ok && e.size >= kLargeFileThreshold)
+                    collector.add(dupes::FileRecord{e.path, e.size, e.device, e.inode});
+                return WalkAction::Continue;
+            });
+            if (hooks.cancelled()) {
+                out.error = dupes::kCancelledText;
+                return out;
+            }
+        }
+        hooks.report(i + 1, n, shown);
+    }
+    if (hooks.cancelled()) {
+        out.error = dupes::kCancelledText;
+        return out;
+    }
+    std::vector<std::pair<std::string, LargeFileItem>> keyed;
+    for (auto& f : collector.take()) {
+        LargeFileItem item{dupes::file_name_text(f.path), f.path, f.size};
+        keyed.emplace_back(user_file_key(f.path), std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.second.size != b.second.size) return a.second.size > b.second.size;
+        return a.first < b.first;
+    });
+    for (auto& k : keyed) out.items.push_back(std::move(k.second));
+    hooks.report(n, n, "正在汇总大文件扫描结果...");
+    return out;
+}
+
+std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& item : s.large_files)
+        if (s.large_file_selection.count(user_file_key(item.path))) out.push_back(item.path);
+    return out;
+}
+
+// ---- User-file deletion
+
+UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::path>& paths,
+                                            const std::filesystem::path& data_root,
+                                            const UserFileDeleteProgress& report) {
+    report(0, "正在准备处理文件...");
+    const QuarantineDirResult batch = quarantine_dir(data_root, kQuarantineKindUserFileDelete);
+    if (!batch.ok()) return {false, batch.error};
+    std::uint64_t moved = 0, failed = 0, i = 0;
+    std::string first_error;
+    for (const auto& p : paths) {
+        ++i;
+        const std::string shown = path_text(p);
+        const QuarantinePathResult r = quarantine_move_path(p, batch.dir, kQuarantineKindUserFileDelete);
+        if (r.ok()) {
+            moved += r.moved;
+        } else {
+            ++failed;
+            if (first_error.empty()) first_error = shown + "：" + r.error;
+        }
+        report(i, shown);
+    }
+    if (moved == 0 && failed > 0)
+        return {false, "隔离失败 " + count_text(failed) + " 个，首个错误：" + first_error};
+    std::string summary = "已隔离 " + count_text(moved) + " 个对象，失败 " + count_text(failed) +
+                          " 个；可在安全目录恢复：" + path_text(batch.dir);
+    if (failed > 0) summary += "（首个：" + first_error + "）";
+    report(paths.size(), "处理完成");
+    return {true, std::move(summary)};
+}
+
+void start_quarantine_user_files_worker(const Backend& b, std::vector<std::filesystem::path> paths,
+                                        UserFileDeleteApply apply) {
+    const std::uint64_t n = paths.size();
+    ProgressReporter reporter =
+        make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+            s.clean_task_progress =
+                r.total == 0 ? 1.0f
+                             : std::min(1.0f, static_cast<float>(r.done) / static_cast<float>(r.total));
+            s.clean_status_text = "正在删除：" + r.text;
+            push_shell_state(w, s);
+        });
+    auto on_failure = [b, apply](const std::string& error) {
+        b.with_window([&](AppState& s, ui::MainWindow& w) {
+            apply(s, w, UserFileDeleteOutcome{false, error});
+        });
+    };
+    start_worker(
+        b,
+        [b, paths = std::move(paths), apply, reporter, n] {
+            UserFileDeleteOutcome out;
+            try {
+                out = quarantine_user_files(
+                    paths, data_root_dir(),
+                    [&](std::uint64_t done, const std::string& text) { reporter(done, n, text); });
+            } catch (const std::exception& e) {
+                out = {false, e.what()};
+            }
+            b.post_locked(
+                [apply, out = std::move(out)](AppState& s, ui::MainWindow& w) { apply(s, w, out); });
+        },
+        on_failure);
+}
+
+// ---- Result tasks
+
+void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    if (!scan_report_is_current(s, r)) return;
+    s.cleanup_tool = 4;
+    if (r.total == 0) {
+        s.scan_progress = 0.0f;
+        s.scan_status_text = "正在扫描大文件...";
+    } else {
+        s.scan_progress = std::min(1.0f, static_cast<float>(r.done) / static_cast<float>(r.total));
+        if (r.done >= r.total)
+            s.scan_status_text = "正在整理扫描结果...";
+        else
+            s.scan_status_text =
+                "正在扫描 " + r.text + "（" + count_text(r.done + 1) + "/" + count_text(r.total) + ")";
+    }
+    push_shell_state(w, s);
+}
+
+void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                  const LargeFileScanOutcome& outcome) {
+    if (!accept_tool_scan_result(s, request_id)) return;
+    s.cleanup_tool = 4;
+    s.scan_running = false;
+    if (outcome.error) {
+        s.large_files_scanned = false;
+        s.scan_progress = 0.0f;
+        s.scan_status_text = "大文件扫描失败";
+        s.status_text = "大文件扫描失败";
+        log_error(s, "大文件扫描失败：" + *outcome.error);
+    } else {
+        s.large_files = outcome.items;
+        s.large_files_scanned = true;
+        s.scan_progress = 1.0f;
+        s.scan_status_text = "大文件扫描完成";
+        if (outcome.items.empty()) {
+            s.status_text = "未发现超过 100 MB 的大文件";
+        } else {
+            std::uint64_t total = 0;
+            for (const auto& item : outcome.items) total += item.size;
+            s.status_text =
+                "已找到 " + count_text(outcome.items.size()) + " 个大文件，共 " + format_size(total);
+        }
+        log_info(s, s.status_text);
+    }
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
+                                    const std::optional<std::filesystem::path>& single,
+                                    const SelectionKeys& keys) {
+    s.clean_running = false;
+    finish_counted_run(s);
+    if (!outcome.ok) {
+        s.status_text = single ? "删除大文件失败" : "批量删除大文件失败";
+        log_error(s, (single ? "删除大文件失败：" : "批量删除大文件失败：") + outcome.text);
+    } else {
+        auto& items = s.large_files;
+        if (single) {
+            std::erase_if(
+                items, [&](const LargeFileItem& i) { return dupes::path_components_equal(i.path, *single); });
+        } else {
+            std::erase_if(items,
+                          [&](const LargeFileItem& i) { return keys.count(user_file_key(i.path)) != 0; });
+        }
+        for (const auto& k : keys) s.large_file_selection.erase(k);
+        s.status_text = outcome.text;
+        log_info(s, outcome.text);
+    }
+    push_overview_page(w, s);
+    push_large_file_list(w, s);
+    push_shell_state(w, s);
+    push_log_page(w, s);
+}
+
+// ---- Handlers
+
+void on_scan_large_files(const Backend& b) {
+    std::optional<RunTicket> ticket;
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        ticket = begin_tool_scan(s);
+        if (!ticket) return;
+        s.cleanup_tool = 4;
+        s.scan_progress = 0.0f;
+        s.scan_status_text = "正在准备大文件扫描...";
+        s.large_file_selection.clear();
+        s.status_text = "正在扫描大文件...";
+        push_shell_state(w, s);
+        push_overview_page(w, s);
+        push_large_file_list(w, s);
+    });
+    if (!ticket) return;
+    const std::uint64_t id = ticket->request_id;
+    const CancelToken token = ticket->cancel;
+    ProgressReporter reporter = make_scan_reporter(b, id, apply_large_file_scan_progress);
+    auto deliver_failure = [b, id](const std::string& error) {
+        b.with_window([&](AppState& s, ui::MainWindow& w) {
+            apply_large_file_scan_result(s, w, id, LargeFileScanOutcome{{}, error});
+        });
+    };
+    start_worker(
+        b,
+        [b, id, token, reporter] {
+            LargeFileScanOutcome out;
+            try {
+                dupes::ScanHooks hooks;
+                hooks.is_cancelled = [token] { return token.cancelled(); };
+                hooks.progress = [reporter](std::uint64_t d, std::uint64_t t, const std::string& m) {
+                    reporter(d, t, m);
+                };
+                out = find_large_files(large_file_scan_roots(), hooks);
+            } catch (const std::exception& e) {
+                out = LargeFileScanOutcome{{}, std::string(e.what())};
+            }
+            b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
+                apply_large_file_scan_result(s, w, id, out);
+            });
+        },
+        deliver_failure);
+}
+
+void on_toggle_large_file(const Backend& b, int row, bool checked) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        const auto item = large_file_at(s, row);
+        if (!item) return;
+        if (checked)
+            s.large_file_selection.insert(user_file_key(item->path));
+        else
+            s.large_file_selection.erase(user_file_key(item->path));
+        push_overview_page(w, s);
+        push_large_file_list(w, s);
+    });
+}
+
+void on_select_all_large_files(const Backend& b, bool checked) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.large_file_selection.clear();
+        if (checked)
+            for (const auto& item : s.large_files) s.large_file_selection.insert(user_file_key(item.path));
+        push_overview_page(w, s);
+        push_large_file_list(w, s);
+    });
+}
+
+void on_open_large_file_location(const Backend& b, int row) {
+    std::optional<LargeFileItem> item;
+    b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
+    if (!item) return;
+    const std::string error = show_file_location(item->path);
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        if (error.empty()) {
+            s.status_text = "已定位并选中 " + item->name;
+            log_info(s, s.status_text);
+        } else {
+            s.status_text = "打开位置失败";
+            log_error(s, "打开大文件位置失败：" + error);
+        }
+        push_shell_state(w, s);
+        push_log_page(w, s);
+    });
+}
+
+void on_delete_large_file(const Backend& b, int row) {
+    std::optional<LargeFileItem> item;
+    b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
+    if (!item) return;
+    start_large_file_delete(b, {item->path}, "正在删除大文件...", item->path,
+                            SelectionKeys{user_file_key(item->path)});
+}
+
+void on_delete_selected_large_files(const Backend& b) {
+    std::vector<std::filesystem::path> paths;
+    b.with_window([&](AppState& s, ui::MainWindow&) { paths = selected_large_file_paths(s); });
+    if (paths.empty()) {
+        b.with_window([&](AppState& s, ui::MainWindow& w) {
+            s.status_text = "没有选中的大文件";
+            log_info(s, s.status_text);
+            push_shell_state(w, s);
+            push_log_page(w, s);
+        });
+        return;
+    }
+    SelectionKeys keys;
+    for (const auto& p : paths) keys.insert(user_file_key(p));
+    start_large_file_delete(b, std::move(paths), "正在批量删除大文件...", std::nullopt, std::move(keys));
+}
+
+}  // namespace brenvo

@@ -1,0 +1,72 @@
+#pragma once
+// The large-file tool (cleanup tool 4): every regular file of at least
+// 100 MiB in five of the user's folders, largest first; deletion moves files
+// into the quarantine. Also the user-file deletion worker that the duplicate
+// finder shares.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/bridge.h"
+#include "core/progress.h"
+#include "system/duplicates.h"
+
+namespace brenvo {
+
+inline constexpr std::uint64_t kLargeFileThreshold = 104857600;  // 100 MiB
+
+// The key of a large-file or duplicate row: its path as lossy text.
+std::string user_file_key(const std::filesystem::path& p);
+
+// Desktop, Downloads, Documents, Videos, Pictures: those that resolve and
+// exist, each folder once.
+std::vector<std::filesystem::path> large_file_scan_roots();
+
+struct LargeFileScanOutcome {
+    std::vector<LargeFileItem> items;
+    std::optional<std::string> error;  // "扫描已取消"
+};
+// The worker's body: walks the roots (reports (0, n, "正在准备扫描大文件..."),
+// (i, n, root) and (i + 1, n, root) per root, then (n, n, "正在汇总大文件扫描结果...")),
+// lists every regular file of at least the threshold once, sorted by size
+// descending, then path text ascending.
+LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
+                                      const dupes::ScanHooks& hooks);
+
+// Paths of the listed files whose key is ticked, in list order.
+std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s);
+
+// ---- User-file deletion (large files and duplicates)
+
+struct UserFileDeleteOutcome {
+    bool ok = false;
+    std::string text;  // the summary, or the failure text
+};
+// (done, path as displayed or a phase text)
+using UserFileDeleteProgress = std::function<void(std::uint64_t, const std::string&)>;
+// Moves every path into one "user-file-delete" batch under `data_root`.
+UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::path>& paths,
+                                            const std::filesystem::path& data_root,
+                                            const UserFileDeleteProgress& report);
+
+using UserFileDeleteApply = std::function<void(AppState&, ui::MainWindow&, const UserFileDeleteOutcome&)>;
+// UI thread, AppState unlocked: starts quarantine_user_files_worker on the
+// paths. Its progress goes to clean_task_progress / clean_status_text, its
+// outcome to `apply` (also when no thread could be started).
+void start_quarantine_user_files_worker(const Backend& b, std::vector<std::filesystem::path> paths,
+                                        UserFileDeleteApply apply);
+
+// ---- Result tasks (UI thread, AppState locked)
+void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
+void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                  const LargeFileScanOutcome& outcome);
+// `single`: the one deleted path (single form); absent: the selection form.
+void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
+                                    const std::optional<std::filesystem::path>& single,
+                                    const SelectionKeys& keys);
+
+}  // namespace brenvo

@@ -1,0 +1,385 @@
+#include "backend/duplicates.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend/handlers.h"
+#include "backend/pages/clean_pages.h"
+#include "core/text_util.h"
+#include "fakes/backend_fixture.h"
+#include "platform/known_folders.h"
+#include "platform/shell.h"
+#include "support.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::write_file;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class RecordingShell : public Shell {
+public:
+    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
+                               const std::string&, int) override {
+        opened.push_back(file);
+        return ShellExecuteResult{42, 0};
+    }
+    std::vector<std::string> opened;
+};
+
+class ScriptedPicker : public FolderPicker {
+public:
+    FolderPickOutcome pick(const std::string& description) override {
+        descriptions.push_back(description);
+        return next;
+    }
+    FolderPickOutcome next;
+    std::vector<std::string> descriptions;
+};
+
+// `groups` groups of `size` files each (the first one kept), numbered 1...
+std::vector<DuplicateEntry> make_entries(std::size_t groups, std::size_t size) {
+    std::vector<DuplicateEntry> out;
+    for (std::size_t g = 1; g <= groups; ++g)
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            out.push_back(DuplicateEntry{"重复组 " + std::to_string(g), name,
+                                         fs::path("/d/g" + std::to_string(g)) / name, g, 10, i == 0});
+        }
+    return out;
+}
+
+class DuplicatesTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        folders.set(KnownFolder::LocalAppData, home / ".local/share");
+        set_known_folders_for_testing(&folders);
+        set_shell_for_testing(&shell);
+        set_folder_picker_for_testing(&picker);
+        h.install_handlers();
+    }
+    void TearDown() override {
+        set_known_folders_for_testing(nullptr);
+        set_shell_for_testing(nullptr);
+        set_folder_picker_for_testing(nullptr);
+    }
+    void set_entries(std::vector<DuplicateEntry> entries, std::uint64_t page = 0) {
+        auto s = h.state();
+        s->duplicate_entries = std::move(entries);
+        s->duplicates_scanned = true;
+        s->duplicate_page = page;
+        recount_duplicates(*s);
+    }
+    std::vector<std::string> entry_lines() {
+        std::vector<std::string> out;
+        for (const auto& e : h.state()->duplicate_entries)
+            out.push_back(std::to_string(e.group_number) + (e.keep ? " keep " : " copy ") +
+                          e.path.lexically_relative(home).string());
+        return out;
+    }
+
+    test::TempDir tmp;
+    fs::path home = tmp.path();
+    KnownFolderTable folders;
+    RecordingShell shell;
+    ScriptedPicker picker;
+};
+
+TEST_F(DuplicatesTest, PagesOfThirtyTwoEntries) {
+    struct Case {
+        std::size_t entries;
+        std::uint64_t pages;
+    };
+    for (const Case c : {Case{0, 0}, Case{32, 1}, Case{33, 2}, Case{70, 3}}) {
+        set_entries(make_entries(c.entries, 1));
+        EXPECT_EQ(duplicate_page_count(c.entries), c.pages);
+        for (std::uint64_t i = 0; i < c.pages + 2; ++i) h.window->fire_duplicate_next_page();
+        EXPECT_EQ(h.state()->duplicate_page, c.pages == 0 ? 0 : c.pages - 1) << c.entries;
+        for (std::uint64_t i = 0; i < c.pages + 2; ++i) h.window->fire_duplicate_prev_page();
+        EXPECT_EQ(h.state()->duplicate_page, 0u) << c.entries;
+    }
+    // Row r of page p is entry p * 32 + r.
+    set_entries(make_entries(70, 1), 2);
+    auto s = h.state();
+    EXPECT_EQ(duplicate_entry_at(*s, 5)->group_number, 70u);  // index 69
+    EXPECT_FALSE(duplicate_entry_at(*s, 6));
+    EXPECT_FALSE(duplicate_entry_at(*s, -1));
+}
+
+TEST_F(DuplicatesTest, OnlyCopiesCanBeTicked) {
+    set_entries(make_entries(3, 3));
+    h.window->fire_toggle_duplicate_file(0, true);  // kept
+    EXPECT_THAT(h.state()->duplicate_selection, IsEmpty());
+    h.window->fire_toggle_duplicate_file(1, true);
+    EXPECT_THAT(h.state()->duplicate_selection, ElementsAre("/d/g1/f1"));
+    h.window->fire_select_all_duplicates(true);
+    EXPECT_EQ(h.state()->duplicate_selection.size(), h.state()->duplicate_copy_count);
+    EXPECT_EQ(h.state()->duplicate_copy_count, 6u);
+    h.window->fire_select_all_duplicates(false);
+    EXPECT_THAT(h.state()->duplicate_selection, IsEmpty());
+}
+
+TEST_F(DuplicatesTest, TidyingAfterADeletion) {
+    // Group 1 of two files, group 2 of three files, then 30 pairs.
+    std::vector<DuplicateEntry> entries = make_entries(1, 2);
+    for (auto& e : make_entries(2, 3))
+        if (e.group_number == 2) entries.push_back(e);
+    for (auto& e : make_entries(32, 2))
+        if (e.group_number > 2) entries.push_back(e);
+    set_entries(entries, 1);
+    {
+        auto s = h.state();
+        ASSERT_EQ(s->duplicate_entries.size(), 65u);
+        EXPECT_EQ(s->duplicate_group_count, 32u);
+        s->duplicate_selection = {"/d/g2/f2", "/d/g1/f1"};
+        // Group 1 is dissolved, group 2 keeps its label with two files.
+        remove_deleted_duplicates(*s, {"/d/g1/f1", "/d/g2/f1"});
+        EXPECT_EQ(s->duplicate_group_count, 31u);
+        EXPECT_EQ(s->duplicate_entries.size(), 62u);
+        EXPECT_EQ(s->duplicate_entries[0].group_label, "重复组 2");
+        EXPECT_EQ(s->duplicate_entries[1].path, "/d/g2/f2");
+        EXPECT_THAT(s->duplicate_selection, ElementsAre("/d/g2/f2"));
+        EXPECT_EQ(s->duplicate_page, 1u);
+
+        // Fewer entries than the first index of the page: back to the last page.
+        SelectionKeys copies;
+        for (const auto& e : s->duplicate_entries)
+            if (e.group_number > 10) copies.insert(file_selection_key(e));
+        remove_deleted_duplicates(*s, copies);
+        EXPECT_EQ(s->duplicate_entries.size(), 18u);
+        EXPECT_EQ(s->duplicate_page, 0u);
+        remove_deleted_duplicates(*s, {"/d/g2/f1", "/d/g2/f2"});
+        SelectionKeys all;
+        for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e));
+        remove_deleted_duplicates(*s, all);
+        EXPECT_THAT(s->duplicate_entries, IsEmpty());
+        EXPECT_EQ(s->duplicate_group_count, 0u);
+        EXPECT_EQ(s->duplicate_copy_count, 0u);
+    }
+}
+
+TEST_F(DuplicatesTest, ScanListsGroupsThenDeletingCopiesLeavesEveryKeptFile) {
+    write_file(home / "Data/A/x.bin", "payload");
+    write_file(home / "Data/A-B/y.bin", "payload");
+    write_file(home / "Data/e1", "");
+    write_file(home / "Data/sub/e2", "");
+    write_file(home / "Data/kb1", std::string(1024, 'k'));
+    write_file(home / "Data/kb2", std::string(1024, 'k'));
+    write_file(home / "Data/kb3", std::string(1024, 'k'));
+    write_file(home / "Data/other", std::string(1024, 'o'));
+    h.state()->scan_locations = {home / "Data", home / "missing"};
+    h.window->fire_scan_duplicates();
+    {
+        auto s = h.state();
+        EXPECT_TRUE(s->scan_running);
+        EXPECT_FALSE(s->duplicate_scope_shown);
+        EXPECT_EQ(s->status_text, "正在扫描重复文件...");
+    }
+    h.settle();
+    EXPECT_THAT(entry_lines(),
+                ElementsAre("1 keep Data/e1", "1 copy Data/sub/e2", "2 copy Data/A-B/y.bin",
+                            "2 keep Data/A/x.bin", "3 keep Data/kb1", "3 copy Data/kb2", "3 copy Data/kb3"));
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->duplicate_entries[0].group_label, "重复组 1");
+        EXPECT_EQ(s->duplicate_entries[0].file_name, "e1");
+        EXPECT_EQ(s->duplicate_group_count, 3u);
+        EXPECT_EQ(s->duplicate_copy_count, 4u);
+        EXPECT_TRUE(s->duplicates_scanned);
+        EXPECT_EQ(s->running_tasks, 0u);
+        EXPECT_EQ(s->scan_status_text, "重复文件扫描完成");
+        EXPECT_EQ(s->status_text, "已找到 3 组重复文件，4 个可清理副本，共 " + format_size(7 + 2048));
+        EXPECT_EQ(s->log.front().message, s->status_text);
+    }
+
+    h.window->fire_delete_selected_duplicates();
+    EXPECT_EQ(h.state()->status_text, "没有选中的重复文件");
+    EXPECT_EQ(h.pending_workers(), 0u);
+
+    h.window->fire_delete_duplicate_file(3);  // kept: nothing happens
+    EXPECT_EQ(h.pending_workers(), 0u);
+    h.window->fire_select_all_duplicates(true);
+    h.window->fire_delete_selected_duplicates();
+    EXPECT_EQ(h.state()->clean_status_text, "正在批量删除重复文件...");
+    h.settle();
+
+    for (const char* kept : {"Data/e1", "Data/A/x.bin", "Data/kb1", "Data/other"})
+        EXPECT_TRUE(fs::exists(home / kept)) << kept;
+    for (const char* gone : {"Data/sub/e2", "Data/A-B/y.bin", "Data/kb2", "Data/kb3"})
+        EXPECT_FALSE(fs::exists(home / gone)) << gone;
+    auto s = h.state();
+    EXPECT_THAT(s->duplicate_entries, IsEmpty());
+    EXPECT_THAT(s->duplicate_selection, IsEmpty());
+    EXPECT_FALSE(s->clean_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_THAT(s->status_text, ::testing::StartsWith("已隔离 4 个对象，失败 0 个；可在安全目录恢复："));
+}
+
+TEST_F(DuplicatesTest, DeletingTheLastCopyDissolvesTheGroup) {
+    write_file(home / "D/a", "same");
+    write_file(home / "D/b", "same");
+    h.state()->scan_locations = {home / "D"};
+    h.window->fire_scan_duplicates();
+    h.settle();
+    ASSERT_EQ(h.state()->duplicate_group_count, 1u);
+    h.window->fire_delete_duplicate_file(1);
+    EXPECT_EQ(h.state()->clean_status_text, "正在删除重复文件...");
+    h.settle();
+    EXPECT_THAT(h.state()->duplicate_entries, IsEmpty());
+    EXPECT_EQ(h.state()->duplicate_group_count, 0u);
+    EXPECT_TRUE(fs::exists(home / "D/a"));
+    EXPECT_FALSE(fs::exists(home / "D/b"));
+}
+
+TEST_F(DuplicatesTest, NoExistingFolderKeepsTheScopeView) {
+    h.state()->scan_locations = {home / "gone"};
+    h.state()->duplicate_scope_shown = false;
+    h.window->fire_scan_duplicates();
+    EXPECT_EQ(h.pending_workers(), 0u);
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "请至少选择一个有效的扫描位置");
+    EXPECT_TRUE(s->duplicate_scope_shown);
+    EXPECT_EQ(s->cleanup_tool, 5u);
+    EXPECT_FALSE(s->scan_running);
+}
+
+TEST_F(DuplicatesTest, StopDuringAScanReturnsToTheScopeViewAndDropsTheLateResult) {
+    write_file(home / "D/a", "same");
+    write_file(home / "D/b", "same");
+    h.state()->scan_locations = {home / "D"};
+    h.window->fire_scan_duplicates();
+    EXPECT_FALSE(h.state()->duplicate_scope_shown);
+    h.window->fire_stop_scan();
+    h.settle();  // the worker still runs and delivers "扫描已取消" under the old id
+    auto s = h.state();
+    EXPECT_TRUE(s->duplicate_scope_shown);
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_EQ(s->status_text, "重复文件扫描已取消");
+    EXPECT_THAT(s->duplicate_entries, IsEmpty());
+    EXPECT_FALSE(s->duplicates_scanned);
+    EXPECT_EQ(s->running_tasks, 0u);
+}
+
+TEST_F(DuplicatesTest, ScanProgressTexts) {
+    std::uint64_t id;
+    {
+        auto s = h.state();
+        s->scan_running = true;
+        id = ++s->scan_request_id;
+    }
+    struct Case {
+        std::uint64_t done, total;
+        std::string text;
+        float progress;
+        std::string status;
+    };
+    const Case cases[] = {
+        {0, 0, "正在校验文件内容...", 0.03f, "正在校验文件内容..."},
+        {0, 12, "正在校验文件内容...", 0.03f, "正在校验文件内容...（0/12)"},
+        {6, 12, "/d/x", 0.5f, "/d/x（6/12)"},
+        {12, 12, "正在汇总重复文件扫描结果...", 1.0f, "正在整理扫描结果..."},
+    };
+    for (const auto& c : cases) {
+        auto s = h.state();
+        apply_duplicate_scan_progress(*s, *h.window, ProgressReport{id, c.done, c.total, c.text});
+        EXPECT_EQ(s->scan_status_text, c.status);
+        EXPECT_FLOAT_EQ(s->scan_progress, c.progress);
+    }
+}
+
+TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
+    write_file(home / "D/a", "same");
+    write_file(home / "D/b", "same");
+    h.state()->scan_locations = {home / "D"};
+    h.window->fire_scan_duplicates();
+    h.settle();
+    h.window->fire_open_duplicate_location(0);
+    EXPECT_THAT(shell.opened, ElementsAre((home / "D").string()));
+    EXPECT_EQ(h.state()->status_text, "已打开 a 的所在位置");
+    // A file gone meanwhile: its path itself is handed over.
+    fs::remove(home / "D/b");
+    h.window->fire_open_duplicate_location(1);
+    EXPECT_EQ(shell.opened.back(), (home / "D/b").string());
+}
+
+TEST_F(DuplicatesTest, DefaultLocationsSkipUnknownAndMissingFolders) {
+    for (auto [f, name] : {std::pair{KnownFolder::Desktop, "Desktop"},
+                           {KnownFolder::Downloads, "Downloads"},
+                           {KnownFolder::Documents, "Documents"},
+                           {KnownFolder::Videos, "Videos"},
+                           {KnownFolder::Pictures, "Pictures"},
+                           {KnownFolder::Public, "Public"}}) {
+        fs::create_directories(home / name);
+        folders.set(f, home / name);
+    }
+    folders.set(KnownFolder::Videos, home / "Videos/");  // the same folder as ...
+    folders.set(KnownFolder::Public, home / "Videos");   // ... this one
+    folders.set(KnownFolder::Pictures, home / "NoSuchFolder");
+    EXPECT_THAT(default_scan_locations(),
+                ElementsAre(home / "Desktop", home / "Downloads", home / "Documents", home / "Videos/"));
+}
+
+TEST_F(DuplicatesTest, ScopeListEdits) {
+    fs::create_directories(home / "Data");
+    fs::create_directories(home / "Photos");
+    fs::create_directories(home / "photos");
+    fs::create_directories(home / "Desktop");
+    folders.set(KnownFolder::Desktop, home / "Desktop");
+    h.state()->scan_locations = {home / "Data", home / "Photos"};
+
+    const auto pick = [&](FolderPickOutcome outcome) {
+        picker.next = std::move(outcome);
+        h.window->fire_pick_duplicate_folder();
+        EXPECT_TRUE(h.state()->folder_picker_open);
+        EXPECT_EQ(h.state()->status_text, "正在打开文件夹选择器...");
+        h.window->fire_pick_duplicate_folder();  // a second picker while one is open: nothing
+        EXPECT_EQ(h.pending_workers(), 1u);
+        h.settle();
+        EXPECT_FALSE(h.state()->folder_picker_open);
+        return h.state()->status_text;
+    };
+    using K = FolderPickOutcome::Kind;
+    EXPECT_EQ(pick({K::Chosen, (home / "Data/").string()}), "该扫描位置已在列表中");
+    EXPECT_EQ(pick({K::Chosen, (home / "photos").string()}), "已添加扫描位置：" + (home / "photos").string());
+    EXPECT_EQ(pick({K::Chosen, (home / "vanished").string()}), "所选扫描位置已不存在");
+    EXPECT_EQ(pick({K::Cancelled, ""}), "已取消添加扫描位置");
+    EXPECT_EQ(pick({K::Failed, "无法启动文件夹选择器：x"}), "打开文件夹选择器失败");
+    EXPECT_EQ(h.state()->log.front().message, "选择重复文件扫描位置失败：无法启动文件夹选择器：x");
+    EXPECT_THAT(picker.descriptions, ::testing::Each(std::string("选择重复文件扫描位置")));
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Data", home / "Photos", home / "photos"));
+
+    h.state()->status_text = "before";
+    h.window->fire_remove_duplicate_folder(3);
+    EXPECT_EQ(h.state()->status_text, "before");
+    h.window->fire_remove_duplicate_folder(1);
+    EXPECT_EQ(h.state()->status_text, "已移除扫描位置：" + (home / "Photos").string());
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Data", home / "photos"));
+
+    // Refused while a scan runs.
+    h.state()->scan_running = true;
+    h.window->fire_restore_default_folders();
+    h.window->fire_remove_duplicate_folder(0);
+    h.window->fire_pick_duplicate_folder();
+    h.window->fire_open_duplicate_finder();
+    EXPECT_EQ(h.pending_workers(), 0u);
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Data", home / "photos"));
+    h.state()->scan_running = false;
+
+    h.window->fire_restore_default_folders();
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Desktop"));
+    EXPECT_EQ(h.state()->status_text, "已恢复常用目录作为扫描范围");
+    h.window->fire_open_duplicate_finder();
+    EXPECT_EQ(h.state()->cleanup_tool, 5u);
+    EXPECT_TRUE(h.state()->duplicate_scope_shown);
+    EXPECT_EQ(h.state()->status_text, "请设置重复文件扫描位置");
+}
+
+}  // namespace
+}  // namespace brenvo

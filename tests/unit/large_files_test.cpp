@@ -1,0 +1,294 @@
+#include "backend/large_files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend/handlers.h"
+#include "core/text_util.h"
+#include "fakes/backend_fixture.h"
+#include "platform/known_folders.h"
+#include "platform/shell.h"
+#include "support.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Records what the file manager was asked to open.
+class RecordingShell : public Shell {
+public:
+    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
+                               const std::string&, int) override {
+        opened.push_back(verb + " " + file);
+        return fail_with ? ShellExecuteResult{2, fail_with} : ShellExecuteResult{42, 0};
+    }
+    std::vector<std::string> opened;
+    std::uint32_t fail_with = 0;
+};
+
+void make_sized(const fs::path& p, std::uint64_t size) {
+    test::write_file(p, "");
+    fs::resize_file(p, size);  // sparse: no disk space needed
+}
+
+class LargeFilesTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        folders.set(KnownFolder::Desktop, home / "Desktop");
+        folders.set(KnownFolder::Downloads, home / "Downloads");
+        folders.set(KnownFolder::Documents, home / "Documents");
+        folders.set(KnownFolder::Videos, home / "Videos");
+        folders.set(KnownFolder::Pictures, home / "Pictures");
+        folders.set(KnownFolder::Music, home / "Music");  // never searched by this tool
+        folders.set(KnownFolder::LocalAppData, home / ".local/share");
+        set_known_folders_for_testing(&folders);
+        set_shell_for_testing(&shell);
+        h.install_handlers();
+    }
+    void TearDown() override {
+        set_known_folders_for_testing(nullptr);
+        set_shell_for_testing(nullptr);
+    }
+    std::vector<std::string> listed() {
+        std::vector<std::string> out;
+        for (const auto& f : h.state()->large_files) out.push_back(f.path.lexically_relative(home).string());
+        return out;
+    }
+    void scan() {
+        h.window->fire_scan_large_files();
+        h.settle();
+    }
+    fs::path quarantine_root() const {
+        return home / ".local/share/brenvo/safety/quarantine/user-file-delete";
+    }
+
+    test::TempDir tmp;
+    fs::path home = tmp.path();
+    KnownFolderTable folders;
+    RecordingShell shell;
+};
+
+TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
+    make_sized(home / "Desktop/exact.iso", kLargeFileThreshold);
+    make_sized(home / "Desktop/below.iso", kLargeFileThreshold - 1);
+    make_sized(home / "Downloads/B/y.iso", kLargeFileThreshold + 5);
+    make_sized(home / "Documents/A/x.iso", kLargeFileThreshold + 5);
+    make_sized(home / "Videos/deep/er/big.mkv", 3 * kLargeFileThreshold);
+    make_sized(home / "Music/song.flac", 2 * kLargeFileThreshold);
+    fs::create_directories(home / "Pictures");
+    fs::create_hard_link(home / "Videos/deep/er/big.mkv", home / "Pictures/big-again.mkv");
+    fs::create_directories(home / "outside");
+    make_sized(home / "outside/hidden.bin", 2 * kLargeFileThreshold);
+    fs::create_symlink(home / "outside/hidden.bin", home / "Desktop/link.bin");
+    fs::create_directory_symlink(home / "outside", home / "Desktop/linked-folder");
+    {
+        auto s = h.state();
+        s->large_file_selection = {"stale"};
+    }
+    scan();
+
+    EXPECT_THAT(listed(), ElementsAre("Pictures/big-again.mkv", "Documents/A/x.iso", "Downloads/B/y.iso",
+                                      "Desktop/exact.iso"));
+    auto s = h.state();
+    EXPECT_EQ(s->large_files[0].name, "big-again.mkv");
+    EXPECT_EQ(s->large_files[0].size, 3 * kLargeFileThreshold);
+    EXPECT_TRUE(s->large_files_scanned);
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->cleanup_tool, 4u);
+    EXPECT_FLOAT_EQ(s->scan_progress, 1.0f);
+    EXPECT_THAT(s->large_file_selection, IsEmpty());
+    EXPECT_EQ(s->scan_status_text, "大文件扫描完成");
+    const std::string expected = "已找到 4 个大文件，共 " + format_size(6 * kLargeFileThreshold + 10);
+    EXPECT_EQ(s->status_text, expected);
+    ASSERT_FALSE(s->log.empty());
+    EXPECT_EQ(s->log.front().level, "INFO");
+    EXPECT_EQ(s->log.front().message, expected);
+}
+
+TEST_F(LargeFilesTest, NoFolderAtAllGivesAnEmptyList) {
+    scan();
+    auto s = h.state();
+    EXPECT_THAT(s->large_files, IsEmpty());
+    EXPECT_TRUE(s->large_files_scanned);
+    EXPECT_EQ(s->status_text, "未发现超过 100 MB 的大文件");
+}
+
+TEST_F(LargeFilesTest, ScanProgressTexts) {
+    std::uint64_t id;
+    {
+        auto s = h.state();
+        s->scan_running = true;
+        id = ++s->scan_request_id;
+    }
+    struct Case {
+        std::uint64_t done, total;
+        std::string text;
+        float progress;
+        std::string status;
+    };
+    const Case cases[] = {
+        {0, 0, "正在准备扫描大文件...", 0.0f, "正在扫描大文件..."},
+        {0, 5, "/home/u/Desktop", 0.0f, "正在扫描 /home/u/Desktop（1/5)"},
+        {2, 5, "/home/u/Videos", 0.4f, "正在扫描 /home/u/Videos（3/5)"},
+        {5, 5, "正在汇总大文件扫描结果...", 1.0f, "正在整理扫描结果..."},
+    };
+    for (const auto& c : cases) {
+        auto s = h.state();
+        apply_large_file_scan_progress(*s, *h.window, ProgressReport{id, c.done, c.total, c.text});
+        EXPECT_EQ(s->scan_status_text, c.status);
+        EXPECT_FLOAT_EQ(s->scan_progress, c.progress);
+        EXPECT_EQ(s->cleanup_tool, 4u);
+    }
+    auto s = h.state();
+    apply_large_file_scan_progress(*s, *h.window, ProgressReport{id - 1, 1, 5, "/old"});
+    EXPECT_EQ(s->scan_status_text, "正在整理扫描结果...");  // an old run's report is dropped
+}
+
+TEST_F(LargeFilesTest, ScanIsRefusedWhileAScanOrADeletionRuns) {
+    for (bool scanning : {true, false}) {
+        {
+            auto s = h.state();
+            s->scan_running = scanning;
+            s->clean_running = !scanning;
+            s->status_text = "unchanged";
+        }
+        h.window->fire_scan_large_files();
+        EXPECT_EQ(h.pending_workers(), 0u);
+        EXPECT_EQ(h.state()->status_text, "unchanged");
+        EXPECT_EQ(h.state()->scan_request_id, 0u);
+    }
+}
+
+TEST_F(LargeFilesTest, FailedScanKeepsTheOldListAndLogsTheError) {
+    std::uint64_t id;
+    {
+        auto s = h.state();
+        s->large_files = {LargeFileItem{"a", home / "a", kLargeFileThreshold}};
+        s->large_files_scanned = true;
+        s->scan_running = true;
+        s->running_tasks = 1;
+        id = ++s->scan_request_id;
+        apply_large_file_scan_result(*s, *h.window, id, LargeFileScanOutcome{{}, std::string("扫描已取消")});
+    }
+    auto s = h.state();
+    EXPECT_EQ(s->large_files.size(), 1u);
+    EXPECT_FALSE(s->large_files_scanned);
+    EXPECT_EQ(s->status_text, "大文件扫描失败");
+    EXPECT_EQ(s->scan_status_text, "大文件扫描失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "大文件扫描失败：扫描已取消");
+    EXPECT_EQ(s->running_tasks, 0u);
+}
+
+TEST_F(LargeFilesTest, TicksIgnoreRowsOutsideTheList) {
+    {
+        auto s = h.state();
+        s->large_files = {LargeFileItem{"a", home / "a", 1}, LargeFileItem{"b", home / "b", 1}};
+    }
+    h.window->fire_toggle_large_file(-1, true);
+    h.window->fire_toggle_large_file(2, true);
+    EXPECT_THAT(h.state()->large_file_selection, IsEmpty());
+    h.window->fire_toggle_large_file(1, true);
+    EXPECT_THAT(h.state()->large_file_selection, ElementsAre((home / "b").string()));
+    h.window->fire_select_all_large_files(true);
+    EXPECT_EQ(h.state()->large_file_selection.size(), 2u);
+    h.window->fire_toggle_large_file(0, false);
+    EXPECT_THAT(h.state()->large_file_selection, ElementsAre((home / "b").string()));
+    h.window->fire_select_all_large_files(false);
+    EXPECT_THAT(h.state()->large_file_selection, IsEmpty());
+}
+
+TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
+    make_sized(home / "Desktop/one.iso", kLargeFileThreshold);
+    make_sized(home / "Desktop/two.iso", kLargeFileThreshold + 1);
+    make_sized(home / "Desktop/keep.iso", kLargeFileThreshold + 2);
+    scan();
+    h.window->fire_delete_selected_large_files();
+    EXPECT_EQ(h.pending_workers(), 0u);
+    EXPECT_EQ(h.state()->status_text, "没有选中的大文件");
+    EXPECT_EQ(h.state()->log.front().message, "没有选中的大文件");
+
+    h.window->fire_toggle_large_file(1, true);  // two.iso
+    h.window->fire_toggle_large_file(2, true);  // one.iso
+    fs::remove(home / "Desktop/one.iso");       // removed outside the program meanwhile
+    h.window->fire_delete_selected_large_files();
+    {
+        auto s = h.state();
+        EXPECT_TRUE(s->clean_running);
+        EXPECT_EQ(s->clean_status_text, "正在批量删除大文件...");
+        EXPECT_EQ(s->running_tasks, 1u);
+    }
+    h.settle();
+
+    EXPECT_THAT(listed(), ElementsAre("Desktop/keep.iso"));
+    EXPECT_TRUE(fs::exists(home / "Desktop/keep.iso"));
+    EXPECT_FALSE(fs::exists(home / "Desktop/two.iso"));
+    ASSERT_TRUE(fs::is_directory(quarantine_root()));
+    const fs::path batch = fs::directory_iterator(quarantine_root())->path();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 0 个；可在安全目录恢复：" + batch.string());
+    EXPECT_EQ(s->log.front().message, s->status_text);
+    EXPECT_THAT(s->large_file_selection, IsEmpty());
+    EXPECT_FALSE(s->clean_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_FLOAT_EQ(s->clean_task_progress, 1.0f);
+    EXPECT_EQ(s->clean_status_text, "正在删除：处理完成");
+}
+
+TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
+    make_sized(home / "Downloads/a.bin", kLargeFileThreshold);
+    make_sized(home / "Downloads/b.bin", kLargeFileThreshold);
+    scan();
+    // The data folder's place is taken by a file: no batch folder can be made.
+    test::write_file(home / "blocked", "x");
+    folders.set(KnownFolder::LocalAppData, home / "blocked");
+    h.window->fire_delete_large_file(0);
+    h.settle();
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, "删除大文件失败");
+        EXPECT_EQ(s->log.front().level, "ERROR");
+        EXPECT_THAT(s->log.front().message, ::testing::StartsWith("删除大文件失败："));
+        EXPECT_EQ(s->large_files.size(), 2u);
+    }
+    EXPECT_TRUE(fs::exists(home / "Downloads/a.bin"));
+
+    folders.set(KnownFolder::LocalAppData, home / ".local/share");
+    h.window->fire_delete_large_file(5);  // no such row: nothing happens
+    EXPECT_EQ(h.pending_workers(), 0u);
+    h.window->fire_delete_large_file(0);
+    h.settle();
+    EXPECT_THAT(listed(), ElementsAre("Downloads/b.bin"));
+    EXPECT_FALSE(fs::exists(home / "Downloads/a.bin"));
+    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+}
+
+TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile) {
+    make_sized(home / "Videos/clip.mkv", kLargeFileThreshold);
+    make_sized(home / "Videos/gone.mkv", kLargeFileThreshold + 1);
+    scan();
+    fs::remove(home / "Videos/gone.mkv");
+    h.window->fire_open_large_file_location(1);  // clip.mkv
+    EXPECT_THAT(shell.opened, ElementsAre("open " + (home / "Videos").string()));
+    EXPECT_EQ(h.state()->status_text, "已定位并选中 clip.mkv");
+    EXPECT_EQ(h.state()->log.front().level, "INFO");
+
+    h.window->fire_open_large_file_location(0);  // gone.mkv
+    EXPECT_EQ(shell.opened.size(), 1u);
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "打开位置失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "打开大文件位置失败：目标文件不存在或已被移动");
+}
+
+}  // namespace
+}  // namespace brenvo
