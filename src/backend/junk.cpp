@@ -1,14 +1,23 @@
 #include "backend/junk.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <system_error>
 
+#include "backend/navigation.h"
+#include "backend/pages/page_setters.h"
+#include "core/backend_sync.h"
+#include "core/log.h"
+#include "core/path_util.h"
+#include "core/progress.h"
+#include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/win_env.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {
@@ -16,15 +25,6 @@ namespace {
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
                                                              : a + b;
-}
-
-// The form two location paths are compared in: the resolved path when the
-// folder exists, else the plain path with its separators unified.
-std::string location_key(const std::filesystem::path& p) {
-    std::error_code ec;
-    auto c = std::filesystem::canonical(p, ec);
-    if (!ec) return c.string();
-    return p.lexically_normal().string();
 }
 
 std::optional<std::filesystem::path> env_subfolder(std::string_view var, std::string_view sub) {
@@ -88,9 +88,9 @@ struct CleanCounter {
 }  // namespace
 
 void add_junk_location(JunkLocations& list, std::string category, const std::filesystem::path& path) {
-    const std::string key = location_key(path);
+    const std::string key = canonical_path_text(path);
     for (const auto& l : list)
-        if (location_key(l.path) == key) return;
+        if (canonical_path_text(l.path) == key) return;
     list.push_back({std::move(category), path});
 }
 
@@ -303,10 +303,262 @@ std::string junk_item_key(const JunkItem& item) {
 namespace brenvo {
 
 std::filesystem::path junk_data_root() {
-    auto local = known_folder_path(KnownFolder::LocalAppData);
-    std::error_code ec;
-    std::filesystem::path base = local ? *local : std::filesystem::current_path(ec);
-    return base / "brenvo" / "safety";
+    return data_root_dir();
+}
+
+}  // namespace brenvo
+
+// ---- Handlers, workers and result tasks --------------------------------
+
+namespace brenvo {
+namespace {
+
+template <class Work>
+auto guarded(Work work, std::string& error) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "未知错误";
+    }
+    return {};
+}
+
+void push_junk_pages(AppState& s, ui::MainWindow& w) {
+    BackendSyncGuard sync(w);
+    push_overview_page(w, s);
+    push_junk_list(w, s);
+}
+
+std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const SelectionKeys& selection) {
+    std::vector<JunkItem> targets;
+    for (const auto& i : items)
+        if (selection.empty() || selection.count(junk_item_key(i))) targets.push_back(i);
+    return targets;
+}
+
+void apply_junk_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    if (!scan_report_is_current(s, r)) return;
+    s.cleanup_tool = 1;
+    apply_tool_scan_progress(s, w, r);
+}
+
+void junk_scan_worker(const Backend& b, RunTicket ticket) {
+    std::string error;
+    ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, apply_junk_scan_progress);
+    JunkScanOutcome out = guarded(
+        [&] {
+            return scan_junk_locations(
+                junk_scan_locations(),
+                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
+                &ticket.cancel);
+        },
+        error);
+    if (!error.empty()) out.error = error;
+    const std::uint64_t id = ticket.request_id;
+    b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
+        apply_junk_scan_result(s, w, id, out);
+    });
+}
+
+void junk_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root) {
+    std::string error;
+    ProgressReporter reporter =
+        make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+            apply_junk_clean_progress(s, w, r.done, r.total, r.text);
+        });
+    JunkCleanOutcome out = guarded(
+        [&] {
+            return clean_junk_items(
+                run.targets,
+                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
+                data_root);
+        },
+        error);
+    if (!error.empty()) out.error = error;
+    b.post_locked([run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
+        apply_junk_clean_result(s, w, run, out);
+    });
+}
+
+}  // namespace
+
+void on_scan_junk(const Backend& b) {
+    RunTicket ticket;
+    {
+        auto s = b.state.lock();
+        auto t = begin_tool_scan(*s);
+        if (!t) return;
+        ticket = *t;
+        supersede_overview_analysis(*s);
+        s->cleanup_tool = 1;
+        s->scan_status_text = "正在准备垃圾扫描...";
+        s->junk_selection.clear();
+        s->status_text = "正在扫描垃圾...";
+        if (auto w = b.window.upgrade()) {
+            BackendSyncGuard sync(*w);
+            push_shell_state(*w, *s);
+            push_junk_pages(*s, *w);
+        }
+    }
+    const std::uint64_t id = ticket.request_id;
+    start_worker(
+        b, [b, ticket] { junk_scan_worker(b, ticket); },
+        [b, id](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                JunkScanOutcome out;
+                out.error = error;
+                apply_junk_scan_result(s, w, id, out);
+            });
+        });
+}
+
+void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                            const JunkScanOutcome& r) {
+    if (!accept_tool_scan_result(s, request_id)) return;
+    s.scan_running = false;
+    s.cleanup_tool = 1;
+    if (!r.ok()) {
+        s.scan_progress = 0;
+        s.scan_status_text = "垃圾扫描失败";
+        s.status_text = "垃圾扫描失败";
+        push_log_entry(s.log, log_entry_error("垃圾扫描失败：" + r.error));
+    } else {
+        s.junk_items = r.items;
+        s.junk_scanned = true;
+        s.scan_progress = 1;
+        s.scan_status_text = "垃圾扫描完成";
+        if (r.items.empty()) {
+            s.status_text = "未发现可清理垃圾";
+        } else {
+            s.status_text = "垃圾扫描完成，发现 " + std::to_string(r.items.size()) + " 个位置，共 " +
+                            format_size(junk_item_totals(r.items).bytes);
+        }
+        push_log_entry(s.log, log_entry_info(s.status_text));
+    }
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+void on_stop_scan(const Backend& b) {
+    auto s = b.state.lock();
+    if (!s->scan_running) return;
+    std::string name;
+    switch (s->cleanup_tool) {
+        case 1:
+            name = "垃圾";
+            break;
+        case 2:
+            name = "注册表";
+            break;
+        case 3:
+            name = "C 盘瘦身";
+            break;
+        case 4:
+            name = "大文件";
+            break;
+        case 5:
+            name = "重复文件";
+            break;
+        default:
+            name = "当前";
+            break;
+    }
+    cancel_tool_scan(*s);
+    if (s->cleanup_tool == 5) s->duplicate_scope_shown = true;
+    s->scan_status_text = name + "扫描已取消";
+    s->status_text = s->scan_status_text;
+    push_log_entry(s->log, log_entry_info("用户取消了" + name + "扫描"));
+    if (auto w = b.window.upgrade()) refresh_all_pages(*w, *s);
+}
+
+void on_toggle_junk_item(const Backend& b, int row, bool checked) {
+    auto s = b.state.lock();
+    if (row < 0 || static_cast<std::size_t>(row) >= s->junk_items.size()) return;
+    const std::string key = junk_item_key(s->junk_items[static_cast<std::size_t>(row)]);
+    if (checked)
+        s->junk_selection.insert(key);
+    else
+        s->junk_selection.erase(key);
+    if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);
+}
+
+void on_select_all_junk(const Backend& b, bool checked) {
+    auto s = b.state.lock();
+    s->junk_selection.clear();
+    if (checked)
+        for (const auto& i : s->junk_items) s->junk_selection.insert(junk_item_key(i));
+    if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);
+}
+
+void on_clean_junk(const Backend& b) {
+    JunkCleanRun run;
+    {
+        auto s = b.state.lock();
+        if (s->scan_running || s->clean_running) return;
+        run.targets = clean_targets(s->junk_items, s->junk_selection);
+        for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
+        run.totals = junk_item_totals(run.targets);
+        if (run.targets.empty()) {
+            s->status_text = "没有可清理的垃圾";
+            push_log_entry(s->log, log_entry_info("检查到没有可清理的垃圾"));
+            if (auto w = b.window.upgrade()) {
+                BackendSyncGuard sync(*w);
+                push_shell_state(*w, *s);
+                push_log_page(*w, *s);
+            }
+            return;
+        }
+        ++s->running_tasks;
+        s->cleanup_tool = 1;
+        s->clean_running = true;
+        s->clean_task_progress = 0;
+        s->clean_status_text = "正在统计待清理文件...";
+        if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
+    }
+    std::filesystem::path root = junk_data_root();
+    start_worker(
+        b, [b, run, root] { junk_clean_worker(b, run, root); },
+        [b, run](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                JunkCleanOutcome out;
+                out.error = error;
+                apply_junk_clean_result(s, w, run, out);
+            });
+        });
+}
+
+void apply_junk_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,
+                               const std::string& text) {
+    s.clean_task_progress = progress_fraction(done, total);
+    s.clean_status_text = done < total ? progress_text_with_counts(text, done, total) : text;
+    push_shell_state(w, s);
+}
+
+void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
+                             const JunkCleanOutcome& r) {
+    s.clean_running = false;
+    finish_counted_run(s);
+    if (!r.ok()) {
+        s.clean_task_progress = 0;
+        s.clean_status_text = "垃圾清理失败";
+        s.status_text = "清理垃圾失败";
+        push_log_entry(s.log, log_entry_error("清理垃圾失败：" + r.error));
+    } else {
+        std::erase_if(s.junk_items, [&](const JunkItem& i) { return run.keys.count(junk_item_key(i)) > 0; });
+        s.junk_scanned = true;
+        s.last_quick_clean = run.totals;
+        s.junk_selection.clear();
+        s.clean_task_progress = 1;
+        s.clean_status_text = "垃圾清理完成";
+        s.status_text = r.summary;
+        push_log_entry(s.log, log_entry_info(r.summary));
+    }
+    BackendSyncGuard sync(w);
+    push_junk_pages(s, w);
+    push_shell_state(w, s);
+    push_log_page(w, s);
 }
 
 }  // namespace brenvo
