@@ -226,8 +226,8 @@ void LocalHttpsServer::serve_one(int fd) {
         requests_.push_back(req);
     }
     ScriptedReply reply = handler_(req);
-    if (reply.never_answer) {
-        // Hold the connection until the client gives up or the server stops.
+    // Holds the connection until the client gives up or the server stops.
+    auto hold = [&] {
         while (!stop_) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) {
@@ -236,6 +236,9 @@ void LocalHttpsServer::serve_one(int fd) {
             }
         }
         SSL_free(ssl);
+    };
+    if (reply.never_answer) {
+        hold();
         return;
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
@@ -243,6 +246,13 @@ void LocalHttpsServer::serve_one(int fd) {
     if (reply.send_content_length) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     bool ok = write_all(ssl, out);
+    if (reply.stall_after_bytes >= 0) {
+        const auto n =
+            std::min<std::size_t>(static_cast<std::size_t>(reply.stall_after_bytes), reply.body.size());
+        if (ok) write_all(ssl, reply.body.substr(0, n));
+        hold();
+        return;
+    }
     const int writes = std::max(1, reply.body_writes);
     const std::size_t part = (reply.body.size() + writes - 1) / writes;
     for (std::size_t off = 0; ok && off < reply.body.size(); off += part) {

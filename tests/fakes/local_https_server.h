@@ -33,6 +33,9 @@ struct ScriptedReply {
     int body_writes = 1;
     // Accept and read the request, then answer nothing until the server stops.
     bool never_answer = false;
+    // Send the head and this many body bytes, then nothing until the server
+    // stops or the client gives up (negative: send the whole body).
+    long stall_after_bytes = -1;
 };
 
 class LocalHttpsServer {

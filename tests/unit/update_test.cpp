@@ -289,12 +289,17 @@ TEST_F(UpdateDownloadTest, UnverifiedInstallerWritesNoScriptAndStartsNothing) {
 TEST_F(UpdateDownloadTest, FailureTexts) {
     int status = 404;
     bool silent = false;
+    bool stall = false;
     LocalHttpsServer server([&](const RecordedRequest&) {
         ScriptedReply r;
         r.status = status;
         r.reason = "Gone Fishing";
         r.never_answer = silent;
         r.body = "x";
+        if (stall) {
+            r.body = std::string(1000, 'x');
+            r.stall_after_bytes = 10;
+        }
         return r;
     });
     ASSERT_TRUE(server.ok()) << server.error();
@@ -316,8 +321,12 @@ TEST_F(UpdateDownloadTest, FailureTexts) {
     EXPECT_EQ(no_shell.rfind("启动安装脚本失败：", 0), 0u) << no_shell;
     EXPECT_NE(no_shell.find("(os error 2)"), std::string::npos) << no_shell;
 
-    silent = true;
+    stall = true;
     job.timeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(download_and_install_update(job, progress.sink()), "读取下载数据失败：Timeout was reached");
+
+    stall = false;
+    silent = true;
     EXPECT_EQ(download_and_install_update(job, progress.sink()), "下载请求失败：Timeout was reached");
 
     DownloadJob bad_scheme = job;
