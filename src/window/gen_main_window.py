@@ -608,8 +608,7 @@ class MainWindowAdapter : public QObject {
         o.append("    Q_PROPERTY(brenvo::ui::PortListModel* %s READ get_%s CONSTANT)\n" % (m["name"], m["name"]))
     o.append("""
 public:
-    // Without a port of its own, the adapter makes and owns one (tools, tests).
-    explicit MainWindowAdapter(QObject* parent = nullptr);
+    // No default constructor: QML must get its instance through create().
     explicit MainWindowAdapter(MainWindow& port, QObject* parent = nullptr);
     ~MainWindowAdapter() override;
 
@@ -637,6 +636,9 @@ public:
         o.append("    void %sChanged();\n" % p["name"])
     o.append("""
 private:
+    struct OwnPort {};
+    // With a port of its own (a QML tool or a bare test without a program).
+    explicit MainWindowAdapter(OwnPort);
     void attach();
     void emit_changed(PropertyId id);
     void apply_model(ModelId id);
@@ -715,8 +717,8 @@ QHash<int, QByteArray> PortRowModel<std::string>::roleNames() const {
 QPointer<MainWindowAdapter> g_instance;
 }  // namespace
 
-MainWindowAdapter::MainWindowAdapter(QObject* parent)
-    : QObject(parent), owned_port_(std::make_unique<MainWindow>()), port_(owned_port_.get()) {
+MainWindowAdapter::MainWindowAdapter(OwnPort)
+    : QObject(nullptr), owned_port_(std::make_unique<MainWindow>()), port_(owned_port_.get()) {
     attach();
 }
 
@@ -737,7 +739,7 @@ MainWindowAdapter* MainWindowAdapter::create(QQmlEngine*, QJSEngine*) {
     if (!g_instance) {
         // No program set one up (a QML tool or a bare test): a window of its own,
         // owned by the engine that asked.
-        g_instance = new MainWindowAdapter();
+        g_instance = new MainWindowAdapter(OwnPort{});
         return g_instance.data();
     }
     QJSEngine::setObjectOwnership(g_instance.data(), QJSEngine::CppOwnership);

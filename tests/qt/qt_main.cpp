@@ -1,11 +1,17 @@
 // Entry point of the Qt tests: one QApplication for the whole run, offscreen.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <gmock/gmock.h>
+
+// The QML module is linked statically; its plugin registers the types.
+Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

@@ -43,7 +43,7 @@ ThemeGlobal* ThemeGlobal::instance() {
 }
 
 ThemeGlobal* ThemeGlobal::create(QQmlEngine*, QJSEngine*) {
-    if (!g_theme) return new ThemeGlobal();  // owned by the engine that asked
+    if (!g_theme) return new ThemeGlobal(nullptr);  // owned by the engine that asked
     QJSEngine::setObjectOwnership(g_theme.data(), QJSEngine::CppOwnership);
     return g_theme.data();
 }

@@ -54,7 +54,8 @@ class ThemeGlobal : public QObject {
     Q_PROPERTY(QColor window_background READ window_background NOTIFY darkChanged)
 
 public:
-    explicit ThemeGlobal(QObject* parent = nullptr);
+    // No default constructor: QML must get the window's instance through create().
+    explicit ThemeGlobal(QObject* parent);
     ~ThemeGlobal() override;
 
     // The window's one instance (the latest created); QML's `Theme` is it.

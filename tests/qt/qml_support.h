@@ -1,0 +1,40 @@
+#pragma once
+// Helpers for the Qt tests: QML loading with the module's import path,
+// warning capture and event pumping without sleeping.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace brenvo::test {
+
+// Collects every warning (QML or Qt) while alive.
+class WarningCollector {
+public:
+    WarningCollector();
+    ~WarningCollector();
+    QStringList warnings() const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg);
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Runs queued events until `done` holds or `max_ms` of wall time passed.
+// Returns whether `done` held. Only for posts and queued calls, never for
+// timers a test could drive on virtual time.
+bool pump_until(const std::function<bool()>& done, int max_ms = 2000);
+
+// A QML engine that finds the Brenvo module and reports errors.
+std::unique_ptr<QQmlEngine> make_engine();
+
+// Creates an object from inline QML; nullptr (with the errors in `errors`) on failure.
+std::unique_ptr<QObject> create_qml(QQmlEngine& engine, const QByteArray& qml, QStringList* errors = nullptr);
+
+}  // namespace brenvo::test
