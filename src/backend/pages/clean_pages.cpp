@@ -1,0 +1,214 @@
+#include "backend/pages/clean_pages.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+#include "backend/pages/page_setters.h"
+#include "core/path_util.h"
+#include "core/text_util.h"
+#include "platform/known_folders.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+
+namespace {
+
+std::string decimal(std::uint64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+
+std::string ascii_lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.find(w) != std::string::npos) return true;
+    return false;
+}
+
+bool contains(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
+
+std::vector<ui::rows::CleanResultItem> clean_rows(const std::vector<JunkItem>& items,
+                                                  const SelectionKeys& sel) {
+    std::vector<ui::rows::CleanResultItem> rows;
+    rows.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const JunkItem& it = items[i];
+        ui::rows::CleanResultItem row;
+        row.icon = junk_category_icon(it);
+        row.name = it.category;
+        row.path = path_text(it.path);
+        row.count_text = decimal(it.file_count) + " 个文件";
+        row.size_text = format_size(it.size);
+        row.tone = static_cast<int>(i % 3);
+        row.selected = sel.count(junk_selection_key(it)) > 0;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::string junk_selection_key(const JunkItem& item) {
+    return path_text(item.path);
+}
+std::string large_file_selection_key(const LargeFileItem& item) {
+    return path_text(item.path);
+}
+std::string file_selection_key(const DuplicateEntry& entry) {
+    return path_text(entry.path);
+}
+std::string registry_selection_key(const RegistryCleanupEntry& entry) {
+    return entry.registry_root + "|" + entry.registry_subkey;
+}
+
+std::string junk_category_icon(const JunkItem& item) {
+    // Lower-casing ASCII is enough: every word tested is ASCII or Chinese.
+    std::string text = ascii_lower(item.category + " " + path_text(item.path));
+    if (contains_any(text, {"隐私", "history", "历史", "recent"})) return "shield";
+    if (contains_any(text, {"chrome", "edge", "firefox", "webview"})) return "globe";
+    if (contains_any(text, {"缓存", "cache"})) return "disk";
+    if (contains_any(text, {"临时", "temp"})) return "broom";
+    return "box";
+}
+
+CleanTotals junk_totals(const std::vector<JunkItem>& items) {
+    CleanTotals t;
+    t.item_count = items.size();
+    for (const JunkItem& it : items) {
+        t.file_count = saturating_add(t.file_count, it.file_count);
+        t.bytes = saturating_add(t.bytes, it.size);
+    }
+    return t;
+}
+
+std::optional<DuplicateEntry> duplicate_entry_at(const AppState& s, int row) {
+    if (row < 0) return std::nullopt;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    if (s.duplicate_page > (kMax - static_cast<std::uint64_t>(row)) / kDuplicatePageSize) return std::nullopt;
+    std::uint64_t index = s.duplicate_page * kDuplicatePageSize + static_cast<std::uint64_t>(row);
+    if (index >= s.duplicate_entries.size()) return std::nullopt;
+    return s.duplicate_entries[static_cast<std::size_t>(index)];
+}
+
+std::uint64_t duplicate_page_count(std::size_t entries) {
+    return (static_cast<std::uint64_t>(entries) + kDuplicatePageSize - 1) / kDuplicatePageSize;
+}
+
+std::string scan_location_label(const std::filesystem::path& folder) {
+    struct Known {
+        KnownFolder folder;
+        const char* label;
+    };
+    static constexpr std::array<Known, 7> kKnown = {{
+        {KnownFolder::Desktop, "桌面"},
+        {KnownFolder::Downloads, "下载"},
+        {KnownFolder::Documents, "文档"},
+        {KnownFolder::Music, "音乐"},
+        {KnownFolder::Videos, "视频"},
+        {KnownFolder::Pictures, "图片"},
+        {KnownFolder::Public, "公共目录"},
+    }};
+    std::string key = path_key_of(folder);
+    for (const Known& k : kKnown) {
+        std::optional<std::filesystem::path> p = known_folder_path(k.folder);
+        if (p && path_key_of(*p) == key) return k.label;
+    }
+    // A folder written with a trailing separator still has a last component.
+    std::filesystem::path trimmed = folder;
+    while (!trimmed.empty() && !trimmed.has_filename() && trimmed.has_relative_path())
+        trimmed = trimmed.parent_path();
+    std::filesystem::path name = trimmed.filename();
+    std::string raw = name.string();
+    if (!raw.empty() && path_text(name) == raw) return raw;
+    return "自定义目录";
+}
+
+void push_junk_list(ui::MainWindow& w, const AppState& s) {
+    w.set_junk_rows(clean_rows(s.junk_items, s.junk_selection));
+}
+
+void push_cdrive_list(ui::MainWindow& w, const AppState& s) {
+    w.set_cdrive_rows(clean_rows(s.cdrive_items, s.cdrive_selection));
+}
+
+void push_registry_list(ui::MainWindow& w, const AppState& s) {
+    std::vector<ui::rows::RegistryEntry> rows;
+    rows.reserve(s.registry_items.size());
+    for (const RegistryCleanupEntry& e : s.registry_items) {
+        bool install_dir = contains(e.reason, "安装目录");
+        ui::rows::RegistryEntry row;
+        row.icon = install_dir ? "trash" : "shield";
+        row.name = e.name;
+        row.location = e.registry_root + "\\" + e.registry_subkey;
+        row.reason = e.reason;
+        row.tone = install_dir ? 3 : 2;
+        row.selected = s.registry_selection.count(registry_selection_key(e)) > 0;
+        rows.push_back(std::move(row));
+    }
+    w.set_registry_rows(std::move(rows));
+}
+
+void push_large_file_list(ui::MainWindow& w, const AppState& s) {
+    std::vector<ui::rows::LargeFileEntry> rows;
+    rows.reserve(s.large_files.size());
+    for (const LargeFileItem& f : s.large_files) {
+        ui::rows::LargeFileEntry row;
+        row.name = f.name;
+        row.path = path_text(f.path);
+        row.size_text = format_size(f.size);
+        row.selected = s.large_file_selection.count(large_file_selection_key(f)) > 0;
+        rows.push_back(std::move(row));
+    }
+    w.set_large_file_rows(std::move(rows));
+}
+
+void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
+    std::vector<ui::rows::ScopeFolder> folders;
+    folders.reserve(s.scan_locations.size());
+    for (const std::filesystem::path& p : s.scan_locations) {
+        ui::rows::ScopeFolder row;
+        row.name = scan_location_label(p);
+        row.path = path_text(p);
+        folders.push_back(std::move(row));
+    }
+    w.set_duplicate_scan_folders(std::move(folders));
+
+    std::vector<ui::rows::DuplicateEntry> rows;
+    const std::uint64_t count = s.duplicate_entries.size();
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    if (s.duplicate_page <= kMax / kDuplicatePageSize) {
+        std::uint64_t first = s.duplicate_page * kDuplicatePageSize;
+        std::uint64_t end = first > kMax - kDuplicatePageSize ? kMax : first + kDuplicatePageSize;
+        if (end > count) end = count;
+        for (std::uint64_t i = first; i < end; ++i) {
+            const DuplicateEntry& e = s.duplicate_entries[static_cast<std::size_t>(i)];
+            ui::rows::DuplicateEntry row;
+            row.icon = "copy";
+            row.group = e.group_label;
+            row.name = e.file_name;
+            row.path = path_text(e.path);
+            row.size_text = format_size(e.size);
+            row.tone = e.keep ? 1 : 3;
+            row.keep = e.keep;
+            row.selected = s.duplicate_selection.count(file_selection_key(e)) > 0;
+            rows.push_back(std::move(row));
+        }
+    }
+    w.set_duplicate_entries(std::move(rows));
+}
+
+}  // namespace brenvo

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "backend/pages/clean_pages.h"
+#include "backend/pages/page_setters.h"
+#include "fakes/backend_fixture.h"
+#include "platform/known_folders.h"
+
+namespace brenvo {
+namespace {
+
+using test::BackendTest;
+
+JunkItem junk(std::string category, std::string path, std::uint64_t size = 0, std::uint64_t files = 0) {
+    return JunkItem{std::move(category), std::move(path), size, files};
+}
+
+TEST(JunkCategoryIcon, FirstMatchOnLowerCasedText) {
+    struct Case {
+        JunkItem item;
+        const char* icon;
+    } cases[] = {
+        {junk("Chrome 缓存", "/c/cache"), "globe"},
+        {junk("浏览记录", "/x/History"), "shield"},
+        {junk("最近文档", "/x/Recent"), "shield"},
+        {junk("系统缓存", "/x/y"), "disk"},
+        {junk("临时文件", "/x/y"), "broom"},
+        {junk("Windows", "/x/Temp"), "broom"},
+        {junk("其他", "/x/y"), "box"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(junk_category_icon(c.item), c.icon) << c.item.category;
+}
+
+TEST(JunkTotals, SumsAndSaturates) {
+    EXPECT_EQ(junk_totals({}), (CleanTotals{0, 0, 0}));
+    std::vector<JunkItem> items = {junk("a", "/a", 10, 1), junk("b", "/b", 5, 2)};
+    EXPECT_EQ(junk_totals(items), (CleanTotals{2, 3, 15}));
+    items.push_back(junk("c", "/c", UINT64_MAX, UINT64_MAX));
+    CleanTotals t = junk_totals(items);
+    EXPECT_EQ(t.bytes, UINT64_MAX);
+    EXPECT_EQ(t.file_count, UINT64_MAX);
+}
+
+TEST_F(BackendTest, JunkAndDriveRowsWithToneAndSelection) {
+    {
+        auto s = h.state();
+        for (int i = 0; i < 4; ++i)
+            s->junk_items.push_back(junk("临时文件", "/tmp/j" + std::to_string(i), 1536, 3));
+        s->junk_selection = {"/tmp/j1"};
+        s->cdrive_items = {junk("预读缓存", "/win/Prefetch", 512, 1)};
+        s->cdrive_selection = {"/win/Prefetch"};
+    }
+    h.refresh();
+    const auto& rows = h.window->get_junk_rows();
+    ASSERT_EQ(rows.size(), 4u);
+    int tones[] = {0, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].tone, tones[i]);
+        EXPECT_EQ(rows[i].selected, i == 1);
+    }
+    EXPECT_EQ(rows[0].icon, "broom");
+    EXPECT_EQ(rows[0].name, "临时文件");
+    EXPECT_EQ(rows[0].path, "/tmp/j0");
+    EXPECT_EQ(rows[0].count_text, "3 个文件");
+    EXPECT_EQ(rows[0].size_text, "1.50 KB");
+    ASSERT_EQ(h.window->get_cdrive_rows().size(), 1u);
+    EXPECT_EQ(h.window->get_cdrive_rows()[0].icon, "disk");
+    EXPECT_TRUE(h.window->get_cdrive_rows()[0].selected);
+    EXPECT_EQ(h.window->get_cdrive_rows()[0].size_text, "512 B");
+}
+
+TEST_F(BackendTest, EmptyListsGiveEmptyModels) {
+    h.state()->junk_items = {junk("a", "/a")};
+    h.refresh();
+    EXPECT_EQ(h.window->get_junk_rows().size(), 1u);
+    h.state()->junk_items.clear();
+    h.refresh();
+    EXPECT_TRUE(h.window->get_junk_rows().empty());
+    EXPECT_TRUE(h.window->get_cdrive_rows().empty());
+    EXPECT_TRUE(h.window->get_registry_rows().empty());
+    EXPECT_TRUE(h.window->get_large_file_rows().empty());
+    EXPECT_TRUE(h.window->get_duplicate_entries().empty());
+    EXPECT_TRUE(h.window->get_duplicate_scan_folders().empty());
+}
+
+TEST_F(BackendTest, RegistryRowsByReason) {
+    {
+        auto s = h.state();
+        s->registry_items = {
+            {"A", "HKLM64", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\A",
+             "安装目录与卸载程序均不存在"},
+            {"B", "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\B", "卸载程序不存在"},
+        };
+        s->registry_selection = {"HKCU|Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\B"};
+    }
+    h.refresh();
+    const auto& rows = h.window->get_registry_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].icon, "trash");
+    EXPECT_EQ(rows[0].tone, 3);
+    EXPECT_EQ(rows[0].location, "HKLM64\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\A");
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_EQ(rows[1].icon, "shield");
+    EXPECT_EQ(rows[1].tone, 2);
+    EXPECT_TRUE(rows[1].selected);
+    EXPECT_EQ(registry_selection_key(h.state()->registry_items[1]),
+              "HKCU|Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\B");
+}
+
+TEST_F(BackendTest, LargeFileRows) {
+    {
+        auto s = h.state();
+        s->large_files = {{"a.iso", "/home/u/a.iso", 104857600}, {"b.mkv", "/home/u/b.mkv", 2147483648}};
+        s->large_file_selection = {"/home/u/b.mkv"};
+    }
+    h.refresh();
+    const auto& rows = h.window->get_large_file_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "a.iso");
+    EXPECT_EQ(rows[0].size_text, "100.00 MB");
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_EQ(rows[1].size_text, "2.00 GB");
+    EXPECT_TRUE(rows[1].selected);
+}
+
+std::vector<DuplicateEntry> duplicates(std::size_t n) {
+    std::vector<DuplicateEntry> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t g = i / 2 + 1;
+        out.push_back({"重复组 " + std::to_string(g), "f" + std::to_string(i), "/d/f" + std::to_string(i), g,
+                       2048, i % 2 == 0});
+    }
+    return out;
+}
+
+TEST_F(BackendTest, DuplicatePagesOf32Entries) {
+    struct Case {
+        std::uint64_t page;
+        std::size_t rows;
+        const char* first_name;
+    } cases[] = {{0, 32, "f0"}, {1, 32, "f32"}, {2, 6, "f64"}, {3, 0, nullptr}};
+    h.state()->duplicate_entries = duplicates(70);
+    for (const Case& c : cases) {
+        h.state()->duplicate_page = c.page;
+        h.refresh();
+        const auto& rows = h.window->get_duplicate_entries();
+        ASSERT_EQ(rows.size(), c.rows) << c.page;
+        if (c.first_name) EXPECT_EQ(rows[0].name, c.first_name);
+    }
+    h.state()->duplicate_page = 2;
+    EXPECT_EQ(duplicate_entry_at(*h.state(), 5)->file_name, "f69");
+    EXPECT_FALSE(duplicate_entry_at(*h.state(), 6));
+    EXPECT_FALSE(duplicate_entry_at(*h.state(), -1));
+    h.state()->duplicate_page = UINT64_MAX / 16;  // the product overflows: out of range
+    EXPECT_FALSE(duplicate_entry_at(*h.state(), 0));
+    h.refresh();
+    EXPECT_TRUE(h.window->get_duplicate_entries().empty());
+    EXPECT_EQ(duplicate_page_count(70), 3u);
+    EXPECT_EQ(duplicate_page_count(64), 2u);
+    EXPECT_EQ(duplicate_page_count(0), 0u);
+}
+
+TEST_F(BackendTest, DuplicateRowsKeepToneAndSelection) {
+    {
+        auto s = h.state();
+        s->duplicate_entries = duplicates(4);
+        s->duplicate_selection = {"/d/f1"};
+    }
+    h.refresh();
+    const auto& rows = h.window->get_duplicate_entries();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].icon, "copy");
+    EXPECT_EQ(rows[0].group, "重复组 1");
+    EXPECT_TRUE(rows[0].keep);
+    EXPECT_EQ(rows[0].tone, 1);
+    EXPECT_FALSE(rows[1].keep);
+    EXPECT_EQ(rows[1].tone, 3);
+    EXPECT_TRUE(rows[1].selected);
+    EXPECT_EQ(rows[1].size_text, "2.00 KB");
+}
+
+class FakeFolders : public KnownFolders {
+public:
+    std::map<KnownFolder, std::filesystem::path> paths;
+    std::optional<std::filesystem::path> path(KnownFolder f) const override {
+        auto it = paths.find(f);
+        if (it == paths.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+TEST_F(BackendTest, ScanLocationLabels) {
+    FakeFolders folders;
+    folders.paths[KnownFolder::Downloads] = "/home/u/Downloads";
+    folders.paths[KnownFolder::Desktop] = "/home/u/Desktop";
+    set_known_folders_for_testing(&folders);
+    h.state()->scan_locations = {"/home/u/DOWNLOADS", "/home/u/Desktop/", "/data/Photos", "/",
+                                 std::filesystem::path("/data/\xff\xfe")};
+    h.refresh();
+    set_known_folders_for_testing(nullptr);
+    const auto& rows = h.window->get_duplicate_scan_folders();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].name, "下载");
+    EXPECT_EQ(rows[1].name, "桌面");
+    EXPECT_EQ(rows[2].name, "Photos");
+    EXPECT_EQ(rows[2].path, "/data/Photos");
+    EXPECT_EQ(rows[3].name, "自定义目录");
+    EXPECT_EQ(rows[4].name, "自定义目录");  // not valid text
+}
+
+}  // namespace
+}  // namespace brenvo
