@@ -23,7 +23,6 @@ namespace brenvo {
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
 /* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
-/* standin_set_autostart */ void set_autostart(const Backend&) {}
 /* standin_on_reload_software */ void on_reload_software(const Backend&) {}
 /* standin_on_load_more_software */ void on_load_more_software(const Backend&) {}
 /* standin_on_load_startup_items */ void on_load_startup_items(const Backend&) {}
@@ -39,7 +38,6 @@ namespace brenvo {
 /* standin_on_diagnose_network */ void on_diagnose_network(const Backend&) {}
 /* standin_on_start_speed_test */ void on_start_speed_test(const Backend&) {}
 /* standin_on_request_repair_action */ void on_request_repair_action(const Backend&, int) {}
-/* standin_on_apply_settings */ void on_apply_settings(const Backend&) {}
 /* standin_on_scan_cdrive */ void on_scan_cdrive(const Backend&) {}
 /* standin_on_scan_registry */ void on_scan_registry(const Backend&) {}
 /* standin_on_search_software */ void on_search_software(const Backend&) {}
@@ -48,7 +46,6 @@ namespace brenvo {
 /* standin_on_select_all_registry */ void on_select_all_registry(const Backend&, bool) {}
 /* standin_on_toggle_cdrive_item */ void on_toggle_cdrive_item(const Backend&, int, bool) {}
 /* standin_on_toggle_registry_item */ void on_toggle_registry_item(const Backend&, int, bool) {}
-/* standin_on_settings_changed */ void on_settings_changed(const Backend&) {}
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
 /* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
@@ -58,7 +55,5 @@ namespace brenvo {
 // ---- Starters
 /* standin_start_software_load */ void start_software_load(const Backend&) {}
 /* standin_start_network_info_read */ void start_network_info_read(const Backend&) {}
-/* standin_start_settings_save */ void start_settings_save(const Backend&, std::filesystem::path,
-                                                           SettingsData) {}
 
 }  // namespace brenvo
