@@ -13,10 +13,8 @@ namespace brenvo {
 /* standin_on_apply_dns_settings */ void on_apply_dns_settings(const Backend&) {}
 /* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
 /* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
-/* standin_on_cancel_overview_scan */ void on_cancel_overview_scan(const Backend&) {}
 /* standin_on_cancel_repair_action */ void on_cancel_repair_action(const Backend&) {}
 /* standin_on_keep_uninstall_residue */ void on_keep_uninstall_residue(const Backend&) {}
-/* standin_on_clean_cdrive */ void on_clean_cdrive(const Backend&) {}
 /* standin_on_clean_registry */ void on_clean_registry(const Backend&) {}
 /* standin_on_run_repair_action */ void on_run_repair_action(const Backend&) {}
 /* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
@@ -30,21 +28,16 @@ namespace brenvo {
 /* standin_on_launch_tool */ void on_launch_tool(const Backend&, int) {}
 /* standin_on_open_startup_location */ void on_open_startup_location(const Backend&, int) {}
 /* standin_on_open_task_manager */ void on_open_task_manager(const Backend&) {}
-/* standin_on_scan_and_clean_junk */ void on_scan_and_clean_junk(const Backend&) {}
 /* standin_on_refresh_network_info */ void on_refresh_network_info(const Backend&) {}
-/* standin_on_analyze_temp_files */ void on_analyze_temp_files(const Backend&) {}
 /* standin_on_repair_network */ void on_repair_network(const Backend&) {}
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
 /* standin_on_diagnose_network */ void on_diagnose_network(const Backend&) {}
 /* standin_on_start_speed_test */ void on_start_speed_test(const Backend&) {}
 /* standin_on_request_repair_action */ void on_request_repair_action(const Backend&, int) {}
-/* standin_on_scan_cdrive */ void on_scan_cdrive(const Backend&) {}
 /* standin_on_scan_registry */ void on_scan_registry(const Backend&) {}
 /* standin_on_search_software */ void on_search_software(const Backend&) {}
 /* standin_on_show_software_details */ void on_show_software_details(const Backend&, int) {}
-/* standin_on_select_all_cdrive */ void on_select_all_cdrive(const Backend&, bool) {}
 /* standin_on_select_all_registry */ void on_select_all_registry(const Backend&, bool) {}
-/* standin_on_toggle_cdrive_item */ void on_toggle_cdrive_item(const Backend&, int, bool) {}
 /* standin_on_toggle_registry_item */ void on_toggle_registry_item(const Backend&, int, bool) {}
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}

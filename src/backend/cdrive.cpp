@@ -1,0 +1,252 @@
+#include "backend/cdrive.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "backend/navigation.h"
+#include "backend/pages/page_setters.h"
+#include "core/backend_sync.h"
+#include "core/log.h"
+#include "core/path_util.h"
+#include "core/progress.h"
+#include "core/text_util.h"
+#include "platform/win_env.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+void push_cdrive_pages(AppState& s, ui::MainWindow& w) {
+    BackendSyncGuard sync(w);
+    push_overview_page(w, s);
+    push_cdrive_list(w, s);
+}
+
+void apply_cdrive_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    if (!scan_report_is_current(s, r)) return;
+    s.cleanup_tool = 3;
+    apply_tool_scan_progress(s, w, r);
+}
+
+void cdrive_scan_worker(const Backend& b, RunTicket ticket) {
+    ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, apply_cdrive_scan_progress);
+    JunkScanOutcome out;
+    try {
+        out = scan_junk_locations(
+            cdrive_scan_locations(),
+            [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
+            &ticket.cancel);
+    } catch (const std::exception& e) {
+        out.items.clear();
+        out.error = e.what();
+    } catch (...) {
+        out.items.clear();
+        out.error = "未知错误";
+    }
+    const std::uint64_t id = ticket.request_id;
+    b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
+        apply_cdrive_scan_result(s, w, id, out);
+    });
+}
+
+void cdrive_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root) {
+    ProgressReporter reporter =
+        make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+            apply_junk_clean_progress(s, w, r.done, r.total, r.text);
+        });
+    JunkCleanOutcome out;
+    try {
+        out = clean_junk_items(
+            run.targets,
+            [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
+            data_root);
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    } catch (...) {
+        out.error = "未知错误";
+    }
+    b.post_locked([run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
+        apply_cdrive_clean_result(s, w, run, out);
+    });
+}
+
+}  // namespace
+
+JunkLocations cdrive_extra_locations() {
+    static const struct {
+        const char* category;
+        const char* var;
+        const char* sub;
+    } kRows[] = {
+        {"缩略图缓存", "LOCALAPPDATA", "Microsoft\\Windows\\Explorer"},
+        {"错误报告缓存", "LOCALAPPDATA", "Microsoft\\Windows\\WER\\ReportArchive"},
+        {"错误报告队列", "LOCALAPPDATA", "Microsoft\\Windows\\WER\\ReportQueue"},
+        {"Crash Dumps", "LOCALAPPDATA", "CrashDumps"},
+        {"Delivery Optimization 缓存", "PROGRAMDATA", "Microsoft\\Windows\\DeliveryOptimization\\Cache"},
+        {"公共错误报告缓存", "PROGRAMDATA", "Microsoft\\Windows\\WER\\ReportArchive"},
+        {"公共错误报告队列", "PROGRAMDATA", "Microsoft\\Windows\\WER\\ReportQueue"},
+        {"预读缓存", "WINDIR", "Prefetch"},
+    };
+    JunkLocations list;
+    for (const auto& r : kRows)
+        if (auto base = windows_env_folder(r.var))
+            list.push_back({r.category, join_windows_subpath(*base, r.sub)});
+    return list;
+}
+
+JunkLocations cdrive_scan_locations() {
+    JunkLocations list = junk_categories();
+    for (auto& l : cdrive_extra_locations()) list.push_back(std::move(l));
+    std::stable_sort(list.begin(), list.end(), [](const JunkLocation& a, const JunkLocation& b) {
+        return path_order_less(a.path, b.path);
+    });
+    JunkLocations unique;
+    for (auto& l : list)
+        if (unique.empty() || compare_path_order(unique.back().path, l.path) != 0)
+            unique.push_back(std::move(l));
+    return unique;
+}
+
+void on_scan_cdrive(const Backend& b) {
+    RunTicket ticket;
+    {
+        auto s = b.state.lock();
+        // The drive-C scan leaves the clean slot's texts as they are.
+        const float clean_progress = s->clean_task_progress;
+        const std::string clean_text = s->clean_status_text;
+        auto t = begin_tool_scan(*s);
+        if (!t) return;
+        ticket = *t;
+        s->clean_task_progress = clean_progress;
+        s->clean_status_text = clean_text;
+        s->cleanup_tool = 3;
+        s->scan_status_text = "正在准备 C 盘瘦身扫描...";
+        s->cdrive_selection.clear();
+        s->status_text = "正在扫描 C 盘...";
+        if (auto w = b.window.upgrade()) {
+            BackendSyncGuard sync(*w);
+            push_shell_state(*w, *s);
+            push_cdrive_pages(*s, *w);
+        }
+    }
+    const std::uint64_t id = ticket.request_id;
+    start_worker(
+        b, [b, ticket] { cdrive_scan_worker(b, ticket); },
+        [b, id](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                JunkScanOutcome out;
+                out.error = error;
+                apply_cdrive_scan_result(s, w, id, out);
+            });
+        });
+}
+
+void apply_cdrive_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                              const JunkScanOutcome& r) {
+    if (!accept_tool_scan_result(s, request_id)) return;
+    s.scan_running = false;
+    s.cleanup_tool = 3;
+    if (!r.ok()) {
+        s.scan_progress = 0;
+        s.scan_status_text = "C 盘扫描失败";
+        s.status_text = "C 盘扫描失败";
+        push_log_entry(s.log, log_entry_error("C 盘扫描失败：" + r.error));
+    } else {
+        s.cdrive_items = r.items;
+        s.cdrive_scanned = true;
+        s.scan_progress = 1;
+        s.scan_status_text = "C 盘扫描完成";
+        if (r.items.empty()) {
+            s.status_text = "未发现可回收的 C 盘项目";
+        } else {
+            s.status_text = "已找到 " + std::to_string(r.items.size()) + " 个可回收项目，共 " +
+                            format_size(junk_item_totals(r.items).bytes);
+        }
+        push_log_entry(s.log, log_entry_info(s.status_text));
+    }
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+void on_toggle_cdrive_item(const Backend& b, int row, bool checked) {
+    auto s = b.state.lock();
+    if (row < 0 || static_cast<std::size_t>(row) >= s->cdrive_items.size()) return;
+    const std::string key = junk_item_key(s->cdrive_items[static_cast<std::size_t>(row)]);
+    if (checked)
+        s->cdrive_selection.insert(key);
+    else
+        s->cdrive_selection.erase(key);
+    if (auto w = b.window.upgrade()) push_cdrive_pages(*s, *w);
+}
+
+void on_select_all_cdrive(const Backend& b, bool checked) {
+    auto s = b.state.lock();
+    s->cdrive_selection.clear();
+    if (checked)
+        for (const auto& i : s->cdrive_items) s->cdrive_selection.insert(junk_item_key(i));
+    if (auto w = b.window.upgrade()) push_cdrive_pages(*s, *w);
+}
+
+void on_clean_cdrive(const Backend& b) {
+    JunkCleanRun run;
+    {
+        auto s = b.state.lock();
+        if (s->scan_running || s->clean_running) return;
+        for (const auto& i : s->cdrive_items)
+            if (s->cdrive_selection.empty() || s->cdrive_selection.count(junk_item_key(i)))
+                run.targets.push_back(i);
+        for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
+        if (run.targets.empty()) {
+            s->status_text = "没有可清理的 C 盘项目";
+            push_log_entry(s->log, log_entry_info("检查到没有可清理的 C 盘项目"));
+            if (auto w = b.window.upgrade()) {
+                BackendSyncGuard sync(*w);
+                push_shell_state(*w, *s);
+                push_log_page(*w, *s);
+            }
+            return;
+        }
+        ++s->running_tasks;
+        s->cleanup_tool = 3;
+        s->clean_running = true;
+        s->clean_task_progress = 0;
+        s->clean_status_text = "正在统计待清理文件...";
+        if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
+    }
+    std::filesystem::path root = junk_data_root();
+    start_worker(
+        b, [b, run, root] { cdrive_clean_worker(b, run, root); },
+        [b, run](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                JunkCleanOutcome out;
+                out.error = error;
+                apply_cdrive_clean_result(s, w, run, out);
+            });
+        });
+}
+
+void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
+                               const JunkCleanOutcome& r) {
+    s.clean_running = false;
+    finish_counted_run(s);
+    if (!r.ok()) {
+        s.clean_task_progress = 0;
+        s.clean_status_text = "C 盘清理失败";
+        s.status_text = "清理 C 盘项目失败";
+        push_log_entry(s.log, log_entry_error("清理 C 盘项目失败：" + r.error));
+    } else {
+        std::erase_if(s.cdrive_items,
+                      [&](const JunkItem& i) { return run.keys.count(junk_item_key(i)) > 0; });
+        for (const auto& k : run.keys) s.cdrive_selection.erase(k);
+        s.clean_task_progress = 1;
+        s.clean_status_text = "C 盘清理完成";
+        s.status_text = r.summary;
+        push_log_entry(s.log, log_entry_info(r.summary));
+    }
+    BackendSyncGuard sync(w);
+    push_cdrive_pages(s, w);
+    push_shell_state(w, s);
+    push_log_page(w, s);
+}
+
+}  // namespace brenvo

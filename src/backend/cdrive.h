@@ -1,0 +1,27 @@
+#pragma once
+// Drive-C slimming: the junk locations without the privacy traces plus the
+// usual Windows cache, error-report, crash-dump and prefetch folders, measured
+// once per path and cleaned into the quarantine like the junk tool's rows.
+#include <cstdint>
+
+#include "backend/junk.h"
+
+namespace brenvo {
+
+// The eight locations appended after the junk table, without de-duplication.
+JunkLocations cdrive_extra_locations();
+// junk_categories and the extra locations in path order, each path once (the
+// first in that order keeps its category).
+JunkLocations cdrive_scan_locations();
+
+void on_scan_cdrive(const Backend& b);
+void on_toggle_cdrive_item(const Backend& b, int row, bool checked);
+void on_select_all_cdrive(const Backend& b, bool checked);
+void on_clean_cdrive(const Backend& b);
+
+void apply_cdrive_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                              const JunkScanOutcome& r);
+void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
+                               const JunkCleanOutcome& r);
+
+}  // namespace brenvo
