@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/path_util.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/win_env.h"
@@ -213,6 +214,232 @@ TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
     JunkCleanOutcome r = clean_junk_items({{"A", tmp / "a", 1, 1}}, {}, data_root);
     EXPECT_EQ(r.error, os_error_text(oserr::kAccessDenied));
     EXPECT_TRUE(std::filesystem::exists(tmp / "a" / "x"));
+}
+
+}  // namespace
+}  // namespace brenvo
+
+// ---- Handlers on virtual time ------------------------------------------
+
+#include "core/text_util.h"
+#include "fakes/backend_fixture.h"
+#include "platform/known_folders.h"
+
+namespace brenvo {
+namespace {
+
+class FixtureFolders : public KnownFolders {
+public:
+    std::filesystem::path local;
+    std::optional<std::filesystem::path> path(KnownFolder f) const override {
+        if (f == KnownFolder::LocalAppData) return local;
+        return std::nullopt;
+    }
+};
+
+class JunkHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_windows_environment_for_testing(&env);
+        set_clock_for_testing(&clock);
+        folders.local = tmp / "local";
+        set_known_folders_for_testing(&folders);
+        env.set("LOCALAPPDATA", folders.local.string());
+        env.set("TEMP", (folders.local / "Temp").string());
+        write_file(folders.local / "Temp" / "setup.log", std::string(3000, 't'));
+        write_file(folders.local / "Temp" / "sub" / "x.tmp", std::string(1000, 'x'));
+        write_file(folders.local / "D3DSCache" / "shader", std::string(500, 's'));
+    }
+    void TearDown() override {
+        set_windows_environment_for_testing(nullptr);
+        set_clock_for_testing(nullptr);
+        set_known_folders_for_testing(nullptr);
+        fs::set_fs_faults_for_testing(nullptr);
+    }
+    std::string last_log() { return h.state()->log.front().message; }
+
+    WindowsEnvironment env;
+    FixtureFolders folders;
+    FixedClock clock{sys_days{2024y / 5 / 1} + 1h};
+    TempDir tmp;
+    test::BackendHarness h;
+};
+
+TEST_F(JunkHandlerTest, ScanFillsTheListLargestFirstAndIgnoresASecondPress) {
+    on_scan_junk(h.backend);
+    {
+        auto s = h.state();
+        EXPECT_TRUE(s->scan_running);
+        EXPECT_EQ(s->cleanup_tool, 1u);
+        EXPECT_EQ(s->running_tasks, 1u);
+        EXPECT_EQ(s->status_text, "正在扫描垃圾...");
+        EXPECT_EQ(s->scan_status_text, "正在准备垃圾扫描...");
+    }
+    on_scan_junk(h.backend);
+    EXPECT_EQ(h.pending_workers(), 1u);
+    h.settle();
+    auto s = h.state();
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    ASSERT_EQ(s->junk_items.size(), 2u);
+    EXPECT_EQ(s->junk_items[0], (JunkItem{"用户临时文件", folders.local / "Temp", 4000, 2}));
+    EXPECT_EQ(s->junk_items[1].category, "DirectX 着色器缓存");
+    EXPECT_EQ(s->scan_status_text, "垃圾扫描完成");
+    EXPECT_FLOAT_EQ(s->scan_progress, 1.0f);
+    EXPECT_EQ(s->status_text, "垃圾扫描完成，发现 2 个位置，共 " + format_size(4500));
+    EXPECT_EQ(s->log.front().level, "INFO");
+    EXPECT_EQ(s->log.front().message, s->status_text);
+}
+
+TEST_F(JunkHandlerTest, NothingFound) {
+    env.clear();
+    on_scan_junk(h.backend);
+    h.settle();
+    EXPECT_TRUE(h.state()->junk_items.empty());
+    EXPECT_EQ(h.state()->status_text, "未发现可清理垃圾");
+}
+
+TEST_F(JunkHandlerTest, StopShowsCancelledAtOnceAndDropsTheLateResult) {
+    h.state()->junk_items = {{"旧", tmp / "old", 1, 1}};
+    on_scan_junk(h.backend);
+    on_stop_scan(h.backend);
+    {
+        auto s = h.state();
+        EXPECT_FALSE(s->scan_running);
+        EXPECT_EQ(s->running_tasks, 0u);
+        EXPECT_EQ(s->scan_status_text, "垃圾扫描已取消");
+        EXPECT_EQ(s->status_text, "垃圾扫描已取消");
+        EXPECT_EQ(s->log.front().message, "用户取消了垃圾扫描");
+    }
+    h.settle();  // the worker ends with "扫描已取消" under an old id
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "垃圾扫描已取消");
+    EXPECT_EQ(s->junk_items, (std::vector<JunkItem>{{"旧", tmp / "old", 1, 1}}));
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->log.front().message, "用户取消了垃圾扫描");
+
+    on_stop_scan(h.backend);  // nothing runs: nothing changes
+    EXPECT_EQ(h.state()->log.front().message, "用户取消了垃圾扫描");
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+}
+
+TEST_F(JunkHandlerTest, StopNamesTheRunningTool) {
+    struct Case {
+        std::uint32_t tool;
+        std::string text;
+    } cases[] = {{2, "注册表扫描已取消"},
+                 {3, "C 盘瘦身扫描已取消"},
+                 {4, "大文件扫描已取消"},
+                 {5, "重复文件扫描已取消"},
+                 {9, "当前扫描已取消"}};
+    for (const auto& c : cases) {
+        {
+            auto s = h.state();
+            s->scan_running = true;
+            s->running_tasks = 1;
+            s->cleanup_tool = c.tool;
+            s->duplicate_scope_shown = false;
+        }
+        on_stop_scan(h.backend);
+        EXPECT_EQ(h.state()->status_text, c.text);
+        EXPECT_EQ(h.state()->duplicate_scope_shown, c.tool == 5);
+    }
+}
+
+TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
+    on_scan_junk(h.backend);
+    h.settle();
+    fs::FsFaults f;
+    f.locked = {(folders.local / "Temp" / "sub" / "x.tmp").string()};
+    fs::set_fs_faults_for_testing(&f);
+    on_toggle_junk_item(h.backend, 0, true);
+    on_toggle_junk_item(h.backend, 7, true);   // no such row
+    on_toggle_junk_item(h.backend, -1, true);  // no such row
+    EXPECT_EQ(h.state()->junk_selection, SelectionKeys{(folders.local / "Temp").string()});
+    on_clean_junk(h.backend);
+    {
+        auto s = h.state();
+        EXPECT_TRUE(s->clean_running);
+        EXPECT_EQ(s->clean_status_text, "正在统计待清理文件...");
+    }
+    on_clean_junk(h.backend);  // ignored while the clean runs
+    on_scan_junk(h.backend);   // and so is a scan
+    EXPECT_EQ(h.pending_workers(), 1u);
+    h.settle();
+    auto s = h.state();
+    auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501090000000";
+    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 1 个；可在安全目录恢复：" + batch.string());
+    EXPECT_EQ(s->log.front().message, s->status_text);
+    EXPECT_EQ(s->clean_status_text, "垃圾清理完成");
+    EXPECT_FLOAT_EQ(s->clean_task_progress, 1.0f);
+    EXPECT_FALSE(s->clean_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    ASSERT_EQ(s->junk_items.size(), 1u);  // the cleaned row goes, failures included
+    EXPECT_EQ(s->junk_items[0].category, "DirectX 着色器缓存");
+    EXPECT_TRUE(s->junk_selection.empty());
+    EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 2, 4000}));
+    EXPECT_TRUE(std::filesystem::exists(folders.local / "Temp" / "sub" / "x.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folders.local / "Temp" / "setup.log"));
+    EXPECT_TRUE(std::filesystem::exists(folders.local / "D3DSCache" / "shader"));
+}
+
+TEST_F(JunkHandlerTest, CleanWithoutTicksCleansEveryRowAndWithoutRowsSaysSo) {
+    on_scan_junk(h.backend);
+    h.settle();
+    on_select_all_junk(h.backend, true);
+    EXPECT_EQ(h.state()->junk_selection.size(), 2u);
+    on_select_all_junk(h.backend, false);
+    on_clean_junk(h.backend);
+    h.settle();
+    EXPECT_TRUE(h.state()->junk_items.empty());
+    EXPECT_FALSE(std::filesystem::exists(folders.local / "D3DSCache" / "shader"));
+    EXPECT_TRUE(std::filesystem::is_directory(folders.local / "D3DSCache"));
+
+    on_clean_junk(h.backend);
+    EXPECT_EQ(h.pending_workers(), 0u);
+    EXPECT_EQ(h.state()->status_text, "没有可清理的垃圾");
+    EXPECT_EQ(h.state()->log.front().message, "检查到没有可清理的垃圾");
+}
+
+TEST_F(JunkHandlerTest, CleanFailsWhenTheQuarantineCannotBeCreated) {
+    h.state()->junk_items = {{"用户临时文件", folders.local / "Temp", 4000, 2}};
+    fs::FsFaults f;
+    f.uncreatable = {data_root_dir().string()};
+    fs::set_fs_faults_for_testing(&f);
+    on_clean_junk(h.backend);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->clean_status_text, "垃圾清理失败");
+    EXPECT_EQ(s->status_text, "清理垃圾失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "清理垃圾失败：" + os_error_text(oserr::kAccessDenied));
+    EXPECT_EQ(s->junk_items.size(), 1u);
+    EXPECT_EQ(s->running_tasks, 0u);
+}
+
+TEST_F(JunkHandlerTest, AWorkerThatCannotStartFailsTheScanAtOnce) {
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    on_scan_junk(h.backend);
+    auto s = h.state();
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->status_text, "垃圾扫描失败");
+    EXPECT_EQ(s->log.front().message, "垃圾扫描失败：" + h.thread_error);
+}
+
+TEST_F(JunkHandlerTest, ScanSupersedesTheOverviewAnalysis) {
+    CancelToken analysis;
+    {
+        auto s = h.state();
+        s->overview_running = true;
+        s->overview_cancel = analysis;
+        s->overview_request_id = 4;
+    }
+    on_scan_junk(h.backend);
+    auto s = h.state();
+    EXPECT_TRUE(analysis.cancelled());
+    EXPECT_FALSE(s->overview_running);
+    EXPECT_EQ(s->overview_request_id, 5u);
 }
 
 }  // namespace
