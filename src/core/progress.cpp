@@ -14,8 +14,8 @@ struct ProgressReporter::Shared {
     std::optional<std::uint64_t> request_id;
     ProgressApply apply;
     std::mutex mu;
-    bool waiting = false;  // a task is posted and has not taken the values yet
-    ProgressReport latest;
+    bool waiting = false;                   // a task is posted and has not run yet
+    std::optional<ProgressReport> pending;  // newest values reported while it waits
 };
 
 ProgressReporter::ProgressReporter(Backend backend, std::optional<std::uint64_t> request_id,
@@ -29,30 +29,42 @@ ProgressReporter::ProgressReporter(Backend backend, std::optional<std::uint64_t>
 void ProgressReporter::operator()(std::uint64_t done, std::uint64_t total, std::string_view text) const {
     if (!shared_) return;
     std::shared_ptr<Shared> sh = shared_;
+    ProgressReport report;
+    report.request_id = sh->request_id;
+    report.done = done;
+    report.total = total;
+    report.text.assign(text);
     {
         std::lock_guard<std::mutex> lock(sh->mu);
-        sh->latest.request_id = sh->request_id;
-        sh->latest.done = done;
-        sh->latest.total = total;
-        sh->latest.text.assign(text);
-        if (sh->waiting) return;  // the waiting task will apply these values
+        if (sh->waiting) {
+            // The waiting task applies these right after its own values.
+            sh->pending = std::move(report);
+            return;
+        }
         sh->waiting = true;
     }
-    bool posted = sh->backend.post([sh] {
-        ProgressReport report;
+    // The task applies the values of the call that posted it, then the newest
+    // ones that arrived meanwhile: the first report of a run is shown as
+    // reported, the last one is never lost, and nothing is applied after a
+    // result task that the worker posted later.
+    bool posted = sh->backend.post([sh, report = std::move(report)] {
+        std::optional<ProgressReport> newer;
         {
             std::lock_guard<std::mutex> lock(sh->mu);
-            report = sh->latest;
+            newer = std::move(sh->pending);
+            sh->pending.reset();
             sh->waiting = false;
         }
         auto w = sh->backend.window.upgrade();
         if (!w || !sh->apply) return;
         auto s = sh->backend.state.lock();
         sh->apply(*s, *w, report);
+        if (newer) sh->apply(*s, *w, *newer);
     });
     if (!posted) {
         std::lock_guard<std::mutex> lock(sh->mu);
         sh->waiting = false;
+        sh->pending.reset();
     }
 }
 

@@ -5,9 +5,10 @@
 // the run is still current, writes the state and re-renders.
 //
 // A reporter never blocks and never floods the UI thread: while its previous
-// task is still waiting, a new call only replaces the values that task will
-// apply. The first report of a run is always posted, and the last report is
-// always applied (the waiting task reads the newest values when it runs).
+// task is still waiting, a new call posts nothing and only replaces the newest
+// values that task applies after its own. So at most one task per reporter is
+// queued, the first report of a run is applied as reported, and the last
+// report is always applied, before any result task posted after it.
 // After the UI loop has ended a call drops the report and returns normally.
 #include <cstdint>
 #include <functional>

@@ -250,14 +250,27 @@ TEST_F(BackendTest, ReporterCoalescesWhileItsTaskWaitsAndAppliesTheLast) {
     report(3, 10, "c");
     EXPECT_EQ(h.loop.pending_posts(), 1u);  // one task for the burst
     h.loop.run_until_idle();
-    ASSERT_EQ(seen->reports.size(), 1u);
-    EXPECT_EQ(seen->reports[0].done, 3u);
-    EXPECT_EQ(seen->reports[0].text, "c");
+    ASSERT_EQ(seen->reports.size(), 2u);  // the first as reported, then the newest
+    EXPECT_EQ(seen->reports[0].text, "a");
+    EXPECT_EQ(seen->reports[1].done, 3u);
+    EXPECT_EQ(seen->reports[1].text, "c");
     report(10, 10, "done");  // the task has run: the next call posts again
     h.loop.run_until_idle();
-    ASSERT_EQ(seen->reports.size(), 2u);
-    EXPECT_EQ(seen->reports[1].done, 10u);
-    EXPECT_FALSE(seen->reports[1].request_id.has_value());
+    ASSERT_EQ(seen->reports.size(), 3u);
+    EXPECT_EQ(seen->reports[2].done, 10u);
+    EXPECT_FALSE(seen->reports[2].request_id.has_value());
+}
+
+TEST_F(BackendTest, LastReportLandsBeforeTheResultPostedAfterIt) {
+    std::vector<std::string> order;
+    ProgressReporter report = make_plain_reporter(
+        h.backend, [&](AppState&, ui::MainWindow&, const ProgressReport& r) { order.push_back(r.text); });
+    report(1, 3, "p1");
+    report(2, 3, "p2");
+    report(3, 3, "p3");
+    h.backend.post_locked([&](AppState&, ui::MainWindow&) { order.push_back("result"); });
+    h.loop.run_until_idle();
+    EXPECT_EQ(order, (std::vector<std::string>{"p1", "p3", "result"}));
 }
 
 TEST_F(BackendTest, ReporterAfterShutdownReturnsAndPostsNothing) {
