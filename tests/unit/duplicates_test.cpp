@@ -12,6 +12,7 @@
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/known_folders.h"
+#include "platform/os_error.h"
 #include "platform/shell.h"
 #include "support.h"
 #include "window/main_window.h"
@@ -29,9 +30,11 @@ public:
     ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
                                const std::string&, int) override {
         opened.push_back(file);
-        return ShellExecuteResult{42, 0};
+        return fail_with ? ShellExecuteResult{static_cast<std::intptr_t>(fail_with), fail_with}
+                         : ShellExecuteResult{42, 0};
     }
     std::vector<std::string> opened;
+    std::uint32_t fail_with = 0;
 };
 
 class ScriptedPicker : public FolderPicker {
@@ -307,6 +310,13 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     fs::remove(home / "D/b");
     h.window->fire_open_duplicate_location(1);
     EXPECT_EQ(shell.opened.back(), (home / "D/b").string());
+
+    shell.fail_with = 5;
+    h.window->fire_open_duplicate_location(0);
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "打开位置失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "打开重复文件位置失败：" + os_error_text(5));
 }
 
 TEST_F(DuplicatesTest, DefaultLocationsSkipUnknownAndMissingFolders) {
