@@ -3,7 +3,10 @@
 // empty standard input, both output streams captured together, and the exit
 // code. Windows programs this machine does not have (powershell.exe, reg.exe,
 // netsh, ...) fail to start with "not found" (2) unless a stand-in has been
-// registered under their name.
+// registered under their name. The Windows tools whose names exist here with
+// another meaning (ping, route, shutdown, reg, cmd, ...) are never taken from
+// this machine's PATH either: tests that want a recording executable in their
+// place register it with register_program_standin_executable.
 #include <cstdint>
 #include <functional>
 #include <optional>

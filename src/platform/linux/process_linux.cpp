@@ -113,9 +113,11 @@ std::variant<std::string, OsError> resolve_program(const std::string& program) {
     while (pos <= path_list.size()) {
         std::size_t end = path_list.find(':', pos);
         if (end == std::string::npos) end = path_list.size();
-        std::string dir = path_list.substr(pos, end - pos);
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/" + program;
+        // An empty entry names the working directory.
+        std::string dir = end > pos ? path_list.substr(pos, end - pos) : std::string(1, '.');
+        std::string candidate = std::move(dir);
+        candidate.push_back('/');
+        candidate.append(program);
         int code = access_error(candidate);
         if (code == 0) return candidate;
         if (code == oserr::kAccessDenied) best = code;
@@ -164,8 +166,19 @@ void close_fd(int& fd) {
 // Spawns `exe`; stdout/stderr go to the given descriptors (-1: /dev/null).
 std::variant<pid_t, OsError> spawn(const std::string& exe, const ProcessStart& start, int out_fd,
                                    int err_fd) {
+    // Standard input is a pipe whose writing end we close at once: the child
+    // reads end-of-file, whatever /dev/null happens to be on this machine.
+    int in_pipe[2] = {-1, -1};
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) return os_error_from_errno(errno);
+    struct PipeCloser {
+        int* fds;
+        ~PipeCloser() {
+            close_fd(fds[0]);
+            close_fd(fds[1]);
+        }
+    } in_closer{in_pipe};
     FileActions fa;
-    posix_spawn_file_actions_addopen(fa.get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(fa.get(), in_pipe[0], 0);
     if (out_fd >= 0)
         posix_spawn_file_actions_adddup2(fa.get(), out_fd, 1);
     else
