@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Shapes
+import Brenvo
+import "glyphs.js" as Glyphs
+
+// A named vector glyph. The stroke keeps its width in pixels at every icon
+// size: the outline is scaled, the pen is not. A name draws one outline
+// ("settings" two, the hub over the gear); any other string the fallback.
+Item {
+    id: root
+
+    property string name: ""
+    property color color: Theme.text_secondary
+    readonly property bool known: Glyphs.isKnown(name)
+
+    readonly property var outlines: Glyphs.outlinesFor(name)
+
+    implicitWidth: 22
+    implicitHeight: 22
+
+    GlyphPath {
+        objectName: "glyph0"
+        outline: root.outlines[0]
+        color: root.color
+        width: root.width
+        height: root.height
+    }
+
+    GlyphPath {
+        objectName: "glyph1"
+        visible: root.outlines.length > 1
+        outline: root.outlines.length > 1 ? root.outlines[1] : null
+        color: root.color
+        width: root.width
+        height: root.height
+    }
+}
