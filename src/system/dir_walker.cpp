@@ -8,13 +8,14 @@
 #include <mutex>
 #include <utility>
 
+#include "core/path_util.h"
 #include "platform/fs.h"
 
 namespace brenvo {
 namespace {
 
 std::mutex g_protected_mutex;
-std::filesystem::path g_protected_dir;
+std::optional<std::filesystem::path> g_protected_dir;
 
 struct Identity {
     std::uint64_t dev = 0, ino = 0;
@@ -207,14 +208,17 @@ private:
 
 }  // namespace
 
-void set_walk_protected_dir(const std::filesystem::path& dir) {
+void set_walk_protected_dir(std::optional<std::filesystem::path> dir) {
     std::lock_guard lock(g_protected_mutex);
-    g_protected_dir = dir;
+    g_protected_dir = std::move(dir);
 }
 
 std::filesystem::path walk_protected_dir() {
-    std::lock_guard lock(g_protected_mutex);
-    return g_protected_dir;
+    {
+        std::lock_guard lock(g_protected_mutex);
+        if (g_protected_dir) return *g_protected_dir;
+    }
+    return data_root_dir();
 }
 
 WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& options,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ struct WalkEntry {
     std::uint64_t size = 0;  // regular files, when stat_files is set
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    int depth = 1;        // entries directly inside the root have depth 1
+    int depth = 1;  // entries directly inside the root have depth 1
     // Always true: entries whose metadata cannot be read are skipped, not reported.
     bool stat_ok = true;
 };
@@ -68,9 +69,10 @@ using WalkVisitor = std::function<WalkAction(const WalkEntry&)>;
 WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& options,
                           const WalkVisitor& visit);
 
-// The folder every walk with skip_program_data leaves out (the program's data
-// root). Set once at start-up and by tests; empty means none.
-void set_walk_protected_dir(const std::filesystem::path& dir);
+// The folder every walk with skip_program_data leaves out: the program's data
+// root (data_root_dir) unless another was set; nullopt restores that default,
+// an empty path means none.
+void set_walk_protected_dir(std::optional<std::filesystem::path> dir);
 std::filesystem::path walk_protected_dir();
 
 }  // namespace brenvo

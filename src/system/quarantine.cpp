@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "core/path_util.h"
+#include "core/text_util.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/sha256.h"
@@ -67,14 +69,6 @@ bool ascii_alnum(char32_t c) {
 std::string two(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
-    return b;
-}
-
-std::string compact_stamp(std::chrono::system_clock::time_point t) {
-    LocalTime lt = to_local_time(t);
-    char b[48];
-    std::snprintf(b, sizeof b, "%04d%02d%02d%02d%02d%02d%03d", lt.year, lt.month, lt.day, lt.hour, lt.minute,
-                  lt.second, lt.millisecond);
     return b;
 }
 
@@ -148,9 +142,13 @@ std::string quarantine_kind_folder(std::string_view kind) {
     return r;
 }
 
+QuarantineDirResult quarantine_dir(std::string_view kind) {
+    return quarantine_dir(data_root_dir(), kind);
+}
+
 QuarantineDirResult quarantine_dir(const std::filesystem::path& data_root, std::string_view kind) {
     QuarantineDirResult r;
-    r.dir = data_root / "quarantine" / quarantine_kind_folder(kind) / compact_stamp(system_clock().now());
+    r.dir = data_root / "quarantine" / quarantine_kind_folder(kind) / compact_timestamp();
     if (auto err = fs::create_directories(r.dir)) r.error = err->text();
     return r;
 }

@@ -48,6 +48,8 @@ struct QuarantineDirResult {
 };
 // Creates the batch folder of one run: <data_root>/quarantine/<kind>/<stamp>.
 QuarantineDirResult quarantine_dir(const std::filesystem::path& data_root, std::string_view kind);
+// The same under the program's data root (data_root_dir).
+QuarantineDirResult quarantine_dir(std::string_view kind);
 
 // The flat name an item gets in its batch folder, at most 96 characters.
 std::string quarantine_item_name(const std::filesystem::path& source);
