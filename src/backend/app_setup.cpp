@@ -6,6 +6,7 @@
 #include "backend/handlers.h"
 #include "backend/launch_stats.h"
 #include "backend/navigation.h"
+#include "backend/quick_clean.h"
 #include "backend/system_status.h"
 #include "backend/update_flow.h"
 #include "core/settings.h"
@@ -28,9 +29,6 @@ void arm(const Backend& b, int delay_ms, std::function<void(const Backend&)> act
 // build does not have yet: the view keeps "正在加载 DNS 信息...".
 void startup_dns_read_standin() {}
 
-// The overview's temporary-file analysis comes with the one-click clean.
-void temp_analysis_standin() {}
-
 void startup_update_check_tick(const Backend& b) {
     bool requested = b.state.lock()->update_check_requested;
     if (!requested) start_update_check(b, false);
@@ -41,12 +39,24 @@ void startup_update_check_tick(const Backend& b) {
 void push_fixed_lists(ui::MainWindow& w) {
     w.set_app_version("1.0.0");
     std::vector<ui::rows::ToolTile> tiles;
-    for (const auto& t : tool_catalogue())
-        tiles.push_back({std::string(t.icon), std::string(t.description), std::string(t.title), t.group});
+    for (const auto& t : tool_catalogue()) {
+        ui::rows::ToolTile tile;
+        tile.icon = t.icon;
+        tile.title = t.title;
+        tile.description = t.description;
+        tile.group = t.group;
+        tiles.push_back(std::move(tile));
+    }
     w.set_tool_tiles(std::move(tiles));
     std::vector<ui::rows::ToolTile> actions;
-    for (const auto& a : repair_catalogue())
-        actions.push_back({std::string(a.icon), std::string(a.subtitle), std::string(a.title), a.group});
+    for (const auto& a : repair_catalogue()) {
+        ui::rows::ToolTile tile;
+        tile.icon = a.icon;
+        tile.title = a.title;
+        tile.description = a.subtitle;
+        tile.group = a.group;
+        actions.push_back(std::move(tile));
+    }
     w.set_repair_actions(std::move(actions));
     w.set_software_sort_options({kSoftwareSortOptions.begin(), kSoftwareSortOptions.end()});
     w.set_dns_preset_names({kDnsPresetLabels.begin(), kDnsPresetLabels.end()});
@@ -108,7 +118,7 @@ AppRuntime app_setup(const AppSetupInput& in) {
     arm(b, 32, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Startup); });
     arm(b, 180, [](const Backend&) { startup_dns_read_standin(); });
     arm(b, 900, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Periodic); });
-    arm(b, 1400, [](const Backend&) { temp_analysis_standin(); });
+    arm(b, 1400, [](const Backend& x) { start_temp_analysis(x); });
     {
         auto s = state.lock();
         if (s->settings.page == Page::Uninstall && s->software_items.empty())

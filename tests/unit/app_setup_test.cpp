@@ -1,0 +1,120 @@
+#include "backend/app_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "core/manual_event_loop.h"
+#include "core/settings.h"
+#include "fakes/fake_native_window.h"
+#include "platform/known_folders.h"
+#include "platform/linux/registry_store.h"
+#include "support.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+class NoTray : public TrayFacility {
+public:
+    std::unique_ptr<TrayIcon> create(const TrayMenuSpec&, std::shared_ptr<TrayChannel>,
+                                     std::string* e) override {
+        *e = "no tray host";
+        return nullptr;
+    }
+};
+
+struct AppSetupTest : ::testing::Test {
+    test::TempDir dir;
+    KnownFolderTable folders;
+    RegistryStore reg{dir / "registry.json"};
+    ManualEventLoop loop;
+    std::shared_ptr<ui::MainWindow> window = std::make_shared<ui::MainWindow>();
+    std::shared_ptr<test::FakeNativeWindow> native = std::make_shared<test::FakeNativeWindow>();
+    NoTray tray;
+    std::vector<std::int64_t> thread_starts;
+
+    AppSetupTest() {
+        folders.set(KnownFolder::RoamingAppData, dir / "roaming");
+        folders.set(KnownFolder::LocalAppData, dir / "local");
+        set_known_folders_for_testing(&folders);
+        set_registry_for_testing(&reg);
+    }
+    ~AppSetupTest() override {
+        wait_for_settings_saves();
+        set_registry_for_testing(nullptr);
+        set_known_folders_for_testing(nullptr);
+    }
+    AppRuntime setup() {
+        AppSetupInput in;
+        in.window = window;
+        in.loop = &loop;
+        in.native_window = native;
+        in.tray = &tray;
+        in.start_shortcut_poller = false;
+        // Record when each worker would start; none runs.
+        in.thread_starter = [this](std::function<void()>, std::string&) {
+            thread_starts.push_back(loop.now_ms());
+            return true;
+        };
+        return app_setup(in);
+    }
+    void write_settings(const std::string& page, bool launch) {
+        SettingsData s;
+        s.page = *page_from_name(page);
+        s.launch_on_startup = launch;
+        test::write_file(dir / "roaming" / "brenvo" / "settings.json", serialize_settings(s));
+    }
+};
+
+TEST_F(AppSetupTest, FixedListsFirstRenderAndHandlers) {
+    AppRuntime rt = setup();
+    EXPECT_EQ(window->get_app_version(), "1.0.0");
+    EXPECT_EQ(window->get_tool_tiles().size(), 12u);
+    EXPECT_EQ(window->get_tool_tiles()[2].title, "控制面板");
+    EXPECT_EQ(window->get_repair_actions().size(), 36u);
+    EXPECT_EQ(window->get_repair_actions()[0].description, "刷新本机 DNS 缓存，适合解析异常");
+    EXPECT_EQ(window->get_software_sort_options(),
+              (std::vector<std::string>{"最近安装", "软件名称", "软件大小"}));
+    ASSERT_EQ(window->get_dns_preset_names().size(), 7u);
+    EXPECT_EQ(window->get_dns_preset_names()[4], "阿里 223.5.5.5");
+    EXPECT_EQ(window->get_busy_text(), "就绪");
+    EXPECT_EQ(window->get_nav_items().size(), 7u);
+    EXPECT_TRUE(window->has_scan_junk_handler());
+    EXPECT_TRUE(window->has_close_window_handler());
+    EXPECT_EQ(rt.backend.state.lock()->log.front().message, "Brenvo 已启动");
+    EXPECT_EQ(rt.backend.state.lock()->settings_path, dir / "roaming" / "brenvo" / "settings.json");
+    EXPECT_FALSE(rt.shell->has_tray_icon());
+    EXPECT_EQ(native->corners, CornerPreference::Round);
+    // Nothing is written at start-up.
+    EXPECT_FALSE(std::filesystem::exists(dir / "roaming" / "brenvo" / "settings.json"));
+}
+
+TEST_F(AppSetupTest, StartPageCorrectedAndRunValueWins) {
+    write_settings("Dns", false);
+    ASSERT_EQ(write_autostart_value(true, "/opt/brenvo/brenvo"), std::nullopt);
+    AppRuntime rt = setup();
+    EXPECT_EQ(rt.backend.state.lock()->settings.page, Page::Network);
+    EXPECT_EQ(window->get_current_page(), 5);
+    EXPECT_TRUE(window->get_launch_on_startup());
+    EXPECT_FALSE(
+        parse_settings(test::read_file(dir / "roaming" / "brenvo" / "settings.json"))->launch_on_startup);
+}
+
+TEST_F(AppSetupTest, StartupOneShotsRunOnceInTimeOrder) {
+    AppRuntime rt = setup();
+    loop.advance(31);
+    EXPECT_TRUE(thread_starts.empty());
+    loop.advance(1);
+    ASSERT_EQ(thread_starts.size(), 1u);  // the first status sample
+    EXPECT_EQ(thread_starts[0], 32);
+    loop.advance(500 - 32);
+    EXPECT_TRUE(rt.backend.state.lock()->update_check_requested);  // the silent check has started
+    loop.advance(6000);
+    // Status at 32 and 900, the update check at 500 (once), the analysis at
+    // 1400 and the launch report at 5000; the later update ticks find the
+    // check requested and do nothing.
+    std::vector<std::int64_t> expected{32, 500, 900, 1400, 5000};
+    EXPECT_EQ(thread_starts, expected);
+}
+
+}  // namespace
+}  // namespace brenvo
