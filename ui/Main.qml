@@ -1,16 +1,27 @@
 import QtQuick
+import Brenvo
+import "main_window"
 
+// The program's one top-level window. It draws its own frame; moving,
+// minimising, maximising and closing are the backend's, through callbacks.
 Window {
-    width: 1180
-    height: 760
+    id: window
+
+    // Derived values pages read.
+    readonly property bool wide_layout: window.width >= 1500 && window.height >= 820
+    readonly property point main_panel_origin: Adapter.window_maximized ? Qt.point(254, 44) : Qt.point(258, 48)
+
+    width: 1000
+    height: 700
+    minimumWidth: 900
+    minimumHeight: 660
     visible: true
     title: "Brenvo"
-    color: "#f5f7fb"
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: Theme.window_background
 
-    Text {
-        anchors.centerIn: parent
-        text: "Brenvo"
-        font.pixelSize: 28
-        textFormat: Text.PlainText
+    WindowFrame {
+        objectName: "window_frame"
+        anchors.fill: parent
     }
 }

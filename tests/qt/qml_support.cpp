@@ -48,7 +48,6 @@ bool pump_until(const std::function<bool()>& done, int max_ms) {
 
 std::unique_ptr<QQmlEngine> make_engine() {
     auto engine = std::make_unique<QQmlEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/"));
     return engine;
 }
 

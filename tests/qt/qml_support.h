@@ -31,7 +31,7 @@ private:
 // timers a test could drive on virtual time.
 bool pump_until(const std::function<bool()>& done, int max_ms = 2000);
 
-// A QML engine that finds the Brenvo module and reports errors.
+// A QML engine set up as the program sets up its own.
 std::unique_ptr<QQmlEngine> make_engine();
 
 // Creates an object from inline QML; nullptr (with the errors in `errors`) on failure.

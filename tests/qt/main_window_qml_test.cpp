@@ -1,0 +1,158 @@
+// The window's QML frame offscreen: it loads cleanly and its controls fire
+// the window callbacks.
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "qml_support.h"
+#include "window/main_window.h"
+#include "window/main_window_adapter.h"
+
+namespace brenvo::ui {
+namespace {
+
+using brenvo::test::pump_until;
+using brenvo::test::WarningCollector;
+
+class MainWindowQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainWindowAdapter::set_instance(&adapter);
+        std::vector<rows::NavItem> nav;
+        for (int i = 0; i < 7; ++i)
+            nav.push_back({"overview", "页面 " + std::to_string(i), "说明", i % 5, i == 0});
+        mw.set_nav_items(nav);
+        mw.on_switch_page([this](int slot) { calls.push_back("switch_page " + std::to_string(slot)); });
+        mw.on_minimize_window([this] { calls.push_back("minimize_window"); });
+        mw.on_toggle_maximize([this] { calls.push_back("toggle_maximize"); });
+        mw.on_close_window([this] { calls.push_back("close_window"); });
+        mw.on_close_software_menu([this] { calls.push_back("close_software_menu"); });
+        mw.on_drag_window([this] { calls.push_back("drag_window"); });
+
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        engine.reset();
+        MainWindowAdapter::set_instance(nullptr);
+    }
+
+    // Visual children, as a click would find them.
+    static QQuickItem* find(QQuickItem* root, const QString& name) {
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* hit = find(child, name)) return hit;
+        }
+        return nullptr;
+    }
+    QQuickItem* item(const char* name) {
+        QQuickItem* it = find(window->contentItem(), QString::fromLatin1(name));
+        EXPECT_NE(it, nullptr) << name;
+        return it;
+    }
+    void click(QQuickItem* it) {
+        ASSERT_NE(it, nullptr);
+        const QPointF c = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    }
+
+    MainWindow mw;
+    MainWindowAdapter adapter{mw};
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST(MainWindowQmlLoad, LoadsWithoutWarnings) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    MainWindowAdapter::set_instance(&adapter);
+    mw.set_nav_items({{"overview", "总览", "系统状态", 0, true}, {"clean", "清理", "垃圾文件", 9, false}});
+    WarningCollector warnings;
+    {
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        mw.set_window_maximized(true);
+        mw.set_current_page(2);
+        mw.set_cleanup_tool_index(1);
+        mw.set_current_page(3);
+        mw.set_nav_items({});
+        pump_until([] { return false; }, 50);
+        EXPECT_EQ(window->minimumWidth(), 900);
+        EXPECT_EQ(window->minimumHeight(), 660);
+        EXPECT_EQ(window->property("main_panel_origin").toPointF(), QPointF(254, 44));
+    }
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+    MainWindowAdapter::set_instance(nullptr);
+}
+
+TEST_F(MainWindowQml, NavigationRowFiresSwitchPageWithItsIndex) {
+    pump_until([] { return false; }, 20);
+    click(item("nav_row_4"));
+    click(item("nav_row_0"));  // the active row too
+    EXPECT_EQ(calls, (std::vector<std::string>{"switch_page 4", "switch_page 0"}));
+    EXPECT_EQ(mw.get_current_page(), 0) << "the list never switches the page itself";
+}
+
+TEST_F(MainWindowQml, WindowControlsFireTheirCallbacks) {
+    click(item("minimize_button"));
+    click(item("maximize_button"));
+    click(item("close_button"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"minimize_window", "toggle_maximize", "close_window"}));
+}
+
+TEST_F(MainWindowQml, TitleButtonsOpenTheirPanelsAndCloseTheSoftwareMenu) {
+    click(item("help_button"));
+    EXPECT_TRUE(mw.get_help_menu_open());
+    EXPECT_EQ(calls, (std::vector<std::string>{"close_software_menu"}));
+    mw.set_help_menu_open(false);
+    mw.set_about_open(true);
+    click(item("settings_button"));
+    EXPECT_TRUE(mw.get_settings_open());
+    EXPECT_FALSE(mw.get_about_open());
+    EXPECT_FALSE(mw.get_help_menu_open());
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(MainWindowQml, TitleGroupDragsOnPressAndMaximisesOnDoubleClick) {
+    QQuickItem* group = item("title_group");
+    ASSERT_NE(group, nullptr);
+    const QPoint p = group->mapToScene(QPointF(100, 18)).toPoint();
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, p);
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, p);
+    EXPECT_TRUE(calls.empty()) << "only the left button drags";
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, p);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "drag_window");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "toggle_maximize"), 1);
+}
+
+TEST_F(MainWindowQml, PageHostIsReplacedWhileAToolPageIsOpen) {
+    auto* slot = item("page_host_slot");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->property("active").toBool());
+    mw.set_cleanup_tool_index(1);
+    EXPECT_TRUE(slot->property("active").toBool()) << "a tool index off the clean page opens nothing";
+    mw.set_current_page(2);
+    EXPECT_FALSE(slot->property("active").toBool());
+    mw.set_cleanup_tool_index(0);
+    EXPECT_TRUE(slot->property("active").toBool());
+}
+
+}  // namespace
+}  // namespace brenvo::ui

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls as QQC
+import Brenvo
+
+// The scrollable page area: seven slots, at most one filled (by
+// current_page). A page exists only while its slot is shown, so it starts
+// afresh each time. Slots whose page is not part of the program yet stay
+// empty.
+Item {
+    id: host
+
+    readonly property real page_content_width: Math.max(0, scroll.width - Sizes.list_gutter)
+    readonly property real page_host_height: host.height
+    // The page of each slot, in slot order: overview, quick access, clean,
+    // software, system repair, network, log.
+    property list<Component> pages: [null, null, null, null, null, null, null]
+
+    QQC.ScrollView {
+        id: scroll
+        objectName: "page_scroll"
+        anchors.fill: parent
+        contentWidth: host.page_content_width
+        contentHeight: Math.max(scroll.height, content.implicitHeight)
+        QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
+        QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
+
+        ColumnLayout {
+            id: content
+            width: host.page_content_width
+            spacing: 10
+
+            Repeater {
+                model: 7
+                Loader {
+                    required property int index
+                    objectName: "page_slot_" + index
+                    active: Adapter.current_page === index && host.pages[index] !== null
+                    visible: active
+                    sourceComponent: host.pages[index]
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    onLoaded: if (item && ("host" in item)) item.host = host
+                }
+            }
+        }
+    }
+
+    // Asks for the next batch of the software list while the view is near its end.
+    Timer {
+        objectName: "load_more_timer"
+        interval: 200
+        repeat: true
+        running: Adapter.current_page === 3 && Adapter.software_has_more && !Adapter.software_loading_more
+        onTriggered: {
+            const flick = scroll.contentItem;
+            if (flick.height + flick.contentY >= flick.contentHeight - 120)
+                Adapter.load_more_software();
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import Brenvo
+
+// A 38 x 36 title-bar button; `active` keeps it highlighted while the panel
+// it opens is shown.
+Rectangle {
+    id: root
+
+    property string icon: ""
+    property bool active: false
+    signal clicked
+
+    readonly property color glyph_color: root.active || touch.containsMouse ? Theme.text : Theme.text_secondary
+
+    implicitWidth: Sizes.title_button_width
+    implicitHeight: Sizes.title_bar_height
+    color: root.active ? Theme.hover : touch.pressed ? Theme.border : touch.containsMouse ? Theme.hover : "transparent"
+
+    // Stand-in for the named glyph until the icon set is in the module.
+    Item {
+        objectName: "icon_slot"
+        x: (Sizes.title_button_width - 18) / 2
+        y: (Sizes.title_bar_height - 18) / 2
+        width: 18
+        height: 18
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 12
+            height: 12
+            radius: 3
+            color: "transparent"
+            border.width: 1.5
+            border.color: root.glyph_color
+        }
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
+    }
+}
