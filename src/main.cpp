@@ -1,11 +1,11 @@
-#include <QApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "backend/helper_modes.h"
+#include "core/settings.h"
+#include "platform/qt/windowed_app.h"
 
 int main(int argc, char** argv) {
     // The elevated helpers decide before anything of the UI exists: they
@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (auto code = brenvo::run_helper_mode(args, brenvo::helper_operations())) return *code;
 
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    return app.exec();
+    int rc = brenvo::run_ui_mode(argc, argv);
+    // The last settings change must reach the file. Workers still running
+    // (a scan, a download) are never joined; ending without running static
+    // destructors keeps them from touching torn-down globals on the way out.
+    brenvo::wait_for_settings_saves();
+    std::fflush(nullptr);
+    std::quick_exit(rc);
 }
