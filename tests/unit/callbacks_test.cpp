@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {
@@ -25,6 +28,25 @@ TEST_F(BackendTest, EveryBackendCallbackGetsAHandlerAndTheWindowKeepsItsOwn) {
     EXPECT_EQ(backend, 84u);
     EXPECT_EQ(window_own, 9u);
     EXPECT_TRUE(h.window->has_apply_settings_handler());  // nothing fires it, installed all the same
+}
+
+// The window's own callbacks are the rows the table marks "handler: window".
+TEST(CallbackTable, WindowHandledSetMatchesTheTable) {
+    std::ifstream in(BRENVO_WINDOW_TSV_PATH);
+    ASSERT_TRUE(in) << BRENVO_WINDOW_TSV_PATH;
+    std::string line;
+    std::size_t rows = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string col;
+        while (std::getline(ss, col, '\t')) cols.push_back(col);
+        if (cols.size() < 5 || cols[0] != "callback") continue;
+        ++rows;
+        bool window_own = cols[4].find("handler: window") != std::string::npos;
+        EXPECT_EQ(is_window_handled_callback(cols[1]), window_own) << cols[1];
+    }
+    EXPECT_EQ(rows, ui::kCallbackCount);
 }
 
 TEST_F(BackendTest, FiredCallbackRunsItsHandlerWithArguments) {
