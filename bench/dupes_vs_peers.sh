@@ -149,7 +149,8 @@ for tree in small large firstbyte mixed; do
 
     t_ours=$(best_ms "$ours" --quiet "$dir")
     t_jdupes=$(best_ms jdupes -r -z -q "$dir")
-    t_rmlint=$(best_ms rmlint -T df -o fdupes:/dev/null "$dir")
+    # rmlint replaces its output file by renaming: never give it a device.
+    t_rmlint=$(best_ms rmlint -T df -o fdupes:"$work/$tree.rmlint" "$dir")
     t_fdupes=$(best_ms fdupes -r -q "$dir")
     t_find=$(best_ms find "$dir" -printf '%s %i\n')
     phases=$("$ours" --quiet --repeat 3 "$dir" 2>&1 >/dev/null | tail -1)
