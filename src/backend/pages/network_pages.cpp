@@ -5,6 +5,7 @@
 
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
+#include "core/unicode.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -15,17 +16,6 @@ std::string decimal(std::uint64_t v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && is_blank(s[b])) ++b;
-    while (e > b && is_blank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -50,7 +40,7 @@ std::string diagnosis_report_text(const std::vector<DiagnosisItem>& rows) {
     std::string out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) out += '\n';
-        out += rows[i].name + "：" + rows[i].status_text + " - " + trimmed(rows[i].detail);
+        out += rows[i].name + "：" + rows[i].status_text + " - " + trim(rows[i].detail);
     }
     return out;
 }
