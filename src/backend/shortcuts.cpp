@@ -6,11 +6,7 @@
 #include <thread>
 
 #include "backend/memory_release.h"
-
-#if __has_include("backend/quick_clean.h")
 #include "backend/quick_clean.h"
-#define BRENVO_HAVE_QUICK_CLEAN 1
-#endif
 
 namespace brenvo {
 
@@ -164,30 +160,13 @@ void WindowTapHook::focus_lost() {
     others_down_ = 0;
 }
 
-namespace {
-
-#ifndef BRENVO_HAVE_QUICK_CLEAN
-// The one-click clean is not part of this build yet: the gesture does nothing.
-void quick_clean_standin(const Backend&) {}
-#endif
-
-void start_quick_clean_action(const Backend& b) {
-#ifdef BRENVO_HAVE_QUICK_CLEAN
-    start_quick_clean(b);
-#else
-    quick_clean_standin(b);
-#endif
-}
-
-}  // namespace
-
 void run_shortcut_action(const Backend& b, ShortcutEvent event) {
     switch (event) {
         case ShortcutEvent::AltDoubleTap:
             start_memory_release(b);
             break;
         case ShortcutEvent::CtrlDoubleTap:
-            start_quick_clean_action(b);
+            start_quick_clean(b);
             break;
     }
 }

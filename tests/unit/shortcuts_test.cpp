@@ -260,10 +260,10 @@ TEST_F(ShortcutTickTest, ChainEndsWithTheWindowAndClosesTheChannel) {
     EXPECT_FALSE(channel->send(Ev::CtrlDoubleTap));
 }
 
-TEST_F(ShortcutTickTest, CtrlDoubleTapRunsTheOneClickCleanStarter) {
-    // Whatever the one-click clean does, the tick goes on and Alt is untouched.
+TEST_F(ShortcutTickTest, CtrlDoubleTapStartsTheOneClickClean) {
     channel->send(Ev::CtrlDoubleTap);
     h.loop.advance(80);
+    EXPECT_TRUE(h.state()->quick_clean_running);
     EXPECT_FALSE(h.state()->manual_release_running);
     EXPECT_EQ(h.loop.pending_timers(), 1u);
 }
