@@ -78,3 +78,22 @@ TEST(AppIcon, DefaultColourFollowsTheTheme) {
 
 }  // namespace
 }  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+TEST(AppLogo, DefaultsTo20PixelsAndLoadsTheImage) {
+    test::WarningCollector warnings;
+    auto engine = test::make_engine();
+    QStringList errors;
+    auto logo = test::create_qml(*engine, "import QtQuick\nimport Brenvo\nAppLogo {}", &errors);
+    ASSERT_TRUE(logo) << errors.join('\n').toStdString();
+    EXPECT_EQ(logo->property("width").toReal(), 20.0);
+    EXPECT_EQ(logo->property("height").toReal(), 20.0);
+    EXPECT_TRUE(test::pump_until([&] { return logo->property("status").toInt() != 2; }));  // 2: Loading
+    EXPECT_EQ(logo->property("status").toInt(), 1);                                        // 1: Ready
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace brenvo

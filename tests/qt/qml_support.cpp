@@ -48,6 +48,8 @@ bool pump_until(const std::function<bool()>& done, int max_ms) {
 
 std::unique_ptr<QQmlEngine> make_engine() {
     auto engine = std::make_unique<QQmlEngine>();
+    // The module's files are compiled into the program under qrc:/Brenvo/.
+    engine->addImportPath(QStringLiteral("qrc:/"));
     return engine;
 }
 

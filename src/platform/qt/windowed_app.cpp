@@ -54,6 +54,8 @@ int run_ui_mode(int argc, char** argv) {
     ui::MainWindowAdapter::set_instance(&adapter);
 
     QQmlApplicationEngine engine;
+    // The module's files are compiled into the program under qrc:/Brenvo/.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
     if (engine.rootObjects().isEmpty()) return fail("创建主窗口失败");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
