@@ -535,6 +535,7 @@ QImage to_qimage(const Image& image);
 // or removed, so delegates, hover states and scroll positions survive.
 class PortListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     using QAbstractListModel::QAbstractListModel;

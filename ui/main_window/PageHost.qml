@@ -1,3 +1,4 @@
+import QtQml
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls as QQC
@@ -33,14 +34,15 @@ Item {
             Repeater {
                 model: 7
                 Loader {
+                    id: slot
                     required property int index
-                    objectName: "page_slot_" + index
-                    active: Adapter.current_page === index && host.pages[index] !== null
-                    visible: active
-                    sourceComponent: host.pages[index]
+                    objectName: "page_slot_" + slot.index
+                    active: Adapter.current_page === slot.index && host.pages[slot.index] !== null
+                    visible: slot.active
+                    sourceComponent: host.pages[slot.index]
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    onLoaded: if (item && ("host" in item)) item.host = host
+                    onLoaded: if (slot.item && ("host" in slot.item)) slot.item.host = host
                 }
             }
         }
