@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/read_file.h"
 #include "platform/memory.h"
 
 #ifndef MADV_PAGEOUT
@@ -25,22 +26,7 @@ namespace brenvo {
 namespace {
 
 std::string read_all(const std::string& path) {
-    std::string out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    ::close(fd);
-    return out;
+    return linuxfs::read_whole_file(path);
 }
 
 // Address ranges of a process's mappings, without the kernel's special areas

@@ -8,29 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/read_file.h"
 #include "platform/system_info.h"
 
 namespace brenvo {
 namespace {
 
-// /proc files report size 0, so read until the end.
 std::string read_small_file(const std::filesystem::path& path) {
-    std::string out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    ::close(fd);
-    return out;
+    return linuxfs::read_whole_file(path.string());
 }
 
 std::string_view skip_spaces(std::string_view s) {
