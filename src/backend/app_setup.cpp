@@ -29,6 +29,16 @@ void arm(const Backend& b, int delay_ms, std::function<void(const Backend&)> act
 // build does not have yet: the view keeps "正在加载 DNS 信息...".
 void startup_dns_read_standin() {}
 
+ui::rows::ToolTile tool_tile(std::string_view icon, std::string_view title, std::string_view description,
+                             int group) {
+    ui::rows::ToolTile tile;
+    tile.icon = icon;
+    tile.title = title;
+    tile.description = description;
+    tile.group = group;
+    return tile;
+}
+
 void startup_update_check_tick(const Backend& b) {
     bool requested = b.state.lock()->update_check_requested;
     if (!requested) start_update_check(b, false);
@@ -39,24 +49,12 @@ void startup_update_check_tick(const Backend& b) {
 void push_fixed_lists(ui::MainWindow& w) {
     w.set_app_version("1.0.0");
     std::vector<ui::rows::ToolTile> tiles;
-    for (const auto& t : tool_catalogue()) {
-        ui::rows::ToolTile tile;
-        tile.icon = t.icon;
-        tile.title = t.title;
-        tile.description = t.description;
-        tile.group = t.group;
-        tiles.push_back(std::move(tile));
-    }
+    for (const auto& t : tool_catalogue())
+        tiles.push_back(tool_tile(t.icon, t.title, t.description, t.group));
     w.set_tool_tiles(std::move(tiles));
     std::vector<ui::rows::ToolTile> actions;
-    for (const auto& a : repair_catalogue()) {
-        ui::rows::ToolTile tile;
-        tile.icon = a.icon;
-        tile.title = a.title;
-        tile.description = a.subtitle;
-        tile.group = a.group;
-        actions.push_back(std::move(tile));
-    }
+    for (const auto& a : repair_catalogue())
+        actions.push_back(tool_tile(a.icon, a.title, a.subtitle, a.group));
     w.set_repair_actions(std::move(actions));
     w.set_software_sort_options({kSoftwareSortOptions.begin(), kSoftwareSortOptions.end()});
     w.set_dns_preset_names({kDnsPresetLabels.begin(), kDnsPresetLabels.end()});
