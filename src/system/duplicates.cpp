@@ -88,12 +88,6 @@ bool path_components_equal(const std::filesystem::path& a, const std::filesystem
 #endif
 }
 
-std::size_t FileIdentityHash::operator()(const FileIdentity& id) const noexcept {
-    std::size_t h = std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-    if (!id.key.empty()) h ^= std::hash<std::string>()(id.key) + 0x9E3779B9u + (h << 6) + (h >> 2);
-    return h;
-}
-
 #ifdef _WIN32
 // A Windows build tells files apart by their lower-cased path text.
 FileIdentity identity_of(const FileRecord& r) {
@@ -122,18 +116,44 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
 }
 
 void FileCollector::add(FileRecord r) {
-    const FileIdentity id = identity_of(r);
-    auto [it, inserted] = seen_.try_emplace(id, files_.size());
-    if (inserted) {
-        files_.push_back(std::move(r));
-    } else if (path_order_less(r.path, files_[it->second].path)) {
-        files_[it->second].path = std::move(r.path);
-    }
+    files_.push_back(std::move(r));
 }
 
 std::vector<FileRecord> FileCollector::take() {
-    seen_.clear();
-    return std::move(files_);
+    std::vector<FileIdentity> ids;
+    ids.reserve(files_.size());
+    for (const auto& f : files_) ids.push_back(identity_of(f));
+    std::vector<std::size_t> order(files_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto id_less = [&](std::size_t x, std::size_t y) {
+        const FileIdentity &a = ids[x], &b = ids[y];
+        if (a.device != b.device) return a.device < b.device;
+        if (a.inode != b.inode) return a.inode < b.inode;
+        if (a.key != b.key) return a.key < b.key;
+        return x < y;
+    };
+    std::sort(order.begin(), order.end(), id_less);
+    // Of the names of one file, the first in path order stays, in the place
+    // where the file was first seen.
+    std::vector<bool> drop(files_.size(), false);
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && ids[order[j]] == ids[order[i]]) ++j;
+        if (j - i > 1) {
+            std::size_t best = order[i];
+            for (std::size_t k = i + 1; k < j; ++k)
+                if (path_order_less(files_[order[k]].path, files_[best].path)) best = order[k];
+            if (best != order[i]) files_[order[i]].path = std::move(files_[best].path);
+            for (std::size_t k = i + 1; k < j; ++k) drop[order[k]] = true;
+        }
+        i = j;
+    }
+    std::vector<FileRecord> out;
+    out.reserve(files_.size());
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (!drop[i]) out.push_back(std::move(files_[i]));
+    files_.clear();
+    return out;
 }
 
 std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,

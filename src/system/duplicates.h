@@ -83,9 +83,6 @@ struct FileIdentity {
     std::string key;  // used where device and inode are not available
     bool operator==(const FileIdentity&) const = default;
 };
-struct FileIdentityHash {
-    std::size_t operator()(const FileIdentity& id) const noexcept;
-};
 FileIdentity identity_of(const FileRecord& r);
 
 // Phase 1: the folders that exist, each folder once, in the given order.
@@ -103,11 +100,11 @@ class FileCollector {
 public:
     void add(FileRecord r);
     std::vector<FileRecord> take();
-    std::size_t size() const { return files_.size(); }
 
 private:
+    // Names of one file are merged in take(): one sort then, instead of a
+    // hash-table insertion per walked file.
     std::vector<FileRecord> files_;
-    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> seen_;
 };
 
 // Phase 3: lengths shared by at least two files, by length ascending, then
