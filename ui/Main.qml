@@ -24,4 +24,12 @@ Window {
         objectName: "window_frame"
         anchors.fill: parent
     }
+
+    // Above the frame so the outer 6 px resize before anything under them acts.
+    ResizeBorder {
+        objectName: "resize_border"
+        anchors.fill: parent
+        target_window: window
+        thickness: Adapter.window_maximized ? 0 : 6
+    }
 }

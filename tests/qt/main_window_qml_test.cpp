@@ -142,6 +142,15 @@ TEST_F(MainWindowQml, TitleGroupDragsOnPressAndMaximisesOnDoubleClick) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "toggle_maximize"), 1);
 }
 
+TEST_F(MainWindowQml, ResizeBorderGoesAwayWhileMaximised) {
+    auto* border = item("resize_border");
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->property("thickness").toInt(), 6);
+    mw.set_window_maximized(true);
+    EXPECT_EQ(border->property("thickness").toInt(), 0);
+    EXPECT_EQ(item("maximize_button")->property("name").toString(), QStringLiteral("restore"));
+}
+
 TEST_F(MainWindowQml, PageHostIsReplacedWhileAToolPageIsOpen) {
     auto* slot = item("page_host_slot");
     ASSERT_NE(slot, nullptr);
