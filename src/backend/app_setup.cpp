@@ -3,6 +3,7 @@
 #include "backend/callbacks.h"
 #include "backend/catalogue.h"
 #include "backend/desktop_handlers.h"
+#include "backend/duplicates.h"
 #include "backend/handlers.h"
 #include "backend/launch_stats.h"
 #include "backend/navigation.h"
@@ -65,7 +66,9 @@ AppRuntime app_setup(const AppSetupInput& in) {
     std::filesystem::path settings_path = settings_file_path();
     SettingsData settings = load_startup_settings(settings_path);
 
-    SharedState state(initial_app_state(settings, settings_path));
+    AppState initial = initial_app_state(settings, settings_path);
+    initial.scan_locations = default_scan_locations();
+    SharedState state(std::move(initial));
     Backend b = make_backend(state, in.window, in.loop, in.thread_starter);
 
     AppRuntime rt;

@@ -35,6 +35,8 @@ struct AppSetupTest : ::testing::Test {
     AppSetupTest() {
         folders.set(KnownFolder::RoamingAppData, dir / "roaming");
         folders.set(KnownFolder::LocalAppData, dir / "local");
+        folders.set(KnownFolder::Documents, dir / "docs");
+        std::filesystem::create_directories(dir / "docs");
         set_known_folders_for_testing(&folders);
         set_registry_for_testing(&reg);
     }
@@ -83,6 +85,9 @@ TEST_F(AppSetupTest, FixedListsFirstRenderAndHandlers) {
     EXPECT_EQ(rt.backend.state.lock()->log.front().message, "Brenvo 已启动");
     EXPECT_EQ(rt.backend.state.lock()->settings_path, dir / "roaming" / "brenvo" / "settings.json");
     EXPECT_FALSE(rt.shell->has_tray_icon());
+    const auto& scopes = rt.backend.state.lock()->scan_locations;
+    EXPECT_NE(std::find(scopes.begin(), scopes.end(), dir / "docs"), scopes.end());
+    EXPECT_FALSE(window->get_duplicate_scan_folders().empty());
     EXPECT_EQ(native->corners, CornerPreference::Round);
     // Nothing is written at start-up.
     EXPECT_FALSE(std::filesystem::exists(dir / "roaming" / "brenvo" / "settings.json"));
