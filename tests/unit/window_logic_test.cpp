@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/backend_sync.h"
 #include "core/manual_event_loop.h"
 #include "window/main_window.h"
 
@@ -334,6 +335,29 @@ TEST_F(WindowLogicTest, NestedBatchesMuteUntilTheOutermostEnds) {
     EXPECT_EQ(sort_changed, 0);
     EXPECT_EQ(dns_preset_changed, 0);
     EXPECT_EQ(autostart_changed, 1);
+}
+
+TEST_F(WindowLogicTest, NestedBackendSyncGuardsMuteEveryWriteInsideTheOutermost) {
+    {
+        BackendSyncGuard outer(mw);
+        mw.set_dark_mode(true);
+        {
+            BackendSyncGuard inner(mw);
+            mw.set_software_sort_key(3);
+        }
+        EXPECT_TRUE(mw.get_backend_sync()) << "the inner guard leaves the flag set";
+        mw.set_launch_on_startup(true);
+    }
+    EXPECT_FALSE(mw.get_backend_sync());
+    loop.run_until_idle();
+    EXPECT_EQ(theme_dark, (std::vector<bool>{true}));
+    EXPECT_EQ(settings_changed, 0);
+    EXPECT_EQ(sort_changed, 0);
+    EXPECT_EQ(autostart_changed, 0);
+
+    mw.set_software_sort_key(4);  // the user's edit after the batch
+    loop.run_until_idle();
+    EXPECT_EQ(sort_changed, 1);
 }
 
 }  // namespace
