@@ -66,11 +66,8 @@ bool ascii_alnum(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string two(int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
-}
+// Two digits of a UTC offset part (0..99).
+std::string two(int v) { return {char('0' + v / 10 % 10), char('0' + v % 10)}; }
 
 bool is_exists_error(const OsError& e) {
     return e.code == oserr::kAlreadyExists || e.code == oserr::kFileExists;
