@@ -67,7 +67,9 @@ bool ascii_alnum(char32_t c) {
 }
 
 // Two digits of a UTC offset part (0..99).
-std::string two(int v) { return {char('0' + v / 10 % 10), char('0' + v % 10)}; }
+std::string two(int v) {
+    return {char('0' + v / 10 % 10), char('0' + v % 10)};
+}
 
 bool is_exists_error(const OsError& e) {
     return e.code == oserr::kAlreadyExists || e.code == oserr::kFileExists;
