@@ -54,8 +54,8 @@ std::string tag_word(std::string_view buffer) {
     std::string t = unicode_lower(trim_view(buffer));
     std::size_t slash = 0;
     while (slash < t.size() && t[slash] == '/') ++slash;
-    std::string_view rest(t);
-    rest.remove_prefix(slash);
+    // White space after the slashes ("</ p>") comes before the first word, not in it.
+    std::string_view rest = trim_view(std::string_view(t).substr(slash));
     std::size_t pos = 0;
     while (pos < rest.size()) {
         std::size_t at = pos;

@@ -62,6 +62,7 @@ TEST(UpdateReleaseNotes, GoldenConversions) {
         {"item left open", "<p>A&amp;B</p><br/><ul><li>x</ul>", "A&B\n\n\u2022 x"},
         {"two items", "<ul><li>one</li><li>two</li></ul>", "\u2022 one\n\n\u2022 two"},
         {"break tags", "a<br>b<BR />c<br/>d<DIV class=\"x\">e</div>", "a\nb\ncd\ne"},
+        {"space after the slash", "a</ p>b< / li >c", "a\nb\nc"},
         {"headings and rows", "<h2>T</h2><table><tr><td>1</td><td>2</td></tr></table>", "T\n\n12"},
         {"scripts and styles", "a<script>alert(1)</script>b<STYLE>p{}</StYlE>c<scripts>x</script>d", "abcd"},
         {"unclosed script cuts", "keep<script>lost</scrip>lost", "keep"},
