@@ -41,7 +41,12 @@ std::optional<std::string> next_subkey_name(SubkeyEnumeration& e) {
         if (r.error == regerr::kNoMoreItems || r.error == oserr::kFileNotFound ||
             r.error == oserr::kInvalidHandle) {
             e.done_ = true;
+            continue;
         }
+        // Skip only indexes the key still has: a key that fails every call
+        // (an unreadable store) would otherwise be walked up to 2^32.
+        RegResult<RegistryKeyInfo> info = e.key_.info();
+        if (!info.ok() || e.index_ >= info.value.subkey_count) e.done_ = true;
     }
     return std::nullopt;
 }

@@ -320,6 +320,13 @@ TEST_F(RegistryReaders, SubkeyEnumerationSkipsUnreadableNamesAndEndsWhenTheKeyGo
     EXPECT_EQ(next_subkey_name(vanishing), std::optional<std::string>("A"));
     ASSERT_EQ(store_.delete_tree(RegistryRoot::Hkcu, "Software\\App"), 0);
     EXPECT_EQ(next_subkey_name(vanishing), std::nullopt);
+
+    // A store that fails every call ends the enumeration instead of skipping
+    // index after index forever.
+    ASSERT_TRUE(key_.create_subkey("A").ok());
+    SubkeyEnumeration failing(key_);
+    test::write_file(dir_ / "registry.json", "not a registry");
+    EXPECT_EQ(next_subkey_name(failing), std::nullopt);
 }
 
 class RecordingShell : public Shell {
