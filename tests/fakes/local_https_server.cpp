@@ -63,10 +63,11 @@ bool make_certificate(EVP_PKEY** key_out, X509** cert_out, std::string* error) {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("brenvo test"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
-    bool ok = add_ext(cert, NID_basic_constraints, "critical,CA:TRUE") &&
-              add_ext(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
-              add_ext(cert, NID_subject_key_identifier, "hash") &&
-              add_ext(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost,DNS:*.brenvo.localhost");
+    bool ok =
+        add_ext(cert, NID_basic_constraints, "critical,CA:TRUE") &&
+        add_ext(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
+        add_ext(cert, NID_subject_key_identifier, "hash") &&
+        add_ext(cert, NID_subject_alt_name, "IP:127.0.0.1,IP:127.0.0.2,DNS:localhost,DNS:*.brenvo.localhost");
     if (!ok || X509_sign(cert, key, EVP_sha256()) == 0) {
         *error = openssl_error("certificate");
         X509_free(cert);

@@ -1,6 +1,14 @@
 #include "platform/http.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
 
 #include "fakes/local_https_server.h"
 
@@ -180,6 +188,109 @@ TEST_F(HttpTest, RedirectWithinHttpsIsFollowed) {
     ASSERT_TRUE(sent.response) << sent.error;
     EXPECT_EQ(sent.response->status(), 200);
     EXPECT_EQ(read_http_body(*sent.response).body, "installer");
+}
+
+// A CONNECT proxy on 127.0.0.1 for one tunnel: whatever host the client names,
+// the tunnel goes to 127.0.0.1 at the port it names.
+class LocalConnectProxy {
+public:
+    LocalConnectProxy() {
+        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(listen_fd_, 4) != 0 ||
+            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            return;
+        }
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LocalConnectProxy() {
+        ::shutdown(listen_fd_, SHUT_RDWR);
+        ::close(listen_fd_);
+        if (thread_.joinable()) thread_.join();
+    }
+    std::uint16_t port() const { return port_; }
+    bool tunnelled() const { return tunnelled_; }
+
+private:
+    void serve() {
+        int client = ::accept(listen_fd_, nullptr, nullptr);
+        if (client < 0) return;
+        std::string head;
+        char c;
+        while (head.find("\r\n\r\n") == std::string::npos && ::read(client, &c, 1) == 1) head += c;
+        const std::size_t colon = head.find(':');
+        const std::size_t space = head.find(' ', colon);
+        int upstream = -1;
+        if (head.rfind("CONNECT ", 0) == 0 && colon != std::string::npos && space != std::string::npos) {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons(static_cast<std::uint16_t>(std::atoi(head.substr(colon + 1).c_str())));
+            upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (::connect(upstream, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+                ::close(upstream);
+                upstream = -1;
+            }
+        }
+        if (upstream >= 0) {
+            tunnelled_ = true;
+            const std::string ok = "HTTP/1.1 200 Connection established\r\nProxy-Agent: test\r\n\r\n";
+            (void)!::write(client, ok.data(), ok.size());
+            relay(client, upstream);
+            ::close(upstream);
+        }
+        ::close(client);
+    }
+    static void relay(int a, int b) {
+        pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        char buf[16384];
+        for (;;) {
+            if (::poll(fds, 2, 10000) <= 0) return;
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof(buf));
+                if (n <= 0) return;
+                if (::write(fds[1 - i].fd, buf, static_cast<std::size_t>(n)) != n) return;
+            }
+        }
+    }
+
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> tunnelled_{false};
+    std::thread thread_;
+};
+
+TEST_F(HttpTest, ReplyThroughAProxyTunnelCarriesTheServersStatus) {
+    LocalHttpsServer server([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.status = 404;
+        r.reason = "Not Found";
+        r.body = "gone";
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    set_http_trusted_ca_for_testing(server.ca_file());
+    LocalConnectProxy proxy;
+    ASSERT_NE(proxy.port(), 0);
+    // 127.0.0.2 is not on the list of addresses that bypass a proxy.
+    const std::string proxy_address = "http://127.0.0.1:" + std::to_string(proxy.port());
+    ::setenv("https_proxy", proxy_address.c_str(), 1);
+    HttpRequest req;
+    req.url = "https://127.0.0.2:" + std::to_string(server.port()) + "/file";
+    auto sent = client()->send(req);
+    ::unsetenv("https_proxy");
+    ASSERT_TRUE(sent.response) << sent.error;
+    EXPECT_TRUE(proxy.tunnelled());
+    // The proxy's own "200 Connection established" is not the answer.
+    EXPECT_EQ(sent.response->status(), 404);
+    EXPECT_EQ(sent.response->content_length(), 4u);
+    EXPECT_EQ(read_http_body(*sent.response).body, "gone");
 }
 
 }  // namespace

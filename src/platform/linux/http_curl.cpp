@@ -70,6 +70,9 @@ public:
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
         // Loopback never goes through a proxy from the environment.
         curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        // A proxy tunnel's own "200 Connection established" would otherwise
+        // reach the header callback and pass for the server's answer.
+        curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         const std::string ca = test_ca_file();
         if (!ca.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
 
