@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
+import "../icons"
 
 // One entry of the navigation list: icon box, title and one-line description.
 Rectangle {
@@ -39,16 +40,13 @@ Rectangle {
         radius: Sizes.nav_icon_radius
         color: root.tone_fill
 
-        // Stand-in for the named glyph until the icon set is in the module.
-        Rectangle {
-            x: (Sizes.nav_icon_size - Sizes.nav_glyph_size) / 2 + 4
-            y: (Sizes.nav_icon_size - Sizes.nav_glyph_size) / 2 + 4
-            width: Sizes.nav_glyph_size - 8
-            height: Sizes.nav_glyph_size - 8
-            radius: 3
-            color: "transparent"
-            border.width: 1.5
-            border.color: root.tone_glyph
+        AppIcon {
+            x: (Sizes.nav_icon_size - Sizes.nav_glyph_size) / 2
+            y: (Sizes.nav_icon_size - Sizes.nav_glyph_size) / 2
+            width: Sizes.nav_glyph_size
+            height: Sizes.nav_glyph_size
+            name: root.icon
+            color: root.tone_glyph
         }
     }
 

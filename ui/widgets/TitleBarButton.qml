@@ -1,5 +1,6 @@
 import QtQuick
 import Brenvo
+import "../icons"
 
 // A 38 x 36 title-bar button; `active` keeps it highlighted while the panel
 // it opens is shown.
@@ -16,23 +17,14 @@ Rectangle {
     implicitHeight: Sizes.title_bar_height
     color: root.active ? Theme.hover : touch.pressed ? Theme.border : touch.containsMouse ? Theme.hover : "transparent"
 
-    // Stand-in for the named glyph until the icon set is in the module.
-    Item {
-        objectName: "icon_slot"
+    AppIcon {
+        objectName: "icon"
         x: (Sizes.title_button_width - 18) / 2
         y: (Sizes.title_bar_height - 18) / 2
         width: 18
         height: 18
-
-        Rectangle {
-            anchors.centerIn: parent
-            width: 12
-            height: 12
-            radius: 3
-            color: "transparent"
-            border.width: 1.5
-            border.color: root.glyph_color
-        }
+        name: root.icon
+        color: root.glyph_color
     }
 
     MouseArea {
