@@ -15,7 +15,8 @@
 //     a fixture puts into LOCALAPPDATA and the like), so "%LOCALAPPDATA%\Temp"
 //     with LOCALAPPDATA=/fixture/local maps to /fixture/local/Temp.
 //   - "X:\rest" (also "\\?\X:\rest") maps onto the folder registered for drive
-//     X with map_drive; a drive without a mapping is unknown here (absent).
+//     X with map_drive, with "." and ".." resolved as Windows does (never
+//     above the drive's root); a drive without a mapping is unknown here (absent).
 //   - UNC paths ("\\server\share", "\\?\UNC\..."), device paths and paths that
 //     start at the root of the current drive ("\rest") are absent.
 //   - Any other text is relative and stays relative.

@@ -136,6 +136,10 @@ TEST_F(WindowsEnvironmentTest, WindowsPathsMapOntoLocalFolders) {
     EXPECT_EQ(windows_path_to_local("c:/x"), path("/fixture/c/x"));
     EXPECT_EQ(windows_path_to_local("\\\\?\\C:\\x"), path("/fixture/c/x"));
     EXPECT_EQ(windows_path_to_local("D:\\x"), std::nullopt);
+    // ".." stops at the drive's root, as on Windows: never outside its folder.
+    EXPECT_EQ(windows_path_to_local("C:\\..\\..\\etc"), path("/fixture/c/etc"));
+    EXPECT_EQ(windows_path_to_local("C:\\Windows\\..\\.\\x"), path("/fixture/c/x"));
+    EXPECT_EQ(windows_path_to_local("\\\\?\\C:\\..\\x"), path("/fixture/c/x"));
     for (const char* none :
          {"", "\\\\server\\share", "//server/share", "\\\\?\\UNC\\s\\x", "\\rooted", "\\\\.\\pipe"})
         EXPECT_EQ(windows_path_to_local(none), std::nullopt) << none;

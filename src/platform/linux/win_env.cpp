@@ -1,6 +1,7 @@
 #include "platform/win_env.h"
 
 #include <atomic>
+#include <vector>
 
 #include "core/unicode.h"
 
@@ -29,6 +30,29 @@ std::filesystem::path join_components(std::filesystem::path base, std::string_vi
         i = j;
     }
     return base;
+}
+
+// A path below a drive's root, resolved as Windows resolves it: "." is
+// dropped and ".." goes up one name but never above the root, so
+// "C:\..\x" is "C:\x" and can never leave the folder standing for C:.
+std::filesystem::path join_below_drive_root(const std::filesystem::path& root, std::string_view rest) {
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && is_sep(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !is_sep(rest[j])) ++j;
+        std::string_view part = rest.substr(i, j - i);
+        if (part == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!part.empty() && part != ".") {
+            names.emplace_back(part);
+        }
+        i = j;
+    }
+    std::filesystem::path out = root;
+    for (const auto& n : names) out /= n;
+    return out;
 }
 
 }  // namespace
@@ -145,7 +169,7 @@ std::optional<std::filesystem::path> windows_path_to_local(std::string_view text
     if (text.size() >= 2 && is_letter(text[0]) && text[1] == ':') {
         std::optional<std::filesystem::path> root = env.drive_folder(text[0]);
         if (!root) return std::nullopt;
-        return join_components(*root, text.substr(2));
+        return join_below_drive_root(*root, text.substr(2));
     }
     return join_components(std::filesystem::path(), text);
 }
