@@ -13,7 +13,8 @@ PACKAGES=(
   qt6-tools-dev-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtquick-templates
-  qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtquick-dialogs
   libqt6svg6 qt6-qpa-plugins
   fonts-noto-cjk
   xvfb xauth x11-utils python3 tzdata

@@ -1,9 +1,12 @@
 #include "fakes/backend_fixture.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 
 #include "backend/callbacks.h"
 #include "backend/navigation.h"
+#include "core/settings.h"
 
 namespace brenvo::test {
 
@@ -14,11 +17,24 @@ BackendHarness::BackendHarness(AppState initial, Threads mode)
     });
     window->add_property_observer([this](ui::PropertyId id) { property_changes.push_back(id); });
     window->add_model_observer([this](ui::ModelId id) { model_changes.push_back(id); });
+    auto s = shared.lock();
+    if (s->settings_path.empty()) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "brenvo-harness-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) {
+            settings_dir_ = tmpl;
+            s->settings_path = settings_dir_ / "settings.json";
+        }
+    }
 }
 
 BackendHarness::~BackendHarness() {
     if (backend.ui) backend.ui->detach();
     join_workers();
+    wait_for_settings_saves();
+    if (!settings_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(settings_dir_, ec);
+    }
 }
 
 void BackendHarness::install_handlers() {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,9 @@ private:
     bool start_thread(std::function<void()> body, std::string& error);
 
     Threads mode_;
+    // Settings saves of a state without a path land here, never in the
+    // working folder; removed when the harness goes.
+    std::filesystem::path settings_dir_;
     std::deque<std::function<void()>> deferred_;
     std::vector<std::thread> real_;
     std::size_t started_ = 0;

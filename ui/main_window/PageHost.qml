@@ -17,6 +17,20 @@ Item {
     // software, system repair, network, log.
     property list<Component> pages: [null, null, null, null, null, null, null]
 
+    component PageSlot: Loader {
+        id: slot
+        required property int index
+        property Component page: null
+        property Item owner: null
+        objectName: "page_slot_" + slot.index
+        active: Adapter.current_page === slot.index && slot.page !== null
+        visible: slot.active
+        sourceComponent: slot.page
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignTop
+        onLoaded: if (slot.item && ("host" in slot.item)) slot.item.host = slot.owner
+    }
+
     QQC.ScrollView {
         id: scroll
         objectName: "page_scroll"
@@ -31,20 +45,14 @@ Item {
             width: host.page_content_width
             spacing: 10
 
-            Repeater {
-                model: 7
-                Loader {
-                    id: slot
-                    required property int index
-                    objectName: "page_slot_" + slot.index
-                    active: Adapter.current_page === slot.index && host.pages[slot.index] !== null
-                    visible: slot.active
-                    sourceComponent: host.pages[slot.index]
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
-                    onLoaded: if (slot.item && ("host" in slot.item)) slot.item.host = host
-                }
-            }
+            // Seven slots written out: a Repeater's delegate could not see `host`.
+            PageSlot { index: 0; page: host.pages[0]; owner: host }
+            PageSlot { index: 1; page: host.pages[1]; owner: host }
+            PageSlot { index: 2; page: host.pages[2]; owner: host }
+            PageSlot { index: 3; page: host.pages[3]; owner: host }
+            PageSlot { index: 4; page: host.pages[4]; owner: host }
+            PageSlot { index: 5; page: host.pages[5]; owner: host }
+            PageSlot { index: 6; page: host.pages[6]; owner: host }
         }
     }
 
