@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "core/unicode.h"
 #include "platform/os_error.h"
 
 namespace brenvo {
@@ -63,8 +64,9 @@ int write_bytes(const std::filesystem::path& path, const std::string& bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) return errno;
-    return 0;
+    int err = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
 }
 
 int run_startup_mode(const std::string& request, const std::filesystem::path& result,
@@ -146,12 +148,14 @@ int write_helper_result(const std::filesystem::path& result_path, bool success, 
     temp.replace_extension("json.tmp");
     std::string bytes;
     try {
+        // The message may quote broken bytes (a parser's text on a request
+        // that is not UTF-8); they become U+FFFD so that a result is written.
         json j;
         j["success"] = success;
-        j["message"] = message;
+        j["message"] = lossy_utf8(message);
         bytes = j.dump();
-    } catch (const json::exception&) {
-        return 3;  // the message is not valid UTF-8
+    } catch (const std::exception&) {
+        return 3;
     }
     if (write_bytes(temp, bytes) != 0) return 3;
     if (::rename(temp.c_str(), result_path.c_str()) != 0) return 3;

@@ -57,8 +57,8 @@ constexpr std::string_view kRegistryCleanUnavailable = "此版本无法删除注
 std::optional<int> run_helper_mode(const std::vector<std::string>& args, const HelperOperations& ops);
 
 // Writes the result record and returns 0 (success), 1 (failure) or 3 (not
-// written). The temporary file is `result_path` with its extension replaced by
-// "json.tmp"; it is left behind when the final rename fails.
+// written). Bytes of the message that are not UTF-8 are written as U+FFFD. The temporary file is
+// `result_path` with its extension replaced by "json.tmp"; it is left behind when the final rename fails.
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message);
 
 // The request of the registry-clean mode: a JSON array of entries with the

@@ -109,6 +109,10 @@ TEST_F(HelperModes, UnreadableOrInvalidRequests) {
         {"--brenvo-elevated-registry-clean",
          R"([{"name":"x","registry_root":1,"registry_subkey":"k","reason":"r"}])",
          "解析注册表清理请求失败："},
+        // The parser quotes the broken bytes in its text: the result must
+        // still be written, or the windowed process only meets its time-out.
+        {"--brenvo-elevated-startup", "{\"Approved\":\"\xFF\"}", "解析启动项请求失败："},
+        {"--brenvo-elevated-registry-clean", "[\"\xC3\x28\"]", "解析注册表清理请求失败："},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(request_);
@@ -169,13 +173,15 @@ TEST_F(HelperModes, ResultWriting) {
     EXPECT_EQ(write_helper_result(dir_ / "plain", true, "x"), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "plain"));
 
-    // A folder in the way of the result's folder, a message that cannot be
-    // serialised, a result path that is a folder (the rename fails and the
-    // temporary file stays).
+    // A message that is not valid UTF-8 is written with U+FFFD in place of
+    // the broken bytes.
+    EXPECT_EQ(write_helper_result(dir_ / "bad.result.json", false, "a\xC3\x28"), 1);
+    EXPECT_EQ(read_file(dir_ / "bad.result.json"), "{\"success\":false,\"message\":\"a\uFFFD(\"}");
+
+    // A folder in the way of the result's folder, a result path that is a
+    // folder (the rename fails and the temporary file stays).
     write_file(dir_ / "file", "");
     EXPECT_EQ(write_helper_result(dir_ / "file" / "r.json", true, "x"), 3);
-    EXPECT_EQ(write_helper_result(dir_ / "bad.result.json", true, "\xC3\x28"), 3);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.result.json.tmp"));
     std::filesystem::create_directories(dir_ / "dir.result.json" / "inner");
     EXPECT_EQ(write_helper_result(dir_ / "dir.result.json", true, "x"), 3);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "dir.result.json.tmp"));
