@@ -90,6 +90,8 @@ bool write_all(int fd, const std::string& bytes) {
 std::optional<std::string> write_settings_file(const SettingsData& snapshot,
                                                const std::filesystem::path& path, int injected,
                                                std::uint64_t counter) {
+    // No path names no file: nothing may appear in the working directory.
+    if (path.empty()) return os_error_text(oserr::kPathNotFound);
     std::string bytes = serialize_settings(snapshot);
     if (path.has_parent_path()) {
         std::error_code ec;

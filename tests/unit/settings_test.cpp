@@ -216,6 +216,18 @@ TEST_F(SettingsFile, SaveIntoAFolderThatCannotBeCreated) {
     EXPECT_NE(outcome->find("(os error"), std::string::npos) << *outcome;
 }
 
+TEST_F(SettingsFile, SaveWithoutAPathFailsAndWritesNothing) {
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    std::optional<std::string> outcome;
+    save_settings(SettingsData{}, {}, [&](const std::optional<std::string>& e) { outcome = e; });
+    wait_for_settings_saves();
+    std::filesystem::current_path(cwd);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_NE(outcome->find("(os error 3)"), std::string::npos) << *outcome;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
 TEST_F(SettingsFile, RacingSavesNeverTearTheFileAndTheLastWins) {
     auto path = dir_ / "settings.json";
     // Distinct snapshots of very different lengths, so a torn or interleaved
