@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,9 @@
 #include "window/main_window.h"
 #include "window/main_window_adapter.h"
 #include "window/window_logic.h"
+
+// The QML module is linked statically; its plugin registers the types.
+Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
 
 namespace brenvo {
 namespace {
