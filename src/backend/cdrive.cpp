@@ -143,29 +143,9 @@ void on_scan_cdrive(const Backend& b) {
 
 void apply_cdrive_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                               const JunkScanOutcome& r) {
-    if (!accept_tool_scan_result(s, request_id)) return;
-    s.scan_running = false;
-    s.cleanup_tool = 3;
-    if (!r.ok()) {
-        s.scan_progress = 0;
-        s.scan_status_text = "C 盘扫描失败";
-        s.status_text = "C 盘扫描失败";
-        push_log_entry(s.log, log_entry_error("C 盘扫描失败：" + r.error));
-    } else {
-        s.cdrive_items = r.items;
-        s.cdrive_scanned = true;
-        s.scan_progress = 1;
-        s.scan_status_text = "C 盘扫描完成";
-        if (r.items.empty()) {
-            s.status_text = "未发现可回收的 C 盘项目";
-        } else {
-            s.status_text = "已找到 " + std::to_string(r.items.size()) + " 个可回收项目，共 " +
-                            format_size(junk_item_totals(r.items).bytes);
-        }
-        push_log_entry(s.log, log_entry_info(s.status_text));
-    }
-    finish_counted_run(s);
-    refresh_all_pages(w, s);
+    static constexpr LocationScanTexts kTexts{
+        3, "C 盘扫描失败", "C 盘扫描完成", "未发现可回收的 C 盘项目", "已找到 ", " 个可回收项目，共 "};
+    apply_location_scan_result(s, w, request_id, r, kTexts, s.cdrive_items, s.cdrive_scanned);
 }
 
 void on_toggle_cdrive_item(const Backend& b, int row, bool checked) {

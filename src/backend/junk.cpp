@@ -414,31 +414,39 @@ void on_scan_junk(const Backend& b) {
         });
 }
 
-void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
-                            const JunkScanOutcome& r) {
+void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                const JunkScanOutcome& r, const LocationScanTexts& texts,
+                                std::vector<JunkItem>& items, bool& scanned) {
     if (!accept_tool_scan_result(s, request_id)) return;
     s.scan_running = false;
-    s.cleanup_tool = 1;
+    s.cleanup_tool = texts.tool;
     if (!r.ok()) {
         s.scan_progress = 0;
-        s.scan_status_text = "垃圾扫描失败";
-        s.status_text = "垃圾扫描失败";
-        push_log_entry(s.log, log_entry_error("垃圾扫描失败：" + r.error));
+        s.scan_status_text = std::string(texts.failed);
+        s.status_text = std::string(texts.failed);
+        push_log_entry(s.log, log_entry_error(std::string(texts.failed) + "：" + r.error));
     } else {
-        s.junk_items = r.items;
-        s.junk_scanned = true;
+        items = r.items;
+        scanned = true;
         s.scan_progress = 1;
-        s.scan_status_text = "垃圾扫描完成";
+        s.scan_status_text = std::string(texts.done);
         if (r.items.empty()) {
-            s.status_text = "未发现可清理垃圾";
+            s.status_text = std::string(texts.nothing_found);
         } else {
-            s.status_text = "垃圾扫描完成，发现 " + std::to_string(r.items.size()) + " 个位置，共 " +
-                            format_size(junk_item_totals(r.items).bytes);
+            s.status_text = std::string(texts.found_prefix) + std::to_string(r.items.size()) +
+                            std::string(texts.found_middle) + format_size(junk_item_totals(r.items).bytes);
         }
         push_log_entry(s.log, log_entry_info(s.status_text));
     }
     finish_counted_run(s);
     refresh_all_pages(w, s);
+}
+
+void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                            const JunkScanOutcome& r) {
+    static constexpr LocationScanTexts kTexts{
+        1, "垃圾扫描失败", "垃圾扫描完成", "未发现可清理垃圾", "垃圾扫描完成，发现 ", " 个位置，共 "};
+    apply_location_scan_result(s, w, request_id, r, kTexts, s.junk_items, s.junk_scanned);
 }
 
 void on_stop_scan(const Backend& b) {

@@ -83,6 +83,21 @@ void on_clean_junk(const Backend& b);
 
 void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                             const JunkScanOutcome& r);
+
+// The texts of one location scan's result (junk, drive C).
+struct LocationScanTexts {
+    std::uint32_t tool;              // cleanup tool page to show
+    std::string_view failed;         // status and scan line on failure; log prefix + "："
+    std::string_view done;           // scan line on success
+    std::string_view nothing_found;  // status when no location holds anything
+    std::string_view found_prefix;   // status: prefix, count, found_middle, size
+    std::string_view found_middle;
+};
+// The shared result step of a location scan: drops a stale result, stores
+// the items, sets the texts and the log line, ends the run, re-renders.
+void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                const JunkScanOutcome& r, const LocationScanTexts& texts,
+                                std::vector<JunkItem>& items, bool& scanned);
 struct JunkCleanRun {
     std::vector<JunkItem> targets;
     SelectionKeys keys;
