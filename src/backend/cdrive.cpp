@@ -129,16 +129,7 @@ void on_scan_cdrive(const Backend& b) {
             push_cdrive_pages(*s, *w);
         }
     }
-    const std::uint64_t id = ticket.request_id;
-    start_worker(
-        b, [b, ticket] { cdrive_scan_worker(b, ticket); },
-        [b, id](const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                JunkScanOutcome out;
-                out.error = error;
-                apply_cdrive_scan_result(s, w, id, out);
-            });
-        });
+    start_location_scan_worker(b, ticket, cdrive_scan_worker, apply_cdrive_scan_result);
 }
 
 void apply_cdrive_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,

@@ -402,14 +402,19 @@ void on_scan_junk(const Backend& b) {
             push_junk_pages(*s, *w);
         }
     }
+    start_location_scan_worker(b, ticket, junk_scan_worker, apply_junk_scan_result);
+}
+
+void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,
+                                LocationScanApplier apply) {
     const std::uint64_t id = ticket.request_id;
     start_worker(
-        b, [b, ticket] { junk_scan_worker(b, ticket); },
-        [b, id](const std::string& error) {
+        b, [b, ticket, worker] { worker(b, ticket); },
+        [b, id, apply](const std::string& error) {
             b.with_window([&](AppState& s, ui::MainWindow& w) {
                 JunkScanOutcome out;
                 out.error = error;
-                apply_junk_scan_result(s, w, id, out);
+                apply(s, w, id, out);
             });
         });
 }

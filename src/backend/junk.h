@@ -93,6 +93,14 @@ struct LocationScanTexts {
     std::string_view found_prefix;   // status: prefix, count, found_middle, size
     std::string_view found_middle;
 };
+using LocationScanWorker = void (*)(const Backend& b, RunTicket ticket);
+using LocationScanApplier = void (*)(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                     const JunkScanOutcome& r);
+// Starts a location scan's worker; a worker that cannot start applies the
+// failure result at once.
+void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,
+                                LocationScanApplier apply);
+
 // The shared result step of a location scan: drops a stale result, stores
 // the items, sets the texts and the log line, ends the run, re-renders.
 void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,

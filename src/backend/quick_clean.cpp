@@ -159,16 +159,7 @@ void start_temp_analysis(const Backend& b) {
             push_overview_clean_summary(*w, *s);
         }
     }
-    const std::uint64_t id = ticket.request_id;
-    start_worker(
-        b, [b, ticket] { overview_scan_worker(b, ticket); },
-        [b, id](const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                JunkScanOutcome out;
-                out.error = error;
-                apply_temp_analysis_result(s, w, id, out);
-            });
-        });
+    start_location_scan_worker(b, ticket, overview_scan_worker, apply_temp_analysis_result);
 }
 
 void apply_temp_analysis_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
