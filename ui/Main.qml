@@ -25,6 +25,13 @@ Window {
         anchors.fill: parent
     }
 
+    // Menus, dialogs and their scrims, above the whole frame (title bar
+    // included) so a modal dialog's scrim takes every click on the content.
+    OverlayLayers {
+        objectName: "overlay_layers"
+        anchors.fill: parent
+    }
+
     // Above the frame so the outer 6 px resize before anything under them acts.
     ResizeBorder {
         objectName: "resize_border"

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
+import "../pages/network"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts
@@ -15,7 +16,14 @@ Item {
     readonly property real page_host_height: host.height
     // The page of each slot, in slot order: overview, quick access, clean,
     // software, system repair, network, log.
-    property list<Component> pages: [null, null, null, null, null, null, null]
+    property list<Component> pages: [null, null, null, null, null, network_tools_page, null]
+
+    Component {
+        id: network_tools_page
+        NetworkToolsPage {
+            objectName: "network_tools_page"
+        }
+    }
 
     component PageSlot: Loader {
         id: slot

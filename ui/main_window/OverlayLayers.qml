@@ -1,0 +1,179 @@
+import QtQuick
+import Brenvo
+
+// The menus, dialogs and dimming layers above the window's content, back to
+// front; the last one is drawn topmost and takes the pointer first. Each layer
+// exists only while its flag holds, so a dialog shown again starts afresh.
+// Menus and dialogs whose component is not part of the program yet leave
+// their slot empty; their condition, order and scrim already hold.
+Item {
+    id: overlays
+
+    // The components the layers hold; null draws nothing.
+    property Component help_menu: null
+    property Component software_action_menu: null
+    property Component software_details_dialog: null
+    property Component uninstall_residue_dialog: null
+    property Component delete_confirm_dialog: null
+    property Component action_confirm_dialog: null
+    property Component update_dialog: null
+    property Component about_dialog: null
+    property Component settings_dialog: null
+
+    readonly property bool software_row_selected: Adapter.selected_software_row >= 0
+    readonly property bool software_row_valid: overlays.software_row_selected
+        && Adapter.selected_software_row < Adapter.software_rows.count
+
+    // Takes any click outside the help menu and only closes the menu.
+    Loader {
+        objectName: "help_menu_dismiss_layer"
+        anchors.fill: parent
+        active: Adapter.help_menu_open
+        sourceComponent: MouseArea {
+            objectName: "help_menu_dismiss_area"
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onClicked: Adapter.help_menu_open = false
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    Loader {
+        objectName: "help_menu_layer"
+        active: Adapter.help_menu_open
+        sourceComponent: overlays.help_menu
+    }
+
+    Loader {
+        objectName: "software_action_menu_layer"
+        active: Adapter.software_menu_open && overlays.software_row_selected
+        sourceComponent: overlays.software_action_menu
+    }
+
+    Loader {
+        objectName: "software_details_layer"
+        active: Adapter.software_details_open && overlays.software_row_valid
+        sourceComponent: overlays.software_details_dialog
+    }
+
+    Loader {
+        objectName: "residue_scrim_layer"
+        anchors.fill: parent
+        active: Adapter.residue_dialog_open
+        sourceComponent: DialogScrim {
+            objectName: "residue_scrim"
+            dark_color: "#00000072"
+            light_color: "#14203346"
+            onClicked: Adapter.keep_uninstall_residue()
+        }
+    }
+
+    Loader {
+        objectName: "residue_dialog_layer"
+        active: Adapter.residue_dialog_open
+        sourceComponent: overlays.uninstall_residue_dialog
+    }
+
+    Loader {
+        objectName: "delete_confirm_scrim_layer"
+        anchors.fill: parent
+        active: Adapter.delete_confirm_open
+        sourceComponent: DialogScrim {
+            objectName: "delete_confirm_scrim"
+            dark_color: "#00000072"
+            light_color: "#14203346"
+            onClicked: Adapter.delete_confirm_open = false
+        }
+    }
+
+    Loader {
+        objectName: "delete_confirm_dialog_layer"
+        active: Adapter.delete_confirm_open
+        sourceComponent: overlays.delete_confirm_dialog
+    }
+
+    Loader {
+        objectName: "repair_confirm_scrim_layer"
+        anchors.fill: parent
+        active: Adapter.repair_confirm_open
+        sourceComponent: DialogScrim {
+            objectName: "repair_confirm_scrim"
+            dark_color: "#00000072"
+            light_color: "#14203346"
+            onClicked: Adapter.cancel_repair_action()
+        }
+    }
+
+    Loader {
+        objectName: "repair_confirm_dialog_layer"
+        active: Adapter.repair_confirm_open
+        sourceComponent: overlays.action_confirm_dialog
+    }
+
+    // The update dialog's own backdrop, with the dialog's card above it.
+    Item {
+        id: update_layer
+        objectName: "update_dialog_layer"
+        readonly property bool active: Adapter.update_dialog_open
+        anchors.fill: parent
+        visible: update_layer.active
+
+        Loader {
+            objectName: "update_backdrop_layer"
+            anchors.fill: parent
+            active: Adapter.update_dialog_open
+            sourceComponent: DialogScrim {
+                objectName: "update_backdrop"
+                dark_color: "#00000088"
+                light_color: "#14203348"
+                // A check, a download or a mandatory update keeps the dialog.
+                onClicked: {
+                    if (!Adapter.update_checking && !Adapter.update_downloading && !Adapter.update_mandatory)
+                        Adapter.dismiss_update();
+                }
+            }
+        }
+
+        Loader {
+            objectName: "update_dialog_card_layer"
+            active: Adapter.update_dialog_open
+            sourceComponent: overlays.update_dialog
+        }
+    }
+
+    Loader {
+        objectName: "settings_scrim_layer"
+        anchors.fill: parent
+        active: Adapter.settings_open
+        sourceComponent: DialogScrim {
+            objectName: "settings_scrim"
+            dark_color: "#00000066"
+            light_color: "#14203340"
+            onClicked: Adapter.settings_open = false
+        }
+    }
+
+    Loader {
+        objectName: "about_scrim_layer"
+        anchors.fill: parent
+        active: Adapter.about_open
+        sourceComponent: DialogScrim {
+            objectName: "about_scrim"
+            dark_color: "#00000070"
+            light_color: "#14203336"
+            onClicked: Adapter.about_open = false
+        }
+    }
+
+    Loader {
+        objectName: "about_dialog_layer"
+        active: Adapter.about_open
+        sourceComponent: overlays.about_dialog
+    }
+
+    Loader {
+        objectName: "settings_dialog_layer"
+        active: Adapter.settings_open
+        sourceComponent: overlays.settings_dialog
+    }
+}
