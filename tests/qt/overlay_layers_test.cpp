@@ -157,10 +157,14 @@ TEST_F(OverlayLayers, EachLayerExistsExactlyWhileItsFlagHolds) {
     for (const Case& c : cases) {
         c.set(true);
         EXPECT_EQ(active_layers(), c.layers) << c.flag;
-        if (c.scrim) EXPECT_TRUE(exists(c.scrim)) << c.flag;
+        if (c.scrim) {
+            EXPECT_TRUE(exists(c.scrim)) << c.flag;
+        }
         c.set(false);
         EXPECT_TRUE(active_layers().empty()) << c.flag;
-        if (c.scrim) EXPECT_FALSE(exists(c.scrim)) << c.flag << ": a closed layer keeps no instance";
+        if (c.scrim) {
+            EXPECT_FALSE(exists(c.scrim)) << c.flag << ": a closed layer keeps no instance";
+        }
     }
 
     mw.set_update_dialog_open(true);
@@ -325,6 +329,145 @@ TEST_F(OverlayLayers, NetworkPageShowsTheViewOfTheIndexOnly) {
     mw.set_current_page(5);
     ASSERT_TRUE(pump_until([&] { return exists("network_tools_page"); }));
     EXPECT_EQ(active_views(), std::vector<int>{2});
+}
+
+TEST_F(OverlayLayers, HeaderPartsAndHostsFollowThePageAndTheTasks) {
+    static constexpr const char* kSlots[] = {
+        "back_bar_slot",          "tool_header_status_slot",     "network_view_strip_slot",
+        "page_header_slot",       "network_task_indicator_slot", "header_busy_indicator_slot",
+        "tool_page_toolbar_slot", "refresh_button_slot",         "page_host_slot",
+        "cleanup_tools_host_slot"};
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (const char* name : kSlots) {
+            if (active(name)) out.push_back(name);
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int page, tool, view;
+        bool busy, dns_testing, scope_shown;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"start", 0, 0, 0, false, false, true, {"page_header_slot", "refresh_button_slot", "page_host_slot"}},
+        {"busy",
+         0,
+         0,
+         0,
+         true,
+         false,
+         true,
+         {"page_header_slot", "header_busy_indicator_slot", "refresh_button_slot", "page_host_slot"}},
+        {"clean page without a tool",
+         2,
+         0,
+         0,
+         false,
+         false,
+         true,
+         {"page_header_slot", "refresh_button_slot", "page_host_slot"}},
+        {"tool index off the clean page",
+         3,
+         4,
+         0,
+         false,
+         false,
+         true,
+         {"page_header_slot", "refresh_button_slot", "page_host_slot"}},
+        {"tool page",
+         2,
+         1,
+         0,
+         false,
+         false,
+         true,
+         {"back_bar_slot", "tool_header_status_slot", "tool_page_toolbar_slot", "cleanup_tools_host_slot"}},
+        {"duplicate tool on its scope view",
+         2,
+         5,
+         0,
+         false,
+         false,
+         true,
+         {"back_bar_slot", "tool_header_status_slot", "cleanup_tools_host_slot"}},
+        {"duplicate tool past its scope view",
+         2,
+         5,
+         0,
+         false,
+         false,
+         false,
+         {"back_bar_slot", "tool_header_status_slot", "tool_page_toolbar_slot", "cleanup_tools_host_slot"}},
+        {"network home with a task flag",
+         5,
+         0,
+         0,
+         true,
+         true,
+         true,
+         {"page_header_slot", "header_busy_indicator_slot", "refresh_button_slot", "page_host_slot"}},
+        {"network view",
+         5,
+         0,
+         3,
+         false,
+         false,
+         true,
+         {"back_bar_slot", "network_view_strip_slot", "page_header_slot", "page_host_slot"}},
+        {"network view with a task while busy",
+         5,
+         0,
+         3,
+         true,
+         true,
+         true,
+         {"back_bar_slot", "network_view_strip_slot", "page_header_slot", "network_task_indicator_slot",
+          "page_host_slot"}},
+        {"network view index off the network page",
+         0,
+         0,
+         3,
+         true,
+         true,
+         true,
+         {"page_header_slot", "header_busy_indicator_slot", "refresh_button_slot", "page_host_slot"}},
+    };
+    for (const Case& c : cases) {
+        mw.set_current_page(c.page);
+        mw.set_cleanup_tool_index(c.tool);
+        mw.set_network_view_index(c.view);
+        mw.set_busy(c.busy);
+        mw.set_dns_testing(c.dns_testing);
+        mw.set_duplicate_scope_shown(c.scope_shown);
+        EXPECT_EQ(shown(), c.expected) << c.what;
+    }
+
+    std::vector<std::string> order;
+    for (QQuickItem* child : item("header_row")->childItems())
+        order.push_back(child->objectName().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"back_bar_slot", "header_title_column", "header_filler",
+                                               "network_task_indicator_slot", "header_busy_indicator_slot",
+                                               "tool_page_toolbar_slot", "refresh_button_slot"}));
+}
+
+TEST_F(OverlayLayers, EveryNetworkTaskFlagCountsInsideANetworkView) {
+    mw.set_current_page(5);
+    mw.set_network_view_index(1);
+    mw.set_busy(true);
+    const std::vector<std::function<void(bool)>> flags = {
+        [&](bool v) { mw.set_network_info_loading(v); }, [&](bool v) { mw.set_network_diagnosing(v); },
+        [&](bool v) { mw.set_network_repairing(v); },    [&](bool v) { mw.set_dns_testing(v); },
+        [&](bool v) { mw.set_dns_applying(v); },         [&](bool v) { mw.set_speed_test_running(v); }};
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        flags[i](true);
+        EXPECT_TRUE(active("network_task_indicator_slot")) << i;
+        EXPECT_FALSE(active("header_busy_indicator_slot")) << i;
+        flags[i](false);
+        EXPECT_FALSE(active("network_task_indicator_slot")) << i;
+        EXPECT_TRUE(active("header_busy_indicator_slot")) << i;
+    }
 }
 
 TEST(OverlayLayersLoad, EveryLayerAndViewLoadsWithoutWarnings) {

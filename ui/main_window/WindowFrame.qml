@@ -8,6 +8,28 @@ Item {
     id: frame
 
     readonly property int body_margin: Adapter.window_maximized ? 8 : 12
+    readonly property bool tool_page_open: Adapter.current_page === 2 && Adapter.cleanup_tool_index !== 0
+    readonly property bool network_view_open: Adapter.current_page === 5 && Adapter.network_view_index !== 0
+    readonly property bool network_task_running: frame.network_view_open
+        && (Adapter.network_info_loading || Adapter.network_diagnosing || Adapter.network_repairing
+            || Adapter.dns_testing || Adapter.dns_applying || Adapter.speed_test_running)
+
+    // The header parts and the cleanup tools host; null leaves the slot empty
+    // until the part is part of the program.
+    property Component back_bar: null
+    property Component tool_header_status: null
+    property Component network_view_strip: null
+    property Component page_header: null
+    property Component network_task_indicator: null
+    property Component header_busy_indicator: null
+    property Component tool_page_toolbar: null
+    property Component refresh_button: null
+    property Component cleanup_tools_host: null
+
+    component HeaderSlot: Loader {
+        id: header_slot
+        visible: header_slot.active
+    }
 
     Rectangle {
         id: surface
@@ -74,18 +96,72 @@ Item {
                     anchors.margins: 14
                     spacing: 12
 
-                    // The header row takes its place here once it exists.
-                    Item {
+                    // Left to right; a part that does not exist takes no room.
+                    RowLayout {
                         objectName: "header_row"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 0
+                        spacing: 12
+
+                        HeaderSlot {
+                            objectName: "back_bar_slot"
+                            active: frame.tool_page_open || frame.network_view_open
+                            sourceComponent: frame.back_bar
+                        }
+                        ColumnLayout {
+                            objectName: "header_title_column"
+                            spacing: 0
+                            RowLayout {
+                                objectName: "header_title_line"
+                                spacing: 8
+                                HeaderSlot {
+                                    objectName: "tool_header_status_slot"
+                                    active: frame.tool_page_open
+                                    sourceComponent: frame.tool_header_status
+                                }
+                                HeaderSlot {
+                                    objectName: "network_view_strip_slot"
+                                    active: frame.network_view_open
+                                    sourceComponent: frame.network_view_strip
+                                }
+                            }
+                            HeaderSlot {
+                                objectName: "page_header_slot"
+                                active: !frame.tool_page_open
+                                sourceComponent: frame.page_header
+                            }
+                        }
+                        Item {
+                            objectName: "header_filler"
+                            Layout.fillWidth: true
+                        }
+                        HeaderSlot {
+                            objectName: "network_task_indicator_slot"
+                            active: frame.network_task_running
+                            sourceComponent: frame.network_task_indicator
+                        }
+                        HeaderSlot {
+                            objectName: "header_busy_indicator_slot"
+                            active: Adapter.busy && !frame.network_task_running
+                            sourceComponent: frame.header_busy_indicator
+                        }
+                        HeaderSlot {
+                            objectName: "tool_page_toolbar_slot"
+                            active: frame.tool_page_open
+                                && !(Adapter.cleanup_tool_index === 5 && Adapter.duplicate_scope_shown)
+                            sourceComponent: frame.tool_page_toolbar
+                        }
+                        HeaderSlot {
+                            objectName: "refresh_button_slot"
+                            active: !frame.tool_page_open && !frame.network_view_open
+                            sourceComponent: frame.refresh_button
+                        }
                     }
 
                     // Exists only while no cleanup tool page is open; leaving a
                     // tool page creates it afresh.
                     Loader {
                         objectName: "page_host_slot"
-                        active: !(Adapter.current_page === 2 && Adapter.cleanup_tool_index !== 0)
+                        active: !frame.tool_page_open
                         visible: active
                         Layout.fillWidth: true
                         Layout.fillHeight: true
@@ -93,6 +169,15 @@ Item {
                         sourceComponent: PageHost {
                             objectName: "page_host"
                         }
+                    }
+
+                    Loader {
+                        objectName: "cleanup_tools_host_slot"
+                        active: frame.tool_page_open
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        sourceComponent: frame.cleanup_tools_host
                     }
                 }
             }
