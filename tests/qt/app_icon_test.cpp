@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QSet>
 
 #include "qml_support.h"
 #include "theme/theme.h"
@@ -51,6 +52,33 @@ TEST(AppIcon, KnownNamesFallbackAndTwoOutlinesForSettings) {
         EXPECT_TRUE(path.startsWith(c.first_path_start)) << c.name.toStdString() << " " << path.toStdString();
     }
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+TEST(AppIcon, EveryNamedGlyphHasItsOwnOutline) {
+    const char* names[] = {"overview",  "spark",    "broom",    "box",    "wrench",   "globe", "server",
+                           "logs",      "settings", "font",     "hosts",  "panel",    "disk",  "task",
+                           "startup",   "services", "apps",     "device", "schedule", "env",   "memory",
+                           "shield",    "refresh",  "back",     "check",  "close",    "save",  "sort-up",
+                           "sort-down", "nodes",    "folder",   "copy",   "info",     "trash", "chevron-down",
+                           "key",       "help",     "feedback", "sun",    "moon",     "power"};
+    auto engine = test::make_engine();
+    auto fallback = make_icon(*engine, "");
+    QString fallback_path =
+        glyph(fallback.get(), "glyph0")->property("outline").toMap().value("path").toString();
+    QSet<QString> seen;
+    for (const char* n : names) {
+        auto icon = make_icon(*engine, n);
+        ASSERT_TRUE(icon);
+        EXPECT_TRUE(icon->property("known").toBool()) << n;
+        QVariantMap outline = glyph(icon.get(), "glyph0")->property("outline").toMap();
+        QString path = outline.value("path").toString();
+        EXPECT_TRUE(path.startsWith("M ")) << n;
+        EXPECT_GT(outline.value("stroke").toDouble(), 0.0) << n;
+        // "box" and the fallback are the same hexagon by design; all others differ.
+        if (QString(n) != "box") EXPECT_NE(path, fallback_path) << n;
+        seen.insert(path);
+    }
+    EXPECT_EQ(seen.size(), 41);  // 41 names, each its own first outline
 }
 
 TEST(AppIcon, FitsTheViewBoxIntoTheBoxLessThePen) {
