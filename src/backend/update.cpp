@@ -158,13 +158,13 @@ std::vector<std::uint64_t> version_parts(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = t.find('.', start);
-        std::string_view piece =
+        std::string_view field =
             t.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+        if (!field.empty() && field.front() == '+') field.remove_prefix(1);
         std::uint64_t value = 0;
-        if (!piece.empty()) {
-            auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value, 10);
-            if (ec != std::errc() || end != piece.data() + piece.size()) value = 0;
+        if (!field.empty()) {
+            auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 10);
+            if (ec != std::errc() || end != field.data() + field.size()) value = 0;
         }
         parts.push_back(value);
         if (dot == std::string_view::npos) break;

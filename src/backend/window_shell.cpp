@@ -70,9 +70,9 @@ void WindowShell::apply_window_frame(bool maximized, bool shadow_allowed) {
 bool WindowShell::create_tray(TrayFacility& facility) {
     if (channel_) return tray_icon_ != nullptr;
     channel_ = std::make_shared<TrayChannel>();
-    TrayMenuSpec spec{"Brenvo", "打开主界面", "退出软件"};
+    TrayMenu menu{"Brenvo", "打开主界面", "退出软件"};
     std::string error;
-    auto icon = facility.create(spec, channel_, &error);
+    auto icon = facility.create(menu, channel_, &error);
     if (!icon) return false;  // "创建系统托盘失败：" + error is not shown to anyone
     tray_icon_ = std::move(icon);
     tray_timer_start();

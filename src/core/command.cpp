@@ -131,10 +131,10 @@ std::string trim_text(std::string_view s) {
     return seen ? std::string(s.substr(begin, end - begin)) : std::string();
 }
 
-CommandResult run(const CommandSpec& spec, bool checked) {
+CommandResult run(const CommandSpec& command, bool checked) {
     ProcessStart start;
-    start.program = spec.program;
-    start.args = spec.arguments;
+    start.program = command.program;
+    start.args = command.arguments;
     auto outcome = run_process(start);
     if (auto* err = std::get_if<OsError>(&outcome)) return CommandError{err->text(), err->code};
     const auto& r = std::get<ProcessResult>(outcome);
@@ -155,12 +155,12 @@ CommandSpec run_powershell(std::string_view script) {
     return CommandSpec{"powershell.exe", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", wrapped}};
 }
 
-CommandResult run_process_capture(const CommandSpec& spec) {
-    return run(spec, false);
+CommandResult run_process_capture(const CommandSpec& command) {
+    return run(command, false);
 }
 
-CommandResult run_command_checked(const CommandSpec& spec) {
-    return run(spec, true);
+CommandResult run_command_checked(const CommandSpec& command) {
+    return run(command, true);
 }
 
 std::string command_output_text(std::string_view stdout_bytes, std::string_view stderr_bytes) {

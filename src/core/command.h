@@ -48,11 +48,11 @@ CommandSpec run_powershell(std::string_view script);
 
 // Runs hidden with an empty standard input and returns the decoded output of
 // both streams whatever the exit code; an error only when it cannot start.
-CommandResult run_process_capture(const CommandSpec& spec);
+CommandResult run_process_capture(const CommandSpec& command);
 
 // As run_process_capture, but a non-zero exit code becomes an error built by
 // command_failure_error.
-CommandResult run_command_checked(const CommandSpec& spec);
+CommandResult run_command_checked(const CommandSpec& command);
 
 // Both streams decoded, stderr after stdout on its own line, trimmed.
 std::string command_output_text(std::string_view stdout_bytes, std::string_view stderr_bytes);

@@ -30,7 +30,7 @@ private:
     std::deque<TrayCommand> queue_;
 };
 
-struct TrayMenuSpec {
+struct TrayMenu {
     std::string tooltip;
     std::string show_label;  // first item
     std::string quit_label;  // last item, after a separator
@@ -47,7 +47,7 @@ public:
     // A left click (on release) or a double click of the icon sends Show; the
     // two menu items send Show and Quit. Returns nullptr and fills `error`
     // when the icon cannot be created.
-    virtual std::unique_ptr<TrayIcon> create(const TrayMenuSpec& spec, std::shared_ptr<TrayChannel> channel,
+    virtual std::unique_ptr<TrayIcon> create(const TrayMenu& menu, std::shared_ptr<TrayChannel> channel,
                                              std::string* error) = 0;
 };
 

@@ -15,8 +15,7 @@ namespace {
 
 class NoTray : public TrayFacility {
 public:
-    std::unique_ptr<TrayIcon> create(const TrayMenuSpec&, std::shared_ptr<TrayChannel>,
-                                     std::string* e) override {
+    std::unique_ptr<TrayIcon> create(const TrayMenu&, std::shared_ptr<TrayChannel>, std::string* e) override {
         *e = "no tray host";
         return nullptr;
     }

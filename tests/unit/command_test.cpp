@@ -44,10 +44,10 @@ std::string utf16be(const std::u16string& s) {
 }
 
 CommandSpec emit(std::uint32_t code, const std::string& out, const std::string& err) {
-    CommandSpec spec{test_tool("emit_bytes").string(), {std::to_string(code)}};
-    if (!out.empty()) spec.arguments.push_back("out:" + hex(out));
-    if (!err.empty()) spec.arguments.push_back("err:" + hex(err));
-    return spec;
+    CommandSpec command{test_tool("emit_bytes").string(), {std::to_string(code)}};
+    if (!out.empty()) command.arguments.push_back("out:" + hex(out));
+    if (!err.empty()) command.arguments.push_back("err:" + hex(err));
+    return command;
 }
 
 TEST(DecodeProcessOutput, ByteOrderMarksAndUtf8) {
@@ -163,12 +163,12 @@ TEST(RunCommand, FailureTextShowsTheCodeAsSigned32Bit) {
 }
 
 TEST(RunPowershell, BuildsTheWrappedCommand) {
-    auto spec = run_powershell("Get-Item 'a'\nWrite-Output $x");
-    EXPECT_EQ(spec.program, "powershell.exe");
-    ASSERT_EQ(spec.arguments.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(spec.arguments.begin(), spec.arguments.begin() + 4),
+    auto command = run_powershell("Get-Item 'a'\nWrite-Output $x");
+    EXPECT_EQ(command.program, "powershell.exe");
+    ASSERT_EQ(command.arguments.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(command.arguments.begin(), command.arguments.begin() + 4),
               (std::vector<std::string>{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command"}));
-    EXPECT_EQ(spec.arguments[4],
+    EXPECT_EQ(command.arguments[4],
               "$OutputEncoding = [Console]::OutputEncoding = [System.Text.Encoding]::UTF8; & {\n"
               "Get-Item 'a'\nWrite-Output $x\n}");
 
@@ -178,10 +178,10 @@ TEST(RunPowershell, BuildsTheWrappedCommand) {
         seen = args;
         return ProcessResult{"\xEF\xBB\xBFok\r\n", "", 0};
     });
-    auto r = run_command_checked(spec);
+    auto r = run_command_checked(command);
     unregister_program_standin("powershell.exe");
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(seen, spec.arguments);
+    EXPECT_EQ(seen, command.arguments);
     EXPECT_EQ(r.value(), "\xEF\xBB\xBFok");  // the BOM is not white space
 }
 

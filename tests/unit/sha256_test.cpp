@@ -24,13 +24,13 @@ TEST(Sha256, KnownVectors) {
     for (const auto& c : cases) EXPECT_EQ(sha256_hex_of(c.input), c.hex) << c.input.size();
 }
 
-TEST(Sha256, StreamingInPiecesEqualsOneShotAndObjectRestartsAfterFinish) {
+TEST(Sha256, StreamingInChunksEqualsOneShotAndObjectRestartsAfterFinish) {
     std::string data;
     for (int i = 0; i < 200000; ++i) data.push_back(static_cast<char>(i * 31 + 7));
     const std::string whole = sha256_hex_of(data);
 
     Sha256 h;
-    // Uneven pieces that straddle the 64-byte block boundary.
+    // Uneven chunks that straddle the 64-byte block boundary.
     std::size_t pos = 0, step = 1;
     while (pos < data.size()) {
         std::size_t n = std::min(step, data.size() - pos);

@@ -40,7 +40,7 @@ TEST(UpdateVersion, OffersComparedWithTheBuiltInVersion) {
     }
 }
 
-TEST(UpdateVersion, PartsParseEachPieceOnItsOwn) {
+TEST(UpdateVersion, ParsesEachNumberOnItsOwn) {
     using V = std::vector<std::uint64_t>;
     EXPECT_EQ(version_parts(""), V{0});
     EXPECT_EQ(version_parts("vVv3.+4.5a. 6"), (V{3, 4, 0, 0}));

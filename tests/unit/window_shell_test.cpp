@@ -21,15 +21,15 @@ class FakeTray : public TrayFacility {
 public:
     bool fail = false;
     int alive = 0;
-    TrayMenuSpec spec;
+    TrayMenu menu;
     std::shared_ptr<TrayChannel> channel;
-    std::unique_ptr<TrayIcon> create(const TrayMenuSpec& s, std::shared_ptr<TrayChannel> c,
+    std::unique_ptr<TrayIcon> create(const TrayMenu& s, std::shared_ptr<TrayChannel> c,
                                      std::string* error) override {
         if (fail) {
             *error = "no tray host";
             return nullptr;
         }
-        spec = s;
+        menu = s;
         channel = c;
         return std::make_unique<FakeTrayIcon>(&alive);
     }
@@ -50,9 +50,9 @@ struct ShellFixture : ::testing::Test {
 
 TEST_F(ShellFixture, TrayMenuAndTooltip) {
     ASSERT_TRUE(shell->create_tray(tray));
-    EXPECT_EQ(tray.spec.tooltip, "Brenvo");
-    EXPECT_EQ(tray.spec.show_label, "打开主界面");
-    EXPECT_EQ(tray.spec.quit_label, "退出软件");
+    EXPECT_EQ(tray.menu.tooltip, "Brenvo");
+    EXPECT_EQ(tray.menu.show_label, "打开主界面");
+    EXPECT_EQ(tray.menu.quit_label, "退出软件");
     EXPECT_EQ(tray.alive, 1);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the cleaning handlers share with the result setters: selection keys,
+// Helpers the cleaning handlers share with the result setters: selection keys,
 // the icon of a junk row, list totals and the duplicate pages.
 #include <cstdint>
 #include <optional>

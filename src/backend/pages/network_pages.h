@@ -1,5 +1,5 @@
 #pragma once
-// Pure pieces of the network tools that the page setters and the network
+// Pure helpers of the network tools that the page setters and the network
 // features share.
 #include <string>
 #include <vector>

@@ -69,27 +69,27 @@ std::optional<std::string> user_dir_entry(const std::filesystem::path& file, std
     return found;
 }
 
-struct UserDirSpec {
+struct UserDirKey {
     const char* key;
     const char* default_name;
 };
 
-std::optional<UserDirSpec> user_dir_spec(KnownFolder f) {
+std::optional<UserDirKey> user_dir_key(KnownFolder f) {
     switch (f) {
         case KnownFolder::Desktop:
-            return UserDirSpec{"DESKTOP", "Desktop"};
+            return UserDirKey{"DESKTOP", "Desktop"};
         case KnownFolder::Documents:
-            return UserDirSpec{"DOCUMENTS", "Documents"};
+            return UserDirKey{"DOCUMENTS", "Documents"};
         case KnownFolder::Downloads:
-            return UserDirSpec{"DOWNLOAD", "Downloads"};
+            return UserDirKey{"DOWNLOAD", "Downloads"};
         case KnownFolder::Music:
-            return UserDirSpec{"MUSIC", "Music"};
+            return UserDirKey{"MUSIC", "Music"};
         case KnownFolder::Pictures:
-            return UserDirSpec{"PICTURES", "Pictures"};
+            return UserDirKey{"PICTURES", "Pictures"};
         case KnownFolder::Videos:
-            return UserDirSpec{"VIDEOS", "Videos"};
+            return UserDirKey{"VIDEOS", "Videos"};
         case KnownFolder::Public:
-            return UserDirSpec{"PUBLICSHARE", "Public"};
+            return UserDirKey{"PUBLICSHARE", "Public"};
         default:
             return std::nullopt;
     }
@@ -140,15 +140,15 @@ std::optional<std::filesystem::path> XdgKnownFolders::path(KnownFolder folder) c
         case KnownFolder::CommonStartup:
             return std::nullopt;
         default: {
-            std::optional<UserDirSpec> spec = user_dir_spec(folder);
-            if (!spec) return std::nullopt;
+            std::optional<UserDirKey> dir_key = user_dir_key(folder);
+            if (!dir_key) return std::nullopt;
             std::optional<std::string> entry;
             if (config_home)
-                entry = user_dir_entry(*config_home / "user-dirs.dirs", spec->key, home.string());
+                entry = user_dir_entry(*config_home / "user-dirs.dirs", dir_key->key, home.string());
             if (entry) {
                 result = normalized(*entry);
             } else if (have_home) {
-                result = home / spec->default_name;
+                result = home / dir_key->default_name;
             }
             break;
         }

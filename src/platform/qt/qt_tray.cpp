@@ -9,16 +9,16 @@ namespace {
 
 class QtTrayIcon : public TrayIcon {
 public:
-    QtTrayIcon(const TrayMenuSpec& spec, const QIcon& icon, std::shared_ptr<TrayChannel> channel)
+    QtTrayIcon(const TrayMenu& menu, const QIcon& icon, std::shared_ptr<TrayChannel> channel)
         : channel_(std::move(channel)) {
-        QAction* show = menu_.addAction(QString::fromStdString(spec.show_label));
+        QAction* show = menu_.addAction(QString::fromStdString(menu.show_label));
         menu_.addSeparator();
-        QAction* quit = menu_.addAction(QString::fromStdString(spec.quit_label));
+        QAction* quit = menu_.addAction(QString::fromStdString(menu.quit_label));
         auto ch = channel_;
         QObject::connect(show, &QAction::triggered, [ch] { ch->send(TrayCommand::Show); });
         QObject::connect(quit, &QAction::triggered, [ch] { ch->send(TrayCommand::Quit); });
         icon_.setIcon(icon);
-        icon_.setToolTip(QString::fromStdString(spec.tooltip));
+        icon_.setToolTip(QString::fromStdString(menu.tooltip));
         icon_.setContextMenu(&menu_);
         QObject::connect(&icon_, &QSystemTrayIcon::activated, [ch](QSystemTrayIcon::ActivationReason r) {
             if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
@@ -36,8 +36,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TrayIcon> QtTrayFacility::create(const TrayMenuSpec& spec,
-                                                 std::shared_ptr<TrayChannel> channel, std::string* error) {
+std::unique_ptr<TrayIcon> QtTrayFacility::create(const TrayMenu& menu, std::shared_ptr<TrayChannel> channel,
+                                                 std::string* error) {
     if (icon_.isNull()) {
         if (error) *error = "图标为空";
         return nullptr;
@@ -46,7 +46,7 @@ std::unique_ptr<TrayIcon> QtTrayFacility::create(const TrayMenuSpec& spec,
         if (error) *error = "系统托盘不可用";
         return nullptr;
     }
-    return std::make_unique<QtTrayIcon>(spec, icon_, std::move(channel));
+    return std::make_unique<QtTrayIcon>(menu, icon_, std::move(channel));
 }
 
 }  // namespace brenvo

@@ -9,7 +9,7 @@ namespace brenvo {
 class QtTrayFacility : public TrayFacility {
 public:
     explicit QtTrayFacility(QIcon icon) : icon_(std::move(icon)) {}
-    std::unique_ptr<TrayIcon> create(const TrayMenuSpec& spec, std::shared_ptr<TrayChannel> channel,
+    std::unique_ptr<TrayIcon> create(const TrayMenu& menu, std::shared_ptr<TrayChannel> channel,
                                      std::string* error) override;
 
 private:
