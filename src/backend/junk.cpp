@@ -345,21 +345,7 @@ void apply_junk_scan_progress(AppState& s, ui::MainWindow& w, const ProgressRepo
 }
 
 void junk_scan_worker(const Backend& b, RunTicket ticket) {
-    std::string error;
-    ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, apply_junk_scan_progress);
-    JunkScanOutcome out = guarded(
-        [&] {
-            return scan_junk_locations(
-                junk_scan_locations(),
-                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
-                &ticket.cancel);
-        },
-        error);
-    if (!error.empty()) out.error = error;
-    const std::uint64_t id = ticket.request_id;
-    b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
-        apply_junk_scan_result(s, w, id, out);
-    });
+    run_location_scan(b, ticket, junk_scan_locations(), apply_junk_scan_progress, apply_junk_scan_result);
 }
 
 void junk_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root) {
@@ -403,6 +389,27 @@ void on_scan_junk(const Backend& b) {
         }
     }
     start_location_scan_worker(b, ticket, junk_scan_worker, apply_junk_scan_result);
+}
+
+void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
+                       ProgressApply progress, LocationScanApplier apply) {
+    std::string error;
+    ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, std::move(progress));
+    JunkScanOutcome out = guarded(
+        [&] {
+            return scan_junk_locations(
+                locations,
+                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
+                &ticket.cancel);
+        },
+        error);
+    if (!error.empty()) {
+        out.items.clear();
+        out.error = error;
+    }
+    const std::uint64_t id = ticket.request_id;
+    b.post_locked(
+        [id, apply, out = std::move(out)](AppState& s, ui::MainWindow& w) { apply(s, w, id, out); });
 }
 
 void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,

@@ -15,6 +15,7 @@
 
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/progress.h"
 
 namespace brenvo {
 
@@ -96,6 +97,12 @@ struct LocationScanTexts {
 using LocationScanWorker = void (*)(const Backend& b, RunTicket ticket);
 using LocationScanApplier = void (*)(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                      const JunkScanOutcome& r);
+// The body of a location scan's worker: scans `locations` with the run's
+// cancel flag, reports progress through `progress` and posts the outcome to
+// `apply` (a throw becomes the outcome's error).
+void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
+                       ProgressApply progress, LocationScanApplier apply);
+
 // Starts a location scan's worker; a worker that cannot start applies the
 // failure result at once.
 void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,

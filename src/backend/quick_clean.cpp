@@ -27,24 +27,8 @@ void apply_temp_analysis_progress(AppState& s, ui::MainWindow& w, const Progress
 }
 
 void overview_scan_worker(const Backend& b, RunTicket ticket) {
-    ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, apply_temp_analysis_progress);
-    JunkScanOutcome out;
-    try {
-        out = scan_junk_locations(
-            junk_scan_locations(),
-            [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
-            &ticket.cancel);
-    } catch (const std::exception& e) {
-        out.items.clear();
-        out.error = e.what();
-    } catch (...) {
-        out.items.clear();
-        out.error = "未知错误";
-    }
-    const std::uint64_t id = ticket.request_id;
-    b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
-        apply_temp_analysis_result(s, w, id, out);
-    });
+    run_location_scan(b, ticket, junk_scan_locations(), apply_temp_analysis_progress,
+                      apply_temp_analysis_result);
 }
 
 void quick_clean_worker(const Backend& b, std::filesystem::path data_root) {
