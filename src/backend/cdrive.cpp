@@ -33,27 +33,6 @@ void cdrive_scan_worker(const Backend& b, RunTicket ticket) {
                       apply_cdrive_scan_result);
 }
 
-void cdrive_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root) {
-    ProgressReporter reporter =
-        make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
-            apply_junk_clean_progress(s, w, r.done, r.total, r.text);
-        });
-    JunkCleanOutcome out;
-    try {
-        out = clean_junk_items(
-            run.targets,
-            [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
-            data_root);
-    } catch (const std::exception& e) {
-        out.error = e.what();
-    } catch (...) {
-        out.error = "未知错误";
-    }
-    b.post_locked([run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
-        apply_cdrive_clean_result(s, w, run, out);
-    });
-}
-
 }  // namespace
 
 JunkLocations cdrive_extra_locations() {
@@ -143,41 +122,9 @@ void on_select_all_cdrive(const Backend& b, bool checked) {
 }
 
 void on_clean_cdrive(const Backend& b) {
-    JunkCleanRun run;
-    {
-        auto s = b.state.lock();
-        if (s->scan_running || s->clean_running) return;
-        for (const auto& i : s->cdrive_items)
-            if (s->cdrive_selection.empty() || s->cdrive_selection.count(junk_item_key(i)))
-                run.targets.push_back(i);
-        for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
-        if (run.targets.empty()) {
-            s->status_text = "没有可清理的 C 盘项目";
-            push_log_entry(s->log, log_entry_info("检查到没有可清理的 C 盘项目"));
-            if (auto w = b.window.upgrade()) {
-                BackendSyncGuard sync(*w);
-                push_shell_state(*w, *s);
-                push_log_page(*w, *s);
-            }
-            return;
-        }
-        ++s->running_tasks;
-        s->cleanup_tool = 3;
-        s->clean_running = true;
-        s->clean_task_progress = 0;
-        s->clean_status_text = "正在统计待清理文件...";
-        if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
-    }
-    std::filesystem::path root = junk_data_root();
-    start_worker(
-        b, [b, run, root] { cdrive_clean_worker(b, run, root); },
-        [b, run](const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                JunkCleanOutcome out;
-                out.error = error;
-                apply_cdrive_clean_result(s, w, run, out);
-            });
-        });
+    static constexpr LocationCleanTexts kTexts{3, "没有可清理的 C 盘项目", "检查到没有可清理的 C 盘项目"};
+    start_location_clean(b, &AppState::cdrive_items, &AppState::cdrive_selection, kTexts,
+                         apply_cdrive_clean_result);
 }
 
 void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,

@@ -348,7 +348,8 @@ void junk_scan_worker(const Backend& b, RunTicket ticket) {
     run_location_scan(b, ticket, junk_scan_locations(), apply_junk_scan_progress, apply_junk_scan_result);
 }
 
-void junk_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root) {
+void location_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root,
+                           LocationCleanApplier apply) {
     std::string error;
     ProgressReporter reporter =
         make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
@@ -363,8 +364,8 @@ void junk_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path
         },
         error);
     if (!error.empty()) out.error = error;
-    b.post_locked([run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
-        apply_junk_clean_result(s, w, run, out);
+    b.post_locked([apply, run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
+        apply(s, w, run, out);
     });
 }
 
@@ -512,17 +513,19 @@ void on_select_all_junk(const Backend& b, bool checked) {
     if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);
 }
 
-void on_clean_junk(const Backend& b) {
+void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
+                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
+                          LocationCleanApplier apply) {
     JunkCleanRun run;
     {
         auto s = b.state.lock();
         if (s->scan_running || s->clean_running) return;
-        run.targets = clean_targets(s->junk_items, s->junk_selection);
+        run.targets = clean_targets((*s).*items, (*s).*selection);
         for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
         run.totals = junk_item_totals(run.targets);
         if (run.targets.empty()) {
-            s->status_text = "没有可清理的垃圾";
-            push_log_entry(s->log, log_entry_info("检查到没有可清理的垃圾"));
+            s->status_text = std::string(texts.nothing_status);
+            push_log_entry(s->log, log_entry_info(std::string(texts.nothing_log)));
             if (auto w = b.window.upgrade()) {
                 BackendSyncGuard sync(*w);
                 push_shell_state(*w, *s);
@@ -531,7 +534,7 @@ void on_clean_junk(const Backend& b) {
             return;
         }
         ++s->running_tasks;
-        s->cleanup_tool = 1;
+        s->cleanup_tool = texts.tool;
         s->clean_running = true;
         s->clean_task_progress = 0;
         s->clean_status_text = "正在统计待清理文件...";
@@ -539,14 +542,20 @@ void on_clean_junk(const Backend& b) {
     }
     std::filesystem::path root = junk_data_root();
     start_worker(
-        b, [b, run, root] { junk_clean_worker(b, run, root); },
-        [b, run](const std::string& error) {
+        b, [b, run, root, apply] { location_clean_worker(b, run, root, apply); },
+        [b, run, apply](const std::string& error) {
             b.with_window([&](AppState& s, ui::MainWindow& w) {
                 JunkCleanOutcome out;
                 out.error = error;
-                apply_junk_clean_result(s, w, run, out);
+                apply(s, w, run, out);
             });
         });
+}
+
+void on_clean_junk(const Backend& b) {
+    static constexpr LocationCleanTexts kTexts{1, "没有可清理的垃圾", "检查到没有可清理的垃圾"};
+    start_location_clean(b, &AppState::junk_items, &AppState::junk_selection, kTexts,
+                         apply_junk_clean_result);
 }
 
 void apply_junk_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,

@@ -118,6 +118,20 @@ struct JunkCleanRun {
     SelectionKeys keys;
     CleanTotals totals;
 };
+using LocationCleanApplier = void (*)(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
+                                      const JunkCleanOutcome& r);
+struct LocationCleanTexts {
+    std::uint32_t tool;               // cleanup tool page to show
+    std::string_view nothing_status;  // status when no row is left to clean
+    std::string_view nothing_log;     // INFO log line then
+};
+// The shared start of a location clean (junk, drive C): refuses while a scan
+// or clean runs, takes the ticked rows (every row when none is ticked),
+// counts the run and starts the worker, whose outcome goes to `apply`.
+void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
+                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
+                          LocationCleanApplier apply);
+
 void apply_junk_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,
                                const std::string& text);
 void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
