@@ -22,17 +22,6 @@ namespace brenvo {
 
 namespace {
 
-std::string count_text(std::uint64_t n) {
-    return std::to_string(n);
-}
-
-void log_info(AppState& s, const std::string& text) {
-    push_log_entry(s.log, log_entry_info(text));
-}
-void log_error(AppState& s, std::string text) {
-    push_log_entry(s.log, log_entry_error(std::move(text)));
-}
-
 bool is_existing_folder(const std::filesystem::path& p) {
     std::error_code ec;
     return !p.empty() && std::filesystem::is_directory(p, ec);
@@ -109,7 +98,7 @@ void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome
     switch (outcome.kind) {
         case FolderPickOutcome::Kind::Failed:
             s.status_text = "打开文件夹选择器失败";
-            log_error(s, "选择重复文件扫描位置失败：" + outcome.text);
+            push_log_entry(s.log, log_entry_error("选择重复文件扫描位置失败：" + outcome.text));
             break;
         case FolderPickOutcome::Kind::Cancelled:
             s.status_text = "已取消添加扫描位置";
@@ -201,7 +190,7 @@ void on_pick_duplicate_folder(const Backend& b) {
 std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups) {
     std::vector<DuplicateEntry> out;
     for (const auto& g : groups) {
-        const std::string label = "重复组 " + count_text(g.number);
+        const std::string label = "重复组 " + std::to_string(g.number);
         for (std::size_t idx : dupes::listing_order(g)) {
             out.push_back(DuplicateEntry{label, dupes::file_name_text(g.paths[idx]), g.paths[idx], g.number,
                                          g.size, idx == 0});
@@ -245,7 +234,7 @@ void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const Progres
         if (r.done >= r.total)
             s.scan_status_text = "正在整理扫描结果...";
         else
-            s.scan_status_text = r.text + "（" + count_text(r.done) + "/" + count_text(r.total) + ")";
+            s.scan_status_text = r.text + "（" + std::to_string(r.done) + "/" + std::to_string(r.total) + ")";
     }
     push_shell_state(w, s);
     push_overview_page(w, s);
@@ -266,7 +255,7 @@ void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t r
         s.scan_progress = 0.0f;
         s.scan_status_text = "重复文件扫描失败";
         s.status_text = "重复文件扫描失败";
-        log_error(s, "重复文件扫描失败：" + *outcome.error);
+        push_log_entry(s.log, log_entry_error("重复文件扫描失败：" + *outcome.error));
     } else {
         std::uint64_t copies = 0, bytes = 0;
         for (const auto& e : outcome.entries) {
@@ -284,9 +273,9 @@ void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t r
         if (copies == 0)
             s.status_text = "未发现重复文件";
         else
-            s.status_text = "已找到 " + count_text(s.duplicate_group_count) + " 组重复文件，" +
-                            count_text(copies) + " 个可清理副本，共 " + format_size(bytes);
-        log_info(s, s.status_text);
+            s.status_text = "已找到 " + std::to_string(s.duplicate_group_count) + " 组重复文件，" +
+                            std::to_string(copies) + " 个可清理副本，共 " + format_size(bytes);
+        push_log_entry(s.log, log_entry_info(s.status_text));
     }
     finish_counted_run(s);
     refresh_all_pages(w, s);
@@ -399,10 +388,10 @@ void on_open_duplicate_location(const Backend& b, int row) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         if (r.ok) {
             s.status_text = r.text;
-            log_info(s, r.text);
+            push_log_entry(s.log, log_entry_info(r.text));
         } else {
             s.status_text = "打开位置失败";
-            log_error(s, "打开重复文件位置失败：" + r.text);
+            push_log_entry(s.log, log_entry_error("打开重复文件位置失败：" + r.text));
         }
         push_shell_state(w, s);
         push_log_page(w, s);
@@ -434,11 +423,11 @@ void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFil
     finish_counted_run(s);
     if (!outcome.ok) {
         s.status_text = "删除重复文件失败";
-        log_error(s, "删除重复文件失败：" + outcome.text);
+        push_log_entry(s.log, log_entry_error("删除重复文件失败：" + outcome.text));
     } else {
         remove_deleted_duplicates(s, keys);
         s.status_text = outcome.text;
-        log_info(s, outcome.text);
+        push_log_entry(s.log, log_entry_info(outcome.text));
     }
     push_overview_page(w, s);
     push_duplicate_page(w, s);
@@ -460,7 +449,7 @@ void on_delete_selected_duplicates(const Backend& b) {
     if (paths.empty()) {
         b.with_window([](AppState& s, ui::MainWindow& w) {
             s.status_text = "没有选中的重复文件";
-            log_info(s, s.status_text);
+            push_log_entry(s.log, log_entry_info(s.status_text));
             push_shell_state(w, s);
             push_log_page(w, s);
         });

@@ -27,17 +27,6 @@ bool exists_no_follow(const std::filesystem::path& p) {
     return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
-std::string count_text(std::uint64_t n) {
-    return std::to_string(n);
-}
-
-void log_info(AppState& s, const std::string& text) {
-    push_log_entry(s.log, log_entry_info(text));
-}
-void log_error(AppState& s, std::string text) {
-    push_log_entry(s.log, log_entry_error(std::move(text)));
-}
-
 std::optional<LargeFileItem> large_file_at(const AppState& s, int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= s.large_files.size()) return std::nullopt;
     return s.large_files[static_cast<std::size_t>(row)];
@@ -167,8 +156,8 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
         report(i, shown);
     }
     if (moved == 0 && failed > 0)
-        return {false, "隔离失败 " + count_text(failed) + " 个，首个错误：" + first_error};
-    std::string summary = "已隔离 " + count_text(moved) + " 个对象，失败 " + count_text(failed) +
+        return {false, "隔离失败 " + std::to_string(failed) + " 个，首个错误：" + first_error};
+    std::string summary = "已隔离 " + std::to_string(moved) + " 个对象，失败 " + std::to_string(failed) +
                           " 个；可在安全目录恢复：" + path_text(batch.dir);
     if (failed > 0) summary += "（首个：" + first_error + "）";
     report(paths.size(), "处理完成");
@@ -221,8 +210,8 @@ void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const Progre
         if (r.done >= r.total)
             s.scan_status_text = "正在整理扫描结果...";
         else
-            s.scan_status_text =
-                "正在扫描 " + r.text + "（" + count_text(r.done + 1) + "/" + count_text(r.total) + ")";
+            s.scan_status_text = "正在扫描 " + r.text + "（" + std::to_string(r.done + 1) + "/" +
+                                 std::to_string(r.total) + ")";
     }
     push_shell_state(w, s);
 }
@@ -237,7 +226,7 @@ void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t 
         s.scan_progress = 0.0f;
         s.scan_status_text = "大文件扫描失败";
         s.status_text = "大文件扫描失败";
-        log_error(s, "大文件扫描失败：" + *outcome.error);
+        push_log_entry(s.log, log_entry_error("大文件扫描失败：" + *outcome.error));
     } else {
         s.large_files = outcome.items;
         s.large_files_scanned = true;
@@ -249,9 +238,9 @@ void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t 
             std::uint64_t total = 0;
             for (const auto& item : outcome.items) total += item.size;
             s.status_text =
-                "已找到 " + count_text(outcome.items.size()) + " 个大文件，共 " + format_size(total);
+                "已找到 " + std::to_string(outcome.items.size()) + " 个大文件，共 " + format_size(total);
         }
-        log_info(s, s.status_text);
+        push_log_entry(s.log, log_entry_info(s.status_text));
     }
     finish_counted_run(s);
     refresh_all_pages(w, s);
@@ -264,7 +253,8 @@ void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFi
     finish_counted_run(s);
     if (!outcome.ok) {
         s.status_text = single ? "删除大文件失败" : "批量删除大文件失败";
-        log_error(s, (single ? "删除大文件失败：" : "批量删除大文件失败：") + outcome.text);
+        push_log_entry(
+            s.log, log_entry_error((single ? "删除大文件失败：" : "批量删除大文件失败：") + outcome.text));
     } else {
         auto& items = s.large_files;
         if (single) {
@@ -276,7 +266,7 @@ void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFi
         }
         for (const auto& k : keys) s.large_file_selection.erase(k);
         s.status_text = outcome.text;
-        log_info(s, outcome.text);
+        push_log_entry(s.log, log_entry_info(outcome.text));
     }
     push_overview_page(w, s);
     push_large_file_list(w, s);
@@ -361,10 +351,10 @@ void on_open_large_file_location(const Backend& b, int row) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         if (error.empty()) {
             s.status_text = "已定位并选中 " + item->name;
-            log_info(s, s.status_text);
+            push_log_entry(s.log, log_entry_info(s.status_text));
         } else {
             s.status_text = "打开位置失败";
-            log_error(s, "打开大文件位置失败：" + error);
+            push_log_entry(s.log, log_entry_error("打开大文件位置失败：" + error));
         }
         push_shell_state(w, s);
         push_log_page(w, s);
@@ -385,7 +375,7 @@ void on_delete_selected_large_files(const Backend& b) {
     if (paths.empty()) {
         b.with_window([&](AppState& s, ui::MainWindow& w) {
             s.status_text = "没有选中的大文件";
-            log_info(s, s.status_text);
+            push_log_entry(s.log, log_entry_info(s.status_text));
             push_shell_state(w, s);
             push_log_page(w, s);
         });
