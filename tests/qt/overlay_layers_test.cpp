@@ -37,25 +37,15 @@ protected:
         mw.on_drag_window([this] { calls.push_back("drag_window"); });
 
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
-        ASSERT_FALSE(engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        window = test::load_main_window(*engine);
         ASSERT_NE(window, nullptr);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override {
         engine.reset();
         MainWindowAdapter::set_instance(nullptr);
     }
 
-    static QQuickItem* find(QQuickItem* root, const QString& name) {
-        if (root->objectName() == name) return root;
-        for (QQuickItem* child : root->childItems()) {
-            if (QQuickItem* hit = find(child, name)) return hit;
-        }
-        return nullptr;
-    }
+    static QQuickItem* find(QQuickItem* root, const QString& name) { return test::find_item(root, name); }
     QQuickItem* item(const char* name) {
         QQuickItem* it = find(window->contentItem(), QString::fromLatin1(name));
         EXPECT_NE(it, nullptr) << name;
@@ -70,8 +60,7 @@ protected:
     }
     void click(QQuickItem* it) {
         ASSERT_NE(it, nullptr);
-        const QPointF c = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+        test::click_centre(window, it);
     }
     std::vector<std::string> active_layers() {
         std::vector<std::string> out;

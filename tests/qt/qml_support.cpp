@@ -1,5 +1,6 @@
 #include "qml_support.h"
 
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -51,6 +52,29 @@ std::unique_ptr<QQmlEngine> make_engine() {
     // The module's files are compiled into the program under qrc:/Brenvo/.
     engine->addImportPath(QStringLiteral("qrc:/"));
     return engine;
+}
+
+QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
+    engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return nullptr;
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+    return window;
+}
+
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* hit = find_item(child, name)) return hit;
+    }
+    return nullptr;
+}
+
+void click_centre(QQuickWindow* window, QQuickItem* item) {
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
 }
 
 std::unique_ptr<QObject> create_qml(QQmlEngine& engine, const QByteArray& qml, QStringList* errors) {

@@ -6,8 +6,11 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -33,6 +36,14 @@ bool pump_until(const std::function<bool()>& done, int max_ms = 2000);
 
 // A QML engine set up as the program sets up its own.
 std::unique_ptr<QQmlEngine> make_engine();
+
+// Loads the program's root QML into `engine`, shows the window and waits until
+// it is exposed; nullptr when it did not load.
+QQuickWindow* load_main_window(QQmlApplicationEngine& engine);
+// The visual child (or `root` itself) with that objectName, depth first.
+QQuickItem* find_item(QQuickItem* root, const QString& name);
+// A left click at the middle of `item`, as a person would make it.
+void click_centre(QQuickWindow* window, QQuickItem* item);
 
 // Creates an object from inline QML; nullptr (with the errors in `errors`) on failure.
 std::unique_ptr<QObject> create_qml(QQmlEngine& engine, const QByteArray& qml, QStringList* errors = nullptr);
