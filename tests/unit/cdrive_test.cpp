@@ -18,22 +18,13 @@ using namespace std::chrono;
 using test::TempDir;
 using test::write_file;
 
-class FixtureFolders : public KnownFolders {
-public:
-    std::filesystem::path local;
-    std::optional<std::filesystem::path> path(KnownFolder f) const override {
-        if (f == KnownFolder::LocalAppData) return local;
-        return std::nullopt;
-    }
-};
-
 class CDriveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_windows_environment_for_testing(&env);
         set_clock_for_testing(&clock);
         local = tmp / "Users" / "u" / "AppData" / "Local";
-        folders.local = local;
+        folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);
         env.set("LOCALAPPDATA", local.string());
         env.set("WINDIR", (tmp / "Windows").string());
@@ -51,7 +42,7 @@ protected:
     }
 
     WindowsEnvironment env;
-    FixtureFolders folders;
+    KnownFolderTable folders;  // only LocalAppData is known
     FixedClock clock{sys_days{2024y / 5 / 1} + 2h};
     TempDir tmp;
     std::filesystem::path local;

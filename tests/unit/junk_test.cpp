@@ -228,27 +228,19 @@ TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
 namespace brenvo {
 namespace {
 
-class FixtureFolders : public KnownFolders {
-public:
-    std::filesystem::path local;
-    std::optional<std::filesystem::path> path(KnownFolder f) const override {
-        if (f == KnownFolder::LocalAppData) return local;
-        return std::nullopt;
-    }
-};
-
 class JunkHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_windows_environment_for_testing(&env);
         set_clock_for_testing(&clock);
-        folders.local = tmp / "local";
+        local = tmp / "local";
+        folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);
-        env.set("LOCALAPPDATA", folders.local.string());
-        env.set("TEMP", (folders.local / "Temp").string());
-        write_file(folders.local / "Temp" / "setup.log", std::string(3000, 't'));
-        write_file(folders.local / "Temp" / "sub" / "x.tmp", std::string(1000, 'x'));
-        write_file(folders.local / "D3DSCache" / "shader", std::string(500, 's'));
+        env.set("LOCALAPPDATA", local.string());
+        env.set("TEMP", (local / "Temp").string());
+        write_file(local / "Temp" / "setup.log", std::string(3000, 't'));
+        write_file(local / "Temp" / "sub" / "x.tmp", std::string(1000, 'x'));
+        write_file(local / "D3DSCache" / "shader", std::string(500, 's'));
     }
     void TearDown() override {
         set_windows_environment_for_testing(nullptr);
@@ -259,7 +251,8 @@ protected:
     std::string last_log() { return h.state()->log.front().message; }
 
     WindowsEnvironment env;
-    FixtureFolders folders;
+    std::filesystem::path local;
+    KnownFolderTable folders;  // only LocalAppData is known
     FixedClock clock{sys_days{2024y / 5 / 1} + 1h};
     TempDir tmp;
     test::BackendHarness h;
@@ -282,7 +275,7 @@ TEST_F(JunkHandlerTest, ScanFillsTheListLargestFirstAndIgnoresASecondPress) {
     EXPECT_FALSE(s->scan_running);
     EXPECT_EQ(s->running_tasks, 0u);
     ASSERT_EQ(s->junk_items.size(), 2u);
-    EXPECT_EQ(s->junk_items[0], (JunkItem{"用户临时文件", folders.local / "Temp", 4000, 2}));
+    EXPECT_EQ(s->junk_items[0], (JunkItem{"用户临时文件", local / "Temp", 4000, 2}));
     EXPECT_EQ(s->junk_items[1].category, "DirectX 着色器缓存");
     EXPECT_EQ(s->scan_status_text, "垃圾扫描完成");
     EXPECT_FLOAT_EQ(s->scan_progress, 1.0f);
@@ -350,12 +343,12 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     on_scan_junk(h.backend);
     h.settle();
     fs::FsFaults f;
-    f.locked = {(folders.local / "Temp" / "sub" / "x.tmp").string()};
+    f.locked = {(local / "Temp" / "sub" / "x.tmp").string()};
     fs::set_fs_faults_for_testing(&f);
     on_toggle_junk_item(h.backend, 0, true);
     on_toggle_junk_item(h.backend, 7, true);   // no such row
     on_toggle_junk_item(h.backend, -1, true);  // no such row
-    EXPECT_EQ(h.state()->junk_selection, SelectionKeys{(folders.local / "Temp").string()});
+    EXPECT_EQ(h.state()->junk_selection, SelectionKeys{(local / "Temp").string()});
     on_clean_junk(h.backend);
     {
         auto s = h.state();
@@ -378,9 +371,9 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     EXPECT_EQ(s->junk_items[0].category, "DirectX 着色器缓存");
     EXPECT_TRUE(s->junk_selection.empty());
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 2, 4000}));
-    EXPECT_TRUE(std::filesystem::exists(folders.local / "Temp" / "sub" / "x.tmp"));
-    EXPECT_FALSE(std::filesystem::exists(folders.local / "Temp" / "setup.log"));
-    EXPECT_TRUE(std::filesystem::exists(folders.local / "D3DSCache" / "shader"));
+    EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "sub" / "x.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "setup.log"));
+    EXPECT_TRUE(std::filesystem::exists(local / "D3DSCache" / "shader"));
 }
 
 TEST_F(JunkHandlerTest, CleanWithoutTicksCleansEveryRowAndWithoutRowsSaysSo) {
@@ -392,8 +385,8 @@ TEST_F(JunkHandlerTest, CleanWithoutTicksCleansEveryRowAndWithoutRowsSaysSo) {
     on_clean_junk(h.backend);
     h.settle();
     EXPECT_TRUE(h.state()->junk_items.empty());
-    EXPECT_FALSE(std::filesystem::exists(folders.local / "D3DSCache" / "shader"));
-    EXPECT_TRUE(std::filesystem::is_directory(folders.local / "D3DSCache"));
+    EXPECT_FALSE(std::filesystem::exists(local / "D3DSCache" / "shader"));
+    EXPECT_TRUE(std::filesystem::is_directory(local / "D3DSCache"));
 
     on_clean_junk(h.backend);
     EXPECT_EQ(h.pending_workers(), 0u);
@@ -402,7 +395,7 @@ TEST_F(JunkHandlerTest, CleanWithoutTicksCleansEveryRowAndWithoutRowsSaysSo) {
 }
 
 TEST_F(JunkHandlerTest, CleanFailsWhenTheQuarantineCannotBeCreated) {
-    h.state()->junk_items = {{"用户临时文件", folders.local / "Temp", 4000, 2}};
+    h.state()->junk_items = {{"用户临时文件", local / "Temp", 4000, 2}};
     fs::FsFaults f;
     f.uncreatable = {data_root_dir().string()};
     fs::set_fs_faults_for_testing(&f);

@@ -19,27 +19,19 @@ using namespace std::chrono;
 using test::TempDir;
 using test::write_file;
 
-class FixtureFolders : public KnownFolders {
-public:
-    std::filesystem::path local;
-    std::optional<std::filesystem::path> path(KnownFolder f) const override {
-        if (f == KnownFolder::LocalAppData) return local;
-        return std::nullopt;
-    }
-};
-
 class QuickCleanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_windows_environment_for_testing(&env);
         set_clock_for_testing(&clock);
         set_worker_clock_for_testing(&worker);
-        folders.local = tmp / "local";
+        local = tmp / "local";
+        folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);
-        env.set("LOCALAPPDATA", folders.local.string());
-        write_file(folders.local / "Temp" / "a.tmp", std::string(2048, 'a'));
-        write_file(folders.local / "Temp" / "b" / "c.tmp", std::string(1024, 'c'));
-        write_file(folders.local / "D3DSCache" / "s", std::string(10, 's'));
+        env.set("LOCALAPPDATA", local.string());
+        write_file(local / "Temp" / "a.tmp", std::string(2048, 'a'));
+        write_file(local / "Temp" / "b" / "c.tmp", std::string(1024, 'c'));
+        write_file(local / "D3DSCache" / "s", std::string(10, 's'));
     }
     void TearDown() override {
         set_windows_environment_for_testing(nullptr);
@@ -49,7 +41,8 @@ protected:
     }
 
     WindowsEnvironment env;
-    FixtureFolders folders;
+    std::filesystem::path local;
+    KnownFolderTable folders;  // only LocalAppData is known
     FixedClock clock{sys_days{2024y / 5 / 1} + 3h};
     test::FakeWorkerClock worker;
     TempDir tmp;
@@ -94,9 +87,9 @@ TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
                                           "：已隔离 3 个对象，失败 0 个；可在安全目录恢复：" +
                                           batch.string());
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 3, 3082}));
-    EXPECT_FALSE(std::filesystem::exists(folders.local / "Temp" / "a.tmp"));
-    EXPECT_FALSE(std::filesystem::exists(folders.local / "Temp" / "b"));
-    EXPECT_TRUE(std::filesystem::is_directory(folders.local / "Temp"));
+    EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "a.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "b"));
+    EXPECT_TRUE(std::filesystem::is_directory(local / "Temp"));
 }
 
 TEST_F(QuickCleanTest, SupersedesARunningAnalysisWithoutStoppingIt) {
