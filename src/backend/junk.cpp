@@ -22,11 +22,6 @@
 namespace brenvo {
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
-}
-
 std::optional<std::filesystem::path> env_subfolder(std::string_view var, std::string_view sub) {
     auto base = windows_env_folder(var);
     if (!base) return std::nullopt;

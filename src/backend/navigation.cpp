@@ -7,6 +7,7 @@
 #include "backend/handlers.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
+#include "core/text_util.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -27,12 +28,6 @@ constexpr std::array<NavLook, 7> kNavLooks = {{
     {"globe", 2},
     {"logs", 3},
 }};
-
-std::string decimal(std::uint64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 }  // namespace
 

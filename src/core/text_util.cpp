@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include "core/unicode.h"
@@ -162,6 +163,17 @@ std::string_view tool_title(int index) {
 
 int compare_lowercase(std::string_view a, std::string_view b) {
     return unicode_lower(a).compare(unicode_lower(b));
+}
+
+std::string decimal(std::uint64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
 }
 
 }  // namespace brenvo

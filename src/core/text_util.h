@@ -18,6 +18,11 @@ std::string compact_timestamp();
 // with two decimals, an exact half rounded to the even digit.
 std::string format_size(std::uint64_t bytes);
 
+// The number in decimal, locale-free.
+std::string decimal(std::uint64_t v);
+// a + b, held at the largest value instead of wrapping.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
 // A trimmed decimal number, commas read as points ("12,5" is 12.5): optional
 // sign, digits with an optional fraction, optional exponent. Absent for an
 // empty text, "-", anything else, and values beyond the double range.

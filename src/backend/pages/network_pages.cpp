@@ -5,20 +5,13 @@
 
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
+#include "core/text_util.h"
 #include "core/unicode.h"
 #include "window/main_window.h"
 
 namespace brenvo {
 
-namespace {
-
-std::string decimal(std::uint64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string diagnosis_progress_text(const std::vector<DiagnosisItem>& rows, bool diagnosing, bool repairing) {
     if (diagnosing) return "正在逐项诊断网络...";

@@ -14,17 +14,6 @@ namespace brenvo {
 
 namespace {
 
-std::string decimal(std::uint64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
-}
-
 template <class Items>
 std::uint64_t total_size(const Items& items) {
     std::uint64_t sum = 0;

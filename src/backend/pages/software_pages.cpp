@@ -14,12 +14,6 @@ namespace brenvo {
 
 namespace {
 
-std::string decimal(std::uint64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 class NoProgramIcons : public ProgramIconSource {
 public:
     ui::Image icon_image(const SoftwareItem&) override { return {}; }
