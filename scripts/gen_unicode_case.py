@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes src/core/unicode_case_tables.inc: the simple upper-case mapping used to
+"""Writes src/base/unicode_case_tables.inc: the simple upper-case mapping used to
 compare registry and environment names as Windows does, and the lower-case
 mapping used for display keys and sort orders. Run from the repository root:
-    python3 scripts/gen_unicode_case.py > src/core/unicode_case_tables.inc
+    python3 scripts/gen_unicode_case.py > src/base/unicode_case_tables.inc
 """
 import sys
 import unicodedata

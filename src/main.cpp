@@ -5,7 +5,7 @@
 
 #include "backend/helper_modes.h"
 #include "core/settings.h"
-#include "platform/qt/windowed_app.h"
+#include "app/windowed_app.h"
 
 int main(int argc, char** argv) {
     // The elevated helpers decide before anything of the UI exists: they

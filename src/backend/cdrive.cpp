@@ -8,7 +8,7 @@
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/win_env.h"
 #include "window/main_window.h"

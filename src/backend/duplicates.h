@@ -10,7 +10,7 @@
 #include "backend/large_files.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "platform/folder_picker.h"
 #include "system/duplicates.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/os_error.h"
 
 namespace brenvo {

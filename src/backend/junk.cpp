@@ -10,7 +10,7 @@
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"

@@ -15,7 +15,7 @@
 
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 
 namespace brenvo {
 

@@ -11,7 +11,7 @@
 #include "backend/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/path_util.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/known_folders.h"
 #include "system/dir_walker.h"

@@ -12,7 +12,7 @@
 
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "system/duplicates.h"
 
 namespace brenvo {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/endpoints.h"
-#include "core/unicode.h"
+#include "base/unicode.h"
 
 namespace brenvo {
 

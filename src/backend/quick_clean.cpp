@@ -8,7 +8,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/system_info.h"
 #include "window/main_window.h"

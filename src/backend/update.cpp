@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/os_error.h"
 #include "platform/signature.h"
 #include "platform/win_env.h"

@@ -8,8 +8,8 @@
 #include "backend/update.h"
 #include "backend/window_shell.h"
 #include "core/log.h"
-#include "core/progress.h"
-#include "core/unicode.h"
+#include "backend/progress.h"
+#include "base/unicode.h"
 #include "window/main_window.h"
 
 namespace brenvo {

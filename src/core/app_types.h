@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/registry_root.h"
+
 namespace brenvo {
 
 // Index order is part of the settings file and the window's page switching.
@@ -25,8 +27,6 @@ enum class Page : std::uint8_t {
 };
 
 enum class DnsPreset : std::uint8_t { Auto, Cloudflare, Google, Quad9, Aliyun, Tencent, Custom };
-
-enum class RegistryRoot : std::uint8_t { Hkcu, Hklm64, Hklm32 };
 
 struct SettingsData {
     bool auto_release_enabled = false;

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 

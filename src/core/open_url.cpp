@@ -1,6 +1,6 @@
 #include "core/open_url.h"
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/shell.h"
 
 namespace brenvo {

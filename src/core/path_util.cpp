@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/known_folders.h"
 #include "platform/win_env.h"
 

@@ -1,6 +1,6 @@
 #include "core/registry_read.h"
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/os_error.h"
 
 namespace brenvo {

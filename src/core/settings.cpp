@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/registry.h"

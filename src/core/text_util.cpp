@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/clock.h"
 
 namespace brenvo {

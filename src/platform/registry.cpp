@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/os_error.h"
 
 namespace brenvo {

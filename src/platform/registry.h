@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_types.h"  // RegistryRoot
+#include "base/registry_root.h"
 
 namespace brenvo {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #ifdef _WIN32
 #include "core/path_util.h"
 #endif

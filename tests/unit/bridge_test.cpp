@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "backend/navigation.h"
-#include "core/progress.h"
+#include "backend/progress.h"
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {

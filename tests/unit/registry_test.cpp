@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/clock.h"
 #include "platform/linux/registry_store.h"
 #include "platform/os_error.h"

@@ -8,7 +8,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/text_util.h"
-#include "core/unicode.h"
+#include "base/unicode.h"
 
 namespace brenvo {
 

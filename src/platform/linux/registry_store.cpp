@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 
 namespace brenvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/key_hook.h"
+#include "app/key_hook.h"
 
 #include <QEvent>
 #include <QKeyEvent>

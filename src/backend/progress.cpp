@@ -1,4 +1,4 @@
-#include "core/progress.h"
+#include "backend/progress.h"
 
 #include <algorithm>
 #include <charconv>

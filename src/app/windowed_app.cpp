@@ -1,4 +1,4 @@
-#include "platform/qt/windowed_app.h"
+#include "app/windowed_app.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,7 +14,7 @@
 #include "backend/app_setup.h"
 #include "backend/desktop_handlers.h"
 #include "backend/shortcuts.h"
-#include "platform/qt/key_hook.h"
+#include "app/key_hook.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_native_window.h"

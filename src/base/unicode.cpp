@@ -1,4 +1,4 @@
-#include "core/unicode.h"
+#include "base/unicode.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +12,7 @@ struct CaseRange {
     std::uint8_t stride;
 };
 
-#include "core/unicode_case_tables.inc"
+#include "base/unicode_case_tables.inc"
 
 template <std::size_t N>
 char32_t map_case(const CaseRange (&table)[N], char32_t cp) {
