@@ -108,4 +108,54 @@ int compare_path_order(const std::filesystem::path& a, const std::filesystem::pa
     return ca.size() < cb.size() ? -1 : 1;
 }
 
+namespace {
+
+std::string_view trim_quotes_and_space(std::string_view text) {
+    for (;;) {
+        const std::string_view before = text;
+        text = trim_view(text);
+        while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+        while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+        if (text == before) return text;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> extract_program_path(std::string_view text) {
+    const std::string_view t = trim_view(text);
+    if (t.empty()) return std::nullopt;
+    if (t.front() == '"') {
+        std::string_view rest = t.substr(1);
+        return trim(rest.substr(0, rest.find('"')));
+    }
+    // The lower-cased text, one entry per code point of its lower-case form,
+    // each remembering where its source code point ends in `t`: a match found
+    // in the lower-cased form cuts the text as given.
+    std::u32string lowered;
+    std::vector<std::size_t> source_end;
+    for (std::size_t pos = 0; pos < t.size();) {
+        const char32_t cp = decode_utf8(t, pos);
+        if (cp == 0x0130) {  // İ lowers to i + U+0307
+            lowered.push_back(U'i');
+            source_end.push_back(pos);
+            lowered.push_back(0x0307);
+        } else {
+            lowered.push_back(simple_lower(cp));
+        }
+        source_end.push_back(pos);
+    }
+    for (const std::u32string_view ext : {U".exe", U".dll", U".ico", U".cpl"}) {
+        const std::size_t at = std::u32string_view(lowered).find(ext);
+        if (at == std::u32string_view::npos) continue;
+        return std::string(trim_quotes_and_space(t.substr(0, source_end[at + ext.size() - 1])));
+    }
+    std::size_t pos = 0;
+    while (pos < t.size()) {
+        const std::size_t start = pos;
+        if (is_unicode_whitespace(decode_utf8(t, pos))) return std::string(t.substr(0, start));
+    }
+    return std::string(t);
+}
+
 }  // namespace brenvo

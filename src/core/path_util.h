@@ -2,6 +2,7 @@
 // Where the program keeps its data, and how paths are written and compared.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,13 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& p);
 // environment (platform/win_env.h); unknown names stay as written. A text
 // without "%", or one expanding to nothing, comes back trimmed but unexpanded.
 std::string expand_env_vars(std::string_view text);
+
+// The program a command line or registry value names: the quoted part when it
+// starts with a double quote; otherwise the text up to and including the first
+// ".exe" found (case-insensitive), else ".dll", ".ico" or ".cpl", with quotes
+// and white space trimmed; otherwise the text up to its first white space.
+// Absent for a blank text. Environment references are left as written.
+std::optional<std::string> extract_program_path(std::string_view text);
 
 // Path order: component by component (the root before names, then each name
 // by its bytes); a path that is a leading part of the other comes first.

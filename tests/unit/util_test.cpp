@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/open_url.h"
@@ -128,6 +129,33 @@ TEST(PathKey, TrailingSeparatorsOffUnicodeLowerCaseSeparatorsKept) {
     EXPECT_EQ(path_key("/Home/ÄRGER/Σ"), "/home/ärger/σ");
     EXPECT_EQ(path_key("İ"), "i\xCC\x87");
     EXPECT_EQ(path_key_of(std::filesystem::path("/X/Y/")), "/x/y");
+}
+
+TEST(ExtractProgramPath, QuotedExtensionAndFirstWordRules) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> program;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {" \t\u3000 ", std::nullopt},
+        {"\"C:\\Program Files\\A\\a.exe\" --tray", "C:\\Program Files\\A\\a.exe"},
+        {"\"  C:\\unterminated quote ", "C:\\unterminated quote"},
+        {"C:\\Program Files\\App\\App.EXE /SILENT", "C:\\Program Files\\App\\App.EXE"},
+        // .exe is looked for before .dll, wherever each stands.
+        {"rundll32.exe C:\\x\\shell.dll,Run", "rundll32.exe"},
+        {"C:\\x\\shell.dll,Run C:\\y\\tool.exe", "C:\\x\\shell.dll,Run C:\\y\\tool.exe"},
+        {"C:\\icons\\app.ico,0", "C:\\icons\\app.ico"},
+        {"control.exe desk.cpl", "control.exe"},
+        {"desk.CPL,,1", "desk.CPL"},
+        {"MsiExec.exe /X{1234}", "MsiExec.exe"},
+        {"%ProgramFiles%\\a b\\run.exe\" -x", "%ProgramFiles%\\a b\\run.exe"},
+        {"/usr/bin/tool --flag", "/usr/bin/tool"},
+        {"tool\u3000--flag", "tool"},
+        // A lower-case form longer than its source still cuts the text as given.
+        {"C:\\\u0130\u0130\\Setup.Exe /q", "C:\\\u0130\u0130\\Setup.Exe"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extract_program_path(c.text), c.program) << c.text;
 }
 
 TEST(FileSizeOrZero, FollowsLinksAndFallsBackToZero) {
