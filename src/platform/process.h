@@ -57,9 +57,16 @@ using ProgramStandin = std::function<ProcessResult(const std::vector<std::string
 void register_program_standin(const std::string& name, ProgramStandin standin);
 void unregister_program_standin(const std::string& name);
 bool has_program_standin(const std::string& program);
+// The name stand-ins are registered and looked up under: the last path
+// component, lower case, without ".exe" ("C:\Windows\REG.EXE" -> "reg").
+std::string program_standin_key(const std::string& program);
 // A stand-in that runs a real executable of this machine (e.g. a recording
-// test tool) in place of the Windows program, with the same arguments.
-void register_program_standin_executable(const std::string& name, const std::string& executable);
+// test tool) in place of the Windows program, with the same arguments and the
+// start's extra environment, plus `extra_env` and kStandinProgramEnvName set
+// to the program as the caller named it ("C:\Windows\System32\reg.exe").
+void register_program_standin_executable(const std::string& name, const std::string& executable,
+                                         std::vector<std::pair<std::string, std::string>> extra_env = {});
+constexpr const char* kStandinProgramEnvName = "BRENVO_STANDIN_PROGRAM";
 
 // The next `count` process starts (run or detached) fail with `code` before
 // anything is started. count 0 clears the fault.

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "platform/process.h"
@@ -60,9 +61,13 @@ const std::set<std::string>& windows_only_programs() {
     return names;
 }
 
+// A stand-in as the registry keeps it: it sees the whole start, so that an
+// executable stand-in can be told which program it replaces.
+using StartStandin = std::function<ProcessResult(const ProcessStart& start)>;
+
 struct Registry {
     std::mutex mu;
-    std::map<std::string, ProgramStandin> standins;
+    std::map<std::string, StartStandin> standins;
     int fail_code = 0;
     int fail_count = 0;
 };
@@ -72,7 +77,7 @@ Registry& registry() {
     return r;
 }
 
-std::optional<ProgramStandin> find_standin(const std::string& program) {
+std::optional<StartStandin> find_standin(const std::string& program) {
     if (program.find('/') != std::string::npos) return std::nullopt;
     auto& r = registry();
     std::lock_guard lock(r.mu);
@@ -226,11 +231,31 @@ std::uint32_t wait_exit_code(pid_t pid) {
     return 1;
 }
 
+// Detached children whose reaper thread could not be started.
+std::mutex& orphans_mutex() {
+    static std::mutex mu;
+    return mu;
+}
+std::vector<pid_t>& orphans() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reap_finished_orphans() {
+    std::lock_guard lock(orphans_mutex());
+    auto& pids = orphans();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
 }  // namespace
 
 ProcessOutcome run_process(const ProcessStart& start) {
     if (auto fault = take_injected_fault()) return *fault;
-    if (auto standin = find_standin(start.program)) return (*standin)(start.args);
+    if (auto standin = find_standin(start.program)) return (*standin)(start);
     auto exe = resolve_program(start.program);
     if (auto* err = std::get_if<OsError>(&exe)) return *err;
 
@@ -291,7 +316,7 @@ ProcessOutcome run_process(const ProcessStart& start) {
 std::optional<OsError> start_process_detached(const ProcessStart& start) {
     if (auto fault = take_injected_fault()) return fault;
     if (auto standin = find_standin(start.program)) {
-        (*standin)(start.args);
+        (*standin)(start);
         return std::nullopt;
     }
     auto exe = resolve_program(start.program);
@@ -299,14 +324,30 @@ std::optional<OsError> start_process_detached(const ProcessStart& start) {
     auto spawned = spawn(std::get<std::string>(exe), start, -1, -1);
     if (auto* err = std::get_if<OsError>(&spawned)) return *err;
     pid_t pid = std::get<pid_t>(spawned);
-    std::thread([pid] { wait_exit_code(pid); }).detach();
+    reap_finished_orphans();
+    try {
+        std::thread([pid] { wait_exit_code(pid); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait for it: a later detached start reaps it.
+        std::lock_guard lock(orphans_mutex());
+        orphans().push_back(pid);
+    }
     return std::nullopt;
 }
 
-void register_program_standin(const std::string& name, ProgramStandin standin) {
+namespace {
+
+void register_start_standin(const std::string& name, StartStandin standin) {
     auto& r = registry();
     std::lock_guard lock(r.mu);
     r.standins[standin_key(name)] = std::move(standin);
+}
+
+}  // namespace
+
+void register_program_standin(const std::string& name, ProgramStandin standin) {
+    register_start_standin(
+        name, [standin = std::move(standin)](const ProcessStart& start) { return standin(start.args); });
 }
 
 void unregister_program_standin(const std::string& name) {
@@ -319,11 +360,21 @@ bool has_program_standin(const std::string& program) {
     return find_standin(program).has_value();
 }
 
-void register_program_standin_executable(const std::string& name, const std::string& executable) {
-    register_program_standin(name, [executable](const std::vector<std::string>& args) {
+std::string program_standin_key(const std::string& program) {
+    return standin_key(program);
+}
+
+void register_program_standin_executable(const std::string& name, const std::string& executable,
+                                         std::vector<std::pair<std::string, std::string>> extra_env) {
+    register_start_standin(name, [executable, extra_env](const ProcessStart& original) {
+        // The caller's working directory is a Windows path here; the
+        // executable runs in ours.
         ProcessStart start;
         start.program = executable;
-        start.args = args;
+        start.args = original.args;
+        start.extra_env = original.extra_env;
+        start.extra_env.insert(start.extra_env.end(), extra_env.begin(), extra_env.end());
+        start.extra_env.emplace_back(kStandinProgramEnvName, original.program);
         auto outcome = run_process(start);
         if (auto* r = std::get_if<ProcessResult>(&outcome)) return *r;
         // A stand-in cannot fail to start; a missing executable behaves like
