@@ -1,0 +1,152 @@
+// A stand-in for any Windows program (powershell.exe, cmd, explorer.exe,
+// control.exe, taskmgr.exe, mmc.exe, rundll32.exe, netsh, ...): it records how
+// it was called and answers as a rules file says. Tests register it with
+// tests/fakes/fake_program.h, which writes the rules and reads the log.
+//
+// Environment
+//   BRENVO_STANDIN_PROGRAM  the program as the caller named it ("cmd",
+//                           "C:\Windows\System32\pnputil.exe"); set by the
+//                           stand-in registration. Without it: argv[0].
+//   BRENVO_FAKE_LOG         file the call is appended to (no log when unset)
+//   BRENVO_FAKE_RULES       the rules file (no rules when unset or missing)
+//
+// The log: one JSON object per call and line, appended under an exclusive
+// lock so that parallel calls never interleave:
+//   {"program":"cmd","args":["/C","chcp 65001 >nul & ipconfig /flushdns"],"stdin":""}
+// Bytes that are not UTF-8 are written as U+FFFD. Standard input is read to
+// its end before anything else (the command runner gives an empty one).
+//
+// The rules file: a JSON array of rules; the first rule that matches answers.
+//   [
+//     {"program": "powershell.exe",       name compared as the stand-ins are:
+//                                         case-insensitive, last path component,
+//                                         ".exe" optional; "*" or absent: any
+//      "match": "Get-NetAdapter",         substring of the LAST argument
+//                                         (case-sensitive); "" or absent: any
+//      "stdout": "/abs/path/out.bin",     file whose bytes go to standard output
+//      "stderr": "/abs/path/err.bin",     file whose bytes go to standard error
+//      "exit_code": 0,                    0..255 (default 0)
+//      "delay_ms": 0}                     wait before answering (default 0)
+//   ]
+// Output files are copied byte for byte, so UTF-16 with or without a BOM and
+// invalid UTF-8 are written exactly. No matching rule: no output, exit code 0.
+// A rules file that cannot be parsed, or an output file that cannot be read,
+// is a test fault: a message on standard error and exit code 97.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kTestFault = 97;
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// "C:\Windows\System32\REG.EXE" and "reg" both give "reg".
+std::string program_key(std::string name) {
+    auto cut = name.find_last_of("\\/");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+    return name;
+}
+
+bool read_all(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+void write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+[[noreturn]] void fault(const std::string& message) {
+    write_all(2, "fake_program: " + message + "\n");
+    std::exit(kTestFault);
+}
+
+void append_log(const std::string& path, const std::string& line) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) fault("cannot open the log " + path);
+    ::flock(fd, LOCK_EX);
+    write_all(fd, line);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+bool rule_matches(const nlohmann::json& rule, const std::string& program, const std::string& last_arg) {
+    std::string wanted = rule.value("program", std::string("*"));
+    if (wanted != "*" && program_key(wanted) != program_key(program)) return false;
+    std::string match = rule.value("match", std::string());
+    return match.empty() || last_arg.find(match) != std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program = env_or_empty("BRENVO_STANDIN_PROGRAM");
+    if (program.empty()) program = argv[0];
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+
+    std::string log = env_or_empty("BRENVO_FAKE_LOG");
+    if (!log.empty()) {
+        nlohmann::ordered_json call;
+        call["program"] = program;
+        call["args"] = args;
+        call["stdin"] = input;
+        append_log(log, call.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    }
+
+    std::string rules_path = env_or_empty("BRENVO_FAKE_RULES");
+    std::string rules_text;
+    if (rules_path.empty() || !read_all(rules_path, rules_text)) return 0;
+    nlohmann::json rules;
+    try {
+        rules = nlohmann::json::parse(rules_text);
+    } catch (const std::exception& e) {
+        fault(std::string("rules file: ") + e.what());
+    }
+    if (!rules.is_array()) fault("rules file: not an array");
+
+    const std::string last_arg = args.empty() ? std::string() : args.back();
+    for (const auto& rule : rules) {
+        if (!rule.is_object() || !rule_matches(rule, program, last_arg)) continue;
+        std::string out, err;
+        std::string out_path = rule.value("stdout", std::string());
+        std::string err_path = rule.value("stderr", std::string());
+        if (!out_path.empty() && !read_all(out_path, out)) fault("cannot read " + out_path);
+        if (!err_path.empty() && !read_all(err_path, err)) fault("cannot read " + err_path);
+        int delay = rule.value("delay_ms", 0);
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        write_all(1, out);
+        write_all(2, err);
+        return rule.value("exit_code", 0);
+    }
+    return 0;
+}
