@@ -25,9 +25,7 @@ namespace brenvo {
 /* standin_on_load_more_software */ void on_load_more_software(const Backend&) {}
 /* standin_on_load_startup_items */ void on_load_startup_items(const Backend&) {}
 /* standin_on_open_software_location */ void on_open_software_location(const Backend&, int) {}
-/* standin_on_launch_tool */ void on_launch_tool(const Backend&, int) {}
 /* standin_on_open_startup_location */ void on_open_startup_location(const Backend&, int) {}
-/* standin_on_open_task_manager */ void on_open_task_manager(const Backend&) {}
 /* standin_on_refresh_network_info */ void on_refresh_network_info(const Backend&) {}
 /* standin_on_repair_network */ void on_repair_network(const Backend&) {}
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
