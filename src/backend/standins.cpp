@@ -13,10 +13,8 @@ namespace brenvo {
 /* standin_on_apply_dns_settings */ void on_apply_dns_settings(const Backend&) {}
 /* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
 /* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
-/* standin_on_cancel_repair_action */ void on_cancel_repair_action(const Backend&) {}
 /* standin_on_keep_uninstall_residue */ void on_keep_uninstall_residue(const Backend&) {}
 /* standin_on_clean_registry */ void on_clean_registry(const Backend&) {}
-/* standin_on_run_repair_action */ void on_run_repair_action(const Backend&) {}
 /* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
@@ -31,7 +29,6 @@ namespace brenvo {
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
 /* standin_on_diagnose_network */ void on_diagnose_network(const Backend&) {}
 /* standin_on_start_speed_test */ void on_start_speed_test(const Backend&) {}
-/* standin_on_request_repair_action */ void on_request_repair_action(const Backend&, int) {}
 /* standin_on_scan_registry */ void on_scan_registry(const Backend&) {}
 /* standin_on_search_software */ void on_search_software(const Backend&) {}
 /* standin_on_show_software_details */ void on_show_software_details(const Backend&, int) {}
