@@ -46,7 +46,6 @@ namespace brenvo {
 /* standin_on_uninstall_software */ void on_uninstall_software(const Backend&, int) {}
 
 // ---- Starters
-/* standin_start_software_load */ void start_software_load(const Backend&) {}
 /* standin_start_network_info_read */ void start_network_info_read(const Backend&) {}
 
 }  // namespace brenvo
