@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "backend/registry_clean.h"
 #include "base/unicode.h"
 #include "platform/os_error.h"
 
@@ -19,12 +20,14 @@ std::optional<std::string> startup_state_standin(const StartupOperation&) {
     return std::string(kStartupChangeUnavailable);
 }
 
-RegistryKeyCleanOutcome registry_clean_standin(const std::string&, const std::string&) {
-    return {RegistryKeyCleanOutcome::Kind::Failed, std::string(kRegistryCleanUnavailable)};
+// The cleaning engine's own deletion, with this program's reg.exe for the backups.
+RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, const std::string& subkey) {
+    ensure_reg_export_standin();
+    return clean_registry_keys(root, subkey);
 }
 
 std::mutex g_ops_mu;
-HelperOperations g_ops{startup_state_standin, registry_clean_standin};
+HelperOperations g_ops{startup_state_standin, registry_clean_with_backup};
 
 // The whole file, or the system's error text.
 std::variant<std::string, std::string> read_whole_file(const std::string& path) {
@@ -93,7 +96,7 @@ int run_registry_clean_mode(const std::string& request, const std::filesystem::p
     for (const auto& entry : *parsed.entries) {
         auto outcome = ops.clean_registry_keys
                            ? ops.clean_registry_keys(entry.registry_root, entry.registry_subkey)
-                           : registry_clean_standin(entry.registry_root, entry.registry_subkey);
+                           : registry_clean_with_backup(entry.registry_root, entry.registry_subkey);
         switch (outcome.kind) {
             case RegistryKeyCleanOutcome::Kind::Deleted:
                 ++cleaned;
