@@ -290,7 +290,8 @@ RegistryScanOutcome scan_invalid_uninstall_entries(const RegistryScanProgress& r
 }
 
 RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEntry>& targets,
-                                            const RegistryCleanProgress& report) {
+                                            const RegistryCleanProgress& report,
+                                            const RegistryKeyCleaner& clean) {
     auto say = [&](std::uint64_t done, std::uint64_t total, std::string_view text) {
         if (report) report(done, total, text);
     };
@@ -299,7 +300,7 @@ RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEnt
     std::uint64_t cleaned_count = 0, skipped_count = 0, failed_count = 0;
     for (std::uint64_t k = 0; k < n; ++k) {
         const RegistryCleanupEntry& t = targets[k];
-        switch (clean_registry_keys(t.registry_root, t.registry_subkey).kind) {
+        switch (clean(t.registry_root, t.registry_subkey).kind) {
             case RegistryKeyCleanOutcome::Kind::Deleted:
                 ++cleaned_count;
                 break;

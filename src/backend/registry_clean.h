@@ -76,8 +76,13 @@ struct RegistryCleanOutcome {
 // (done, total, text) per target.
 using RegistryCleanProgress =
     std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;
+using RegistryKeyCleaner =
+    std::function<RegistryKeyCleanOutcome(const std::string& root_name, const std::string& subkey)>;
+// Cleans the targets in order with `clean` and counts what came of each: the
+// registry tool's clean and the elevated registry-clean mode.
 RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEntry>& targets,
-                                            const RegistryCleanProgress& report);
+                                            const RegistryCleanProgress& report,
+                                            const RegistryKeyCleaner& clean = clean_registry_keys);
 
 // ---- Handlers and tasks (UI thread)
 void on_scan_registry(const Backend& b);
