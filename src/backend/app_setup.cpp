@@ -8,6 +8,7 @@
 #include "backend/launch_stats.h"
 #include "backend/navigation.h"
 #include "backend/quick_clean.h"
+#include "backend/registry_clean.h"
 #include "backend/system_status.h"
 #include "backend/update_flow.h"
 #include "core/settings.h"
@@ -62,6 +63,8 @@ void push_fixed_lists(ui::MainWindow& w) {
 }
 
 AppRuntime app_setup(const AppSetupInput& in) {
+    // reg.exe, which the registry clean exports keys with, is a tool of this program here.
+    ensure_reg_export_standin();
     // Settings, corrected start page and the Run value.
     std::filesystem::path settings_path = settings_file_path();
     SettingsData settings = load_startup_settings(settings_path);

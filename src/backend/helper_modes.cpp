@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "backend/registry_clean.h"
 #include "base/unicode.h"
 #include "platform/os_error.h"
 
@@ -19,12 +20,14 @@ std::optional<std::string> startup_state_standin(const StartupOperation&) {
     return std::string(kStartupChangeUnavailable);
 }
 
-RegistryKeyCleanOutcome registry_clean_standin(const std::string&, const std::string&) {
-    return {RegistryKeyCleanOutcome::Kind::Failed, std::string(kRegistryCleanUnavailable)};
+// The cleaning engine's own deletion, with this program's reg.exe for the backups.
+RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, const std::string& subkey) {
+    ensure_reg_export_standin();
+    return clean_registry_keys(root, subkey);
 }
 
 std::mutex g_ops_mu;
-HelperOperations g_ops{startup_state_standin, registry_clean_standin};
+HelperOperations g_ops{startup_state_standin, registry_clean_with_backup};
 
 // The whole file, or the system's error text.
 std::variant<std::string, std::string> read_whole_file(const std::string& path) {
@@ -89,29 +92,10 @@ int run_registry_clean_mode(const std::string& request, const std::filesystem::p
         return write_helper_result(result, false, "读取注册表清理请求失败：" + std::get<1>(text));
     auto parsed = parse_registry_clean_request(std::get<0>(text));
     if (!parsed.entries) return write_helper_result(result, false, "解析注册表清理请求失败：" + parsed.error);
-    std::uint64_t cleaned = 0, skipped = 0, failed = 0;
-    for (const auto& entry : *parsed.entries) {
-        auto outcome = ops.clean_registry_keys
-                           ? ops.clean_registry_keys(entry.registry_root, entry.registry_subkey)
-                           : registry_clean_standin(entry.registry_root, entry.registry_subkey);
-        switch (outcome.kind) {
-            case RegistryKeyCleanOutcome::Kind::Deleted:
-                ++cleaned;
-                break;
-            case RegistryKeyCleanOutcome::Kind::Skipped:
-                ++skipped;
-                break;
-            case RegistryKeyCleanOutcome::Kind::Failed:
-                ++failed;
-                break;
-        }
-    }
-    bool success = cleaned > 0 || failed == 0;
-    std::string message = success
-                              ? "已清理 " + std::to_string(cleaned) + " 个注册表项，跳过 " +
-                                    std::to_string(skipped) + " 个，失败 " + std::to_string(failed) + " 个"
-                              : "清理失败 " + std::to_string(failed) + " 个";
-    return write_helper_result(result, success, message);
+    RegistryKeyCleaner clean = ops.clean_registry_keys;
+    if (!clean) clean = registry_clean_with_backup;
+    RegistryCleanOutcome outcome = clean_registry_entries(*parsed.entries, {}, clean);
+    return write_helper_result(result, outcome.ok(), outcome.ok() ? outcome.summary : outcome.error);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace brenvo {
 /* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
 /* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
 /* standin_on_keep_uninstall_residue */ void on_keep_uninstall_residue(const Backend&) {}
-/* standin_on_clean_registry */ void on_clean_registry(const Backend&) {}
 /* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
@@ -29,11 +28,8 @@ namespace brenvo {
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
 /* standin_on_diagnose_network */ void on_diagnose_network(const Backend&) {}
 /* standin_on_start_speed_test */ void on_start_speed_test(const Backend&) {}
-/* standin_on_scan_registry */ void on_scan_registry(const Backend&) {}
 /* standin_on_search_software */ void on_search_software(const Backend&) {}
 /* standin_on_show_software_details */ void on_show_software_details(const Backend&, int) {}
-/* standin_on_select_all_registry */ void on_select_all_registry(const Backend&, bool) {}
-/* standin_on_toggle_registry_item */ void on_toggle_registry_item(const Backend&, int, bool) {}
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
 /* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
@@ -41,7 +37,6 @@ namespace brenvo {
 /* standin_on_uninstall_software */ void on_uninstall_software(const Backend&, int) {}
 
 // ---- Starters
-/* standin_start_software_load */ void start_software_load(const Backend&) {}
 /* standin_start_network_info_read */ void start_network_info_read(const Backend&) {}
 
 }  // namespace brenvo

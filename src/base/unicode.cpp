@@ -14,6 +14,12 @@ struct CaseRange {
 
 #include "base/unicode_case_tables.inc"
 
+struct CodeRange {
+    char32_t first, last;
+};
+
+#include "base/unicode_alnum_table.inc"
+
 template <std::size_t N>
 char32_t map_case(const CaseRange (&table)[N], char32_t cp) {
     auto it = std::upper_bound(std::begin(table), std::end(table), cp,
@@ -236,6 +242,12 @@ bool is_unicode_whitespace(char32_t cp) {
         default:
             return cp >= 0x2000 && cp <= 0x200A;
     }
+}
+
+bool is_unicode_alphanumeric(char32_t cp) {
+    auto it = std::upper_bound(std::begin(kAlphanumericRanges), std::end(kAlphanumericRanges), cp,
+                               [](char32_t c, const CodeRange& r) { return c < r.first; });
+    return it != std::begin(kAlphanumericRanges) && cp <= std::prev(it)->last;
 }
 
 std::string_view trim_view(std::string_view text) {

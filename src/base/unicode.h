@@ -42,6 +42,9 @@ bool names_equal(std::string_view a, std::string_view b);
 // The White_Space property (space, tab, line breaks, no-break and ideographic
 // spaces, the U+2000 block spaces, ...).
 bool is_unicode_whitespace(char32_t cp);
+// Alphabetic or Numeric (general categories Nd, Nl, No): the letters and
+// digits of every script, Chinese characters included.
+bool is_unicode_alphanumeric(char32_t cp);
 // Removes leading and trailing Unicode white space.
 std::string_view trim_view(std::string_view text);
 std::string trim(std::string_view text);

@@ -190,7 +190,9 @@ std::vector<std::uint8_t> reg_qword_data(std::uint64_t value);
 // byte-order mark.
 std::string format_registry_export(const RegistryTree& tree, RegistryRoot root);
 RegResult<std::string> export_registry_text(Registry& store, RegistryRoot root, std::string_view path);
-// Writes the export to `file`, replacing it. 0, or the error (2 for a missing key).
+// Writes the export to `file`, replacing it only with the complete export
+// (temporary file, synced, renamed): on any failure an existing file stays as
+// it was. 0, or the error (2 for a missing key).
 int export_registry_file(Registry& store, RegistryRoot root, std::string_view path,
                          const std::filesystem::path& file);
 
