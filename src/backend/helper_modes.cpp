@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "backend/startup_switch.h"
 #include "base/unicode.h"
 #include "platform/os_error.h"
 
@@ -15,16 +16,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::optional<std::string> startup_state_standin(const StartupOperation&) {
-    return std::string(kStartupChangeUnavailable);
-}
-
 RegistryKeyCleanOutcome registry_clean_standin(const std::string&, const std::string&) {
     return {RegistryKeyCleanOutcome::Kind::Failed, std::string(kRegistryCleanUnavailable)};
 }
 
 std::mutex g_ops_mu;
-HelperOperations g_ops{startup_state_standin, registry_clean_standin};
+HelperOperations g_ops{set_startup_item_state_checked, registry_clean_standin};
 
 // The whole file, or the system's error text.
 std::variant<std::string, std::string> read_whole_file(const std::string& path) {
@@ -77,7 +74,7 @@ int run_startup_mode(const std::string& request, const std::filesystem::path& re
     auto parsed = parse_startup_operation(std::get<0>(text));
     if (!parsed.operation) return write_helper_result(result, false, "解析启动项请求失败：" + parsed.error);
     auto error = ops.set_startup_item_state ? ops.set_startup_item_state(*parsed.operation)
-                                            : startup_state_standin(*parsed.operation);
+                                            : set_startup_item_state_checked(*parsed.operation);
     if (error) return write_helper_result(result, false, *error);
     return write_helper_result(result, true, "启动项状态已更新");
 }

@@ -48,7 +48,6 @@ struct HelperOperations {
 void install_helper_operations(HelperOperations ops);  // an empty member keeps its stand-in
 HelperOperations helper_operations();
 // The stand-ins' failure texts.
-constexpr std::string_view kStartupChangeUnavailable = "此版本无法更改启动项状态";
 constexpr std::string_view kRegistryCleanUnavailable = "此版本无法删除注册表项";
 
 // Chooses the mode from the arguments after the program path: an exit code
