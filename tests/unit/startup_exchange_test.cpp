@@ -274,6 +274,13 @@ TEST_F(StartupExchangeTest, FailuresBeforeTheStart) {
     EXPECT_THAT(exchange(bad).value_or(""), StartsWith("生成启动项请求失败："));
     EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
 
+    // Another switch of the same millisecond keeps its request.
+    const fs::path taken = p.requests_dir() / (base_name() + ".request.json");
+    write_file(taken, "theirs");
+    EXPECT_THAT(exchange(approved).value_or(""), StartsWith("写入启动项请求失败："));
+    EXPECT_EQ(read_file(taken), "theirs");
+    fs::remove(taken);
+
     pfs::FsFaults faults;
     faults.uncreatable.insert((p.requests_dir() / (base_name() + ".request.json")).string());
     pfs::set_fs_faults_for_testing(&faults);

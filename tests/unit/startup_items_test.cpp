@@ -296,6 +296,15 @@ TEST_F(StartupItemsTest, StartupFileMovedIntoTheFileStoreAndBack) {
     StartupOperationFolderBackup op{app.id,          app.name,          app.source,   loc.path,
                                     loc.backup_path, loc.metadata_path, app.approval, false};
 
+    // A link planted at the record's place is not written through.
+    fs::create_directories(p.disabled_dir());
+    write_file(p.dir / "victim", "keep");
+    fs::create_symlink(p.dir / "victim", loc.metadata_path);
+    EXPECT_TRUE(set_startup_item_state(op));
+    EXPECT_EQ(read_file(p.dir / "victim"), "keep");
+    EXPECT_EQ(read_file(file), "shortcut");
+    fs::remove(loc.metadata_path);
+
     EXPECT_EQ(set_startup_item_state(op), std::nullopt);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(read_file(loc.backup_path), "shortcut");
