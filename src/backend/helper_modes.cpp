@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/registry_clean.h"
+#include "backend/startup_switch.h"
 #include "base/unicode.h"
 #include "platform/os_error.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::optional<std::string> startup_state_standin(const StartupOperation&) {
-    return std::string(kStartupChangeUnavailable);
-}
-
 // The cleaning engine's own deletion, with this program's reg.exe for the backups.
 RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, const std::string& subkey) {
     ensure_reg_export_standin();
@@ -27,7 +24,7 @@ RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, cons
 }
 
 std::mutex g_ops_mu;
-HelperOperations g_ops{startup_state_standin, registry_clean_with_backup};
+HelperOperations g_ops{set_startup_item_state_checked, registry_clean_with_backup};
 
 // The whole file, or the system's error text.
 std::variant<std::string, std::string> read_whole_file(const std::string& path) {
@@ -80,7 +77,7 @@ int run_startup_mode(const std::string& request, const std::filesystem::path& re
     auto parsed = parse_startup_operation(std::get<0>(text));
     if (!parsed.operation) return write_helper_result(result, false, "解析启动项请求失败：" + parsed.error);
     auto error = ops.set_startup_item_state ? ops.set_startup_item_state(*parsed.operation)
-                                            : startup_state_standin(*parsed.operation);
+                                            : set_startup_item_state_checked(*parsed.operation);
     if (error) return write_helper_result(result, false, *error);
     return write_helper_result(result, true, "启动项状态已更新");
 }

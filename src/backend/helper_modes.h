@@ -45,11 +45,8 @@ struct HelperOperations {
         clean_registry_keys;
 };
 
-void install_helper_operations(HelperOperations ops);  // an empty member keeps its stand-in
+void install_helper_operations(HelperOperations ops);  // an empty member keeps the installed one
 HelperOperations helper_operations();
-// The stand-ins' failure texts.
-constexpr std::string_view kStartupChangeUnavailable = "此版本无法更改启动项状态";
-constexpr std::string_view kRegistryCleanUnavailable = "此版本无法删除注册表项";
 
 // Chooses the mode from the arguments after the program path: an exit code
 // when the first one is a helper switch (the helper has run), nullopt for the

@@ -20,9 +20,7 @@ namespace brenvo {
 /* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
 /* standin_on_reload_software */ void on_reload_software(const Backend&) {}
 /* standin_on_load_more_software */ void on_load_more_software(const Backend&) {}
-/* standin_on_load_startup_items */ void on_load_startup_items(const Backend&) {}
 /* standin_on_open_software_location */ void on_open_software_location(const Backend&, int) {}
-/* standin_on_open_startup_location */ void on_open_startup_location(const Backend&, int) {}
 /* standin_on_refresh_network_info */ void on_refresh_network_info(const Backend&) {}
 /* standin_on_repair_network */ void on_repair_network(const Backend&) {}
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
@@ -33,7 +31,6 @@ namespace brenvo {
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
 /* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
-/* standin_on_set_startup_item_enabled */ void on_set_startup_item_enabled(const Backend&, int, bool) {}
 /* standin_on_uninstall_software */ void on_uninstall_software(const Backend&, int) {}
 
 // ---- Starters

@@ -68,6 +68,16 @@ json optional_approval_json(const std::optional<StartupApprovalLocation>& a) {
     return a ? approval_json(*a) : json(nullptr);
 }
 
+// The document, or the parser's text in `error`.
+std::optional<json> parse_document(std::string_view text, std::string& error) {
+    try {
+        return json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::string_view registry_root_variant_name(RegistryRoot root) {
@@ -127,12 +137,10 @@ StartupOperationJson serialize_startup_operation(const StartupOperation& op) {
 }
 
 StartupOperationParse parse_startup_operation(std::string_view text) {
-    json j;
-    try {
-        j = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        return {std::nullopt, e.what()};
-    }
+    std::string error;
+    const std::optional<json> doc = parse_document(text, error);
+    if (!doc) return {std::nullopt, error};
+    const json& j = *doc;
     try {
         if (!j.is_object() || j.size() != 1)
             throw ReadError("invalid type, expected an object with one key naming the change");
@@ -168,6 +176,45 @@ StartupOperationParse parse_startup_operation(std::string_view text) {
         }
         throw ReadError("unknown variant `" + variant +
                         "`, expected one of `Approved`, `RegistryBackup`, `FolderBackup`");
+    } catch (const ReadError& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+StartupOperationJson serialize_startup_folder_backup(const StartupFolderBackup& record) {
+    json j;
+    j["id"] = record.id;
+    j["name"] = record.name;
+    j["source"] = record.source;
+    j["original_path"] = record.original_path;
+    j["backup_path"] = record.backup_path;
+    try {
+        return {j.dump(2), {}};
+    } catch (const json::exception& e) {
+        return {std::nullopt, e.what()};
+    }
+}
+
+std::optional<StartupFolderBackup> parse_startup_folder_backup(std::string_view text) {
+    std::string error;
+    const std::optional<json> doc = parse_document(text, error);
+    if (!doc) return std::nullopt;
+    try {
+        const json& obj = object_value(*doc, "StartupFolderBackup");
+        return StartupFolderBackup{text_field(obj, "id"), text_field(obj, "name"), text_field(obj, "source"),
+                                   text_field(obj, "original_path"), text_field(obj, "backup_path")};
+    } catch (const ReadError&) {
+        return std::nullopt;
+    }
+}
+
+ElevatedStartupResultParse parse_elevated_startup_result(std::string_view text) {
+    std::string error;
+    const std::optional<json> doc = parse_document(text, error);
+    if (!doc) return {std::nullopt, error};
+    try {
+        const json& obj = object_value(*doc, "ElevatedStartupResult");
+        return {ElevatedStartupResult{bool_field(obj, "success"), text_field(obj, "message")}, {}};
     } catch (const ReadError& e) {
         return {std::nullopt, e.what()};
     }

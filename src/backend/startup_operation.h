@@ -70,4 +70,30 @@ struct StartupOperationParse {
 };
 StartupOperationParse parse_startup_operation(std::string_view text);
 
+// The record written beside a startup file moved into the disabled-startup
+// folder: keys id, name, source, original_path, backup_path, in this order,
+// all texts, indented by two blanks. Readers ignore unknown keys and refuse a
+// missing key or a value that is not a text.
+struct StartupFolderBackup {
+    std::string id;
+    std::string name;
+    std::string source;
+    std::string original_path;
+    std::string backup_path;
+    bool operator==(const StartupFolderBackup&) const = default;
+};
+StartupOperationJson serialize_startup_folder_backup(const StartupFolderBackup& record);
+std::optional<StartupFolderBackup> parse_startup_folder_backup(std::string_view text);
+
+// What the elevated helper answers: {"success":…,"message":…}.
+struct ElevatedStartupResult {
+    bool success = false;
+    std::string message;
+};
+struct ElevatedStartupResultParse {
+    std::optional<ElevatedStartupResult> result;
+    std::string error;
+};
+ElevatedStartupResultParse parse_elevated_startup_result(std::string_view text);
+
 }  // namespace brenvo

@@ -190,11 +190,16 @@ TEST_F(HelperModes, ResultWriting) {
     EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), (dir_ / "file" / "r.json").string()}), 3);
 }
 
-TEST_F(HelperModes, StandinsFailInsteadOfPretending) {
+TEST_F(HelperModes, DefaultOperations) {
+    // The startup mode applies only what belongs to startup: a request to
+    // write a value outside the StartupApproved keys is refused before the
+    // registry is opened at all.
     auto ops = helper_operations();
-    write_file(request_, kApprovedRequest);
+    write_file(
+        request_,
+        R"({"Approved":{"approval":{"root":"Hklm64","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Run","value_name":"Tool"},"enabled":false}})");
     EXPECT_EQ(run_helper_mode({"--brenvo-elevated-startup", request_.string(), result_.string()}, ops), 1);
-    EXPECT_EQ(nlohmann::json::parse(result_text())["message"], std::string(kStartupChangeUnavailable));
+    EXPECT_THAT(nlohmann::json::parse(result_text())["message"].get<std::string>(), StartsWith("拒绝执行："));
     write_file(request_, "[]");
     EXPECT_EQ(run_helper_mode({"--brenvo-elevated-registry-clean", request_.string(), result_.string()}, ops),
               0);

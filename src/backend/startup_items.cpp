@@ -1,0 +1,423 @@
+#include "backend/startup_items.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "backend/handlers.h"
+#include "backend/navigation.h"
+#include "backend/pages/page_setters.h"
+#include "backend/startup_elevation.h"
+#include "backend/startup_files.h"
+#include "base/unicode.h"
+#include "core/log.h"
+#include "core/path_util.h"
+#include "core/registry_read.h"
+#include "core/text_util.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+#include "platform/sha256.h"
+#include "platform/win_env.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr std::string_view kStartupSubpath = "Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+
+struct RunKey {
+    std::string_view subkey;
+    std::string_view label;
+};
+constexpr RunKey kRunKeys[] = {
+    {kRunSubkey, "Run"},
+    {kRunOnceSubkey, "RunOnce"},
+    {kPolicyRunSubkey, "策略启动项"},
+};
+constexpr RegistryRoot kRoots[] = {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32};
+
+bool is_run_key(std::string_view subkey) {
+    return std::any_of(std::begin(kRunKeys), std::end(kRunKeys),
+                       [&](const RunKey& k) { return k.subkey == subkey; });
+}
+
+bool is_approval_key(std::string_view subkey) {
+    return subkey == kApprovedRunSubkey || subkey == kApprovedRun32Subkey || subkey == kApprovedFolderSubkey;
+}
+
+std::string_view root_display_name(RegistryRoot root) {
+    switch (root) {
+        case RegistryRoot::Hkcu:
+            return "当前用户注册表";
+        case RegistryRoot::Hklm64:
+            return "系统注册表 64 位";
+        case RegistryRoot::Hklm32:
+            return "系统注册表 32 位";
+    }
+    return "当前用户注册表";
+}
+
+std::optional<RegistryRoot> root_from_label(std::string_view label) {
+    for (RegistryRoot r : kRoots)
+        if (registry_root_label(r) == label) return r;
+    return std::nullopt;
+}
+
+// The stem of the last component of a Windows or local path text.
+std::string path_text_stem(std::string_view text) {
+    const std::size_t sep = text.find_last_of("\\/");
+    std::string_view name = sep == std::string_view::npos ? text : text.substr(sep + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && name != "..") name = name.substr(0, dot);
+    return std::string(name);
+}
+
+// The value's name, else its program's stem, else a placeholder.
+std::string registry_entry_name(std::string_view value_name, std::string_view data) {
+    std::string name = trim(value_name);
+    if (!name.empty()) return name;
+    if (!trim_view(data).empty()) {
+        if (auto program = extract_program_path(data)) {
+            std::string stem = trim(path_text_stem(*program));
+            if (!stem.empty()) return stem;
+        }
+    }
+    return "未命名启动项";
+}
+
+bool has_startup_extension(const std::filesystem::path& file) {
+    static const std::set<std::string> kExtensions = {"lnk", "url", "exe", "com", "bat", "cmd", "ps1",
+                                                      "vbs", "vbe", "js",  "jse", "wsf", "wsh"};
+    std::string ext = file.extension().string();
+    if (ext.empty()) return false;
+    ext.erase(0, 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return kExtensions.count(ext) != 0;
+}
+
+bool has_json_extension(const std::filesystem::path& file) {
+    const std::string ext = file.extension().string();
+    return ext.size() == 5 && ext[0] == '.' && (ext[1] | 0x20) == 'j' && (ext[2] | 0x20) == 's' &&
+           (ext[3] | 0x20) == 'o' && (ext[4] | 0x20) == 'n';
+}
+
+// The value names of an open key in registry order. An index that cannot be
+// read is skipped while the key still has that many values.
+std::vector<std::string> value_names(const RegistryKey& key) {
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0;; ++i) {
+        RegResult<RegistryValue> r = key.enum_value(i);
+        if (r.ok()) {
+            names.push_back(std::move(r.value.name));
+            continue;
+        }
+        if (r.error == regerr::kNoMoreItems || r.error == oserr::kFileNotFound) break;
+        RegResult<RegistryKeyInfo> info = key.info();
+        if (!info.ok() || i + 1 >= info.value.value_count) break;
+    }
+    return names;
+}
+
+StartupItem registry_item(std::string id, RegistryRoot root, std::string_view subkey, std::string value_name,
+                          std::string data, std::string source, bool from_store) {
+    StartupItem item;
+    item.id = std::move(id);
+    item.name = registry_entry_name(value_name, data);
+    item.command = data;
+    item.source = std::move(source);
+    item.approval = approval_location_for(root, subkey, value_name);
+    if (from_store) {
+        item.enabled = false;
+    } else {
+        item.enabled = item.approval ? read_approval_state(*item.approval) : true;
+    }
+    StartupRegistryLocation loc;
+    loc.root = root;
+    loc.toggle_by_move = from_store || !item.approval;
+    loc.subkey = std::string(subkey);
+    loc.value_name = std::move(value_name);
+    loc.value = std::move(data);
+    loc.disabled_id = item.id;
+    item.location = std::move(loc);
+    return item;
+}
+
+// Pass 1: the live values of the Run keys.
+void add_run_values(std::vector<StartupItem>& out) {
+    for (RegistryRoot root : kRoots) {
+        for (const RunKey& run : kRunKeys) {
+            RegResult<RegistryKey> key = open_registry_key(root, run.subkey, RegistryAccess::Read);
+            if (!key.ok()) continue;
+            for (std::string& name : value_names(key.value)) {
+                std::string data = registry_text_value(read_registry_string(key.value, name));
+                if (data.empty()) continue;
+                std::string id = startup_item_id("registry|" + std::string(registry_root_label(root)) + "|" +
+                                                 std::string(run.subkey) + "|" + name);
+                std::string source = std::string(root_display_name(root)) + " · " + std::string(run.label);
+                out.push_back(registry_item(std::move(id), root, run.subkey, std::move(name), std::move(data),
+                                            std::move(source), false));
+            }
+        }
+    }
+}
+
+bool listed(const std::vector<StartupItem>& items, std::string_view id) {
+    return std::any_of(items.begin(), items.end(), [&](const StartupItem& i) { return i.id == id; });
+}
+
+bool acceptable_when_enabled(const StartupItem& item) {
+    const PlannedStartupOperation plan = plan_startup_operation(item, true);
+    return plan.operation && !startup_operation_refusal(*plan.operation);
+}
+
+// Pass 2: the values this program moved into its registry store.
+void add_registry_store(std::vector<StartupItem>& out) {
+    RegResult<RegistryKey> store = open_registry_key(RegistryRoot::Hkcu, kDisabledStoreSubkey);
+    if (!store.ok()) return;
+    const std::size_t live = out.size();
+    SubkeyEnumeration subkeys(store.value);
+    while (std::optional<std::string> id = next_subkey_name(subkeys)) {
+        RegResult<RegistryKey> entry = store.value.open_subkey(*id, RegistryAccess::Read);
+        if (!entry.ok()) continue;
+        const std::optional<RegistryRoot> root = root_from_label(read_registry_string(entry.value, "Root"));
+        std::string subkey = read_registry_string(entry.value, "Subkey");
+        std::string name = read_registry_string(entry.value, "Name");
+        std::string value = read_registry_string(entry.value, "Value");
+        if (!root || trim_view(subkey).empty() || trim_view(name).empty() || trim_view(value).empty())
+            continue;
+        // A value that is back in its Run key is listed from there.
+        if (std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(live),
+                        [&](const StartupItem& i) { return i.id == *id; }))
+            continue;
+        std::string source = std::string(root_display_name(*root)) + " · 已由本软件备份";
+        StartupItem item =
+            registry_item(*id, *root, subkey, std::move(name), std::move(value), std::move(source), true);
+        if (!acceptable_when_enabled(item)) continue;
+        out.push_back(std::move(item));
+    }
+}
+
+// Pass 3: the files of the startup folders.
+void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders,
+                       const std::filesystem::path& disabled_dir) {
+    for (const StartupFolder& f : folders) {
+        const fs::ListResult list = fs::list_directory(f.folder);
+        for (const fs::DirEntry& e : list.entries) {
+            if (e.kind != fs::FileKind::Regular) continue;
+            const std::filesystem::path file = f.folder / e.name;
+            if (!has_startup_extension(file)) continue;
+            StartupItem item;
+            item.id = startup_item_id("folder|" + unicode_lower(path_text(file)));
+            item.name = trim(path_text(file.stem()));
+            if (item.name.empty()) item.name = "启动项";
+            item.command = path_text(file);
+            item.source = f.label;
+            item.approval =
+                StartupApprovalLocation{f.approval_root, std::string(kApprovedFolderSubkey), e.name};
+            item.enabled = read_approval_state(*item.approval);
+            StartupFolderLocation loc;
+            loc.in_backup = false;
+            loc.path = file;
+            loc.backup_path = disabled_dir / (item.id + "-" + (e.name.empty() ? "startup-item" : e.name));
+            loc.metadata_path = disabled_dir / (item.id + ".json");
+            item.location = std::move(loc);
+            out.push_back(std::move(item));
+        }
+    }
+}
+
+// Pass 4: the records of files moved into the disabled-startup folder.
+void add_file_store(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders,
+                    const std::filesystem::path& disabled_dir) {
+    const fs::ListResult list = fs::list_directory(disabled_dir);
+    for (const fs::DirEntry& e : list.entries) {
+        if (e.kind != fs::FileKind::Regular) continue;
+        const std::filesystem::path file = disabled_dir / e.name;
+        if (!has_json_extension(file)) continue;
+        const FileTextRead text = read_text_file(file);
+        if (!text.text) continue;
+        const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
+        if (!record) continue;
+        const std::filesystem::path backup = record->backup_path;
+        if (!fs::path_exists(backup) || listed(out, record->id)) continue;
+        const std::filesystem::path original = record->original_path;
+        StartupItem item;
+        item.id = record->id;
+        item.name = record->name;
+        item.source = record->source;
+        item.command = record->original_path;
+        for (const StartupFolder& f : folders) {
+            if (!path_directly_in(original, f.folder)) continue;
+            item.approval = StartupApprovalLocation{f.approval_root, std::string(kApprovedFolderSubkey),
+                                                    path_text(original.filename())};
+            break;
+        }
+        item.enabled = false;
+        item.location = StartupFolderLocation{true, original, backup, file};
+        if (!acceptable_when_enabled(item)) continue;
+        out.push_back(std::move(item));
+    }
+}
+
+}  // namespace
+
+std::string startup_item_id(std::string_view text) {
+    return sha256_hex_of(text).substr(0, 16);
+}
+
+bool read_approval_state(const StartupApprovalLocation& location) {
+    RegResult<RegistryKey> key = open_registry_key(location.root, location.subkey, RegistryAccess::Read);
+    if (!key.ok()) return true;
+    RegResult<RegistryValue> value = key.value.query_value(location.value_name);
+    if (!value.ok() || value.value.data.empty()) return true;
+    return (value.value.data[0] & 1) == 0;
+}
+
+std::optional<StartupApprovalLocation> approval_location_for(RegistryRoot root, std::string_view subkey,
+                                                             std::string_view value_name) {
+    if (subkey != kRunSubkey) return std::nullopt;
+    switch (root) {
+        case RegistryRoot::Hkcu:
+            return StartupApprovalLocation{RegistryRoot::Hkcu, std::string(kApprovedRunSubkey),
+                                           std::string(value_name)};
+        case RegistryRoot::Hklm64:
+            return StartupApprovalLocation{RegistryRoot::Hklm64, std::string(kApprovedRunSubkey),
+                                           std::string(value_name)};
+        case RegistryRoot::Hklm32:
+            return StartupApprovalLocation{RegistryRoot::Hklm64, std::string(kApprovedRun32Subkey),
+                                           std::string(value_name)};
+    }
+    return std::nullopt;
+}
+
+std::vector<StartupFolder> startup_folders() {
+    std::vector<StartupFolder> out;
+    if (auto appdata = windows_env_folder("APPDATA"))
+        out.push_back(
+            {"当前用户启动文件夹", join_windows_subpath(*appdata, kStartupSubpath), RegistryRoot::Hkcu});
+    if (auto programdata = windows_env_folder("PROGRAMDATA"))
+        out.push_back(
+            {"公共启动文件夹", join_windows_subpath(*programdata, kStartupSubpath), RegistryRoot::Hklm64});
+    return out;
+}
+
+std::filesystem::path disabled_startup_dir() {
+    return data_root_dir().parent_path() / "disabled-startup";
+}
+
+std::optional<std::string> startup_operation_refusal(const StartupOperation& op) {
+    auto approval_refusal = [](const StartupApprovalLocation& a) -> std::optional<std::string> {
+        if (!is_approval_key(a.subkey) || a.value_name.find('\\') != std::string::npos)
+            return std::string(
+                "拒绝执行：启动项状态只能写入 StartupApproved 的 Run、Run32 或 StartupFolder 键");
+        return std::nullopt;
+    };
+    if (const auto* a = std::get_if<StartupOperationApproved>(&op)) return approval_refusal(a->approval);
+    if (const auto* r = std::get_if<StartupOperationRegistryBackup>(&op)) {
+        if (!is_run_key(r->subkey)) return std::string("拒绝执行：只能移动 Run、RunOnce 或策略启动项中的值");
+        if (r->disabled_id.empty() || r->disabled_id.find('\\') != std::string::npos)
+            return std::string("拒绝执行：启动项备份记录的名称无效");
+        if (r->approval) return approval_refusal(*r->approval);
+        return std::nullopt;
+    }
+    const auto& f = std::get<StartupOperationFolderBackup>(op);
+    const std::filesystem::path disabled = disabled_startup_dir();
+    if (!path_directly_in(f.backup_path, disabled) || !path_directly_in(f.metadata_path, disabled))
+        return std::string("拒绝执行：启动项备份只能放在 disabled-startup 文件夹中");
+    const std::vector<StartupFolder> folders = startup_folders();
+    if (!std::any_of(folders.begin(), folders.end(),
+                     [&](const StartupFolder& s) { return path_directly_in(f.path, s.folder); }))
+        return std::string("拒绝执行：启动文件只能位于启动文件夹中");
+    if (f.approval) return approval_refusal(*f.approval);
+    return std::nullopt;
+}
+
+std::vector<StartupItem> enumerate_startup_items() {
+    std::vector<StartupItem> items;
+    add_run_values(items);
+    add_registry_store(items);
+    const std::vector<StartupFolder> folders = startup_folders();
+    const std::filesystem::path disabled = disabled_startup_dir();
+    add_startup_files(items, folders, disabled);
+    add_file_store(items, folders, disabled);
+    std::stable_sort(items.begin(), items.end(), [](const StartupItem& a, const StartupItem& b) {
+        if (a.enabled != b.enabled) return a.enabled;
+        if (const int c = compare_lowercase(a.name, b.name); c != 0) return c < 0;
+        return a.source < b.source;
+    });
+    return items;
+}
+
+// ---- Results
+
+void apply_startup_items(AppState& s, ui::MainWindow& w, std::vector<StartupItem> items) {
+    s.startup_items = std::move(items);
+    s.startup_loaded = true;
+    s.cleanup_tool = 6;
+    s.status_text = s.startup_items.empty() ? std::string("未发现启动项")
+                                            : "已加载 " + decimal(s.startup_items.size()) + " 个启动项";
+    push_log_entry(s.log, log_entry_info(s.status_text));
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+namespace {
+
+void apply_startup_load_failure(AppState& s, ui::MainWindow& w, const std::string& error) {
+    s.cleanup_tool = 6;
+    s.status_text = "启动项加载失败";
+    push_log_entry(s.log, log_entry_error("启动项加载失败：" + error));
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+}  // namespace
+
+// ---- Handler
+
+void on_load_startup_items(const Backend& b) {
+    constexpr const char* kLoading = "正在加载启动项...";
+    {
+        auto s = b.state.lock();
+        s->cleanup_tool = 6;
+        s->status_text = kLoading;
+        if (auto w = b.window.upgrade()) {
+            push_shell_state(*w, *s);
+            push_overview_page(*w, *s);
+            push_startup_list(*w, *s);
+        }
+    }
+    {
+        auto s = b.state.lock();
+        s->running_tasks = saturating_add(s->running_tasks, 1);
+        s->status_text = kLoading;
+        if (auto w = b.window.upgrade()) {
+            w->set_busy(true);
+            w->set_busy_text(s->status_text);
+        }
+    }
+    start_worker(
+        b,
+        [b] {
+            std::vector<StartupItem> items;
+            std::optional<std::string> error;
+            try {
+                items = enumerate_startup_items();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            b.post_locked([items = std::move(items), error](AppState& s, ui::MainWindow& w) mutable {
+                if (error)
+                    apply_startup_load_failure(s, w, *error);
+                else
+                    apply_startup_items(s, w, std::move(items));
+            });
+        },
+        [b](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) { apply_startup_load_failure(s, w, error); });
+        });
+}
+
+}  // namespace brenvo

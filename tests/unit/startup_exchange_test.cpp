@@ -1,0 +1,431 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backend/helper_modes.h"
+#include "backend/startup_elevation.h"
+#include "backend/startup_items.h"
+#include "core/text_util.h"
+#include "fakes/fake_system.h"
+#include "fakes/startup_profile.h"
+#include "platform/cmdline.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/system_info.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pfs = brenvo::fs;
+using test::file_names;
+using test::read_file;
+using test::write_file;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+StartupItem run_item(RegistryRoot root, std::string_view subkey, bool by_move,
+                     std::optional<StartupApprovalLocation> approval, bool enabled = true) {
+    StartupItem item;
+    item.id = "0123456789abcdef";
+    item.name = "Tool";
+    item.command = "tool.exe";
+    item.approval = std::move(approval);
+    item.enabled = enabled;
+    item.location = StartupRegistryLocation{root, by_move, std::string(subkey), "Tool", "tool.exe", item.id};
+    return item;
+}
+
+StartupItem folder_item(const fs::path& path, bool in_backup, std::optional<StartupApprovalLocation> approval,
+                        const fs::path& disabled) {
+    StartupItem item;
+    item.id = "fedcba9876543210";
+    item.name = "App";
+    item.command = path.string();
+    item.approval = std::move(approval);
+    item.enabled = !in_backup;
+    item.location = StartupFolderLocation{in_backup, path, disabled / (item.id + "-App.lnk"),
+                                          disabled / (item.id + ".json")};
+    return item;
+}
+
+StartupApprovalLocation approved_run(RegistryRoot root) {
+    return {root, std::string(kApprovedRunSubkey), "Tool"};
+}
+
+TEST(StartupPlan, OperationAndElevationOfEachKindOfEntry) {
+    test::StartupProfile p;
+    const fs::path disabled = p.disabled_dir();
+    const auto hkcu = RegistryRoot::Hkcu, hklm64 = RegistryRoot::Hklm64;
+    const StartupApprovalLocation user_folder{hkcu, std::string(kApprovedFolderSubkey), "App.lnk"};
+    const StartupApprovalLocation common_folder{hklm64, std::string(kApprovedFolderSubkey), "App.lnk"};
+    struct Case {
+        const char* what;
+        StartupItem item;
+        std::size_t variant;  // 0 Approved, 1 RegistryBackup, 2 FolderBackup
+        bool elevated;
+    } cases[] = {
+        {"user Run", run_item(hkcu, kRunSubkey, false, approved_run(hkcu)), 0, false},
+        {"machine Run", run_item(hklm64, kRunSubkey, false, approved_run(hklm64)), 0, true},
+        {"user RunOnce", run_item(hkcu, kRunOnceSubkey, true, std::nullopt), 1, false},
+        {"machine RunOnce", run_item(RegistryRoot::Hklm32, kRunOnceSubkey, true, std::nullopt), 1, true},
+        {"user value, machine state", run_item(hkcu, kRunSubkey, true, approved_run(hklm64), false), 1, true},
+        {"user startup file", folder_item(p.user_startup() / "App.lnk", false, user_folder, disabled), 0,
+         false},
+        {"common startup file", folder_item(p.common_startup() / "App.lnk", false, common_folder, disabled),
+         0, true},
+        {"user file restored", folder_item(p.user_startup() / "App.lnk", true, std::nullopt, disabled), 2,
+         false},
+        {"common file restored", folder_item(p.common_startup() / "App.lnk", true, std::nullopt, disabled), 2,
+         true},
+        {"user file, machine state", folder_item(p.user_startup() / "App.lnk", true, common_folder, disabled),
+         2, true},
+    };
+    for (const auto& c : cases) {
+        const auto plan = plan_startup_operation(c.item, !c.item.enabled);
+        ASSERT_TRUE(plan.operation) << c.what;
+        EXPECT_EQ(plan.operation->index(), c.variant) << c.what;
+        EXPECT_EQ(plan.elevated, c.elevated) << c.what;
+        EXPECT_EQ(startup_operation_refusal(*plan.operation), std::nullopt) << c.what;
+    }
+    EXPECT_EQ(plan_startup_operation(run_item(hkcu, kRunSubkey, false, std::nullopt), false).error,
+              "缺少启动项状态信息");
+    EXPECT_EQ(
+        plan_startup_operation(folder_item(p.user_startup() / "a.lnk", false, std::nullopt, disabled), false)
+            .error,
+        "缺少启动文件夹状态信息");
+    // Without PROGRAMDATA no file counts as machine-wide.
+    p.env.unset("PROGRAMDATA");
+    EXPECT_FALSE(plan_startup_operation(cases[8].item, true).elevated);
+}
+
+// The shell's "runas", played by the test: records each call and answers it.
+class FakeElevation : public Shell {
+public:
+    struct Call {
+        std::string file, parameters, directory;
+        std::vector<std::string> args;
+        std::string request_text;
+    };
+    // Given the call, writes a result (or not) and returns the shell's value.
+    std::function<ShellExecuteResult(const Call&)> answer = [](const Call&) {
+        return ShellExecuteResult{42, 0};
+    };
+
+    ShellExecuteResult execute(const std::string& verb, const std::string& file,
+                               const std::string& parameters, const std::string& directory, int) override {
+        Call c{file, parameters, directory, split_windows_arguments(parameters), {}};
+        EXPECT_EQ(verb, "runas");
+        if (c.args.size() == 3) c.request_text = read_file(c.args[1]);
+        calls.push_back(c);
+        return answer(c);
+    }
+    std::vector<Call> calls;
+};
+
+ShellExecuteResult reply(const FakeElevation::Call& c, bool success, const std::string& message) {
+    write_helper_result(c.args[2], success, message);
+    return {42, 0};
+}
+
+class StartupExchangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_shell_for_testing(&shell);
+        set_worker_clock_for_testing(&clock);
+        options.executable = [this] { return std::variant<std::string, OsError>(exe.string()); };
+        set_elevated_startup_options_for_testing(options);
+    }
+    void TearDown() override {
+        set_shell_for_testing(nullptr);
+        set_worker_clock_for_testing(nullptr);
+        set_elevated_startup_options_for_testing(std::nullopt);
+        pfs::set_fs_faults_for_testing(nullptr);
+    }
+    std::string base_name() const {
+        return compact_timestamp() + "-" + decimal(system_info().current_process_id());
+    }
+    std::optional<std::string> exchange(const StartupOperation& op) {
+        return run_elevated_startup_operation(op, options);
+    }
+
+    test::StartupProfile p;
+    FakeElevation shell;
+    test::FakeWorkerClock clock;
+    fs::path exe = p.dir / "bin" / "brenvo";
+    ElevatedStartupOptions options;
+    StartupOperation approved{StartupOperationApproved{approved_run(RegistryRoot::Hklm64), false}};
+};
+
+TEST_F(StartupExchangeTest, RequestStartAndAnswer) {
+    p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
+    const StartupItem tool = enumerate_startup_items().at(0);
+    shell.answer = [](const FakeElevation::Call& c) { return reply(c, true, "anything the helper says"); };
+    const StartupUpdate update = startup_operations(tool, false);
+    EXPECT_TRUE(update.ok);
+    EXPECT_EQ(update.message, "已禁用启动项：Tool");
+    EXPECT_EQ(update.items.size(), 1u);
+
+    ASSERT_EQ(shell.calls.size(), 1u);
+    const auto& call = shell.calls[0];
+    const fs::path request = p.requests_dir() / (base_name() + ".request.json");
+    const fs::path result = p.requests_dir() / (base_name() + ".result.json");
+    EXPECT_EQ(call.file, exe.string());
+    EXPECT_EQ(call.directory, exe.parent_path().string());
+    EXPECT_EQ(call.parameters,
+              "--brenvo-elevated-startup \"" + request.string() + "\" \"" + result.string() + "\"");
+    EXPECT_EQ(
+        call.request_text,
+        R"({"Approved":{"approval":{"root":"Hklm64","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run","value_name":"Tool"},"enabled":false}})");
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+    EXPECT_THAT(clock.sleeps(), IsEmpty()) << "the result was there at the first look";
+}
+
+TEST_F(StartupExchangeTest, EveryFailureRemovesBothFiles) {
+    struct Case {
+        const char* what;
+        std::function<ShellExecuteResult(const FakeElevation::Call&)> answer;
+        std::string message;  // prefix
+    } cases[] = {
+        {"helper refuses", [](const auto& c) { return reply(c, false, "拒绝访问。 (os error 5)"); },
+         "拒绝访问。 (os error 5)"},
+        {"unreadable answer",
+         [](const auto& c) {
+             write_file(c.args[2], "{\"success\":");
+             return ShellExecuteResult{42, 0};
+         },
+         "解析启动项操作结果失败："},
+        {"unreadable answer file",
+         [](const auto& c) {
+             pfs::FsFaults faults;
+             faults.unreadable.insert(c.args[2]);
+             pfs::set_fs_faults_for_testing(&faults);
+             return reply(c, true, "启动项状态已更新");
+         },
+         "读取启动项操作结果失败：" + os_error_text(oserr::kAccessDenied)},
+        {"answer of another shape",
+         [](const auto& c) {
+             write_file(c.args[2], "[true]");
+             return ShellExecuteResult{42, 0};
+         },
+         "解析启动项操作结果失败："},
+        {"declined",
+         [](const auto&) {
+             return ShellExecuteResult{5, oserr::kCancelled};
+         },
+         "已取消管理员权限确认，启动项状态未更改"},
+        {"no such program",
+         [](const auto&) {
+             return ShellExecuteResult{2, 0};
+         },
+         "启动管理员启动项程序失败：" + os_error_text(oserr::kFileNotFound)},
+    };
+    for (const auto& c : cases) {
+        shell.answer = c.answer;
+        const auto error = exchange(approved);
+        pfs::set_fs_faults_for_testing(nullptr);
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_THAT(*error, StartsWith(c.message)) << c.what;
+        EXPECT_THAT(file_names(p.requests_dir()), IsEmpty()) << c.what;
+    }
+}
+
+TEST_F(StartupExchangeTest, WaitsInPollsOf200MsFor120Seconds) {
+    const auto error = exchange(approved);
+    EXPECT_EQ(error, "等待管理员启动项程序返回结果超时");
+    EXPECT_EQ(clock.sleeps(), std::vector<std::chrono::nanoseconds>(600, std::chrono::milliseconds(200)));
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+    ASSERT_EQ(shell.calls.size(), 1u);
+}
+
+// Virtual time whose sleeps can let the helper answer.
+class AnsweringClock : public test::FakeWorkerClock {
+public:
+    void sleep_for(std::chrono::nanoseconds d) override {
+        test::FakeWorkerClock::sleep_for(d);
+        if (on_sleep) on_sleep(sleeps().size());
+    }
+    std::function<void(std::size_t)> on_sleep;
+};
+
+TEST_F(StartupExchangeTest, AnAnswerDuringTheWaitIsTakenAtTheNextLook) {
+    AnsweringClock answering;
+    set_worker_clock_for_testing(&answering);
+    answering.on_sleep = [&](std::size_t n) {
+        if (n == 3) write_helper_result(shell.calls.at(0).args[2], true, "启动项状态已更新");
+    };
+    EXPECT_EQ(exchange(approved), std::nullopt);
+    EXPECT_EQ(answering.sleeps().size(), 3u);
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+}
+
+TEST_F(StartupExchangeTest, FailuresBeforeTheStart) {
+    // The request cannot be made.
+    StartupOperationFolderBackup bad{"id",   "App",  "s",          std::string("/s/\xFF.lnk"),
+                                     "/d/b", "/d/m", std::nullopt, true};
+    EXPECT_THAT(exchange(bad).value_or(""), StartsWith("生成启动项请求失败："));
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+
+    // Another switch of the same millisecond keeps its request.
+    const fs::path taken = p.requests_dir() / (base_name() + ".request.json");
+    write_file(taken, "theirs");
+    EXPECT_THAT(exchange(approved).value_or(""), StartsWith("写入启动项请求失败："));
+    EXPECT_EQ(read_file(taken), "theirs");
+    fs::remove(taken);
+
+    pfs::FsFaults faults;
+    faults.uncreatable.insert((p.requests_dir() / (base_name() + ".request.json")).string());
+    pfs::set_fs_faults_for_testing(&faults);
+    EXPECT_EQ(exchange(approved), "写入启动项请求失败：" + os_error_text(oserr::kAccessDenied));
+    faults.uncreatable = {p.requests_dir().string()};
+    fs::remove_all(p.requests_dir());
+    pfs::set_fs_faults_for_testing(&faults);
+    EXPECT_EQ(exchange(approved), "创建启动项请求失败：" + os_error_text(oserr::kAccessDenied));
+    pfs::set_fs_faults_for_testing(nullptr);
+
+    options.executable = [] { return std::variant<std::string, OsError>(OsError{oserr::kAccessDenied}); };
+    EXPECT_EQ(exchange(approved), "获取程序路径失败：" + os_error_text(oserr::kAccessDenied));
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+// ---- Through the built program
+
+// The program as the elevated helper: started by the platform's own "runas",
+// sharing the registry file and the data folders through XDG_DATA_HOME.
+class StartupHelperProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
+        if (const char* old = ::getenv("XDG_DATA_HOME")) saved_ = old;
+        ::setenv("XDG_DATA_HOME", p.local.c_str(), 1);
+        ::unsetenv(kElevatedEnvName);
+        options.executable = [this] { return std::variant<std::string, OsError>(exe.string()); };
+        p.set_bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool", test::kApprovalEnabledBytes);
+        p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
+    }
+    void TearDown() override {
+        if (saved_)
+            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        set_elevation_consent_for_testing(nullptr);
+        set_shell_for_testing(nullptr);
+        set_worker_clock_for_testing(nullptr);
+    }
+
+    fs::path exe = fs::path(BRENVO_TEST_BINARY_DIR).parent_path() / "brenvo";
+    test::StartupProfile p;
+    ElevatedStartupOptions options;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(StartupHelperProgramTest, DeclinedConsentChangesNothing) {
+    std::vector<std::string> asked;
+    set_elevation_consent_for_testing([&](const std::string& file, const std::string& parameters) {
+        asked.push_back(file + " " + parameters);
+        return false;
+    });
+    EXPECT_EQ(run_elevated_startup_operation(
+                  StartupOperationApproved{approved_run(RegistryRoot::Hklm64), false}, options),
+              "已取消管理员权限确认，启动项状态未更改");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_THAT(asked[0], StartsWith(exe.string() + " --brenvo-elevated-startup \""));
+    EXPECT_TRUE(fs::is_directory(p.requests_dir()));
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+    EXPECT_EQ(p.bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool"), test::kApprovalEnabledBytes);
+}
+
+TEST_F(StartupHelperProgramTest, TheHelperWritesTheMachineState) {
+    const StartupItem tool = [] {
+        for (auto& i : enumerate_startup_items())
+            if (i.source == "系统注册表 64 位 · Run") return i;
+        return StartupItem{};
+    }();
+    ASSERT_EQ(tool.name, "Tool");
+    // This process cannot write it.
+    EXPECT_EQ(set_startup_item_state(*plan_startup_operation(tool, false).operation),
+              os_error_text(oserr::kAccessDenied));
+    set_elevated_startup_options_for_testing(options);
+    const StartupUpdate update = startup_operations(tool, false);
+    set_elevated_startup_options_for_testing(std::nullopt);
+    EXPECT_EQ(update.message, "已禁用启动项：Tool");
+    ASSERT_TRUE(update.ok);
+    const auto bytes = p.bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 12u);
+    EXPECT_EQ(bytes->at(0), 0x03);
+    ASSERT_EQ(update.items.size(), 1u);
+    EXPECT_FALSE(update.items[0].enabled);
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+}
+
+TEST_F(StartupHelperProgramTest, TheHelperRefusesWhatIsNotStartup) {
+    const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool";
+    const StartupOperation value_elsewhere{StartupOperationRegistryBackup{
+        RegistryRoot::Hklm64, uninstall, "DisplayName", "evil", "0123456789abcdef", std::nullopt, true}};
+    EXPECT_THAT(run_elevated_startup_operation(value_elsewhere, options).value_or(""),
+                StartsWith("拒绝执行："));
+    EXPECT_FALSE(p.key_exists(RegistryRoot::Hklm64, uninstall));
+    EXPECT_FALSE(p.key_exists(RegistryRoot::Hkcu, kDisabledStoreSubkey));
+
+    const fs::path file = p.common_startup() / "App.lnk";
+    write_file(file, "shortcut");
+    const fs::path elsewhere = p.dir / "elsewhere";
+    const StartupOperation file_elsewhere{
+        StartupOperationFolderBackup{"fedcba9876543210", "App", "公共启动文件夹", file, elsewhere / "App.lnk",
+                                     elsewhere / "App.json", std::nullopt, false}};
+    EXPECT_THAT(run_elevated_startup_operation(file_elsewhere, options).value_or(""),
+                StartsWith("拒绝执行："));
+    EXPECT_EQ(read_file(file), "shortcut");
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+}
+
+// Holds the elevated start back until the test lets it go, as a helper that
+// is slow to come up would be.
+class DelayedElevation : public Shell {
+public:
+    ShellExecuteResult execute(const std::string&, const std::string& file, const std::string& parameters,
+                               const std::string& directory, int) override {
+        held = ProcessStart{file, split_windows_arguments(parameters), {{kElevatedEnvName, "1"}}, directory};
+        return {42, 0};
+    }
+    std::optional<ProcessStart> held;
+};
+
+TEST_F(StartupHelperProgramTest, TimeOutRemovesBothFilesAndALateHelperChangesNothing) {
+    DelayedElevation shell;
+    test::FakeWorkerClock clock;
+    set_shell_for_testing(&shell);
+    set_worker_clock_for_testing(&clock);
+    options.deadline = std::chrono::seconds(1);
+    EXPECT_EQ(run_elevated_startup_operation(
+                  StartupOperationApproved{approved_run(RegistryRoot::Hklm64), false}, options),
+              "等待管理员启动项程序返回结果超时");
+    EXPECT_EQ(clock.sleeps().size(), 5u);
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+
+    // The helper comes up after the wait has given up: the request is gone,
+    // so the change the user was told failed is not made after all.
+    ASSERT_TRUE(shell.held);
+    auto outcome = run_process(*shell.held);
+    ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
+    EXPECT_EQ(std::get<ProcessResult>(outcome).exit_code, 1u);
+    EXPECT_EQ(p.bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool"), test::kApprovalEnabledBytes);
+    const auto left = file_names(p.requests_dir());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_THAT(left[0], ::testing::EndsWith(".result.json"));
+    EXPECT_THAT(read_file(p.requests_dir() / left[0]), ::testing::HasSubstr("读取启动项请求失败："));
+}
+
+}  // namespace
+}  // namespace brenvo

@@ -1,0 +1,552 @@
+#include "backend/startup_items.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend/handlers.h"
+#include "backend/startup_elevation.h"
+#include "backend/startup_operation.h"
+#include "backend/startup_switch.h"
+#include "core/path_util.h"
+#include "fakes/backend_fixture.h"
+#include "fakes/startup_profile.h"
+#include "platform/os_error.h"
+#include "platform/shell.h"
+#include "support.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::file_names;
+using test::read_file;
+using test::write_file;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kDisabledBytes = {0x03, 0, 0, 0, 0x00, 0xc0, 0x89, 0x76, 0x45, 0x3c, 0xda, 0x01};
+
+const StartupItem* find_item(const std::vector<StartupItem>& items, std::string_view name,
+                             std::string_view source) {
+    for (const auto& i : items)
+        if (i.name == name && i.source == source) return &i;
+    return nullptr;
+}
+
+const StartupRegistryLocation& registry_location(const StartupItem& i) {
+    return std::get<StartupRegistryLocation>(i.location);
+}
+
+class StartupItemsTest : public ::testing::Test {
+protected:
+    std::string store_key(std::string_view id) {
+        return std::string(kDisabledStoreSubkey) + "\\" + std::string(id);
+    }
+    void store_record(std::string_view id, std::string_view root, std::string_view subkey,
+                      std::string_view name, std::string_view value) {
+        p.set_text(RegistryRoot::Hkcu, store_key(id), "Root", root);
+        p.set_text(RegistryRoot::Hkcu, store_key(id), "Subkey", subkey);
+        p.set_text(RegistryRoot::Hkcu, store_key(id), "Name", name);
+        p.set_text(RegistryRoot::Hkcu, store_key(id), "Value", value);
+    }
+    // A record of the file store with its moved file (unless `with_file` is false).
+    void file_record(std::string_view id, const fs::path& original, const fs::path& backup,
+                     bool with_file = true) {
+        StartupFolderBackup r{std::string(id), original.stem().string(), "当前用户启动文件夹",
+                              original.string(), backup.string()};
+        write_file(p.disabled_dir() / (std::string(id) + ".json"), *serialize_startup_folder_backup(r).json);
+        if (with_file) write_file(backup, "shortcut");
+    }
+    StartupItem only(std::string_view name) {
+        auto items = enumerate_startup_items();
+        auto it =
+            std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.name == name; });
+        EXPECT_NE(it, items.end()) << name;
+        return it == items.end() ? StartupItem{} : *it;
+    }
+
+    test::StartupProfile p;
+};
+
+TEST_F(StartupItemsTest, EnumerationOverEverySource) {
+    const auto hkcu = RegistryRoot::Hkcu, hklm64 = RegistryRoot::Hklm64, hklm32 = RegistryRoot::Hklm32;
+    p.set_text(hkcu, kRunSubkey, "Off", "off.exe");
+    p.set_bytes(hkcu, kApprovedRunSubkey, "Off", {0x03, 0, 0, 0});
+    p.set_text(hkcu, kRunSubkey, "On", "on.exe");
+    p.set_bytes(hkcu, kApprovedRunSubkey, "On", {0x02});
+    p.set_text(hkcu, kRunSubkey, "Plain", "plain.exe");
+    p.set_text(hkcu, kRunSubkey, "Blank", "  ");
+    p.set_text(hkcu, kRunSubkey, "", "\"C:\\Program Files\\Sync\\sync.exe\" /min");
+    p.set_text(hkcu, kRunOnceSubkey, "Once", "once.exe");
+    // One name in both machine views; the 32-bit one keeps its state in Run32
+    // of the 64-bit view.
+    p.set_text(hklm64, kRunSubkey, "Both", "both64.exe");
+    p.set_text(hklm32, kRunSubkey, "Both", "both32.exe");
+    p.set_bytes(hklm64, kApprovedRunSubkey, "Both", {0x02});
+    p.set_bytes(hklm64, kApprovedRun32Subkey, "Both", {0x07});
+    p.set_bytes(hklm32, kApprovedRun32Subkey, "Both", {0x02});  // the wrong view: not read
+    // A stored value that is live again, a stored one, a planted one.
+    p.set_text(hkcu, kRunSubkey, "Back", "back.exe");
+    store_record(startup_item_id("registry|HKCU|" + std::string(kRunSubkey) + "|Back"), "HKCU", kRunSubkey,
+                 "Back", "back.exe");
+    store_record("00000000000000aa", "HKCU", kRunOnceSubkey, "Moved", "moved.exe");
+    store_record("00000000000000bb", "HKLM64", "Software\\Classes\\exefile\\shell\\open\\command", "Planted",
+                 "evil.exe");
+    store_record("00000000000000cc", "HKLM", kRunSubkey, "BadRoot", "x.exe");
+    // Startup folder files and the file store.
+    write_file(p.user_startup() / "App.LNK", "shortcut");
+    write_file(p.user_startup() / "notes.txt", "text");
+    file_record("00000000000000dd", p.user_startup() / "Gone.lnk",
+                p.disabled_dir() / "00000000000000dd-Gone.lnk");
+    file_record("00000000000000ee", p.user_startup() / "Lost.lnk",
+                p.disabled_dir() / "00000000000000ee-Lost.lnk", false);
+    file_record("00000000000000ff", p.user_startup() / "Away.lnk", p.dir / "elsewhere" / "Away.lnk");
+    file_record("0000000000000011", p.programdata / "Microsoft" / "Away2.lnk",
+                p.disabled_dir() / "0000000000000011-Away2.lnk");
+
+    const auto items = enumerate_startup_items();
+    std::vector<std::string> shown;
+    for (const auto& i : items) shown.push_back((i.enabled ? "on  " : "off ") + i.name + " | " + i.source);
+    EXPECT_THAT(shown,
+                ElementsAre("on  App | 当前用户启动文件夹", "on  Back | 当前用户注册表 · Run",
+                            "on  Both | 系统注册表 64 位 · Run", "on  On | 当前用户注册表 · Run",
+                            "on  Once | 当前用户注册表 · RunOnce", "on  Plain | 当前用户注册表 · Run",
+                            "on  sync | 当前用户注册表 · Run", "off Both | 系统注册表 32 位 · Run",
+                            "off Gone | 当前用户启动文件夹", "off Moved | 当前用户注册表 · 已由本软件备份",
+                            "off Off | 当前用户注册表 · Run"));
+
+    const StartupItem* once = find_item(items, "Once", "当前用户注册表 · RunOnce");
+    ASSERT_NE(once, nullptr);
+    EXPECT_FALSE(once->approval);
+    EXPECT_TRUE(registry_location(*once).toggle_by_move);
+    EXPECT_EQ(once->id, startup_item_id("registry|HKCU|" + std::string(kRunOnceSubkey) + "|Once"));
+    EXPECT_EQ(registry_location(*once).disabled_id, once->id);
+
+    const StartupItem* both64 = find_item(items, "Both", "系统注册表 64 位 · Run");
+    const StartupItem* both32 = find_item(items, "Both", "系统注册表 32 位 · Run");
+    ASSERT_TRUE(both64 && both32);
+    EXPECT_NE(both64->id, both32->id);
+    EXPECT_EQ(both32->approval,
+              (StartupApprovalLocation{RegistryRoot::Hklm64, std::string(kApprovedRun32Subkey), "Both"}));
+    EXPECT_FALSE(registry_location(*both32).toggle_by_move);
+
+    const StartupItem* moved = find_item(items, "Moved", "当前用户注册表 · 已由本软件备份");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->id, "00000000000000aa");
+    EXPECT_EQ(moved->command, "moved.exe");
+    EXPECT_TRUE(registry_location(*moved).toggle_by_move);
+
+    const StartupItem* app = find_item(items, "App", "当前用户启动文件夹");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->command, (p.user_startup() / "App.LNK").string());
+    EXPECT_EQ(app->approval,
+              (StartupApprovalLocation{RegistryRoot::Hkcu, std::string(kApprovedFolderSubkey), "App.LNK"}));
+    const auto& app_loc = std::get<StartupFolderLocation>(app->location);
+    EXPECT_FALSE(app_loc.in_backup);
+    EXPECT_EQ(app_loc.backup_path, p.disabled_dir() / (app->id + "-App.LNK"));
+    EXPECT_EQ(app_loc.metadata_path, p.disabled_dir() / (app->id + ".json"));
+
+    const StartupItem* gone = find_item(items, "Gone", "当前用户启动文件夹");
+    ASSERT_NE(gone, nullptr);
+    const auto& gone_loc = std::get<StartupFolderLocation>(gone->location);
+    EXPECT_TRUE(gone_loc.in_backup);
+    EXPECT_EQ(gone_loc.path, p.user_startup() / "Gone.lnk");
+    EXPECT_EQ(gone_loc.metadata_path, p.disabled_dir() / "00000000000000dd.json");
+    EXPECT_EQ(gone->approval,
+              (StartupApprovalLocation{RegistryRoot::Hkcu, std::string(kApprovedFolderSubkey), "Gone.lnk"}));
+}
+
+TEST_F(StartupItemsTest, NothingToListAndUnknownFolders) {
+    EXPECT_THAT(enumerate_startup_items(), IsEmpty());
+    // Without APPDATA and PROGRAMDATA there are no startup folders to read.
+    write_file(p.user_startup() / "App.lnk", "shortcut");
+    p.env.unset("APPDATA");
+    p.env.unset("PROGRAMDATA");
+    EXPECT_THAT(startup_folders(), IsEmpty());
+    EXPECT_THAT(enumerate_startup_items(), IsEmpty());
+}
+
+TEST_F(StartupItemsTest, ApprovalBytesWrittenForDisableAndEnable) {
+    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "Tool", "tool.exe");
+    const StartupItem tool = only("Tool");
+    ASSERT_TRUE(tool.enabled);
+    auto plan = plan_startup_operation(tool, false);
+    ASSERT_TRUE(plan.operation);
+    EXPECT_FALSE(plan.elevated);
+    EXPECT_EQ(set_startup_item_state(*plan.operation), std::nullopt);
+    EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedRunSubkey, "Tool"), kDisabledBytes);
+    EXPECT_EQ(p.admin.query_value(RegistryRoot::Hkcu, kApprovedRunSubkey, "Tool").value.type,
+              regtype::kBinary);
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, kRunSubkey, "Tool"), "tool.exe") << "the Run value stays";
+    EXPECT_FALSE(only("Tool").enabled);
+
+    EXPECT_EQ(set_startup_item_state(StartupOperationApproved{*tool.approval, true}), std::nullopt);
+    EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedRunSubkey, "Tool"), test::kApprovalEnabledBytes);
+    EXPECT_TRUE(only("Tool").enabled);
+
+    // A clock before 1970 still writes 1970.
+    p.clock.set(std::chrono::system_clock::time_point(std::chrono::seconds(-86400)));
+    EXPECT_EQ(approval_state_bytes(false),
+              (Bytes{0x03, 0, 0, 0, 0x00, 0x80, 0x3e, 0xd5, 0xde, 0xb1, 0x9d, 0x01}));
+
+    // The machine's keys need the elevated helper.
+    const StartupApprovalLocation machine{RegistryRoot::Hklm64, std::string(kApprovedRunSubkey), "Tool"};
+    p.set_bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Other", test::kApprovalEnabledBytes);
+    EXPECT_EQ(write_approval_state(machine, false), os_error_text(oserr::kAccessDenied));
+    EXPECT_EQ(p.bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool"), std::nullopt);
+}
+
+// Forwards to a store; deleting one value name fails.
+class FailingDelete : public Registry {
+public:
+    FailingDelete(Registry& inner, std::string name, int code)
+        : inner_(inner), name_(std::move(name)), code_(code) {}
+    int check_key(RegistryRoot r, std::string_view p, RegistryAccess a) override {
+        return inner_.check_key(r, p, a);
+    }
+    int create_key(RegistryRoot r, std::string_view p, bool* c) override {
+        return inner_.create_key(r, p, c);
+    }
+    int delete_key(RegistryRoot r, std::string_view p) override { return inner_.delete_key(r, p); }
+    int delete_tree(RegistryRoot r, std::string_view p) override { return inner_.delete_tree(r, p); }
+    RegResult<RegistryValue> query_value(RegistryRoot r, std::string_view p, std::string_view n) override {
+        return inner_.query_value(r, p, n);
+    }
+    int set_value(RegistryRoot r, std::string_view p, std::string_view n, std::uint32_t t,
+                  const std::vector<std::uint8_t>& d) override {
+        return inner_.set_value(r, p, n, t, d);
+    }
+    int delete_value(RegistryRoot r, std::string_view p, std::string_view n) override {
+        return n == name_ ? code_ : inner_.delete_value(r, p, n);
+    }
+    RegResult<std::string> enum_subkey(RegistryRoot r, std::string_view p, std::uint32_t i) override {
+        return inner_.enum_subkey(r, p, i);
+    }
+    RegResult<RegistryValue> enum_value(RegistryRoot r, std::string_view p, std::uint32_t i) override {
+        return inner_.enum_value(r, p, i);
+    }
+    RegResult<RegistryKeyInfo> query_info(RegistryRoot r, std::string_view p) override {
+        return inner_.query_info(r, p);
+    }
+    RegResult<RegistryTree> read_tree(RegistryRoot r, std::string_view p) override {
+        return inner_.read_tree(r, p);
+    }
+
+private:
+    Registry& inner_;
+    std::string name_;
+    int code_;
+};
+
+TEST_F(StartupItemsTest, RegistryValueMovedIntoTheStoreAndBack) {
+    const std::string data = "\"C:\\Tool\\tool.exe\" -x";
+    p.set_text(RegistryRoot::Hkcu, kRunOnceSubkey, "Tool", data);
+    const StartupItem tool = only("Tool");
+    ASSERT_TRUE(tool.enabled);
+    const std::string entry = store_key(tool.id);
+
+    EXPECT_EQ(startup_operations(tool, false).message, "已禁用启动项：Tool");
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, entry, "Root"), "HKCU");
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, entry, "Subkey"), std::string(kRunOnceSubkey));
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, entry, "Name"), "Tool");
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, entry, "Value"), data);
+    EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kRunOnceSubkey, "Tool"), std::nullopt);
+
+    const StartupItem stored = only("Tool");
+    EXPECT_FALSE(stored.enabled);
+    EXPECT_EQ(stored.source, "当前用户注册表 · 已由本软件备份");
+    EXPECT_EQ(stored.id, tool.id);
+    const StartupUpdate back = startup_operations(stored, true);
+    EXPECT_TRUE(back.ok);
+    EXPECT_EQ(back.message, "已启用启动项：Tool");
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, kRunOnceSubkey, "Tool"), data);
+    EXPECT_FALSE(p.key_exists(RegistryRoot::Hkcu, entry));
+    ASSERT_EQ(back.items.size(), 1u);
+    EXPECT_EQ(back.items[0], tool);
+
+    // The value cannot be deleted: the store entry is rolled back.
+    FailingDelete failing(p.user, "Tool", oserr::kAccessDenied);
+    set_registry_for_testing(&failing);
+    EXPECT_EQ(set_startup_item_state(*plan_startup_operation(tool, false).operation),
+              os_error_text(oserr::kAccessDenied));
+    EXPECT_FALSE(p.key_exists(RegistryRoot::Hkcu, entry));
+    EXPECT_EQ(p.text(RegistryRoot::Hkcu, kRunOnceSubkey, "Tool"), data);
+
+    // A value already gone counts as moved.
+    set_registry_for_testing(&p.user);
+    p.admin.delete_value(RegistryRoot::Hkcu, kRunOnceSubkey, "Tool");
+    EXPECT_EQ(set_startup_item_state(*plan_startup_operation(tool, false).operation), std::nullopt);
+    EXPECT_TRUE(p.key_exists(RegistryRoot::Hkcu, entry));
+}
+
+TEST_F(StartupItemsTest, StartupFileMovedIntoTheFileStoreAndBack) {
+    const fs::path file = p.user_startup() / "App.lnk";
+    write_file(file, "shortcut");
+    const StartupItem app = only("App");
+    const auto& loc = std::get<StartupFolderLocation>(app.location);
+    StartupOperationFolderBackup op{app.id,          app.name,          app.source,   loc.path,
+                                    loc.backup_path, loc.metadata_path, app.approval, false};
+
+    // A link planted at the record's place is not written through.
+    fs::create_directories(p.disabled_dir());
+    write_file(p.dir / "victim", "keep");
+    fs::create_symlink(p.dir / "victim", loc.metadata_path);
+    EXPECT_TRUE(set_startup_item_state(op));
+    EXPECT_EQ(read_file(p.dir / "victim"), "keep");
+    EXPECT_EQ(read_file(file), "shortcut");
+    fs::remove(loc.metadata_path);
+
+    EXPECT_EQ(set_startup_item_state(op), std::nullopt);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(read_file(loc.backup_path), "shortcut");
+    EXPECT_EQ(read_file(loc.metadata_path),
+              "{\n  \"id\": \"" + app.id + "\",\n  \"name\": \"App\",\n  \"source\": \"" + app.source +
+                  "\",\n  \"original_path\": \"" + file.string() + "\",\n  \"backup_path\": \"" +
+                  loc.backup_path.string() + "\"\n}");
+    EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedFolderSubkey, "App.lnk"), std::nullopt)
+        << "moving a file leaves its state alone";
+    EXPECT_EQ(set_startup_item_state(op), std::string(kStartupFileMissing));
+
+    const StartupItem stored = only("App");
+    EXPECT_FALSE(stored.enabled);
+    EXPECT_TRUE(std::get<StartupFolderLocation>(stored.location).in_backup);
+
+    // A file of the same name has appeared: the backup is kept.
+    write_file(file, "newer");
+    EXPECT_EQ(startup_operations(stored, true).message, kRestoreTargetTaken);
+    EXPECT_EQ(read_file(file), "newer");
+    EXPECT_EQ(read_file(loc.backup_path), "shortcut");
+    EXPECT_TRUE(fs::exists(loc.metadata_path));
+
+    fs::remove(file);
+    const StartupUpdate back = startup_operations(stored, true);
+    EXPECT_EQ(back.message, "已启用启动项：App");
+    EXPECT_EQ(read_file(file), "shortcut");
+    EXPECT_THAT(file_names(p.disabled_dir()), IsEmpty());
+    EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedFolderSubkey, "App.lnk"), test::kApprovalEnabledBytes);
+    EXPECT_EQ(set_startup_item_state(StartupOperationFolderBackup{
+                  op.id, op.name, op.source, op.path, op.backup_path, op.metadata_path, std::nullopt, true}),
+              std::string(kRestoreTargetTaken));
+    fs::remove(file);
+    EXPECT_EQ(set_startup_item_state(StartupOperationFolderBackup{
+                  op.id, op.name, op.source, op.path, op.backup_path, op.metadata_path, std::nullopt, true}),
+              std::string(kBackupMissing));
+}
+
+TEST_F(StartupItemsTest, HelperRulesForEachOperation) {
+    const StartupApprovalLocation run{RegistryRoot::Hklm64, std::string(kApprovedRunSubkey), "Tool"};
+    const fs::path common = p.common_startup() / "App.lnk";
+    const fs::path backup = p.disabled_dir() / "id-App.lnk";
+    const fs::path meta = p.disabled_dir() / "id.json";
+    auto folder = [&](fs::path path, fs::path b, fs::path m) {
+        return StartupOperation{
+            StartupOperationFolderBackup{"id", "App", "s", path, b, m, std::nullopt, true}};
+    };
+    auto reg = [&](RegistryRoot root, std::string subkey, std::string id) {
+        return StartupOperation{
+            StartupOperationRegistryBackup{root, subkey, "Tool", "t.exe", id, std::nullopt, true}};
+    };
+    struct Case {
+        StartupOperation op;
+        bool allowed;
+    } cases[] = {
+        {StartupOperationApproved{run, false}, true},
+        {StartupOperationApproved{{RegistryRoot::Hklm64, std::string(kApprovedRun32Subkey), "T"}, true},
+         true},
+        {StartupOperationApproved{{RegistryRoot::Hkcu, std::string(kApprovedFolderSubkey), "a.lnk"}, true},
+         true},
+        {StartupOperationApproved{{RegistryRoot::Hklm64, std::string(kRunSubkey), "Tool"}, true}, false},
+        {StartupOperationApproved{{RegistryRoot::Hklm64, std::string(kApprovedRunSubkey) + "\\x", "T"}, true},
+         false},
+        {StartupOperationApproved{{RegistryRoot::Hklm64, std::string(kApprovedRunSubkey), "a\\b"}, true},
+         false},
+        {reg(RegistryRoot::Hklm64, std::string(kRunSubkey), "id"), true},
+        {reg(RegistryRoot::Hklm32, std::string(kPolicyRunSubkey), "id"), true},
+        {reg(RegistryRoot::Hklm64, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "id"), false},
+        {reg(RegistryRoot::Hklm64, std::string(kRunSubkey) + "\\Sub", "id"), false},
+        {reg(RegistryRoot::Hkcu, std::string(kRunSubkey), ""), false},
+        {reg(RegistryRoot::Hkcu, std::string(kRunSubkey), "a\\b"), false},
+        {StartupOperationRegistryBackup{
+             RegistryRoot::Hkcu, std::string(kRunSubkey), "T", "t", "id",
+             StartupApprovalLocation{RegistryRoot::Hklm64, "Software\\Classes", "T"}, true},
+         false},
+        {folder(common, backup, meta), true},
+        {folder(p.user_startup() / "a.lnk", backup, meta), true},
+        {folder(p.programdata / "App.lnk", backup, meta), false},
+        {folder(p.common_startup() / "sub" / "App.lnk", backup, meta), false},
+        {folder(p.common_startup() / ".." / "App.lnk", backup, meta), false},
+        {folder(common, p.dir / "elsewhere" / "App.lnk", meta), false},
+        {folder(common, p.disabled_dir() / ".." / "App.lnk", meta), false},
+        {folder(common, backup, p.local / "brenvo" / "id.json"), false},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = startup_operation_refusal(c.op);
+        EXPECT_EQ(!refusal, c.allowed) << *serialize_startup_operation(c.op).json;
+        if (refusal) EXPECT_THAT(*refusal, StartsWith("拒绝执行："));
+        if (refusal) EXPECT_EQ(set_startup_item_state_checked(c.op), refusal);
+    }
+}
+
+TEST(StartupJson, FormatsOfTheRecords) {
+    const StartupOperation approved{StartupOperationApproved{
+        {RegistryRoot::Hklm64, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run",
+         "Tool"},
+        false}};
+    const std::string text =
+        R"({"Approved":{"approval":{"root":"Hklm64","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run","value_name":"Tool"},"enabled":false}})";
+    EXPECT_EQ(serialize_startup_operation(approved).json, text);
+    EXPECT_EQ(parse_startup_operation(text).operation, approved);
+
+    // An absent approval is null, and null reads back as absent.
+    auto folder = parse_startup_operation(
+        R"({"FolderBackup":{"enabled":true,"approval":null,"metadata_path":"/d/x.json","backup_path":"/d/x-a.lnk","path":"/s/a.lnk","source":"s","name":"a","id":"x","extra":[]}})");
+    ASSERT_TRUE(folder.operation) << folder.error;
+    const auto& f = std::get<StartupOperationFolderBackup>(*folder.operation);
+    EXPECT_EQ(f.approval, std::nullopt);
+    EXPECT_EQ(f.path, "/s/a.lnk");
+    EXPECT_TRUE(f.enabled);
+    EXPECT_THAT(serialize_startup_operation(*folder.operation).json.value_or(""),
+                ::testing::HasSubstr("\"approval\":null"));
+
+    // The record beside a moved file; a record lacking a key is no record.
+    const StartupFolderBackup record{"x", "应用", "公共启动文件夹", "/s/a.lnk", "/d/x-a.lnk"};
+    EXPECT_EQ(
+        serialize_startup_folder_backup(record).json,
+        "{\n  \"id\": \"x\",\n  \"name\": \"应用\",\n  \"source\": \"公共启动文件夹\",\n  \"original_path\": "
+        "\"/s/a.lnk\",\n  \"backup_path\": \"/d/x-a.lnk\"\n}");
+    EXPECT_EQ(parse_startup_folder_backup(*serialize_startup_folder_backup(record).json), record);
+    EXPECT_EQ(parse_startup_folder_backup(R"({"id":"x","name":"a","source":"s","original_path":"/s/a"})"),
+              std::nullopt);
+    EXPECT_EQ(parse_startup_folder_backup(
+                  R"({"id":1,"name":"a","source":"s","original_path":"/s/a","backup_path":"b"})"),
+              std::nullopt);
+    EXPECT_FALSE(serialize_startup_folder_backup({"x", "a", "s", "/s/\xFF", "/d/b"}).json);
+
+    // The helper's answer.
+    auto answer = parse_elevated_startup_result(R"({"message":"启动项状态已更新","success":true,"more":1})");
+    ASSERT_TRUE(answer.result) << answer.error;
+    EXPECT_TRUE(answer.result->success);
+    EXPECT_EQ(answer.result->message, "启动项状态已更新");
+    EXPECT_THAT(parse_elevated_startup_result(R"({"success":"yes","message":""})").error,
+                StartsWith("invalid type"));
+    EXPECT_THAT(parse_elevated_startup_result(R"({"success":true})").error, StartsWith("missing field"));
+}
+
+// ---- The page's handlers
+
+class RecordingShell : public Shell {
+public:
+    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
+                               const std::string&, int) override {
+        opened.push_back(verb + " " + file);
+        return {42, 0};
+    }
+    std::vector<std::string> opened;
+};
+
+class StartupPageTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        set_shell_for_testing(&shell);
+        h.install_handlers();
+    }
+    void TearDown() override { set_shell_for_testing(nullptr); }
+    void load() {
+        h.window->fire_load_startup_items();
+        h.settle();
+    }
+    std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
+
+    test::StartupProfile p;
+    RecordingShell shell;
+};
+
+TEST_F(StartupPageTest, LoadSwitchAndReload) {
+    load();
+    EXPECT_EQ(h.state()->status_text, "未发现启动项");
+    EXPECT_TRUE(h.state()->startup_loaded);
+
+    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "Tool", "tool.exe");
+    write_file(p.user_startup() / "App.lnk", "shortcut");
+    h.window->fire_load_startup_items();
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_EQ(h.window->get_busy_text(), "正在加载启动项...");
+    EXPECT_EQ(h.state()->cleanup_tool, 6u);
+    h.settle();
+    EXPECT_EQ(h.state()->status_text, "已加载 2 个启动项");
+    EXPECT_EQ(last_log(), "INFO 已加载 2 个启动项");
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    ASSERT_EQ(h.window->get_startup_rows().size(), 2u);
+
+    // Row 1 is the Run value (names sort App, Tool).
+    h.window->fire_set_startup_item_enabled(1, false);
+    EXPECT_EQ(h.window->get_busy_text(), "正在更新启动项...");
+    h.settle();
+    EXPECT_EQ(h.state()->status_text, "已禁用启动项：Tool");
+    EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedRunSubkey, "Tool"), kDisabledBytes);
+    EXPECT_EQ(h.window->get_startup_rows()[1].state_text, "已禁用");
+
+    h.window->fire_set_startup_item_enabled(1, false);
+    h.settle();
+    EXPECT_EQ(h.state()->status_text, "Tool 状态未变化");
+    EXPECT_EQ(h.window->get_startup_rows().size(), 2u);
+    h.window->fire_set_startup_item_enabled(7, true);  // no such row
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    EXPECT_EQ(h.threads_started(), 4u);
+}
+
+TEST_F(StartupPageTest, FailedSwitchKeepsTheList) {
+    p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
+    load();
+    ElevatedStartupOptions options;
+    options.executable = [] { return std::variant<std::string, OsError>(OsError{oserr::kFileNotFound}); };
+    set_elevated_startup_options_for_testing(options);
+    h.window->fire_set_startup_item_enabled(0, false);
+    h.settle();
+    set_elevated_startup_options_for_testing(std::nullopt);
+    EXPECT_EQ(h.state()->status_text, "启动项更新失败");
+    EXPECT_EQ(last_log(), "ERROR 启动项更新失败：获取程序路径失败：" + os_error_text(oserr::kFileNotFound));
+    ASSERT_EQ(h.state()->startup_items.size(), 1u);
+    EXPECT_TRUE(h.state()->startup_items[0].enabled);
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+}
+
+TEST_F(StartupPageTest, OpenLocation) {
+    p.env.map_drive('C', p.dir / "c");
+    write_file(p.dir / "c" / "Tools" / "tool.exe", "");
+    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "A Tool", "\"C:\\Tools\\tool.exe\" /q");
+    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "B Gone", "C:\\Gone\\gone.exe");
+    StartupFolderBackup r{"00000000000000dd", "C File", "当前用户启动文件夹",
+                          (p.user_startup() / "c.lnk").string(),
+                          (p.disabled_dir() / "00000000000000dd-c.lnk").string()};
+    write_file(p.disabled_dir() / "00000000000000dd.json", *serialize_startup_folder_backup(r).json);
+    write_file(p.disabled_dir() / "00000000000000dd-c.lnk", "");
+    load();
+    ASSERT_EQ(h.state()->startup_items.size(), 3u);
+
+    h.window->fire_open_startup_location(0);
+    EXPECT_EQ(h.state()->status_text, "已打开启动项位置：A Tool");
+    EXPECT_EQ(last_log(), "INFO 已打开启动项位置：A Tool");
+    h.window->fire_open_startup_location(1);
+    EXPECT_EQ(h.state()->status_text, "打开启动项位置失败");
+    EXPECT_EQ(last_log(), "ERROR 打开启动项位置失败：未找到可打开的位置");
+    // A disabled file in the file store: its folder there.
+    h.window->fire_open_startup_location(2);
+    EXPECT_EQ(h.state()->status_text, "已打开启动项位置：C File");
+    h.window->fire_open_startup_location(3);
+    EXPECT_THAT(shell.opened,
+                ElementsAre("open " + (p.dir / "c" / "Tools").string(), "open " + p.disabled_dir().string()));
+}
+
+}  // namespace
+}  // namespace brenvo
