@@ -219,13 +219,16 @@ protected:
         set_registry_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
     }
+    WindowedOptions options() {
+        WindowedOptions o;
+        o.tray = &tray;
+        o.start_shortcut_poller = false;
+        o.thread_starter = [](std::function<void()>, std::string&) { return true; };  // no worker runs
+        return o;
+    }
     void start() {
         ASSERT_EQ(session.load(), std::nullopt);
-        WindowedOptions options;
-        options.tray = &tray;
-        options.start_shortcut_poller = false;
-        options.thread_starter = [](std::function<void()>, std::string&) { return true; };  // no worker runs
-        session.setup(options);
+        session.setup(options());
     }
     void close_request_from_the_window_manager() {
         // As the platform delivers it (sendEvent would clear the flag).
@@ -252,11 +255,7 @@ TEST_F(SessionTest, WindowIsShownOnlyAfterTheSetupFilledIt) {
     EXPECT_FALSE(window->isExposed());
     EXPECT_EQ(session.port().get_busy_text(), "");
 
-    WindowedOptions options;
-    options.tray = &tray;
-    options.start_shortcut_poller = false;
-    options.thread_starter = [](std::function<void()>, std::string&) { return true; };
-    session.setup(options);
+    session.setup(options());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(session.port().get_busy_text(), "就绪");
     session.show();

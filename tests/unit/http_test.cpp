@@ -30,6 +30,15 @@ protected:
         EXPECT_TRUE(r.error.empty()) << r.error;
         return std::move(r.client);
     }
+
+    // A GET of `path` from `server`, its certificate trusted.
+    static HttpSendResult get(const LocalHttpsServer& server, const std::string& path = "/api") {
+        EXPECT_TRUE(server.ok()) << server.error();
+        set_http_trusted_ca_for_testing(server.ca_file());
+        HttpRequest req;
+        req.url = server.url(path);
+        return client()->send(req);
+    }
 };
 
 TEST_F(HttpTest, PostSendsExactlyTheBodyAndHeaderGivenAndReadsTheReply) {
@@ -149,11 +158,7 @@ TEST_F(HttpTest, TrustedCertificateForAnotherNameIsRefused) {
     for (const char* names : {"DNS:other.brenvo.localhost", "DNS:localhost", "IP:127.0.0.2"}) {
         SCOPED_TRACE(names);
         LocalHttpsServer server([](const RecordedRequest&) { return ScriptedReply{}; }, names);
-        ASSERT_TRUE(server.ok()) << server.error();
-        set_http_trusted_ca_for_testing(server.ca_file());
-        HttpRequest req;
-        req.url = server.url("/api");
-        auto sent = client()->send(req);
+        auto sent = get(server);
         EXPECT_FALSE(sent.response);
         EXPECT_NE(sent.error.find("certificate"), std::string::npos) << sent.error;
         EXPECT_TRUE(server.requests().empty());
@@ -184,11 +189,7 @@ TEST_F(HttpTest, BodyPastTheLimitFailsWithoutBeingReadWhole) {
             r.endless = c.endless;
             return r;
         });
-        ASSERT_TRUE(server.ok()) << server.error();
-        set_http_trusted_ca_for_testing(server.ca_file());
-        HttpRequest req;
-        req.url = server.url("/api");
-        auto sent = client()->send(req);
+        auto sent = get(server);
         ASSERT_TRUE(sent.response) << sent.error;
         HttpBodyResult body = read_http_body(*sent.response, 2048, 1000);
         EXPECT_TRUE(body.too_large);
@@ -203,11 +204,7 @@ TEST_F(HttpTest, BodyPastTheLimitFailsWithoutBeingReadWhole) {
         r.body_writes = 3;
         return r;
     });
-    ASSERT_TRUE(exact.ok()) << exact.error();
-    set_http_trusted_ca_for_testing(exact.ca_file());
-    HttpRequest req;
-    req.url = exact.url("/api");
-    auto sent = client()->send(req);
+    auto sent = get(exact);
     ASSERT_TRUE(sent.response) << sent.error;
     HttpBodyResult body = read_http_body(*sent.response, 2048, 1000);
     EXPECT_EQ(body.error, "");

@@ -258,6 +258,19 @@ protected:
         set_http_trusted_ca_for_testing("");
     }
 
+    // A server answering every download with `body`, with trusted installers.
+    std::unique_ptr<LocalHttpsServer> serve_trusted(const std::string& body, int trickle_ms = 0) {
+        auto server = std::make_unique<LocalHttpsServer>([body, trickle_ms](const RecordedRequest&) {
+            ScriptedReply r;
+            r.body = body;
+            r.trickle_ms = trickle_ms;
+            return r;
+        });
+        EXPECT_TRUE(server->ok()) << server->error();
+        set_signature_verifier_for_testing(&verifier);
+        return server;
+    }
+
     DownloadJob job_for(const LocalHttpsServer& server, const std::string& version = "1.2.0") {
         set_http_trusted_ca_for_testing(server.ca_file());
         DownloadJob job;
@@ -270,6 +283,7 @@ protected:
 
     test::TempDir temp;
     std::vector<std::vector<std::string>> started;
+    TrustingVerifier verifier;
 };
 
 std::string installer_bytes(std::size_t n) {
@@ -317,14 +331,7 @@ TEST_F(UpdateDownloadTest, VerifiedInstallerGetsItsScriptStartedWithProgressInSt
 }
 
 TEST_F(UpdateDownloadTest, FilesGoIntoAFolderOfOurOwnWhatEverIsPlantedInTheTemporaryFolder) {
-    LocalHttpsServer server([&](const RecordedRequest&) {
-        ScriptedReply r;
-        r.body = "MZ signed";
-        return r;
-    });
-    ASSERT_TRUE(server.ok()) << server.error();
-    TrustingVerifier verifier;
-    set_signature_verifier_for_testing(&verifier);
+    auto server = serve_trusted("MZ signed");
     ProgressLog progress;
     namespace fs = std::filesystem;
     // Links under the old fixed names and under the folder's name, pointing at
@@ -335,7 +342,7 @@ TEST_F(UpdateDownloadTest, FilesGoIntoAFolderOfOurOwnWhatEverIsPlantedInTheTempo
     fs::create_symlink(victim / "precious.txt", temp / "brenvo_install_1.2.0.bat");
     fs::create_symlink(victim.path(), temp / "brenvo-update");
 
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
     EXPECT_EQ(test::read_file(victim / "precious.txt"), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(victim.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_symlink(temp / "brenvo-update"));
@@ -353,49 +360,35 @@ TEST_F(UpdateDownloadTest, FilesGoIntoAFolderOfOurOwnWhatEverIsPlantedInTheTempo
 }
 
 TEST_F(UpdateDownloadTest, OurFolderIsReusedOnlyWhileNobodyElseMayWriteIntoIt) {
-    LocalHttpsServer server([&](const RecordedRequest&) {
-        ScriptedReply r;
-        r.body = "MZ again";
-        return r;
-    });
-    ASSERT_TRUE(server.ok()) << server.error();
-    TrustingVerifier verifier;
-    set_signature_verifier_for_testing(&verifier);
+    auto server = serve_trusted("MZ again");
     ProgressLog progress;
     namespace fs = std::filesystem;
     // Made by the first attempt, owner-only; a second attempt replaces its
     // installer and a link planted inside is removed, not followed.
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
     const fs::path own = temp / "brenvo-update";
     EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
     test::TempDir victim;
     test::write_file(victim / "precious.txt", "keep me");
     fs::remove(own / "brenvo_update_1.2.0.exe");
     fs::create_symlink(victim / "precious.txt", own / "brenvo_update_1.2.0.exe");
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
     EXPECT_EQ(verifier.checked.at(1), own / "brenvo_update_1.2.0.exe");
     EXPECT_FALSE(fs::is_symlink(own / "brenvo_update_1.2.0.exe"));
     EXPECT_EQ(test::read_file(victim / "precious.txt"), "keep me");
 
     // Opened to others, it is not ours any more: a fresh folder is made.
     fs::permissions(own, fs::perms::all);
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
     EXPECT_NE(verifier.checked.at(2).parent_path(), own);
     EXPECT_EQ(verifier.checked.at(2).parent_path().parent_path(), temp.path());
 }
 
 TEST_F(UpdateDownloadTest, DownloadTimesOutPerReadNotAsAWhole) {
-    LocalHttpsServer server([&](const RecordedRequest&) {
-        ScriptedReply r;
-        r.body = "MZ-slow-but-steady";  // 18 bytes, 50 ms apart: longer than one time-out
-        r.trickle_ms = 50;
-        return r;
-    });
-    ASSERT_TRUE(server.ok()) << server.error();
-    TrustingVerifier verifier;
-    set_signature_verifier_for_testing(&verifier);
+    // 18 bytes, 50 ms apart: longer than one time-out.
+    auto server = serve_trusted("MZ-slow-but-steady", 50);
     ProgressLog progress;
-    DownloadJob job = job_for(server);
+    DownloadJob job = job_for(*server);
     job.timeout = std::chrono::milliseconds(400);
     EXPECT_EQ(download_and_install_update(job, progress.sink()), "");
     EXPECT_EQ(test::read_file(temp / "brenvo-update/brenvo_update_1.2.0.exe"), "MZ-slow-but-steady");
