@@ -18,6 +18,7 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins
   fonts-noto-cjk
   xvfb xauth x11-utils python3 tzdata
+  dbus-daemon
 )
 
 missing=()

@@ -3,11 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "app/windowed_app.h"
 #include "backend/helper_modes.h"
 #include "core/settings.h"
-#include "app/windowed_app.h"
+#include "platform/win_env.h"
 
 int main(int argc, char** argv) {
+    // The Windows environment of a run on this machine (a fixture profile),
+    // for the window and the helpers alike. A file that cannot be used is
+    // left out whole, and said so.
+    if (auto problem = brenvo::load_windows_environment())
+        std::fprintf(stderr, "Warning: 已忽略 Windows 环境表 %s\n", problem->c_str());
+
     // The elevated helpers decide before anything of the UI exists: they
     // never create a window and end with their own exit code.
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

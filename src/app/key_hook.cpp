@@ -5,7 +5,6 @@
 #include <chrono>
 
 namespace brenvo {
-namespace {
 
 HookKey hook_key(int key) {
     switch (key) {
@@ -19,6 +18,8 @@ HookKey hook_key(int key) {
     }
 }
 
+namespace {
+
 std::chrono::nanoseconds monotonic_now() {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
@@ -27,6 +28,7 @@ std::chrono::nanoseconds monotonic_now() {
 
 KeyHook::KeyHook(QWindow* window, KeyHookActions actions, QObject* parent)
     : QObject(parent), window_(window), actions_(std::move(actions)) {
+    if (!actions_.now) actions_.now = monotonic_now;
     if (!window) return;
     window->installEventFilter(this);
     connect(window, &QWindow::screenChanged, this, [this](QScreen*) {
@@ -44,7 +46,7 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            tap = taps_.key_press(hook_key(key->key()), key->isAutoRepeat(), monotonic_now());
+            tap = taps_.key_press(hook_key(key->key()), key->isAutoRepeat(), actions_.now());
             break;
         }
         case QEvent::KeyRelease: {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
+#include <chrono>
 #include <functional>
 
 #include "backend/shortcuts.h"
@@ -15,7 +16,13 @@ struct KeyHookActions {
     std::function<void(ShortcutEvent)> double_tap;
     // A resize of the window or a move to a screen with another scale.
     std::function<void()> frame_changed;
+    // The monotonic clock the presses are timed on (empty: the steady clock).
+    std::function<std::chrono::nanoseconds()> now;
 };
+
+// The hook's key for a Qt key: either Alt (AltGr is the right Alt key on
+// layouts that give it that role), either Ctrl, or another key.
+HookKey hook_key(int qt_key);
 
 class KeyHook : public QObject {
     Q_OBJECT

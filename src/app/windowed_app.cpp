@@ -1,22 +1,26 @@
 #include "app/windowed_app.h"
 
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "app/close_request.h"
+#include "app/key_hook.h"
 #include "backend/app_setup.h"
 #include "backend/desktop_handlers.h"
 #include "backend/shortcuts.h"
-#include "app/key_hook.h"
+#include "backend/update_flow.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_file_manager.h"
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_tray.h"
 #include "theme.h"
@@ -30,76 +34,170 @@ Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
 namespace brenvo {
 namespace {
 
-int fail(const char* what) {
-    std::fprintf(stderr, "Error: %s\n", what);
+int fail(const std::string& what) {
+    std::fprintf(stderr, "Error: %s\n", what.c_str());
     return 1;
+}
+
+// Qt ends the process with abort() on a fatal failure of its own, the
+// platform that cannot start without a display first of all. The program's
+// rule for a failing UI toolkit is "Error: " and the text, exit code 1.
+QtMessageHandler g_previous_handler = nullptr;
+
+void message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (g_previous_handler) {
+            g_previous_handler(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+        }
+        return;
+    }
+    std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+QIcon program_logo() {
+    return QIcon(QStringLiteral(":/Brenvo/assets/logo.png"));
 }
 
 }  // namespace
 
+struct WindowedSession::Parts {
+    QtEventLoop loop;
+    std::shared_ptr<ui::MainWindow> port = std::make_shared<ui::MainWindow>();
+    ui::WindowLogic logic{*port, loop};
+    ui::MainWindowAdapter adapter{*port};
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    std::shared_ptr<QtNativeWindow> native;
+    std::unique_ptr<QtTrayFacility> qt_tray;
+    QtClipboard clipboard;
+    DbusFileManager file_manager;
+    AppRuntime runtime;
+    std::unique_ptr<KeyHook> key_hook;
+    std::unique_ptr<CloseRequestFilter> close_filter;
+    bool torn_down = false;
+};
+
+WindowedSession::WindowedSession() : p_(std::make_unique<Parts>()) {
+    p_->logic.set_theme_dark_sink([](bool dark) {
+        if (auto* theme = ui::ThemeGlobal::instance()) theme->set_dark(dark);
+    });
+    ui::MainWindowAdapter::set_instance(&p_->adapter);
+}
+
+// The members go in reverse: the hooks, then the QML tree before the adapter
+// it binds to, the adapter before the port, the loop last.
+WindowedSession::~WindowedSession() {
+    teardown();
+}
+
+std::optional<std::string> WindowedSession::load() {
+    // The module's files are compiled into the program under qrc:/Brenvo/.
+    p_->engine.addImportPath(QStringLiteral("qrc:/"));
+    // The window is shown once the setup has filled it, not while it loads.
+    p_->engine.setInitialProperties({{QStringLiteral("visible"), false}});
+    p_->engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+    if (p_->engine.rootObjects().isEmpty()) return std::string("创建主窗口失败");
+    p_->window = qobject_cast<QQuickWindow*>(p_->engine.rootObjects().first());
+    if (!p_->window) return std::string("主窗口不是顶层窗口");
+    p_->native = std::make_shared<QtNativeWindow>(p_->window);
+    return std::nullopt;
+}
+
+void WindowedSession::setup(const WindowedOptions& options) {
+    set_clipboard(&p_->clipboard);
+    set_file_manager(&p_->file_manager);
+    TrayFacility* tray = options.tray;
+    if (!tray) {
+        p_->qt_tray = std::make_unique<QtTrayFacility>(program_logo());
+        tray = p_->qt_tray.get();
+    }
+    AppSetupInput input;
+    input.window = p_->port;
+    input.loop = &p_->loop;
+    input.native_window = p_->native;
+    input.tray = tray;
+    input.start_shortcut_poller = options.start_shortcut_poller;
+    input.thread_starter = options.thread_starter;
+    p_->runtime = app_setup(input);
+
+    Backend backend = p_->runtime.backend;
+    std::weak_ptr<WindowShell> weak_shell = p_->runtime.shell;
+    std::weak_ptr<QtNativeWindow> weak_native = p_->native;
+    p_->key_hook = std::make_unique<KeyHook>(
+        p_->window, KeyHookActions{
+                        [backend](ShortcutEvent e) { run_shortcut_action(backend, e); },
+                        [weak_shell, weak_native] {
+                            auto s = weak_shell.lock();
+                            auto n = weak_native.lock();
+                            if (s && n) s->apply_window_frame(n->is_maximized(), false);
+                        },
+                        {},
+                    });
+    std::weak_ptr<ui::MainWindow> weak_port = p_->port;
+    p_->close_filter = std::make_unique<CloseRequestFilter>(p_->window, [weak_port] {
+        if (auto w = weak_port.lock()) w->fire_close_window();
+    });
+}
+
+void WindowedSession::show() {
+    if (p_->window) p_->window->show();
+}
+
+void WindowedSession::teardown() {
+    if (p_->torn_down) return;
+    p_->torn_down = true;
+    if (p_->window) p_->window->hide();
+    // Nothing a worker posts from now on may run, the window's own timers
+    // stop, and the tray icon goes, before the window and its globals go.
+    if (p_->runtime.backend.ui) p_->runtime.backend.ui->detach();
+    p_->loop.stop();
+    if (p_->runtime.shell) p_->runtime.shell->remove_tray_icon();
+    set_window_shell(nullptr);
+    set_update_frame(nullptr);
+    set_clipboard(nullptr);
+    set_file_manager(nullptr);
+}
+
+QQuickWindow* WindowedSession::window() const {
+    return p_->window;
+}
+
+QtEventLoop& WindowedSession::loop() {
+    return p_->loop;
+}
+
+ui::MainWindow& WindowedSession::port() {
+    return *p_->port;
+}
+
+const AppRuntime& WindowedSession::runtime() const {
+    return p_->runtime;
+}
+
 int run_ui_mode(int argc, char** argv) {
+    g_previous_handler = qInstallMessageHandler(message_handler);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QIcon logo(QStringLiteral(":/Brenvo/assets/logo.png"));
-    QApplication::setWindowIcon(logo);
+    QApplication::setWindowIcon(program_logo());
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(14);
     QApplication::setFont(font);
 
-    QtEventLoop loop;
-    auto port = std::make_shared<ui::MainWindow>();
-    ui::WindowLogic logic(*port, loop);
-    logic.set_theme_dark_sink([](bool dark) {
-        if (auto* theme = ui::ThemeGlobal::instance()) theme->set_dark(dark);
-    });
-    ui::MainWindowAdapter adapter(*port);
-    ui::MainWindowAdapter::set_instance(&adapter);
-
-    QQmlApplicationEngine engine;
-    // The module's files are compiled into the program under qrc:/Brenvo/.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return fail("创建主窗口失败");
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (!window) return fail("主窗口不是顶层窗口");
-
-    auto native = std::make_shared<QtNativeWindow>(window);
-    QtTrayFacility tray(logo);
-    QtClipboard clip;
-    set_clipboard(&clip);
-
-    AppSetupInput input;
-    input.window = port;
-    input.loop = &loop;
-    input.native_window = native;
-    input.tray = &tray;
-    AppRuntime rt = app_setup(input);
-
-    Backend backend = rt.backend;
-    std::weak_ptr<WindowShell> weak_shell = rt.shell;
-    std::weak_ptr<QtNativeWindow> weak_native = native;
-    KeyHook hook(window, KeyHookActions{
-                             [backend](ShortcutEvent e) { run_shortcut_action(backend, e); },
-                             [weak_shell, weak_native] {
-                                 auto s = weak_shell.lock();
-                                 auto n = weak_native.lock();
-                                 if (s && n) s->apply_window_frame(n->is_maximized(), false);
-                             },
-                         });
-
-    window->show();
-    int rc = app.exec();
-    window->hide();
-
-    // Teardown: nothing a worker posts from now on may run, the tray icon
-    // goes, and the window's own timers stop before the window is dropped.
-    rt.backend.ui->detach();
-    loop.stop();
-    rt.shell->remove_tray_icon();
-    set_window_shell(nullptr);
-    set_clipboard(nullptr);
+    int rc = 0;
+    {
+        WindowedSession session;
+        if (auto error = session.load()) return fail(*error);
+        session.setup();
+        session.show();
+        rc = app.exec();
+        session.teardown();
+    }
     return rc == 0 ? 0 : 1;
 }
 

@@ -1,11 +1,57 @@
 #pragma once
+// The windowed program: the software renderer, the main window with its
+// adapter, the application setup, the event loop and the teardown.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backend/app_setup.h"
+
+class QQuickWindow;
 
 namespace brenvo {
 
-// The windowed program: the software renderer, the main window with its
-// adapter, the application setup, the event loop and the teardown. Returns
-// the process exit code: 0 after the loop ended, 1 when the UI toolkit
-// failed (after writing "Error: " and the failure to standard error).
+class QtEventLoop;
+
+// Returns the process exit code: 0 after the loop ended, 1 when the UI
+// toolkit failed (after writing "Error: " and the failure to standard error),
+// a failure of its platform (no display) included.
 int run_ui_mode(int argc, char** argv);
+
+struct WindowedOptions {
+    TrayFacility* tray = nullptr;  // nullptr: the desktop's tray through Qt
+    bool start_shortcut_poller = true;
+    ThreadStarter thread_starter;  // empty: real threads
+};
+
+// The main window's life in the start-up order, one step per call: the port
+// with its logic and adapter (on construction), the QML window loaded hidden
+// (load), the application setup with the window's event hooks (setup), the
+// window shown (show) and, once the loop has ended, the teardown. Needs a
+// QApplication; UI thread only.
+class WindowedSession {
+public:
+    WindowedSession();
+    ~WindowedSession();
+    WindowedSession(const WindowedSession&) = delete;
+    WindowedSession& operator=(const WindowedSession&) = delete;
+
+    // The failure text when the window could not be made.
+    std::optional<std::string> load();
+    void setup(const WindowedOptions& options = {});
+    void show();
+    // Hides the window, drops every later post and timer, removes the tray
+    // icon and takes the session's services out of the globals.
+    void teardown();
+
+    QQuickWindow* window() const;
+    QtEventLoop& loop();
+    ui::MainWindow& port();
+    const AppRuntime& runtime() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> p_;
+};
 
 }  // namespace brenvo

@@ -35,6 +35,13 @@ ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::s
 
 std::string show_file_location(const std::filesystem::path& file) {
     if (!names_regular_file(file)) return "目标文件不存在或已被移动";
+    // Selected in its folder where the desktop's file manager answers; its
+    // folder alone otherwise.
+    if (FileManager* manager = file_manager()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+        if (!ec && manager->show_item(absolute.native())) return {};
+    }
     return open_folder(file.has_parent_path() ? file.parent_path() : file);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
-// Showing a file's or folder's location in the desktop's file manager. The
-// Windows build selects the file in Explorer; this system's file managers
-// have no common "select" request, so the containing folder is opened.
+// Showing a file's or folder's location in the desktop's file manager.
 #include <filesystem>
 #include <string>
 
@@ -17,8 +15,10 @@ struct ExplorerOutcome {
 // "已打开 " + label + " 的所在位置"; failure: the system's error text.
 ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label);
 
-// Opens the folder holding an existing regular file. Empty on success, else
-// the error text ("目标文件不存在或已被移动" when the file is gone).
+// Shows an existing regular file selected in its folder through the desktop's
+// file manager (platform/shell.h), or opens the folder holding it where none
+// answers. Empty on success, else the error text ("目标文件不存在或已被移动"
+// when the file is gone).
 std::string show_file_location(const std::filesystem::path& file);
 
 }  // namespace brenvo

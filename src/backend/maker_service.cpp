@@ -4,8 +4,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "core/endpoints.h"
 #include "base/unicode.h"
+#include "core/endpoints.h"
 
 namespace brenvo {
 
@@ -105,11 +105,18 @@ struct ExchangeBody {
     std::string read_error;
 };
 
+std::string reply_cap_text() {
+    return "响应内容超过 " + std::to_string(kServiceReplyLimit / (1024 * 1024)) + " MiB";
+}
+
+// The exchange's time-out bounds the whole of it, the reply's body included:
+// a peer sending a byte now and then must not hold the check open for good.
 ExchangeBody post_form(const std::string& address, const ApiForm& form, std::chrono::milliseconds timeout,
                        const ExchangeTexts& texts) {
     ExchangeBody r;
     HttpClientOptions options;
     options.timeout = timeout;
+    options.whole_exchange = timeout;
     HttpClientResult created = http_service().create_client(options);
     if (!created.client) {
         r.error = texts.create_failed + created.error;
@@ -127,10 +134,15 @@ ExchangeBody post_form(const std::string& address, const ApiForm& form, std::chr
         r.error = texts.status_failed + http_status_text(status) + "）";
         return r;
     }
-    HttpBodyResult body = read_http_body(*sent.response);
+    HttpBodyResult body = read_http_body(*sent.response, kServiceReplyLimit);
+    if (body.timed_out) {
+        // A request that runs out of time fails like any other send.
+        r.error = texts.send_failed + body.error;
+        return r;
+    }
     if (!body.error.empty()) {
         r.read_failed = true;
-        r.read_error = body.error;
+        r.read_error = body.too_large ? reply_cap_text() : body.error;
         return r;
     }
     r.body = std::move(body.body);

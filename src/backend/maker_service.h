@@ -73,12 +73,18 @@ AdNoticeResult interpret_ad_response(const SoftUseAdResponse& response);
 // at a local server and shorten the time-outs.
 struct MakerServiceConfig {
     std::string api_address;  // endpoints::api_address() by default
+    // The check and the statistics: one deadline for the whole exchange.
     std::chrono::milliseconds update_timeout{20000};
     std::chrono::milliseconds stats_timeout{12000};
+    // The installer download: for the send and for each read of the body.
     std::chrono::milliseconds download_timeout{120000};
 };
 MakerServiceConfig maker_service_config();
 void set_maker_service_config_for_testing(const MakerServiceConfig* config);  // nullptr: defaults
+
+// The largest reply of the service that is read; a longer one fails as a
+// malformed reply without being read further.
+inline constexpr std::size_t kServiceReplyLimit = 1024 * 1024;
 
 HttpRequest build_api_request(const std::string& method, const std::string& address);
 

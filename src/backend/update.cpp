@@ -1,13 +1,13 @@
 #include "backend/update.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
 #include "base/unicode.h"
+#include "core/command.h"
 #include "platform/os_error.h"
+#include "platform/private_folder.h"
 #include "platform/signature.h"
 #include "platform/win_env.h"
 
@@ -101,50 +101,36 @@ std::optional<char32_t> decode_entity(std::string_view name) {
     return static_cast<char32_t>(value);
 }
 
+// One pass: the next ";" is looked for once and reused by every "&" before
+// it, so a text of many ampersands without a semicolon stays linear.
 std::string decode_entities(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
+    std::size_t semi = 0;  // the first ";" at or after the current position, or npos
     std::size_t i = 0;
     while (i < text.size()) {
-        const char c = text[i];
-        if (c != '&') {
-            out += c;
-            ++i;
-            continue;
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
         }
-        const std::size_t semi = text.find(';', i + 1);
+        out.append(text.substr(i, amp - i));
+        if (semi != std::string_view::npos && semi <= amp) semi = text.find(';', amp + 1);
         if (semi != std::string_view::npos) {
-            if (auto cp = decode_entity(text.substr(i + 1, semi - i - 1))) {
+            if (auto cp = decode_entity(text.substr(amp + 1, semi - amp - 1))) {
                 append_utf8(out, *cp);
                 i = semi + 1;
                 continue;
             }
         }
         out += '&';
-        ++i;
+        i = amp + 1;
     }
     return out;
 }
 
-std::string errno_text(int err) {
-    return os_error_text(windows_code_from_errno(err));
-}
-
 std::string lossy_path_text(const std::filesystem::path& p) {
     return lossy_utf8(p.string());
-}
-
-// Writes all of `text` to `path`, replacing an existing file.
-std::string write_whole_file(const std::filesystem::path& path, const std::string& text) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return errno_text(errno);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int write_err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!ok) return errno_text(write_err);
-    if (!closed) return errno_text(errno);
-    return {};
 }
 
 }  // namespace
@@ -185,18 +171,52 @@ bool version_is_newer(std::string_view offered, std::string_view current) {
     return false;
 }
 
+// The rule is "delete the first block and search again from the start", so a
+// deletion can join the text around it into a new opening. That is done in one
+// pass: the kept text grows at the end, and a new opening can only begin in its
+// last few characters, where the join is.
 std::string remove_tag_blocks(std::string text, std::string_view name) {
     const std::string open = "<" + std::string(name);
     const std::string close = "</" + std::string(name) + ">";
-    for (;;) {
-        const std::size_t start = find_ascii_nocase(text, open, 0);
-        if (start == std::string::npos) return text;
-        const std::size_t end = find_ascii_nocase(text, close, start);
-        if (end == std::string::npos) {
-            text.resize(start);
-            return text;
+    const std::string_view in = text;
+    std::string out;
+    std::size_t p = 0;  // the text still to look at is out + in[p..]
+    auto char_at = [&](std::size_t at, char* c) {
+        if (at < out.size()) {
+            *c = out[at];
+            return true;
         }
-        text.erase(start, end + close.size() - start);
+        const std::size_t j = p + (at - out.size());
+        if (j >= in.size()) return false;
+        *c = in[j];
+        return true;
+    };
+    for (;;) {
+        std::optional<std::size_t> joined;  // where an opening across the join begins in `out`
+        for (std::size_t i = out.size() >= open.size() ? out.size() - open.size() + 1 : 0;
+             i < out.size() && !joined; ++i) {
+            std::size_t k = 0;
+            char c = 0;
+            while (k < open.size() && char_at(i + k, &c) && ascii_lower(c) == ascii_lower(open[k])) ++k;
+            if (k == open.size()) joined = i;
+        }
+        std::size_t open_end = 0;  // in `in`, just after the opening
+        if (joined) {
+            open_end = p + (*joined + open.size() - out.size());
+            out.resize(*joined);
+        } else {
+            const std::size_t start = find_ascii_nocase(in, open, p);
+            if (start == std::string_view::npos) {
+                out.append(in.substr(p));
+                return out;
+            }
+            out.append(in.substr(p, start - p));
+            open_end = start + open.size();
+        }
+        // A closing tag cannot begin inside the opening ("<" + letters).
+        const std::size_t end = find_ascii_nocase(in, close, open_end);
+        if (end == std::string_view::npos) return out;
+        p = end + close.size();
     }
 }
 
@@ -316,11 +336,10 @@ std::string install_script_text(const std::filesystem::path& installer) {
 }
 
 ProcessStart install_script_launch(const std::filesystem::path& script) {
-    std::string quoted;
-    for (char c : lossy_path_text(script)) {
-        quoted += c;
-        if (c == '\'') quoted += '\'';
-    }
+    // Every quote character PowerShell accepts for a single-quoted string is
+    // doubled, the typographic ones included: a path holding one must not end
+    // the string early.
+    const std::string quoted = powershell_quote(lossy_path_text(script));
     ProcessStart start;
     start.program = "powershell.exe";
     start.args = {"-WindowStyle", "Hidden", "-Command",
@@ -349,7 +368,6 @@ std::optional<int> DownloadPercent::next(std::uint64_t downloaded, std::optional
 }
 
 std::string download_and_install_update(const DownloadJob& job, const DownloadProgressSink& progress) {
-    const std::filesystem::path installer = installer_path(job.temp_dir, job.version);
     progress(0, "正在连接...");
 
     HttpClientOptions options;
@@ -363,10 +381,13 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
     if (status < 200 || status > 299) return "下载失败（" + http_status_text(status) + "）";
     const std::optional<std::uint64_t> length = response.content_length();
 
-    std::error_code ec;
-    std::filesystem::remove(installer, ec);
-    std::FILE* file = std::fopen(installer.c_str(), "wb");
-    if (!file) return "创建安装包失败：" + errno_text(errno);
+    // The temporary folder is shared: the files go into a folder of our own,
+    // so no name planted there can redirect what is written or started.
+    PrivateFolderResult folder = open_private_folder(job.temp_dir, kUpdateFolderName);
+    if (folder.error) return "创建安装包失败：" + folder.error->text();
+    const std::filesystem::path installer = installer_path(folder.folder.path(), job.version);
+    PrivateFileResult file = folder.folder.create_file(installer.filename().string());
+    if (file.error) return "创建安装包失败：" + file.error->text();
     std::string failure;
     {
         std::string chunk(65536, '\0');
@@ -379,8 +400,8 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
                 break;
             }
             if (r.bytes == 0) break;
-            if (std::fwrite(chunk.data(), 1, r.bytes, file) != r.bytes) {
-                failure = "保存安装包失败：" + errno_text(errno);
+            if (auto e = file.file.write(chunk.data(), r.bytes)) {
+                failure = "保存安装包失败：" + e->text();
                 break;
             }
             downloaded += r.bytes;
@@ -389,18 +410,26 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
             }
         }
     }
-    const int close_err = std::fclose(file) == 0 ? 0 : errno;
+    const std::optional<OsError> closed = file.file.close();
     if (!failure.empty()) return failure;
-    if (close_err != 0) return "保存安装包失败：" + errno_text(close_err);
+    if (closed) return "保存安装包失败：" + closed->text();
+    std::error_code ec;
     if (!std::filesystem::is_regular_file(installer, ec)) return "安装包保存失败";
     progress(100, "下载完成，准备安装...");
 
     const SignatureCheck signature = signature_verifier().verify(installer);
     if (!signature.trusted) return "安装包签名校验失败：" + signature.error;
 
-    const std::filesystem::path script = install_script_path(job.temp_dir, job.version);
-    std::string error = write_whole_file(script, install_script_text(installer));
-    if (!error.empty()) return "创建安装脚本失败：" + error;
+    const std::filesystem::path script = install_script_path(folder.folder.path(), job.version);
+    PrivateFileResult script_file = folder.folder.create_file(script.filename().string());
+    std::optional<OsError> script_error = script_file.error;
+    if (!script_error) {
+        const std::string text = install_script_text(installer);
+        script_error = script_file.file.write(text.data(), text.size());
+        const std::optional<OsError> script_closed = script_file.file.close();
+        if (!script_error) script_error = script_closed;
+    }
+    if (script_error) return "创建安装脚本失败：" + script_error->text();
 
     if (auto start_error = start_process_detached(install_script_launch(script))) {
         return "启动安装脚本失败：" + start_error->text();

@@ -33,6 +33,9 @@ std::string remove_tag_blocks(std::string text, std::string_view name);
 std::string html_to_text(std::string_view html);
 
 // ---- Installer files
+// The folder of our own, inside the temporary folder, that holds the
+// installer and its script (see platform/private_folder.h).
+inline constexpr const char* kUpdateFolderName = "brenvo-update";
 // Every character other than an ASCII letter, digit, ".", "-" or "_" becomes
 // "_", so the name made from it stays inside the temporary folder.
 std::string safe_version_for_file_name(std::string_view version);
@@ -58,7 +61,7 @@ private:
 struct DownloadJob {
     std::string address;
     std::string version;
-    std::filesystem::path temp_dir;
+    std::filesystem::path temp_dir;  // the installer's folder is made inside it
     std::chrono::milliseconds timeout{120000};
 };
 using DownloadProgressSink = std::function<void(int percent, const std::string& text)>;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "core/bridge.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/registry.h"
@@ -61,6 +62,7 @@ struct Writer {
     bool running = false;
     int fault_code = 0;
     int fault_count = 0;
+    int start_fault_count = 0;
     std::uint64_t temp_counter = 0;
 };
 
@@ -251,21 +253,44 @@ SettingsData load_startup_settings(const std::filesystem::path& path) {
 
 void save_settings(const SettingsData& snapshot, const std::filesystem::path& path, SettingsSaveDone done) {
     Writer& w = writer();
-    std::lock_guard lock(w.mu);
-    std::vector<SettingsSaveDone> callbacks;
-    if (w.pending) callbacks = std::move(w.pending->done);
-    callbacks.push_back(std::move(done));
-    w.pending = Pending{snapshot, path, std::move(callbacks)};
-    if (!w.running) {
-        w.running = true;
-        std::thread(writer_loop).detach();
+    std::optional<Pending> unstarted;
+    std::string start_error;
+    {
+        std::lock_guard lock(w.mu);
+        std::vector<SettingsSaveDone> callbacks;
+        if (w.pending) callbacks = std::move(w.pending->done);
+        callbacks.push_back(std::move(done));
+        w.pending = Pending{snapshot, path, std::move(callbacks)};
+        if (w.running) return;
+        bool started = false;
+        if (w.start_fault_count > 0) {
+            --w.start_fault_count;
+            start_error = os_error_text(oserr::kNotEnoughMemory);
+        } else {
+            started = start_os_thread(writer_loop, start_error);
+        }
+        if (started) {
+            w.running = true;
+            return;
+        }
+        // No writer runs: this save fails now, and the next one tries again.
+        unstarted = std::move(w.pending);
+        w.pending.reset();
     }
+    for (auto& callback : unstarted->done)
+        if (callback) callback(start_error);
 }
 
 void wait_for_settings_saves() {
     Writer& w = writer();
     std::unique_lock lock(w.mu);
     w.idle_cv.wait(lock, [&] { return !w.running; });
+}
+
+void fail_next_settings_writer_starts_for_testing(int count) {
+    Writer& w = writer();
+    std::lock_guard lock(w.mu);
+    w.start_fault_count = count;
 }
 
 void fail_next_settings_writes_for_testing(int code, int count) {

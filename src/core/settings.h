@@ -42,11 +42,17 @@ SettingsData load_settings_file(const std::filesystem::path& path);
 SettingsData load_startup_settings(const std::filesystem::path& path);
 
 using SettingsSaveDone = std::function<void(const std::optional<std::string>& error)>;
-// Queues the snapshot for the writer and returns at once.
+// Queues the snapshot for the writer and returns at once. When no writer
+// thread can be started, the save (with any queued before it) completes at
+// once, on the calling thread, with the system's error text; nothing is left
+// queued, so the next save starts afresh and the wait below never hangs.
 void save_settings(const SettingsData& snapshot, const std::filesystem::path& path,
                    SettingsSaveDone done = {});
 // Blocks until every save queued so far has been written (or has failed).
 void wait_for_settings_saves();
+// The next `count` starts of the writer thread fail as the system refuses a
+// thread (not enough memory).
+void fail_next_settings_writer_starts_for_testing(int count = 1);
 // The next `count` writes fail with the Windows error `code` (e.g. 112, disk
 // full) after the temporary file was opened; the old file stays.
 void fail_next_settings_writes_for_testing(int code, int count = 1);

@@ -18,6 +18,10 @@ struct HttpClientOptions {
     // Bounds sending the request (connect, TLS, upload, waiting for the status
     // line and headers) and, separately, each read of the body.
     std::chrono::milliseconds timeout{30000};
+    // When set, bounds the whole exchange as well: from the start of the send
+    // to the last read of the body. A peer that trickles a byte now and then
+    // never lets one step time out, so a short reply wants one deadline.
+    std::optional<std::chrono::milliseconds> whole_exchange;
 };
 
 struct HttpRequest {
@@ -28,8 +32,9 @@ struct HttpRequest {
 };
 
 struct HttpRead {
-    std::size_t bytes = 0;  // 0 with an empty error: the body has ended
-    std::string error;      // the client's description of a failed read
+    std::size_t bytes = 0;   // 0 with an empty error: the body has ended
+    std::string error;       // the client's description of a failed read
+    bool timed_out = false;  // the read failed because a time-out passed
     bool ok() const { return error.empty(); }
 };
 
@@ -47,6 +52,7 @@ public:
 struct HttpSendResult {
     std::unique_ptr<HttpResponse> response;  // set on success
     std::string error;                       // the client's description otherwise
+    bool timed_out = false;                  // the send failed because a time-out passed
 };
 
 class HttpClient {
@@ -76,12 +82,20 @@ void set_http_service_for_testing(HttpService* service);  // nullptr restores th
 // returns to the system's trust store. Verification is never turned off.
 void set_http_trusted_ca_for_testing(const std::string& pem_file);
 
-// Reads the whole body. Fails with the client's text of the first failed read.
+// Reads the whole body, at most `limit` bytes of it. Fails with the client's
+// text of the first failed read, or with kHttpBodyTooLarge (and `too_large`
+// set) as soon as the stated length or the data passes the limit; the rest is
+// never read.
 struct HttpBodyResult {
     std::string body;
     std::string error;
+    bool timed_out = false;
+    bool too_large = false;
 };
-HttpBodyResult read_http_body(HttpResponse& response, std::size_t chunk = 65536);
+inline constexpr std::size_t kHttpNoBodyLimit = static_cast<std::size_t>(-1);
+inline constexpr const char* kHttpBodyTooLarge = "响应内容超过上限";
+HttpBodyResult read_http_body(HttpResponse& response, std::size_t limit = kHttpNoBodyLimit,
+                              std::size_t chunk = 65536);
 
 // "404 Not Found": the code and its standard reason phrase; the code alone
 // when it has none.

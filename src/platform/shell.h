@@ -40,4 +40,20 @@ void set_elevation_consent_for_testing(ElevationConsent consent);
 // The program "open" hands its target to ("xdg-open" on PATH by default).
 void set_desktop_opener_for_testing(const std::string& program);  // empty restores the default
 
+// The desktop's file manager, asked to open a file's folder with the file
+// selected (what Explorer's "/select," does). A desktop may have none that
+// answers; the caller then opens the folder instead.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+    // UI thread. True when a file manager took the request; false when none
+    // answered or it refused.
+    virtual bool show_item(const std::string& absolute_path) = 0;
+};
+
+// The file manager of the running desktop session; nullptr (the backend
+// alone, the helper modes, a desktop without one) means none.
+FileManager* file_manager();
+void set_file_manager(FileManager* manager);
+
 }  // namespace brenvo

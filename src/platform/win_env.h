@@ -61,6 +61,19 @@ private:
 WindowsEnvironment& windows_environment();
 void set_windows_environment_for_testing(WindowsEnvironment* env);  // nullptr restores the process table
 
+// ---- A fixture profile for a run on this machine
+// `environment.json` beside the registry store: one JSON object whose members
+// are the variables' names and text values, e.g. {"TEMP": "/srv/profile/Temp"}.
+std::filesystem::path windows_environment_file();
+// Reads `file` into `env`. A missing file changes nothing and is no error. A
+// file that cannot be used (unreadable, not a JSON object, a value that is not
+// text, a name that is empty, holds "=" or is given twice) changes nothing
+// either, never a part of it: the reason comes back, for standard error.
+std::optional<std::string> load_windows_environment_file(const std::filesystem::path& file,
+                                                         WindowsEnvironment& env);
+// The start-up step: windows_environment_file() into the process table.
+std::optional<std::string> load_windows_environment();
+
 // ExpandEnvironmentStrings rules: "%NAME%" is replaced by the variable's value
 // (name compared without regard to case); an undefined name is kept as
 // written, "%NAME%" included, and scanning goes on after its closing "%"; a

@@ -61,7 +61,11 @@ def load(path):
         if kind == "property":
             if typ not in VALUE_KINDS:
                 raise TableError("%s: property %s has unknown type %s" % (where, name, typ))
-            props.append({"name": name, "type": typ, "initial": initial})
+            # QML may write a property only where the table names the UI as a
+            # writer ("UI: the settings dialog"); the rest are the backend's or
+            # the window logic's, and QML reads them.
+            writers = cols[4]
+            props.append({"name": name, "type": typ, "initial": initial, "ui_writable": "UI:" in writers})
         elif kind == "model":
             m = re.match(r"^model<(\w+)>$", typ)
             if not m:
@@ -224,6 +228,7 @@ struct PropertyInfo {
     std::string_view name;
     ValueType type;
     std::string_view type_name;  // as the table writes it: bool, int, float, string
+    bool ui_writable;            // the UI writes it (its `written_by` names the UI)
 };
 struct ModelInfo {
     ModelId id;
@@ -349,8 +354,9 @@ def gen_port_source(props, models, callbacks, records):
     o.append("const std::array<PropertyInfo, kPropertyCount>& property_table() {\n"
              "    static const std::array<PropertyInfo, kPropertyCount> table{{\n")
     for p in props:
-        o.append('        {PropertyId::%s, "%s", ValueType::%s, "%s"},\n'
-                 % (p["name"], p["name"], VALUE_KINDS[p["type"]], p["type"]))
+        o.append('        {PropertyId::%s, "%s", ValueType::%s, "%s", %s},\n'
+                 % (p["name"], p["name"], VALUE_KINDS[p["type"]], p["type"],
+                    "true" if p["ui_writable"] else "false"))
     o.append("    }};\n    return table;\n}\n\n")
     o.append("const std::array<ModelInfo, kModelCount>& model_table() {\n"
              "    static const std::array<ModelInfo, kModelCount> table{{\n")
@@ -593,9 +599,11 @@ private:
 
 // The main window as QML sees it, the singleton `Adapter` of the module
 // Brenvo. It mirrors a MainWindow port: every property has a NOTIFY signal
-// that follows the port, QML writes go through the port's setters (so the
-// window's own trackers see them), and every callback is an invokable that
-// fires the port's callback. Create it on the UI thread, with its port.
+// that follows the port; the properties the UI writes (the table's
+// `written_by` names the UI) are writable, and their QML writes go through the
+// port's setters (so the window's own trackers see them); every other
+// property is read-only to QML; every callback is an invokable that fires the
+// port's callback. Create it on the UI thread, with its port.
 class MainWindowAdapter : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Adapter)
@@ -603,8 +611,12 @@ class MainWindowAdapter : public QObject {
 """)
     for p in props:
         qt = QT_TYPES[p["type"]]
-        o.append("    Q_PROPERTY(%s %s READ get_%s WRITE set_%s NOTIFY %sChanged)\n"
-                 % (qt, p["name"], p["name"], p["name"], p["name"]))
+        if p["ui_writable"]:
+            o.append("    Q_PROPERTY(%s %s READ get_%s WRITE set_%s NOTIFY %sChanged)\n"
+                     % (qt, p["name"], p["name"], p["name"], p["name"]))
+        else:
+            o.append("    Q_PROPERTY(%s %s READ get_%s NOTIFY %sChanged)\n"
+                     % (qt, p["name"], p["name"], p["name"]))
     for m in models:
         o.append("    Q_PROPERTY(brenvo::ui::PortListModel* %s READ get_%s CONSTANT)\n" % (m["name"], m["name"]))
     o.append("""
@@ -626,7 +638,8 @@ public:
         qt = QT_TYPES[p["type"]]
         arg = "const QString& v" if p["type"] == "string" else qt + " v"
         o.append("    %s get_%s() const;\n" % (qt, p["name"]))
-        o.append("    void set_%s(%s);\n" % (p["name"], arg))
+        if p["ui_writable"]:
+            o.append("    void set_%s(%s);\n" % (p["name"], arg))
     for m in models:
         o.append("    PortListModel* get_%s() const;\n" % m["name"])
     o.append("\n    // Callbacks, fired from QML.\n")
@@ -770,6 +783,8 @@ void MainWindowAdapter::emit_changed(PropertyId id) {
     for p in props:
         n, qt = p["name"], QT_TYPES[p["type"]]
         o.append("%s MainWindowAdapter::get_%s() const { return %s; }\n\n" % (qt, n, qt_getter_expr(p)))
+        if not p["ui_writable"]:
+            continue
         if p["type"] == "string":
             o.append("void MainWindowAdapter::set_%s(const QString& v) { port_->set_%s(v.toStdString()); }\n\n"
                      % (n, n))

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +47,10 @@ bool add_ext(X509* cert, int nid, const char* value) {
     return ok;
 }
 
-// A self-signed certificate for 127.0.0.1 and localhost names, valid for a day.
-bool make_certificate(EVP_PKEY** key_out, X509** cert_out, std::string* error) {
+constexpr const char* kDefaultNames = "IP:127.0.0.1,IP:127.0.0.2,DNS:localhost,DNS:*.brenvo.localhost";
+
+// A self-signed certificate for `names`, valid for a day.
+bool make_certificate(const std::string& names, EVP_PKEY** key_out, X509** cert_out, std::string* error) {
     EVP_PKEY* key = EVP_EC_gen("prime256v1");
     if (!key) {
         *error = openssl_error("key");
@@ -63,11 +66,10 @@ bool make_certificate(EVP_PKEY** key_out, X509** cert_out, std::string* error) {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("brenvo test"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
-    bool ok =
-        add_ext(cert, NID_basic_constraints, "critical,CA:TRUE") &&
-        add_ext(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
-        add_ext(cert, NID_subject_key_identifier, "hash") &&
-        add_ext(cert, NID_subject_alt_name, "IP:127.0.0.1,IP:127.0.0.2,DNS:localhost,DNS:*.brenvo.localhost");
+    bool ok = add_ext(cert, NID_basic_constraints, "critical,CA:TRUE") &&
+              add_ext(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
+              add_ext(cert, NID_subject_key_identifier, "hash") &&
+              add_ext(cert, NID_subject_alt_name, names.c_str());
     if (!ok || X509_sign(cert, key, EVP_sha256()) == 0) {
         *error = openssl_error("certificate");
         X509_free(cert);
@@ -98,7 +100,11 @@ std::string RecordedRequest::header(const std::string& name) const {
     return {};
 }
 
-LocalHttpsServer::LocalHttpsServer(Handler handler) : handler_(std::move(handler)) {
+LocalHttpsServer::LocalHttpsServer(Handler handler, std::string certificate_names)
+    : handler_(std::move(handler)) {
+    if (certificate_names.empty()) certificate_names = kDefaultNames;
+    // A client that hangs up mid-reply must end the write, not the test.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string tmpl = (std::filesystem::temp_directory_path() / "brenvo-tls-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
         error_ = "mkdtemp failed";
@@ -109,7 +115,7 @@ LocalHttpsServer::LocalHttpsServer(Handler handler) : handler_(std::move(handler
 
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
-    if (!make_certificate(&key, &cert, &error_)) return;
+    if (!make_certificate(certificate_names, &key, &cert, &error_)) return;
     if (FILE* f = std::fopen(ca_file_.c_str(), "w")) {
         PEM_write_X509(f, cert);
         std::fclose(f);
@@ -252,6 +258,23 @@ void LocalHttpsServer::serve_one(int fd) {
             std::min<std::size_t>(static_cast<std::size_t>(reply.stall_after_bytes), reply.body.size());
         if (ok) write_all(ssl, reply.body.substr(0, n));
         hold();
+        return;
+    }
+    if (reply.endless) {
+        while (ok && !stop_ && !reply.body.empty()) ok = write_all(ssl, reply.body);
+        SSL_free(ssl);
+        return;
+    }
+    if (reply.trickle_ms > 0) {
+        for (std::size_t i = 0; ok && !stop_ && i < reply.body.size(); ++i) {
+            ok = write_all(ssl, reply.body.substr(i, 1));
+            // The client sends nothing after its request: anything readable
+            // (its close alert, its hang-up) means it gave up.
+            pollfd p{fd, POLLIN, 0};
+            if (ok && ::poll(&p, 1, reply.trickle_ms) > 0) ok = false;
+        }
+        if (ok) SSL_shutdown(ssl);
+        SSL_free(ssl);
         return;
     }
     const int writes = std::max(1, reply.body_writes);

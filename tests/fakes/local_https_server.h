@@ -2,6 +2,9 @@
 // An HTTPS server on 127.0.0.1 for tests, with a certificate made at start.
 // The test trusts it through set_http_trusted_ca_for_testing(ca_file()), so
 // TLS verification stays on. Connections are served one after another.
+//
+// The certificate names 127.0.0.1, 127.0.0.2 and localhost unless the test
+// gives the names itself (subjectAltName entries such as "DNS:other.test").
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -36,13 +39,17 @@ struct ScriptedReply {
     // Send the head and this many body bytes, then nothing until the server
     // stops or the client gives up (negative: send the whole body).
     long stall_after_bytes = -1;
+    // Send the body one byte at a time, this many milliseconds apart (0: at once).
+    int trickle_ms = 0;
+    // Send the body again and again until the client gives up or the server stops.
+    bool endless = false;
 };
 
 class LocalHttpsServer {
 public:
     using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
 
-    explicit LocalHttpsServer(Handler handler);
+    explicit LocalHttpsServer(Handler handler, std::string certificate_names = {});
     ~LocalHttpsServer();
     LocalHttpsServer(const LocalHttpsServer&) = delete;
     LocalHttpsServer& operator=(const LocalHttpsServer&) = delete;

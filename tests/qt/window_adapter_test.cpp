@@ -63,6 +63,74 @@ TEST(WindowAdapter, EveryPropertyNotifiesOnAPortWriteAndReadsTheNewValue) {
     }
 }
 
+TEST(WindowAdapter, QmlMayWriteOnlyWhatTheTableSaysTheUiWrites) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    const QMetaObject* meta = adapter.metaObject();
+    std::vector<std::string> writable;
+    for (const auto& p : property_table()) {
+        const QMetaProperty prop = meta->property(meta->indexOfProperty(std::string(p.name).c_str()));
+        EXPECT_EQ(prop.isWritable(), p.ui_writable) << p.name;
+        if (p.ui_writable) writable.emplace_back(p.name);
+    }
+    // The dialogs' and menus' open flags, the settings, the software list's
+    // controls and the DNS inputs; never the backend's page, status or sync flag.
+    const std::vector<std::string> expected = {"auto_release_enabled",
+                                               "auto_release_threshold",
+                                               "dark_mode",
+                                               "tray_on_close",
+                                               "launch_on_startup",
+                                               "delete_confirm_open",
+                                               "delete_confirm_batch",
+                                               "delete_confirm_row",
+                                               "delete_confirm_title",
+                                               "delete_confirm_detail",
+                                               "delete_confirm_summary",
+                                               "software_search_text",
+                                               "software_sort_key",
+                                               "software_sort_order",
+                                               "dns_preset_index",
+                                               "dns_custom_primary",
+                                               "dns_custom_secondary",
+                                               "help_menu_open",
+                                               "settings_open",
+                                               "about_open"};
+    EXPECT_EQ(writable, expected);
+
+    // A QML write to a backend property fails and leaves the port alone; a
+    // write the UI owns goes through.
+    auto engine = make_engine();
+    MainWindowAdapter::set_instance(&adapter);
+    QStringList errors;
+    auto obj = create_qml(*engine,
+                          "import QtQuick\nimport Brenvo\n"
+                          "Item {\n"
+                          "  function poke(name) { try { Adapter[name] = 5; return 'written' }"
+                          " catch (e) { return 'refused' } }\n"
+                          "  function open_about() { Adapter.about_open = true }\n"
+                          "}",
+                          &errors);
+    ASSERT_TRUE(obj) << errors.join("\n").toStdString();
+    for (const char* name : {"current_page", "cleanup_tool_index", "network_view_index", "busy"}) {
+        QVariant result;
+        ASSERT_TRUE(QMetaObject::invokeMethod(obj.get(), "poke", Q_RETURN_ARG(QVariant, result),
+                                              Q_ARG(QVariant, QString::fromLatin1(name))));
+        EXPECT_EQ(result.toString(), "refused") << name;
+    }
+    EXPECT_EQ(mw.get_current_page(), 0);
+    EXPECT_FALSE(mw.get_busy());
+    QVariant written;
+    ASSERT_TRUE(QMetaObject::invokeMethod(obj.get(), "poke", Q_RETURN_ARG(QVariant, written),
+                                          Q_ARG(QVariant, QStringLiteral("delete_confirm_row"))));
+    EXPECT_EQ(written.toString(), "written");
+    EXPECT_EQ(mw.get_delete_confirm_row(), 5);
+    ASSERT_TRUE(QMetaObject::invokeMethod(obj.get(), "open_about"));
+    EXPECT_TRUE(mw.get_about_open());
+    obj.reset();
+    engine.reset();
+    MainWindowAdapter::set_instance(nullptr);
+}
+
 TEST(WindowAdapter, InvokablesFireThePortCallbacksWithTheirArguments) {
     MainWindow mw;
     MainWindowAdapter adapter(mw);

@@ -30,6 +30,15 @@ protected:
         EXPECT_TRUE(r.error.empty()) << r.error;
         return std::move(r.client);
     }
+
+    // A GET of `path` from `server`, its certificate trusted.
+    static HttpSendResult get(const LocalHttpsServer& server, const std::string& path = "/api") {
+        EXPECT_TRUE(server.ok()) << server.error();
+        set_http_trusted_ca_for_testing(server.ca_file());
+        HttpRequest req;
+        req.url = server.url(path);
+        return client()->send(req);
+    }
 };
 
 TEST_F(HttpTest, PostSendsExactlyTheBodyAndHeaderGivenAndReadsTheReply) {
@@ -129,6 +138,7 @@ TEST_F(HttpTest, SilentServerFailsAfterTheTimeout) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(sent.response);
     EXPECT_EQ(sent.error, "Timeout was reached");
+    EXPECT_TRUE(sent.timed_out);
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
@@ -141,6 +151,90 @@ TEST_F(HttpTest, UntrustedCertificateIsRefused) {
     EXPECT_FALSE(sent.response);
     EXPECT_NE(sent.error.find("certificate"), std::string::npos) << sent.error;
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpTest, TrustedCertificateForAnotherNameIsRefused) {
+    // Trusted, but made out for other names than the one the client asks for.
+    for (const char* names : {"DNS:other.brenvo.localhost", "DNS:localhost", "IP:127.0.0.2"}) {
+        SCOPED_TRACE(names);
+        LocalHttpsServer server([](const RecordedRequest&) { return ScriptedReply{}; }, names);
+        auto sent = get(server);
+        EXPECT_FALSE(sent.response);
+        EXPECT_NE(sent.error.find("certificate"), std::string::npos) << sent.error;
+        EXPECT_TRUE(server.requests().empty());
+    }
+    // The same kind of certificate is accepted for the name it was made for.
+    LocalHttpsServer named([](const RecordedRequest&) { return ScriptedReply{}; }, "DNS:localhost");
+    ASSERT_TRUE(named.ok()) << named.error();
+    set_http_trusted_ca_for_testing(named.ca_file());
+    HttpRequest req;
+    req.url = "https://localhost:" + std::to_string(named.port()) + "/api";
+    auto sent = client()->send(req);
+    EXPECT_TRUE(sent.response) << sent.error;
+}
+
+TEST_F(HttpTest, BodyPastTheLimitFailsWithoutBeingReadWhole) {
+    struct Case {
+        const char* name;
+        bool with_length;
+        bool endless;
+    };
+    for (const Case c : {Case{"stated length", true, false}, Case{"no length", false, false},
+                         Case{"endless body", false, true}}) {
+        SCOPED_TRACE(c.name);
+        LocalHttpsServer server([&](const RecordedRequest&) {
+            ScriptedReply r;
+            r.body = std::string(c.endless ? 65536 : 3000, 'x');
+            r.send_content_length = c.with_length;
+            r.endless = c.endless;
+            return r;
+        });
+        auto sent = get(server);
+        ASSERT_TRUE(sent.response) << sent.error;
+        HttpBodyResult body = read_http_body(*sent.response, 2048, 1000);
+        EXPECT_TRUE(body.too_large);
+        EXPECT_EQ(body.error, kHttpBodyTooLarge);
+        EXPECT_TRUE(body.body.empty());
+    }
+    // Exactly the limit is still a body.
+    LocalHttpsServer exact([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = std::string(2048, 'y');
+        r.send_content_length = false;
+        r.body_writes = 3;
+        return r;
+    });
+    auto sent = get(exact);
+    ASSERT_TRUE(sent.response) << sent.error;
+    HttpBodyResult body = read_http_body(*sent.response, 2048, 1000);
+    EXPECT_EQ(body.error, "");
+    EXPECT_EQ(body.body, std::string(2048, 'y'));
+}
+
+TEST_F(HttpTest, WholeExchangeDeadlineEndsATrickleThatNoSingleReadTimeoutCatches) {
+    LocalHttpsServer server([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = std::string(400, 'z');  // 20 s at one byte per 50 ms
+        r.trickle_ms = 50;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    set_http_trusted_ca_for_testing(server.ca_file());
+    HttpClientOptions options;
+    options.timeout = std::chrono::milliseconds(2000);
+    options.whole_exchange = std::chrono::milliseconds(600);
+    auto created = http_service().create_client(options);
+    ASSERT_TRUE(created.client) << created.error;
+    HttpRequest req;
+    req.url = server.url("/api");
+    const auto start = std::chrono::steady_clock::now();
+    auto sent = created.client->send(req);
+    ASSERT_TRUE(sent.response) << sent.error;
+    HttpBodyResult body = read_http_body(*sent.response);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(body.error, "Timeout was reached");
+    EXPECT_TRUE(body.timed_out);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST_F(HttpTest, OnlyHttpAndHttpsAreSpokenRedirectsIncluded) {

@@ -185,6 +185,48 @@ TEST_F(MakerServiceExchange, FailureTextsOfBothExchanges) {
     EXPECT_EQ(server.requests().at(1).body, "w=app&h=softuseAd&l=no&soft_id=25&app_name=brenvo");
 }
 
+TEST_F(MakerServiceExchange, ReplyPastOneMebibyteIsMalformedAndNotReadOn) {
+    bool endless = false;
+    std::size_t size = kServiceReplyLimit + 1;
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.endless = endless;
+        r.body = endless ? std::string(65536, ' ') : std::string(size, ' ');
+        r.send_content_length = !endless;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    MakerServiceConfig config = config_for(server);
+    config.update_timeout = config.stats_timeout = std::chrono::seconds(10);
+
+    EXPECT_EQ(fetch_update_info(config).error, "更新信息格式错误：响应内容超过 1 MiB");
+    endless = true;  // no length, no end: the cap ends it, not the time-out
+    EXPECT_EQ(fetch_update_info(config).error, "更新信息格式错误：响应内容超过 1 MiB");
+    EXPECT_EQ(report_launch(config).text, "上线统计响应格式错误：响应内容超过 1 MiB");
+
+    // A reply of exactly the limit is read and decoded.
+    endless = false;
+    size = kServiceReplyLimit;
+    EXPECT_EQ(fetch_update_info(config).error.rfind("更新信息格式错误：[json.exception.parse_error", 0), 0u);
+}
+
+TEST_F(MakerServiceExchange, OneDeadlineForTheWholeExchange) {
+    LocalHttpsServer server([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = R"({"code":1,"data":{"version":"1.0.1"}})";  // 15 s at a byte per 0.4 s
+        r.trickle_ms = 400;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    MakerServiceConfig config = config_for(server);
+    config.update_timeout = config.stats_timeout = std::chrono::milliseconds(900);
+    // Each byte arrives well within the time-out; the exchange as a whole does not.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch_update_info(config).error, "网络请求失败：Timeout was reached");
+    EXPECT_EQ(report_launch(config).text, "上线统计请求失败：Timeout was reached");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 TEST_F(MakerServiceExchange, UnreachableServiceFailsWithTheSendPrefix) {
     MakerServiceConfig c;
     c.api_address = "https://127.0.0.1:1/api";

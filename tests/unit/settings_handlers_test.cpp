@@ -58,6 +58,23 @@ TEST_F(SettingsHandlers, FailedSaveDoesNotLeaveSavedStanding) {
     EXPECT_EQ(h.window->get_busy_text(), "设置保存失败");
 }
 
+TEST_F(SettingsHandlers, WriterThatCannotStartFailsTheSaveAndLaterSavesStillWork) {
+    fail_next_settings_writer_starts_for_testing();
+    h.window->set_dark_mode(true);
+    on_settings_changed(h.backend);  // must not throw into the UI handler
+    h.settle();
+    EXPECT_EQ(status(), "设置保存失败");
+    EXPECT_EQ(last_log().rfind("ERROR 设置保存失败：", 0), 0u) << last_log();
+    EXPECT_FALSE(std::filesystem::exists(h.state()->settings_path));
+
+    on_apply_settings(h.backend);
+    h.settle();
+    EXPECT_EQ(status(), "设置已保存");
+    auto file = saved();
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->dark_mode);
+}
+
 TEST_F(SettingsHandlers, StartWithWindowsOnAndOff) {
     h.window->set_launch_on_startup(true);
     set_autostart(h.backend);

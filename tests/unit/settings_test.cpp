@@ -206,6 +206,30 @@ TEST_F(SettingsFile, FailedSaveIsReportedAndKeepsTheOldFile) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+TEST_F(SettingsFile, WriterThatCannotStartFailsThatSaveAndTheNextOneWrites) {
+    auto path = dir_ / "settings.json";
+    fail_next_settings_writer_starts_for_testing();
+    std::optional<std::string> outcome;
+    bool called = false;
+    save_settings(SettingsData{}, path, [&](const std::optional<std::string>& e) {
+        called = true;
+        outcome = e;
+    });
+    // Completed at once, on this thread: nothing is left waiting for a writer.
+    EXPECT_TRUE(called);
+    EXPECT_EQ(outcome, "存储空间不足，无法处理此命令。 (os error 8)");
+    wait_for_settings_saves();  // returns: no writer is counted as running
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    SettingsData next;
+    next.page = Page::Repair;
+    outcome = "unset";
+    save_settings(next, path, [&](const std::optional<std::string>& e) { outcome = e; });
+    wait_for_settings_saves();
+    EXPECT_EQ(outcome, std::nullopt);
+    EXPECT_EQ(read_file(path), serialize_settings(next));
+}
+
 TEST_F(SettingsFile, SaveIntoAFolderThatCannotBeCreated) {
     write_file(dir_ / "blocker", "a file, not a folder");
     std::optional<std::string> outcome;

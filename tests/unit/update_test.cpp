@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 
 #include "backend/handlers.h"
@@ -89,6 +90,55 @@ TEST(UpdateReleaseNotes, RemoveTagBlocksRepeatsUntilNoneIsLeft) {
     EXPECT_EQ(remove_tag_blocks("plain", "script"), "plain");
 }
 
+// The rule as written: delete the first block, then search again from the start.
+std::string remove_tag_blocks_by_the_rule(std::string text, const std::string& name) {
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    for (;;) {
+        const std::string l = lower(text);
+        const std::size_t start = l.find("<" + name);
+        if (start == std::string::npos) return text;
+        const std::size_t end = l.find("</" + name + ">", start);
+        if (end == std::string::npos) return text.substr(0, start);
+        text.erase(start, end + name.size() + 3 - start);
+    }
+}
+
+TEST(UpdateReleaseNotes, RemoveTagBlocksFollowsTheRuleAcrossJoins) {
+    // A deletion can join its neighbours into a new opening ("<scr" + "ipt").
+    EXPECT_EQ(remove_tag_blocks("<scr<script>x</script>ipt>y</script>z", "script"), "z");
+    EXPECT_EQ(remove_tag_blocks("<<script></script>script>a</script>b", "script"), "b");
+    EXPECT_EQ(remove_tag_blocks("<sc<style></style>ript>", "script"), "<sc<style></style>ript>");
+    // Generated texts over a small alphabet against the rule itself.
+    const char* pieces[] = {"<script>", "</script>", "<scr", "ipt>", "<",
+                            "</",       "script",    ">",    "a",    "<SCRIPT"};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int n = static_cast<int>(seed % 12);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % 10];
+        }
+        seed = seed * 1103515245u + 12345u;
+        ASSERT_EQ(remove_tag_blocks(text, "script"), remove_tag_blocks_by_the_rule(text, "script")) << text;
+    }
+}
+
+TEST(UpdateReleaseNotes, ReplyOfTheLargestSizeConvertsCorrectly) {
+    // Shapes that a pass with a search from the start, or a search for ";"
+    // from every "&", would take seconds over.
+    const std::size_t n = 1024 * 1024;
+    EXPECT_EQ(html_to_text(std::string(n, '&')), std::string(n, '&'));
+    std::string amps(n - 5, '&');
+    EXPECT_EQ(html_to_text(amps + "&amp;"), amps + "&");
+    std::string blocks;
+    while (blocks.size() < n) blocks += "a<script>x</script>";
+    EXPECT_EQ(html_to_text(blocks), std::string(blocks.size() / 19, 'a'));
+}
+
 // ---- Installer files
 
 TEST(UpdateFiles, VersionTextCannotLeaveTheTemporaryFolder) {
@@ -125,14 +175,28 @@ TEST(UpdateFiles, GoldenInstallScript) {
     EXPECT_EQ(install_script_text("/tmp/my dir/brenvo_update_1.2.exe"), expected);
 }
 
-TEST(UpdateFiles, ScriptStartsHiddenWithSingleQuotesDoubled) {
-    ProcessStart start = install_script_launch("/tmp/it's here/brenvo_install_1.2.bat");
-    EXPECT_EQ(start.program, "powershell.exe");
-    const std::vector<std::string> args = {"-WindowStyle", "Hidden", "-Command",
-                                           "Start-Process -FilePath 'cmd' -ArgumentList '/c \"/tmp/it''s "
-                                           "here/brenvo_install_1.2.bat\"' -WindowStyle "
-                                           "Hidden"};
-    EXPECT_EQ(start.args, args);
+TEST(UpdateFiles, ScriptStartsHiddenWithEveryKindOfSingleQuoteDoubled) {
+    struct Case {
+        const char* dir;
+        const char* quoted;
+    };
+    // ASCII, left and right typographic quotes and the low-9 quote all end a
+    // single-quoted PowerShell string; each is doubled.
+    const Case cases[] = {
+        {"/tmp/it's here", "/tmp/it''s here"},
+        {"/tmp/it\u2019s", "/tmp/it\u2019\u2019s"},
+        {"/tmp/\u2018a\u201b", "/tmp/\u2018\u2018a\u201b\u201b"},
+        {"/tmp/plain", "/tmp/plain"},
+    };
+    for (const auto& c : cases) {
+        ProcessStart start = install_script_launch(std::filesystem::path(c.dir) / "brenvo_install_1.2.bat");
+        EXPECT_EQ(start.program, "powershell.exe");
+        const std::vector<std::string> args = {
+            "-WindowStyle", "Hidden", "-Command",
+            std::string("Start-Process -FilePath 'cmd' -ArgumentList '/c \"") + c.quoted +
+                "/brenvo_install_1.2.bat\"' -WindowStyle Hidden"};
+        EXPECT_EQ(start.args, args) << c.dir;
+    }
 }
 
 TEST(UpdateDownloadPercent, StepsOfFiveOrMoreAndEvery100) {
@@ -194,6 +258,19 @@ protected:
         set_http_trusted_ca_for_testing("");
     }
 
+    // A server answering every download with `body`, with trusted installers.
+    std::unique_ptr<LocalHttpsServer> serve_trusted(const std::string& body, int trickle_ms = 0) {
+        auto server = std::make_unique<LocalHttpsServer>([body, trickle_ms](const RecordedRequest&) {
+            ScriptedReply r;
+            r.body = body;
+            r.trickle_ms = trickle_ms;
+            return r;
+        });
+        EXPECT_TRUE(server->ok()) << server->error();
+        set_signature_verifier_for_testing(&verifier);
+        return server;
+    }
+
     DownloadJob job_for(const LocalHttpsServer& server, const std::string& version = "1.2.0") {
         set_http_trusted_ca_for_testing(server.ca_file());
         DownloadJob job;
@@ -206,6 +283,7 @@ protected:
 
     test::TempDir temp;
     std::vector<std::vector<std::string>> started;
+    TrustingVerifier verifier;
 };
 
 std::string installer_bytes(std::size_t n) {
@@ -229,8 +307,8 @@ TEST_F(UpdateDownloadTest, VerifiedInstallerGetsItsScriptStartedWithProgressInSt
 
     EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
 
-    const auto installer = temp / "brenvo_update_1.2.0.exe";
-    const auto script = temp / "brenvo_install_1.2.0.bat";
+    const auto installer = temp / "brenvo-update/brenvo_update_1.2.0.exe";
+    const auto script = temp / "brenvo-update/brenvo_install_1.2.0.bat";
     EXPECT_EQ(test::read_file(installer), payload);
     EXPECT_EQ(test::read_file(script), install_script_text(installer));
     ASSERT_EQ(verifier.checked.size(), 1u);
@@ -252,6 +330,70 @@ TEST_F(UpdateDownloadTest, VerifiedInstallerGetsItsScriptStartedWithProgressInSt
     }
 }
 
+TEST_F(UpdateDownloadTest, FilesGoIntoAFolderOfOurOwnWhatEverIsPlantedInTheTemporaryFolder) {
+    auto server = serve_trusted("MZ signed");
+    ProgressLog progress;
+    namespace fs = std::filesystem;
+    // Links under the old fixed names and under the folder's name, pointing at
+    // another user's files.
+    test::TempDir victim;
+    test::write_file(victim / "precious.txt", "keep me");
+    fs::create_symlink(victim / "precious.txt", temp / "brenvo_update_1.2.0.exe");
+    fs::create_symlink(victim / "precious.txt", temp / "brenvo_install_1.2.0.bat");
+    fs::create_symlink(victim.path(), temp / "brenvo-update");
+
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_EQ(test::read_file(victim / "precious.txt"), "keep me");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_symlink(temp / "brenvo-update"));
+    ASSERT_EQ(verifier.checked.size(), 1u);
+    const fs::path folder = verifier.checked[0].parent_path();
+    EXPECT_EQ(folder.parent_path(), temp.path());
+    EXPECT_EQ(folder.filename().string().rfind("brenvo-update-", 0), 0u) << folder;
+    EXPECT_FALSE(fs::is_symlink(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder / "brenvo_install_1.2.0.bat").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::read_file(folder / "brenvo_update_1.2.0.exe"), "MZ signed");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], install_script_launch(folder / "brenvo_install_1.2.0.bat").args);
+}
+
+TEST_F(UpdateDownloadTest, OurFolderIsReusedOnlyWhileNobodyElseMayWriteIntoIt) {
+    auto server = serve_trusted("MZ again");
+    ProgressLog progress;
+    namespace fs = std::filesystem;
+    // Made by the first attempt, owner-only; a second attempt replaces its
+    // installer and a link planted inside is removed, not followed.
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    const fs::path own = temp / "brenvo-update";
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    test::TempDir victim;
+    test::write_file(victim / "precious.txt", "keep me");
+    fs::remove(own / "brenvo_update_1.2.0.exe");
+    fs::create_symlink(victim / "precious.txt", own / "brenvo_update_1.2.0.exe");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_EQ(verifier.checked.at(1), own / "brenvo_update_1.2.0.exe");
+    EXPECT_FALSE(fs::is_symlink(own / "brenvo_update_1.2.0.exe"));
+    EXPECT_EQ(test::read_file(victim / "precious.txt"), "keep me");
+
+    // Opened to others, it is not ours any more: a fresh folder is made.
+    fs::permissions(own, fs::perms::all);
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_NE(verifier.checked.at(2).parent_path(), own);
+    EXPECT_EQ(verifier.checked.at(2).parent_path().parent_path(), temp.path());
+}
+
+TEST_F(UpdateDownloadTest, DownloadTimesOutPerReadNotAsAWhole) {
+    // 18 bytes, 50 ms apart: longer than one time-out.
+    auto server = serve_trusted("MZ-slow-but-steady", 50);
+    ProgressLog progress;
+    DownloadJob job = job_for(*server);
+    job.timeout = std::chrono::milliseconds(400);
+    EXPECT_EQ(download_and_install_update(job, progress.sink()), "");
+    EXPECT_EQ(test::read_file(temp / "brenvo-update/brenvo_update_1.2.0.exe"), "MZ-slow-but-steady");
+}
+
 TEST_F(UpdateDownloadTest, WithoutContentLengthOnlyTheEndsAreReported) {
     LocalHttpsServer server([&](const RecordedRequest&) {
         ScriptedReply r;
@@ -268,7 +410,7 @@ TEST_F(UpdateDownloadTest, WithoutContentLengthOnlyTheEndsAreReported) {
     const std::vector<std::pair<int, std::string>> expected = {{0, "正在连接..."},
                                                                {100, "下载完成，准备安装..."}};
     EXPECT_EQ(progress.steps, expected);
-    EXPECT_EQ(test::read_file(temp / "brenvo_update_1.2.0.exe").size(), 200000u);
+    EXPECT_EQ(test::read_file(temp / "brenvo-update/brenvo_update_1.2.0.exe").size(), 200000u);
 }
 
 TEST_F(UpdateDownloadTest, UnverifiedInstallerWritesNoScriptAndStartsNothing) {
@@ -282,8 +424,8 @@ TEST_F(UpdateDownloadTest, UnverifiedInstallerWritesNoScriptAndStartsNothing) {
     // This machine's own verifier: it trusts nothing.
     EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()),
               "安装包签名校验失败：此系统无法验证安装包的数字签名");
-    EXPECT_TRUE(std::filesystem::exists(temp / "brenvo_update_1.2.0.exe"));
-    EXPECT_FALSE(std::filesystem::exists(temp / "brenvo_install_1.2.0.bat"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "brenvo-update/brenvo_update_1.2.0.exe"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "brenvo-update/brenvo_install_1.2.0.bat"));
     EXPECT_TRUE(started.empty());
 }
 
@@ -535,7 +677,7 @@ TEST_F(UpdateFlowTest, VerifiedDownloadStartsTheScriptAndEndsTheProgram) {
     on_update_now(h.backend);
     h.settle();
     EXPECT_EQ(scripts_started, 1);
-    EXPECT_TRUE(std::filesystem::exists(temp / "brenvo_install_1.0.5.bat"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "brenvo-update/brenvo_install_1.0.5.bat"));
     EXPECT_EQ(h.state()->download_progress, 100u);
     EXPECT_EQ(h.window->get_update_download_percent(), 100);
     EXPECT_EQ(h.state()->update_status_text, "下载完成，正在启动安装程序...");

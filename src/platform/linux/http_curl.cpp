@@ -56,8 +56,10 @@ public:
         return {};
     }
 
-    std::string start(const HttpRequest& request, std::chrono::milliseconds timeout) {
+    std::string start(const HttpRequest& request, std::chrono::milliseconds timeout,
+                      std::optional<std::chrono::milliseconds> whole_exchange) {
         timeout_ = timeout;
+        if (whole_exchange) exchange_deadline_ = std::chrono::steady_clock::now() + *whole_exchange;
         error_buffer_[0] = '\0';
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -105,6 +107,8 @@ public:
         return "无法读取响应";
     }
 
+    bool timed_out() const { return timed_out_; }
+
     int status() const { return status_; }
     std::optional<std::uint64_t> content_length() const { return content_length_; }
 
@@ -127,14 +131,17 @@ public:
             return r;
         }
         r.error = error_;  // empty when the body ended normally
+        r.timed_out = timed_out_;
         return r;
     }
 
 private:
     std::size_t pending() const { return buffer_.size() - pos_; }
 
+    // The step's own time-out, never past the whole exchange's deadline.
     std::chrono::steady_clock::time_point deadline_from_now() const {
-        return std::chrono::steady_clock::now() + timeout_;
+        const auto step = std::chrono::steady_clock::now() + timeout_;
+        return exchange_deadline_ ? std::min(step, *exchange_deadline_) : step;
     }
 
     void resume_if_paused() {
@@ -160,6 +167,7 @@ private:
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) {
                 fail(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+                timed_out_ = true;
                 return;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -178,6 +186,7 @@ private:
         std::string text = error_buffer_;
         if (text.empty()) text = curl_easy_strerror(code);
         error_ = text;
+        timed_out_ = code == CURLE_OPERATION_TIMEDOUT;
     }
 
     void fail(const std::string& text) {
@@ -237,6 +246,7 @@ private:
     bool added_ = false;
     char error_buffer_[CURL_ERROR_SIZE] = {};
     std::chrono::milliseconds timeout_{30000};
+    std::optional<std::chrono::steady_clock::time_point> exchange_deadline_;
 
     std::string buffer_;
     std::size_t pos_ = 0;
@@ -244,6 +254,7 @@ private:
     bool done_ = false;
     bool headers_done_ = false;
     bool saw_location_ = false;
+    bool timed_out_ = false;
     int status_ = 0;
     std::optional<std::uint64_t> content_length_;
     std::string error_;
@@ -262,8 +273,8 @@ private:
 
 class CurlClient : public HttpClient {
 public:
-    CurlClient(std::unique_ptr<Transfer> t, std::chrono::milliseconds timeout)
-        : t_(std::move(t)), timeout_(timeout) {}
+    CurlClient(std::unique_ptr<Transfer> t, const HttpClientOptions& options)
+        : t_(std::move(t)), options_(options) {}
 
     HttpSendResult send(const HttpRequest& request) override {
         HttpSendResult r;
@@ -272,9 +283,10 @@ public:
             return r;
         }
         std::unique_ptr<Transfer> t = std::move(t_);
-        std::string error = t->start(request, timeout_);
+        std::string error = t->start(request, options_.timeout, options_.whole_exchange);
         if (!error.empty()) {
             r.error = error;
+            r.timed_out = t->timed_out();
             return r;
         }
         r.response = std::make_unique<CurlResponse>(std::move(t));
@@ -283,7 +295,7 @@ public:
 
 private:
     std::unique_ptr<Transfer> t_;
-    std::chrono::milliseconds timeout_;
+    HttpClientOptions options_;
 };
 
 class CurlService : public HttpService {
@@ -303,7 +315,7 @@ public:
             r.error = error;
             return r;
         }
-        r.client = std::make_unique<CurlClient>(std::move(t), options.timeout);
+        r.client = std::make_unique<CurlClient>(std::move(t), options);
         return r;
     }
 };
@@ -329,16 +341,25 @@ void set_http_trusted_ca_for_testing(const std::string& pem_file) {
     g_test_ca_file = pem_file;
 }
 
-HttpBodyResult read_http_body(HttpResponse& response, std::size_t chunk) {
+HttpBodyResult read_http_body(HttpResponse& response, std::size_t limit, std::size_t chunk) {
     HttpBodyResult r;
+    auto too_large = [&r] {
+        r.body.clear();
+        r.error = kHttpBodyTooLarge;
+        r.too_large = true;
+        return r;
+    };
+    if (auto stated = response.content_length(); stated && *stated > limit) return too_large();
     std::string buffer(chunk == 0 ? 65536 : chunk, '\0');
     for (;;) {
         HttpRead part = response.read(buffer.data(), buffer.size());
         if (!part.ok()) {
             r.error = part.error;
+            r.timed_out = part.timed_out;
             return r;
         }
         if (part.bytes == 0) return r;
+        if (part.bytes > limit - r.body.size()) return too_large();
         r.body.append(buffer.data(), part.bytes);
     }
 }

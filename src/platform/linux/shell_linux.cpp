@@ -102,6 +102,7 @@ private:
 
 LinuxShell g_linux_shell;
 std::atomic<Shell*> g_shell{nullptr};
+std::atomic<FileManager*> g_file_manager{nullptr};
 
 }  // namespace
 
@@ -122,6 +123,14 @@ void set_elevation_consent_for_testing(ElevationConsent consent) {
 void set_desktop_opener_for_testing(const std::string& program) {
     std::lock_guard lock(g_mu);
     g_opener = program;
+}
+
+FileManager* file_manager() {
+    return g_file_manager.load(std::memory_order_acquire);
+}
+
+void set_file_manager(FileManager* manager) {
+    g_file_manager.store(manager, std::memory_order_release);
 }
 
 }  // namespace brenvo

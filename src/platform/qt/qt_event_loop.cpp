@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 
 namespace brenvo {
@@ -17,9 +18,17 @@ QElapsedTimer& monotonic() {
 }
 }  // namespace
 
-QtEventLoop::QtEventLoop() { monotonic(); }
+QtEventLoop::QtEventLoop() {
+    monotonic();
+    // Once the application's loop has ended nothing posted may run any more,
+    // whether or not the program has got round to stop() yet.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &QtEventLoop::stop);
+}
 
-QtEventLoop::~QtEventLoop() { stop(); }
+QtEventLoop::~QtEventLoop() {
+    stop();
+}
 
 void QtEventLoop::post(Task task) {
     if (stopped_.load(std::memory_order_acquire)) return;
@@ -57,10 +66,20 @@ void QtEventLoop::cancel_timer(TimerId id) {
     timers_.erase(it);
 }
 
-std::int64_t QtEventLoop::now_ms() const { return monotonic().elapsed(); }
+std::int64_t QtEventLoop::now_ms() const {
+    return monotonic().elapsed();
+}
 
 void QtEventLoop::quit() {
-    QCoreApplication::quit();
+    // exit(), not quit(): Qt's quit() first asks every window to close and
+    // gives up when one refuses; ending the loop is not the windows' choice.
+    // Outside a running loop there is nothing to end (and exit() would make
+    // the next loop end at once).
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+bool QtEventLoop::stopped() const {
+    return stopped_.load(std::memory_order_acquire);
 }
 
 void QtEventLoop::stop() {

@@ -25,8 +25,11 @@ public:
     std::int64_t now_ms() const override;
     void quit() override;
 
-    // Called when the application's loop has ended: later posts are dropped.
+    // Called when the application's loop has ended (also done on its own when
+    // Qt announces the end): posts not yet run and later posts are dropped,
+    // and no timer fires any more.
     void stop();
+    bool stopped() const;
 
 private:
     std::atomic<bool> stopped_{false};

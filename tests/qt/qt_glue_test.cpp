@@ -1,0 +1,351 @@
+// The Qt glue of the windowed program, as it runs: the event loop's end, the
+// window's start-up and teardown order, the window manager's close request,
+// the tray's activations and the key hook.
+#include <QtTest/qtestspontaneevent.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "app/key_hook.h"
+#include "app/windowed_app.h"
+#include "backend/desktop_handlers.h"
+#include "core/settings.h"
+#include "platform/clipboard.h"
+#include "platform/known_folders.h"
+#include "platform/linux/registry_store.h"
+#include "platform/process.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_tray.h"
+#include "platform/shell.h"
+#include "qml_support.h"
+#include "support.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+using test::pump_until;
+
+// ---- The event loop
+
+TEST(QtLoopEnd, PostsAndTimersAfterTheStopAreDropped) {
+    QtEventLoop loop;
+    int ran = 0;
+    loop.post([&] { ++ran; });  // queued before the stop, delivered after it
+    loop.start_timer(std::chrono::milliseconds(0), [&] { ++ran; });
+    loop.stop();
+    std::thread worker([&] { loop.post([&] { ++ran; }); });
+    worker.join();
+    loop.post([&] { ++ran; });
+    loop.start_timer(std::chrono::milliseconds(0), [&] { ++ran; });
+    pump_until([] { return false; }, 100);
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(loop.stopped());
+}
+
+TEST(QtLoopEnd, TheApplicationLoopEndingStopsItWithoutBeingTold) {
+    QtEventLoop loop;
+    int ran = 0;
+    // quit() ends the application's loop even with a window that refuses the
+    // window manager's close requests.
+    QWindow window;
+    window.show();
+    class Refuse : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Close) return false;
+            e->ignore();
+            return true;
+        }
+    } refuse;
+    window.installEventFilter(&refuse);
+    QTimer guard;  // a broken quit must fail the test, not hang it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(10000);
+    loop.post([&] {
+        loop.quit();
+        loop.post([&] { ++ran; });  // posted while the loop ends
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    guard.stop();
+    EXPECT_TRUE(loop.stopped());
+    loop.post([&] { ++ran; });
+    pump_until([] { return false; }, 100);
+    EXPECT_EQ(ran, 0);
+}
+
+// ---- The tray
+
+TEST(QtTray, LeftClickAndDoubleClickShowOtherActivationsDoNothing) {
+    using R = QSystemTrayIcon;
+    EXPECT_EQ(tray_activation_command(R::Trigger), TrayCommand::Show);
+    EXPECT_EQ(tray_activation_command(R::DoubleClick), TrayCommand::Show);
+    EXPECT_EQ(tray_activation_command(R::Context), std::nullopt);
+    EXPECT_EQ(tray_activation_command(R::MiddleClick), std::nullopt);
+    EXPECT_EQ(tray_activation_command(R::Unknown), std::nullopt);
+
+    auto channel = std::make_shared<TrayChannel>();
+    QtTrayIcon tray(TrayMenu{"Brenvo", "打开主界面", "退出软件"},
+                    QIcon(QStringLiteral(":/Brenvo/assets/logo.png")), channel);
+    EXPECT_EQ(tray.icon().toolTip(), QStringLiteral("Brenvo"));
+    for (R::ActivationReason r : {R::Context, R::MiddleClick, R::Unknown, R::Trigger, R::DoubleClick})
+        emit tray.icon().activated(r);
+    EXPECT_EQ(channel->drain(), (std::vector<TrayCommand>{TrayCommand::Show, TrayCommand::Show}));
+
+    const QList<QAction*> items = tray.menu().actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("打开主界面"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), QStringLiteral("退出软件"));
+    items[2]->trigger();
+    items[0]->trigger();
+    EXPECT_EQ(channel->drain(), (std::vector<TrayCommand>{TrayCommand::Quit, TrayCommand::Show}));
+}
+
+// ---- The key hook
+
+class KeyHookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        hook = std::make_unique<KeyHook>(&window, KeyHookActions{
+                                                      [this](ShortcutEvent e) { taps.push_back(e); },
+                                                      [this] { ++frame_changes; },
+                                                      [this] { return now; },
+                                                  });
+    }
+    void press(int key, bool repeat = false) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(&window, &e);
+        now += std::chrono::milliseconds(100);
+    }
+    void release(int key) {
+        QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &e);
+    }
+    void tap(int key) {
+        press(key);
+        release(key);
+    }
+
+    QWindow window;
+    std::unique_ptr<KeyHook> hook;
+    std::vector<ShortcutEvent> taps;
+    int frame_changes = 0;
+    std::chrono::nanoseconds now{std::chrono::seconds(100)};
+};
+
+TEST_F(KeyHookTest, AltGrCountsAsTheRightAltAndRepeatsAreNoPresses) {
+    EXPECT_EQ(hook_key(Qt::Key_Alt), HookKey::Alt);
+    EXPECT_EQ(hook_key(Qt::Key_AltGr), HookKey::Alt);
+    EXPECT_EQ(hook_key(Qt::Key_Control), HookKey::Ctrl);
+    EXPECT_EQ(hook_key(Qt::Key_Shift), HookKey::Other);
+    EXPECT_EQ(hook_key(Qt::Key_Meta), HookKey::Other);
+
+    tap(Qt::Key_Alt);
+    tap(Qt::Key_AltGr);  // left Alt, then right Alt
+    press(Qt::Key_Control);
+    press(Qt::Key_Control, /*repeat=*/true);  // held, not pressed again
+    release(Qt::Key_Control);
+    EXPECT_EQ(taps, (std::vector<ShortcutEvent>{ShortcutEvent::AltDoubleTap}));
+    tap(Qt::Key_Control);
+    EXPECT_EQ(taps, (std::vector<ShortcutEvent>{ShortcutEvent::AltDoubleTap, ShortcutEvent::CtrlDoubleTap}));
+}
+
+TEST_F(KeyHookTest, LosingTheFocusForgetsTheFirstPress) {
+    for (QEvent::Type lost : {QEvent::FocusOut, QEvent::WindowDeactivate}) {
+        tap(Qt::Key_Alt);
+        if (lost == QEvent::FocusOut) {
+            QFocusEvent e(QEvent::FocusOut);
+            QCoreApplication::sendEvent(&window, &e);
+        } else {
+            QEvent e(lost);
+            QCoreApplication::sendEvent(&window, &e);
+        }
+        tap(Qt::Key_Alt);  // 100 ms after the first, but the focus went in between
+        EXPECT_TRUE(taps.empty()) << lost;
+        now += std::chrono::seconds(1);
+    }
+    tap(Qt::Key_Alt);
+    tap(Qt::Key_Alt);
+    EXPECT_EQ(taps, (std::vector<ShortcutEvent>{ShortcutEvent::AltDoubleTap}));
+    window.resize(640, 480);
+    EXPECT_TRUE(pump_until([&] { return frame_changes > 0; }));
+}
+
+// ---- The window's session
+
+// A tray whose icon notes, as it goes, what had already ended.
+class RecordingTray : public TrayFacility {
+public:
+    struct Icon : TrayIcon {
+        explicit Icon(RecordingTray* owner) : owner(owner) {}
+        ~Icon() override {
+            if (owner->on_removed) owner->on_removed();
+            ++owner->removed;
+        }
+        RecordingTray* owner;
+    };
+    std::unique_ptr<TrayIcon> create(const TrayMenu&, std::shared_ptr<TrayChannel> channel,
+                                     std::string*) override {
+        this->channel = std::move(channel);
+        return std::make_unique<Icon>(this);
+    }
+    std::shared_ptr<TrayChannel> channel;
+    std::function<void()> on_removed;
+    int removed = 0;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() {
+        folders.set(KnownFolder::RoamingAppData, dir / "roaming");
+        folders.set(KnownFolder::LocalAppData, dir / "local");
+        set_known_folders_for_testing(&folders);
+        set_registry_for_testing(&reg);
+    }
+    ~SessionTest() override {
+        wait_for_settings_saves();
+        set_registry_for_testing(nullptr);
+        set_known_folders_for_testing(nullptr);
+    }
+    WindowedOptions options() {
+        WindowedOptions o;
+        o.tray = &tray;
+        o.start_shortcut_poller = false;
+        o.thread_starter = [](std::function<void()>, std::string&) { return true; };  // no worker runs
+        return o;
+    }
+    void start() {
+        ASSERT_EQ(session.load(), std::nullopt);
+        session.setup(options());
+    }
+    void close_request_from_the_window_manager() {
+        // As the platform delivers it (sendEvent would clear the flag).
+        QCloseEvent e;
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QCoreApplication::instance()->notify(session.window(), &e);
+        close_accepted = e.isAccepted();
+    }
+
+    test::TempDir dir;
+    KnownFolderTable folders;
+    RegistryStore reg{dir / "registry.json"};
+    RecordingTray tray;
+    WindowedSession session;
+    bool close_accepted = true;
+};
+
+TEST_F(SessionTest, WindowIsShownOnlyAfterTheSetupFilledIt) {
+    ASSERT_EQ(session.load(), std::nullopt);
+    QQuickWindow* window = session.window();
+    ASSERT_NE(window, nullptr);
+    pump_until([] { return false; }, 50);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isExposed());
+    EXPECT_EQ(session.port().get_busy_text(), "");
+
+    session.setup(options());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(session.port().get_busy_text(), "就绪");
+    session.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+}
+
+TEST_F(SessionTest, WindowManagersCloseFollowsTheCloseButtonsRule) {
+    start();
+    session.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(session.window()));
+
+    // Close to the tray: the window is minimised, not destroyed.
+    session.port().set_tray_on_close(true);
+    close_request_from_the_window_manager();
+    EXPECT_FALSE(close_accepted);
+    EXPECT_TRUE(session.runtime().shell->hidden_to_tray());
+    EXPECT_TRUE(session.window()->windowStates() & Qt::WindowMinimized);
+    EXPECT_EQ(tray.removed, 0);
+
+    // Otherwise the program quits the way the close button does: the tray icon first.
+    session.window()->showNormal();
+    session.port().set_tray_on_close(false);
+    close_request_from_the_window_manager();
+    EXPECT_FALSE(close_accepted);
+    EXPECT_EQ(tray.removed, 1);
+    EXPECT_NE(session.window()->handle(), nullptr) << "the window itself stays until the teardown";
+
+    // A close the program makes itself is not a request to route.
+    QCloseEvent own;
+    QCoreApplication::sendEvent(session.window(), &own);
+    EXPECT_TRUE(own.isAccepted());
+}
+
+TEST_F(SessionTest, TeardownEndsPostsAndTimersBeforeTheTrayIconAndTheGlobalsGo) {
+    start();
+    session.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(session.window()));
+    Backend backend = session.runtime().backend;
+    bool poster_attached_at_removal = true;
+    bool loop_running_at_removal = true;
+    bool window_visible_at_removal = true;
+    tray.on_removed = [&] {
+        poster_attached_at_removal = backend.ui->attached();
+        loop_running_at_removal = !session.loop().stopped();
+        window_visible_at_removal = session.window()->isVisible();
+    };
+    int ran = 0;
+    ASSERT_TRUE(backend.post([&] { ++ran; }));  // queued, not yet run
+    session.loop().start_timer(std::chrono::milliseconds(0), [&] { ++ran; });
+    ASSERT_NE(window_shell(), nullptr);
+
+    session.teardown();
+    EXPECT_EQ(tray.removed, 1);
+    EXPECT_FALSE(window_visible_at_removal);
+    EXPECT_FALSE(poster_attached_at_removal);
+    EXPECT_FALSE(loop_running_at_removal);
+    EXPECT_FALSE(backend.post([&] { ++ran; }));
+    pump_until([] { return false; }, 100);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(window_shell(), nullptr);
+    EXPECT_EQ(file_manager(), nullptr);
+    EXPECT_TRUE(clipboard().set_text("x").has_value()) << "the session's clipboard is gone";
+    session.teardown();  // a second teardown changes nothing
+    EXPECT_EQ(tray.removed, 1);
+}
+
+// ---- The program without a display
+
+TEST(NoDisplay, ErrorOnStandardErrorAndExitCodeOne) {
+    test::TempDir dir;
+    // A malformed environment table on the way is reported and left out.
+    test::write_file(dir / "data/brenvo-platform/environment.json", R"({"TEMP": 1})");
+    ProcessStart start;
+    start.program = BRENVO_EXECUTABLE;
+    start.extra_env = {{"QT_QPA_PLATFORM", "xcb"},
+                       {"DISPLAY", ":4711"},
+                       {"WAYLAND_DISPLAY", ""},
+                       {"XDG_DATA_HOME", (dir / "data").string()},
+                       {"XDG_CONFIG_HOME", (dir / "config").string()}};
+    ProcessOutcome outcome = run_process(start);
+    ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
+    const ProcessResult& r = std::get<ProcessResult>(outcome);
+    EXPECT_EQ(r.exit_code, 1u) << r.stderr_bytes;
+    const std::string err = "\n" + r.stderr_bytes;
+    const std::size_t line = err.find("\nError: ");
+    ASSERT_NE(line, std::string::npos) << r.stderr_bytes;
+    EXPECT_GT(err.find('\n', line + 1), line + 8) << "the failure's text follows";
+    EXPECT_NE(r.stderr_bytes.find("environment.json：变量 TEMP 的值应为文本"), std::string::npos)
+        << r.stderr_bytes;
+}
+
+}  // namespace
+}  // namespace brenvo

@@ -1,0 +1,75 @@
+#include "backend/explorer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/shell.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+class RecordingShell : public Shell {
+public:
+    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
+                               const std::string&, int) override {
+        opened.push_back(verb + " " + file);
+        return ShellExecuteResult{42, 0};
+    }
+    std::vector<std::string> opened;
+};
+
+class RecordingFileManager : public FileManager {
+public:
+    bool show_item(const std::string& path) override {
+        asked.push_back(path);
+        return answers;
+    }
+    bool answers = true;
+    std::vector<std::string> asked;
+};
+
+struct ShowFileLocation : ::testing::Test {
+    test::TempDir dir;
+    RecordingShell shell;
+    RecordingFileManager manager;
+    ShowFileLocation() {
+        set_shell_for_testing(&shell);
+        test::write_file(dir / "Videos/clip.mkv", "x");
+    }
+    ~ShowFileLocation() override {
+        set_shell_for_testing(nullptr);
+        set_file_manager(nullptr);
+    }
+};
+
+TEST_F(ShowFileLocation, FileManagerThatAnswersSelectsTheFileAndNothingElseOpens) {
+    set_file_manager(&manager);
+    EXPECT_EQ(show_file_location(dir / "Videos/clip.mkv"), "");
+    EXPECT_EQ(manager.asked, std::vector<std::string>{(dir / "Videos/clip.mkv").string()});
+    EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(ShowFileLocation, WithoutAnAnsweringFileManagerTheFolderOpens) {
+    const std::string folder = "open " + (dir / "Videos").string();
+    EXPECT_EQ(show_file_location(dir / "Videos/clip.mkv"), "");  // none installed
+    EXPECT_EQ(shell.opened, std::vector<std::string>{folder});
+
+    manager.answers = false;  // one that does not answer, or refuses
+    set_file_manager(&manager);
+    EXPECT_EQ(show_file_location(dir / "Videos/clip.mkv"), "");
+    EXPECT_EQ(manager.asked.size(), 1u);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{folder, folder}));
+}
+
+TEST_F(ShowFileLocation, MissingFileOrAFolderIsNeitherSelectedNorOpened) {
+    set_file_manager(&manager);
+    EXPECT_EQ(show_file_location(dir / "Videos/gone.mkv"), "目标文件不存在或已被移动");
+    EXPECT_EQ(show_file_location(dir / "Videos"), "目标文件不存在或已被移动");
+    EXPECT_TRUE(manager.asked.empty());
+    EXPECT_TRUE(shell.opened.empty());
+}
+
+}  // namespace
+}  // namespace brenvo

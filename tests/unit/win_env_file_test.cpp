@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/win_env.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+struct EnvironmentFile : ::testing::Test {
+    test::TempDir dir;
+    WindowsEnvironment env;
+    std::filesystem::path file = dir / "environment.json";
+};
+
+TEST_F(EnvironmentFile, NamesAndValuesFillTheTable) {
+    test::write_file(file,
+                     R"({"TEMP": "/srv/profile/Temp", "LocalAppData": "/srv/profile/Local", "Empty": ""})");
+    EXPECT_EQ(load_windows_environment_file(file, env), std::nullopt);
+    EXPECT_EQ(env.get("temp"), "/srv/profile/Temp");
+    EXPECT_EQ(env.get("LOCALAPPDATA"), "/srv/profile/Local");
+    EXPECT_EQ(env.get("Empty"), "");
+    EXPECT_EQ(expand_windows_environment("%TEMP%\\x", env), "/srv/profile/Temp\\x");
+}
+
+TEST_F(EnvironmentFile, MissingFileIsNoError) {
+    env.set("KEPT", "1");
+    EXPECT_EQ(load_windows_environment_file(dir / "none.json", env), std::nullopt);
+    EXPECT_EQ(env.variables().size(), 1u);
+}
+
+TEST_F(EnvironmentFile, MalformedFileIsReportedAndNothingOfItIsRead) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not JSON", R"({"TEMP": "/t",)", "parse_error"},
+        {"not an object", R"(["TEMP", "/t"])", "对象"},
+        {"value not text", R"({"TEMP": "/t", "TMP": 5})", "变量 TMP 的值应为文本"},
+        {"nested value", R"({"TEMP": {"a": "b"}})", "变量 TEMP 的值应为文本"},
+        {"name twice", R"({"TEMP": "/a", "temp": "/b"})", "变量 temp 出现了不止一次"},
+        {"empty name", R"({"": "/a", "TEMP": "/t"})", "变量名无效"},
+        {"name with =", R"({"A=B": "/a", "TEMP": "/t"})", "变量名无效：A=B"},
+        {"invalid UTF-8", "{\"TEMP\": \"/t\xff\"}", "parse_error"},
+        {"trailing text", R"({"TEMP": "/t"} x)", "parse_error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowsEnvironment fresh;
+        fresh.set("KEPT", "1");
+        test::write_file(file, c.text);
+        const auto problem = load_windows_environment_file(file, fresh);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->rfind(file.string() + "：", 0), 0u) << *problem;
+        EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+        EXPECT_EQ(fresh.variables(), (std::vector<std::pair<std::string, std::string>>{{"KEPT", "1"}}));
+    }
+    // A folder where the file should be cannot be read either.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    EXPECT_TRUE(load_windows_environment_file(file, env).has_value());
+    EXPECT_TRUE(env.variables().empty());
+}
+
+TEST_F(EnvironmentFile, LivesBesideTheRegistryStore) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(windows_environment_file(), dir / "brenvo-platform" / "environment.json");
+    if (old) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
