@@ -4,9 +4,13 @@ import Brenvo
 
 // The rounded 1 px outline of a result table, placed over the table as its
 // last child: the renderer cannot clip the table to a rounded shape, so the
-// outline is drawn on top, half a pixel inside the bounds.
+// outline is drawn on top, half a pixel inside the bounds. `corner_color`,
+// the colour behind the table, paints the four corners outside the outline,
+// so square row backgrounds do not show past it.
 Shape {
     id: root
+
+    property color corner_color: "transparent"
 
     readonly property real corner: Math.max(Sizes.card_radius - 0.5, 0)
     readonly property string outline: {
@@ -20,6 +24,13 @@ Shape {
     }
 
     antialiasing: true
+
+    ShapePath {
+        strokeColor: "transparent"
+        fillColor: root.corner_color
+        fillRule: ShapePath.OddEvenFill
+        PathSvg { path: "M 0 0 L " + root.width + " 0 L " + root.width + " " + root.height + " L 0 " + root.height + " Z " + root.outline }
+    }
 
     ShapePath {
         strokeWidth: 1
