@@ -135,6 +135,9 @@ Rectangle {
                 height: 32
                 text: root.done_state ? root.done_text : root.running_state ? root.running_text : root.description
                 font.pixelSize: 12
+                // Two lines in the 32 px box whatever the font's own line gap.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 16
                 color: Theme.text_secondary
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.Wrap
