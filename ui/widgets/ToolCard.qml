@@ -13,7 +13,7 @@ Rectangle {
     property int tone: 0
     signal clicked
 
-    implicitWidth: 82 + Math.max(title_text.implicitWidth, 0)
+    implicitWidth: 82 + title_text.implicitWidth
     implicitHeight: Sizes.tool_card_height
     radius: Sizes.card_radius
     color: touch.containsMouse ? Theme.hover : Theme.surface
