@@ -1,5 +1,7 @@
 #include "qml_support.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -85,6 +87,102 @@ std::unique_ptr<QObject> create_qml(QQmlEngine& engine, const QByteArray& qml, Q
         for (const auto& e : component.errors()) errors->append(e.toString());
     }
     return obj;
+}
+
+QString pin_cjk_font() {
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+    return QFontInfo(QGuiApplication::font()).family();
+}
+
+QFont test_font(int pixel_size, int weight) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixel_size);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+SceneWindow::SceneWindow(QQmlEngine& engine, const QByteArray& body, int width, int height) {
+    const QByteArray qml =
+        "import QtQuick\nimport QtQuick.Window\nimport Brenvo\n"
+        "Window { visible: true; color: \"#ffffff\"; width: " +
+        QByteArray::number(width) + "; height: " + QByteArray::number(height) + "\n" + body + "\n}\n";
+    root_ = create_qml(engine, qml, &errors_);
+    window_ = qobject_cast<QQuickWindow*>(root_.get());
+    if (!window_) return;
+    if (!QTest::qWaitForWindowExposed(window_)) window_ = nullptr;
+}
+
+SceneWindow::~SceneWindow() = default;
+
+QQuickItem* SceneWindow::item(const QString& name) const {
+    return window_ ? find_item(window_->contentItem(), name) : nullptr;
+}
+
+void SceneWindow::settle() const {
+    if (!window_) return;
+    QCoreApplication::processEvents();
+    window_->grabWindow();  // polishes every item (layouts) before it renders
+}
+
+QPoint SceneWindow::scene_point(QQuickItem* item, QPointF local) const {
+    return item->mapToScene(local).toPoint();
+}
+
+namespace {
+QPointF centre_of(const QQuickItem* item) {
+    return QPointF(item->width() / 2, item->height() / 2);
+}
+}  // namespace
+
+void SceneWindow::hover(QQuickItem* item) const {
+    settle();
+    hover(item, centre_of(item));
+}
+
+void SceneWindow::hover(QQuickItem* item, QPointF local) const {
+    settle();
+    // Two steps, as a pointer arrives: Qt Quick re-evaluates hover on a move.
+    QTest::mouseMove(window_, scene_point(item, local) + QPoint(1, 1));
+    QTest::mouseMove(window_, scene_point(item, local));
+}
+
+void SceneWindow::press(QQuickItem* item) const {
+    settle();
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, scene_point(item, centre_of(item)));
+}
+
+void SceneWindow::release(QQuickItem* item) const {
+    settle();
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, scene_point(item, centre_of(item)));
+}
+
+void SceneWindow::click(QQuickItem* item) const {
+    settle();
+    click(item, centre_of(item));
+}
+
+void SceneWindow::click(QQuickItem* item, QPointF local) const {
+    settle();
+    QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, scene_point(item, local));
+}
+
+void SceneWindow::leave() const {
+    // Outside the window: within it, Qt Quick could keep a stale hover.
+    QTest::mouseMove(window_, QPoint(-20, -20));
+}
+
+void SceneWindow::release_off() const {
+    // Released inside the window (so the grab ends), away from the widgets.
+    const QPoint corner(window_->width() - 1, window_->height() - 1);
+    QTest::mouseMove(window_, corner);
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, corner);
+    leave();
+}
+
+QImage SceneWindow::grab() const {
+    return window_ ? window_->grabWindow() : QImage();
 }
 
 }  // namespace brenvo::test

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFont>
+#include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQmlApplicationEngine>
@@ -47,5 +49,46 @@ void click_centre(QQuickWindow* window, QQuickItem* item);
 
 // Creates an object from inline QML; nullptr (with the errors in `errors`) on failure.
 std::unique_ptr<QObject> create_qml(QQmlEngine& engine, const QByteArray& qml, QStringList* errors = nullptr);
+
+// The one font the widget tests measure with: the CJK family the program
+// ships with, set as the application font. Returns the family Qt resolved,
+// so a test can refuse to run on a machine that substitutes another.
+QString pin_cjk_font();
+// The pinned font at a pixel size and weight, as a Text item with that
+// size would use it.
+QFont test_font(int pixel_size, int weight = QFont::Normal);
+
+// A shown, exposed window whose content is inline QML (items using the
+// module's types); `item()` finds a visual child by objectName.
+class SceneWindow {
+public:
+    SceneWindow(QQmlEngine& engine, const QByteArray& body, int width = 640, int height = 480);
+    ~SceneWindow();
+    bool ok() const { return window_ != nullptr; }
+    QString errors() const { return errors_.join('\n'); }
+    QQuickWindow* window() const { return window_; }
+    QQuickItem* item(const QString& name) const;
+    // Lets layouts and loaders catch up with property changes, as the next
+    // frame would: runs queued events and renders one frame.
+    void settle() const;
+    // Pointer helpers at an item's centre (or at `local` inside it).
+    void hover(QQuickItem* item) const;
+    void hover(QQuickItem* item, QPointF local) const;
+    void press(QQuickItem* item) const;
+    void release(QQuickItem* item) const;
+    void click(QQuickItem* item) const;
+    void click(QQuickItem* item, QPointF local) const;
+    // Moves the pointer out of the window.
+    void leave() const;
+    // Ends a press off every widget, so it completes no click.
+    void release_off() const;
+    QImage grab() const;
+
+private:
+    QPoint scene_point(QQuickItem* item, QPointF local) const;
+    std::unique_ptr<QObject> root_;
+    QQuickWindow* window_ = nullptr;
+    QStringList errors_;
+};
 
 }  // namespace brenvo::test

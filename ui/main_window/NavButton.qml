@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../icons"
+import "../widgets"
 
 // One entry of the navigation list: icon box, title and one-line description.
 Rectangle {
@@ -14,40 +14,21 @@ Rectangle {
     property bool active: false
     signal clicked
 
-    // Tone pairs of the icon box: background, glyph.
-    readonly property color tone_fill: root.active ? Theme.accent
-        : root.accent === 0 ? Theme.accent_soft
-        : root.accent === 1 ? Theme.success_soft
-        : root.accent === 2 ? Theme.warning_soft
-        : root.accent === 3 ? Theme.danger_soft : Theme.track
-    readonly property color tone_glyph: root.active ? "#ffffff"
-        : root.accent === 0 ? Theme.accent
-        : root.accent === 1 ? Theme.success
-        : root.accent === 2 ? Theme.warning
-        : root.accent === 3 ? Theme.danger : Theme.text_muted
-
     implicitWidth: 192
     implicitHeight: Sizes.nav_row_height
     radius: Sizes.panel_radius
     color: root.active ? Theme.accent_faint : touch.containsMouse ? Theme.hover : "transparent"
 
-    Rectangle {
+    SizedIcon {
         objectName: "icon_box"
         x: 10
         y: 10
-        width: Sizes.nav_icon_size
-        height: Sizes.nav_icon_size
+        size: Sizes.nav_icon_size
+        icon_size: Sizes.nav_glyph_size
         radius: Sizes.nav_icon_radius
-        color: root.tone_fill
-
-        AppIcon {
-            x: (Sizes.nav_icon_size - Sizes.nav_glyph_size) / 2
-            y: (Sizes.nav_icon_size - Sizes.nav_glyph_size) / 2
-            width: Sizes.nav_glyph_size
-            height: Sizes.nav_glyph_size
-            name: root.icon
-            color: root.tone_glyph
-        }
+        icon: root.icon
+        tone: root.accent
+        filled: root.active
     }
 
     ColumnLayout {

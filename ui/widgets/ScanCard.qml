@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Layouts
+import Brenvo
+
+// A feature card of the clean hub: tile, title, wrapping description and a
+// status tag on top; the action button and, while `show_secondary`, the
+// clean-now button below. Only the buttons take the pointer.
+Rectangle {
+    id: root
+
+    property string icon: ""
+    property string title: ""
+    property string description: ""
+    property string status: ""
+    property int tone: 0
+    property string action_icon: "spark"
+    property string action_text: "开始扫描"
+    property bool show_secondary: false
+    property string secondary_text: ""
+    signal action_clicked
+    signal secondary_clicked
+
+    implicitWidth: content.implicitWidth + 36
+    implicitHeight: Sizes.scan_card_height
+    radius: Sizes.card_radius
+    border.width: 1
+    border.color: Theme.border
+    color: Theme.surface
+
+    ColumnLayout {
+        id: content
+        x: 18
+        y: 18
+        width: Math.max(root.width - 36, 0)
+        spacing: 10
+
+        RowLayout {
+            objectName: "top_row"
+            Layout.fillWidth: true
+            spacing: 12
+
+            SizedIcon {
+                objectName: "tile"
+                Layout.alignment: Qt.AlignTop
+                icon: root.icon
+                tone: root.tone
+                icon_size: Sizes.tile_glyph_size
+            }
+            ColumnLayout {
+                objectName: "text_column"
+                Layout.alignment: Qt.AlignTop
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                spacing: 2
+
+                AppText {
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    text: root.title
+                    font.pixelSize: 16
+                    color: Theme.text
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                AppText {
+                    objectName: "description"
+                    Layout.fillWidth: true
+                    text: root.description
+                    font.pixelSize: 12
+                    color: Theme.text_faint
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            TagLabel {
+                objectName: "tag"
+                Layout.alignment: Qt.AlignTop
+                text: root.status
+                tone: root.tone
+            }
+        }
+
+        RowLayout {
+            objectName: "button_row"
+            Layout.fillWidth: true
+            spacing: 10
+
+            AppButton {
+                objectName: "action_button"
+                icon: root.action_icon
+                text: root.action_text
+                onClicked: root.action_clicked()
+            }
+            Loader {
+                objectName: "secondary_loader"
+                active: root.show_secondary
+                visible: active
+                // The loaded items below read this file's ids. Qt 6.4's linter cannot follow
+                // ids into a component (the runtime resolves them in this file's context),
+                // so its "unqualified" check is off inside those components only.
+                // qmllint disable unqualified
+                sourceComponent: AppButton {
+                    objectName: "secondary_button"
+                    icon: "broom"
+                    text: root.secondary_text
+                    onClicked: root.secondary_clicked()
+                }
+                // qmllint enable unqualified
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+    }
+}
