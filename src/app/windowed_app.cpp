@@ -20,6 +20,7 @@
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_tray.h"
 #include "theme.h"
+#include "theme/app_look.h"
 #include "window/main_window.h"
 #include "window/main_window_adapter.h"
 #include "window/window_logic.h"
@@ -44,9 +45,7 @@ int run_ui_mode(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QIcon logo(QStringLiteral(":/Brenvo/assets/logo.png"));
     QApplication::setWindowIcon(logo);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    QApplication::setFont(ui::default_font());
 
     QtEventLoop loop;
     auto port = std::make_shared<ui::MainWindow>();
