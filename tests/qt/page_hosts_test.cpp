@@ -110,6 +110,8 @@ TEST_F(PageHosts, APageGetsItsPlaceFromItsOwnConstraints) {
         {"minimum above the view", "implicitHeight: 200; Layout.minimumHeight: 900", 900, 900, true},
         {"preferred below the implicit height",
          "implicitHeight: 2000; Layout.preferredHeight: 300; Layout.minimumHeight: 100", 300, 300, false},
+        {"preferred taller than the view, minimum shorter", "implicitHeight: 500; Layout.minimumHeight: 100",
+         300, 300, false},
         {"short page", "implicitHeight: 120", 120, 300, false},
         {"filling page", "implicitHeight: 120; Layout.fillHeight: true", 300, 300, false},
         {"filling page with a tall minimum", "Layout.fillHeight: true; Layout.minimumHeight: 700", 700, 700,

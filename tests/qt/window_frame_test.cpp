@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -250,22 +251,36 @@ TEST_F(WindowFrameQml, CornersStayRoundOverWhatTheContentPaints) {
     EXPECT_TRUE(same(pixel(image, 8, 44), edge));
 }
 
-TEST_F(WindowFrameQml, StockWidgetsKeepTheLightPaletteInBothThemes) {
+TEST_F(WindowFrameQml, StockWidgetsKeepTheLightPaletteWithThePlatformAccent) {
+    // A platform with a dark palette and an orange accent.
+    const QPalette platform_before = QGuiApplication::palette();
+    QPalette dark_platform(QColor(0x30, 0x30, 0x30));
+    dark_platform.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark_platform.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+    dark_platform.setColor(QPalette::Highlight, QColor(0xff, 0x88, 0x00));
+    QGuiApplication::setPalette(dark_platform);
+    engine.reset();
+    engine = std::make_unique<QQmlApplicationEngine>();
+    window = test::load_main_window(*engine);
+    ASSERT_NE(window, nullptr);
+
+    const QPalette want = standard_widget_palette(QColor(0xff, 0x88, 0x00));
     QObject* palette = window->property("palette").value<QObject*>();
     ASSERT_NE(palette, nullptr);
-    const QPalette want =
-        standard_widget_palette(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight));
-    for (bool dark : {false, true}) {
-        ThemeGlobal::instance()->set_dark(dark);
-        EXPECT_EQ(palette->property("window").value<QColor>(), want.color(QPalette::Window)) << dark;
-        EXPECT_EQ(palette->property("base").value<QColor>(), want.color(QPalette::Base)) << dark;
-        EXPECT_EQ(palette->property("highlight").value<QColor>(), want.color(QPalette::Highlight)) << dark;
-    }
-    ThemeGlobal::instance()->set_dark(false);
     // The stock scroll view of the navigation list draws with it.
     QObject* nav_palette = item("nav_scroll")->property("palette").value<QObject*>();
     ASSERT_NE(nav_palette, nullptr);
-    EXPECT_EQ(nav_palette->property("window").value<QColor>(), want.color(QPalette::Window));
+    for (bool dark : {false, true}) {
+        ThemeGlobal::instance()->set_dark(dark);
+        for (QObject* p : {palette, nav_palette}) {
+            EXPECT_EQ(p->property("window").value<QColor>(), want.color(QPalette::Window)) << dark;
+            EXPECT_EQ(p->property("base").value<QColor>(), want.color(QPalette::Base)) << dark;
+            EXPECT_EQ(p->property("highlight").value<QColor>(), QColor(0xff, 0x88, 0x00)) << dark;
+        }
+    }
+    EXPECT_GT(want.color(QPalette::Window).lightness(), 200);
+    ThemeGlobal::instance()->set_dark(false);
+    QGuiApplication::setPalette(platform_before);
 }
 
 // Header cells with the sizes the real parts will have: the slots give the

@@ -42,8 +42,14 @@ Item {
         id: slot
         required property int slot_index
         objectName: "page_slot_" + slot.slot_index
-        // Every page spans the content width.
+        // Every page spans the content width. A page that does not fill
+        // gets its preferred height, or less down to its minimum when the
+        // content is shorter: the toolkit's layouts resize only filling
+        // items, so the slot fills up to the page's preferred height.
         Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.maximumHeight: slot.item && slot.item.Layout.fillHeight ? slot.item.Layout.maximumHeight
+            : Math.max(slot.Layout.minimumHeight, slot.part_preferred_height)
     }
 
     QQC.ScrollView {
