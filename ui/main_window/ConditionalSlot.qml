@@ -16,7 +16,7 @@ Loader {
     readonly property real shown_minimum_height: slot.active && slot.item ? slot.Layout.minimumHeight : 0
     // The height the part asks for: its preferred height, else its implicit one.
     readonly property real part_preferred_height: !slot.item ? 0
-        : slot.item.Layout.preferredHeight >= 0 ? slot.item.Layout.preferredHeight : slot.item.implicitHeight
+        : slot.item.Layout.preferredHeight >= 0 ? slot.item.Layout.preferredHeight : slot.implicitHeight
 
     visible: slot.active && slot.item !== null
     Layout.alignment: Qt.AlignLeft | Qt.AlignTop
