@@ -177,6 +177,9 @@ TEST_F(WindowFrameQml, ResizeBandsAlongEveryEdgeAndCorner) {
     }
 }
 
+// The header is as tall as its taller cell: the 42 px logo with the
+// toolkit's default font here. A font with taller lines (Noto Sans CJK SC
+// draws the two header lines in 47 px) moves the list down by the difference.
 TEST_F(WindowFrameQml, NavigationListRowsAndScrolling) {
     EXPECT_EQ(box("nav_header"), QRectF(30, 66, 196, 42));
     EXPECT_EQ(box("nav_separator"), QRectF(30, 124, 196, 1));
