@@ -9,7 +9,7 @@ Window {
 
     // Derived values pages read.
     readonly property bool wide_layout: window.width >= 1500 && window.height >= 820
-    readonly property point main_panel_origin: Adapter.window_maximized ? Qt.point(254, 44) : Qt.point(258, 48)
+    readonly property point main_panel_origin: frame.main_panel_origin
 
     width: 1000
     height: 700
@@ -20,7 +20,11 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.window_background
 
+    // The stock widgets keep the light colour scheme in both themes.
+    Component.onCompleted: StandardPalette.fix(window)
+
     WindowFrame {
+        id: frame
         objectName: "window_frame"
         anchors.fill: parent
     }

@@ -24,6 +24,7 @@
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_tray.h"
 #include "theme.h"
+#include "theme/app_look.h"
 #include "window/main_window.h"
 #include "window/main_window_adapter.h"
 #include "window/window_logic.h"
@@ -185,9 +186,7 @@ int run_ui_mode(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(program_logo());
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    QApplication::setFont(ui::default_font());
 
     int rc = 0;
     {

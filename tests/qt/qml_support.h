@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the Qt tests: QML loading with the module's import path,
 // warning capture and event pumping without sleeping.
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,9 +14,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace brenvo::test {
 
@@ -92,3 +95,17 @@ private:
 };
 
 }  // namespace brenvo::test
+
+// Readable failures for the Qt value types the tests compare.
+inline void PrintTo(const QPointF& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
+inline void PrintTo(const QSizeF& s, std::ostream* os) {
+    *os << s.width() << " x " << s.height();
+}
+inline void PrintTo(const QRectF& r, std::ostream* os) {
+    *os << "(" << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
+}
+inline void PrintTo(const QColor& c, std::ostream* os) {
+    *os << c.name(QColor::HexArgb).toStdString();
+}

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSignalSpy>
 
 #include "qml_support.h"
+#include "theme/app_look.h"
 #include "theme/color.h"
 
 namespace brenvo::ui {
@@ -50,25 +55,60 @@ TEST(ThemeColor, TranslucentLiteralsKeepAlphaAndRedApart) {
 }
 
 TEST(ThemeColor, EveryColourFollowsTheDarkFlag) {
+    // Every colour of the window with its light and dark value, in
+    // declaration order, written out rather than read back from the table.
+    struct Pair {
+        const char* name;
+        QColor light;
+        QColor dark;
+    };
+    const Pair want[] = {
+        {"accent", QColor(0x25, 0x63, 0xeb), QColor(0x60, 0xa5, 0xfa)},
+        {"accent_soft", QColor(0xea, 0xf1, 0xff), QColor(0x1e, 0x3a, 0x5f)},
+        {"accent_faint", QColor(0xf5, 0xf8, 0xff), QColor(0x14, 0x27, 0x41)},
+        {"danger", QColor(0xd4, 0x5a, 0x69), QColor(0xf1, 0x8a, 0x98)},
+        {"danger_soft", QColor(0xfd, 0xec, 0xef), QColor(0x4a, 0x20, 0x28)},
+        {"border", QColor(0xe6, 0xed, 0xf4), QColor(0x26, 0x34, 0x49)},
+        {"border_strong", QColor(0xd7, 0xe1, 0xeb), QColor(0x33, 0x44, 0x5b)},
+        {"text_muted", QColor(0x64, 0x74, 0x8b), QColor(0xa8, 0xb5, 0xc7)},
+        {"track", QColor(0xee, 0xf2, 0xf6), QColor(0x22, 0x30, 0x44)},
+        {"surface", QColor(0xff, 0xff, 0xff), QColor(0x11, 0x1c, 0x2e)},
+        {"hover", QColor(0xee, 0xf4, 0xf9), QColor(0x1c, 0x2a, 0x3d)},
+        {"surface_alt", QColor(0xf7, 0xfa, 0xfc), QColor(0x0f, 0x17, 0x28)},
+        {"shadow", QColor(0x14, 0x20, 0x33, 0x30), QColor(0x00, 0x00, 0x00, 0x66)},
+        {"panel", QColor(0xfc, 0xfd, 0xfe), QColor(0x10, 0x18, 0x27)},
+        {"success", QColor(0x1d, 0x9a, 0x6c), QColor(0x55, 0xc5, 0x9a)},
+        {"success_soft", QColor(0xea, 0xf8, 0xf1), QColor(0x14, 0x3c, 0x2c)},
+        {"text", QColor(0x14, 0x20, 0x33), QColor(0xe6, 0xee, 0xf8)},
+        {"text_faint", QColor(0x8a, 0x96, 0xa6), QColor(0x7e, 0x8e, 0xa3)},
+        {"text_secondary", QColor(0x5b, 0x68, 0x7a), QColor(0xb8, 0xc5, 0xd6)},
+        {"warning", QColor(0xc7, 0x88, 0x20), QColor(0xe7, 0xb8, 0x5b)},
+        {"warning_soft", QColor(0xff, 0xf4, 0xde), QColor(0x44, 0x32, 0x1a)},
+        {"window_background", QColor(0xf3, 0xf7, 0xfb), QColor(0x0b, 0x12, 0x20)},
+    };
     ThemeGlobal theme(nullptr);
-    ASSERT_EQ(theme_colors().size(), 22u);
+    const QMetaObject* meta = theme.metaObject();
+    // The flag and exactly these colours, in this order.
+    ASSERT_EQ(meta->propertyCount() - meta->propertyOffset(), 1 + static_cast<int>(std::size(want)));
+    EXPECT_STREQ(meta->property(meta->propertyOffset()).name(), "dark");
+    for (std::size_t i = 0; i < std::size(want); ++i)
+        EXPECT_STREQ(meta->property(meta->propertyOffset() + 1 + static_cast<int>(i)).name(), want[i].name);
+
     QSignalSpy spy(&theme, &ThemeGlobal::darkChanged);
-    for (bool dark : {false, true}) {
+    EXPECT_FALSE(theme.dark()) << "the window starts light";
+    for (bool dark : {false, true, false, true}) {
         theme.set_dark(dark);
-        for (const auto& c : theme_colors()) {
-            const QColor want = color_from_rrggbbaa(dark ? c.dark : c.light);
-            EXPECT_EQ(theme.color(c.name), want) << c.name << (dark ? " dark" : " light");
-            const QColor via_property = theme.property(std::string(c.name).c_str()).value<QColor>();
-            EXPECT_EQ(via_property, want) << c.name;
+        for (const Pair& c : want) {
+            const QColor expected = dark ? c.dark : c.light;
+            EXPECT_EQ(theme.property(c.name).value<QColor>().rgba(), expected.rgba())
+                << c.name << (dark ? " dark" : " light");
+            EXPECT_EQ(theme.color(c.name).rgba(), expected.rgba()) << c.name;
         }
     }
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.count(), 3);
     theme.set_dark(true);
-    EXPECT_EQ(spy.count(), 1) << "an equal write notifies nothing";
-    EXPECT_EQ(theme.shadow().alpha(), 0x66);
-    theme.set_dark(false);
-    EXPECT_EQ(theme.shadow(), QColor(0x14, 0x20, 0x33, 0x30));
-    EXPECT_EQ(theme.window_background(), QColor(0xf3, 0xf7, 0xfb));
+    EXPECT_EQ(spy.count(), 3) << "an equal write notifies nothing";
+    EXPECT_FALSE(theme.color("no_such_colour").isValid());
 }
 
 TEST(ThemeColor, QmlSeesTheSingletonAndItsRgbaHelper) {
@@ -86,6 +126,90 @@ TEST(ThemeColor, QmlSeesTheSingletonAndItsRgbaHelper) {
     theme.set_dark(true);
     EXPECT_TRUE(obj->property("d").toBool());
     EXPECT_EQ(obj->property("a").value<QColor>(), QColor(0x60, 0xa5, 0xfa));
+}
+
+TEST(DefaultFont, YaHeiFirstThenTheCjkFont) {
+    EXPECT_EQ(default_font_families(), (QStringList{"Microsoft YaHei", "Noto Sans CJK SC"}));
+    const QFont font = default_font();
+    EXPECT_EQ(font.families(), default_font_families());
+    EXPECT_EQ(font.pixelSize(), 14);
+    // Where the first family is missing the second draws, not the system default.
+    const QString expected = QFontDatabase::hasFamily("Microsoft YaHei") ? QStringLiteral("Microsoft YaHei")
+                                                                         : QStringLiteral("Noto Sans CJK SC");
+    EXPECT_EQ(QFontInfo(font).family(), expected);
+}
+
+TEST(StandardPalette, LightSchemeWithThePlatformAccentWhenOpaque) {
+    const QColor own_highlight(0x30, 0x8c, 0xc6);
+    struct Case {
+        const char* what;
+        QColor platform_accent;
+        QColor highlight;  // and link; invalid: the palette's own link
+    };
+    const Case cases[] = {
+        {"no accent reported", QColor(), own_highlight},
+        {"translucent accent", QColor(0xff, 0x88, 0x00, 0x80), own_highlight},
+        {"opaque accent", QColor(0xff, 0x88, 0x00), QColor(0xff, 0x88, 0x00)},
+        {"dark accent", QColor(0x10, 0x20, 0x30), QColor(0x10, 0x20, 0x30)},
+    };
+    const QColor own_link = QPalette(QColor(0xef, 0xef, 0xef)).color(QPalette::Link);
+    for (const Case& c : cases) {
+        const QPalette p = standard_widget_palette(c.platform_accent);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(p.color(g, QPalette::Highlight), c.highlight) << c.what;
+            EXPECT_EQ(p.color(g, QPalette::Link),
+                      c.platform_accent.isValid() && c.platform_accent.alpha() == 255 ? c.platform_accent
+                                                                                      : own_link)
+                << c.what;
+        }
+        // The light scheme whatever the accent: light surfaces, dark text.
+        EXPECT_GT(p.color(QPalette::Window).lightness(), 200) << c.what;
+        EXPECT_EQ(p.color(QPalette::Base), QColor(Qt::white)) << c.what;
+        EXPECT_LT(p.color(QPalette::Text).lightness(), 60) << c.what;
+        EXPECT_LT(p.color(QPalette::WindowText).lightness(), 60) << c.what;
+        EXPECT_EQ(p.color(QPalette::HighlightedText), QColor(Qt::white)) << c.what;
+    }
+    EXPECT_EQ(color_helper(QColor(1, 2, 3), QColor()), QColor(1, 2, 3));
+    EXPECT_EQ(color_helper(QColor(1, 2, 3), QColor(9, 9, 9, 254)), QColor(1, 2, 3));
+    EXPECT_EQ(color_helper(QColor(1, 2, 3), QColor(9, 9, 9)), QColor(9, 9, 9));
+}
+
+TEST(StandardPalette, StockWidgetsOfTheWindowDrawWithIt) {
+    auto engine = make_engine();
+    QStringList errors;
+    auto window = create_qml(*engine,
+                             "import QtQuick\nimport QtQuick.Controls as QQC\nimport Brenvo\n"
+                             "Window { id: w; property alias box: box; property alias bar: bar\n"
+                             "  property bool fixed: false\n"
+                             "  QQC.CheckBox { id: box } QQC.ScrollBar { id: bar }\n"
+                             "  Component.onCompleted: w.fixed = StandardPalette.fix(w) }",
+                             &errors);
+    ASSERT_TRUE(window) << errors.join("\n").toStdString();
+    EXPECT_TRUE(window->property("fixed").toBool());
+    const QPalette want =
+        standard_widget_palette(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    for (const char* control : {"box", "bar"}) {
+        QObject* c = window->property(control).value<QObject*>();
+        ASSERT_NE(c, nullptr);
+        QObject* palette = c->property("palette").value<QObject*>();
+        ASSERT_NE(palette, nullptr) << control;
+        struct Role {
+            const char* name;
+            QPalette::ColorRole role;
+        };
+        for (const Role& r :
+             {Role{"window", QPalette::Window}, Role{"base", QPalette::Base}, Role{"text", QPalette::Text},
+              Role{"button", QPalette::Button}, Role{"highlight", QPalette::Highlight},
+              Role{"link", QPalette::Link}, Role{"mid", QPalette::Mid}}) {
+            EXPECT_EQ(palette->property(r.name).value<QColor>(), want.color(QPalette::Active, r.role))
+                << control << " " << r.name;
+        }
+        QObject* disabled = palette->property("disabled").value<QObject*>();
+        ASSERT_NE(disabled, nullptr);
+        EXPECT_EQ(disabled->property("text").value<QColor>(), want.color(QPalette::Disabled, QPalette::Text))
+            << control;
+    }
+    EXPECT_FALSE(write_palette(nullptr, want));
 }
 
 TEST(Sizes, EntriesHaveTheirValues) {

@@ -6,7 +6,8 @@ import Brenvo
 Rectangle {
     id: scrim
 
-    // "#rrggbbaa" for each theme.
+    // "#rrggbbaa" for each theme; by default the pair of the confirmation
+    // dialogs (residue, delete, repair).
     property string dark_color: "#00000072"
     property string light_color: "#14203346"
 

@@ -16,6 +16,7 @@ Item {
         spacing: 16
 
         RowLayout {
+            objectName: "nav_header"
             Layout.fillWidth: true
             spacing: 12
 
@@ -52,6 +53,7 @@ Item {
         }
 
         Rectangle {
+            objectName: "nav_separator"
             Layout.fillWidth: true
             Layout.preferredHeight: 1
             color: Theme.border

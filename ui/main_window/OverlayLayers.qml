@@ -62,8 +62,6 @@ Item {
         active: Adapter.residue_dialog_open
         sourceComponent: DialogScrim {
             objectName: "residue_scrim"
-            dark_color: "#00000072"
-            light_color: "#14203346"
             onClicked: Adapter.keep_uninstall_residue()
         }
     }
@@ -80,8 +78,6 @@ Item {
         active: Adapter.delete_confirm_open
         sourceComponent: DialogScrim {
             objectName: "delete_confirm_scrim"
-            dark_color: "#00000072"
-            light_color: "#14203346"
             onClicked: Adapter.delete_confirm_open = false
         }
     }
@@ -98,8 +94,6 @@ Item {
         active: Adapter.repair_confirm_open
         sourceComponent: DialogScrim {
             objectName: "repair_confirm_scrim"
-            dark_color: "#00000072"
-            light_color: "#14203346"
             onClicked: Adapter.cancel_repair_action()
         }
     }

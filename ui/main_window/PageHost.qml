@@ -14,9 +14,22 @@ Item {
 
     readonly property real page_content_width: Math.max(0, scroll.width - Sizes.list_gutter)
     readonly property real page_host_height: host.height
+    // The shown page's minimum height: the content is never shorter, so the
+    // host scrolls exactly when that minimum exceeds the visible height.
+    readonly property real page_minimum_height: slot0.shown_minimum_height + slot1.shown_minimum_height
+        + slot2.shown_minimum_height + slot3.shown_minimum_height + slot4.shown_minimum_height
+        + slot5.shown_minimum_height + slot6.shown_minimum_height
+    readonly property real page_content_height: Math.max(scroll.height, host.page_minimum_height)
     // The page of each slot, in slot order: overview, quick access, clean,
     // software, system repair, network, log.
     property list<Component> pages: [null, null, null, null, null, network_tools_page, null]
+
+    Layout.minimumWidth: 50
+    Layout.minimumHeight: 50
+    Layout.preferredWidth: 0
+    Layout.preferredHeight: 0
+    Layout.fillWidth: true
+    Layout.fillHeight: true
 
     Component {
         id: network_tools_page
@@ -25,18 +38,18 @@ Item {
         }
     }
 
-    component PageSlot: Loader {
+    component PageSlot: ConditionalSlot {
         id: slot
-        required property int index
-        property Component page: null
-        property Item owner: null
-        objectName: "page_slot_" + slot.index
-        active: Adapter.current_page === slot.index && slot.page !== null
-        visible: slot.active
-        sourceComponent: slot.page
+        required property int slot_index
+        objectName: "page_slot_" + slot.slot_index
+        // Every page spans the content width. A page that does not fill
+        // gets its preferred height, or less down to its minimum when the
+        // content is shorter: the toolkit's layouts resize only filling
+        // items, so the slot fills up to the page's preferred height.
         Layout.fillWidth: true
-        Layout.alignment: Qt.AlignTop
-        onLoaded: if (slot.item && ("host" in slot.item)) slot.item.host = slot.owner
+        Layout.fillHeight: true
+        Layout.maximumHeight: slot.item && slot.item.Layout.fillHeight ? slot.item.Layout.maximumHeight
+            : Math.max(slot.Layout.minimumHeight, slot.part_preferred_height)
     }
 
     QQC.ScrollView {
@@ -44,23 +57,66 @@ Item {
         objectName: "page_scroll"
         anchors.fill: parent
         contentWidth: host.page_content_width
-        contentHeight: Math.max(scroll.height, content.implicitHeight)
+        contentHeight: host.page_content_height
         QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
         QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
         ColumnLayout {
             id: content
+            objectName: "page_content"
             width: host.page_content_width
+            height: host.page_content_height
             spacing: 10
 
-            // Seven slots written out: a Repeater's delegate could not see `host`.
-            PageSlot { index: 0; page: host.pages[0]; owner: host }
-            PageSlot { index: 1; page: host.pages[1]; owner: host }
-            PageSlot { index: 2; page: host.pages[2]; owner: host }
-            PageSlot { index: 3; page: host.pages[3]; owner: host }
-            PageSlot { index: 4; page: host.pages[4]; owner: host }
-            PageSlot { index: 5; page: host.pages[5]; owner: host }
-            PageSlot { index: 6; page: host.pages[6]; owner: host }
+            PageSlot {
+                id: slot0
+                slot_index: 0
+                owner: host
+                active: Adapter.current_page === 0 && host.pages[0] !== null
+                sourceComponent: host.pages[0]
+            }
+            PageSlot {
+                id: slot1
+                slot_index: 1
+                owner: host
+                active: Adapter.current_page === 1 && host.pages[1] !== null
+                sourceComponent: host.pages[1]
+            }
+            PageSlot {
+                id: slot2
+                slot_index: 2
+                owner: host
+                active: Adapter.current_page === 2 && host.pages[2] !== null
+                sourceComponent: host.pages[2]
+            }
+            PageSlot {
+                id: slot3
+                slot_index: 3
+                owner: host
+                active: Adapter.current_page === 3 && host.pages[3] !== null
+                sourceComponent: host.pages[3]
+            }
+            PageSlot {
+                id: slot4
+                slot_index: 4
+                owner: host
+                active: Adapter.current_page === 4 && host.pages[4] !== null
+                sourceComponent: host.pages[4]
+            }
+            PageSlot {
+                id: slot5
+                slot_index: 5
+                owner: host
+                active: Adapter.current_page === 5 && host.pages[5] !== null
+                sourceComponent: host.pages[5]
+            }
+            PageSlot {
+                id: slot6
+                slot_index: 6
+                owner: host
+                active: Adapter.current_page === 6 && host.pages[6] !== null
+                sourceComponent: host.pages[6]
+            }
         }
     }
 

@@ -35,6 +35,7 @@ Rectangle {
                     Layout.fillHeight: true
 
                     AppLogo {
+                        objectName: "title_logo"
                         size: Sizes.title_logo_size
                         x: (Sizes.title_logo_box - Sizes.title_logo_size) / 2
                         y: (Sizes.title_bar_height - Sizes.title_logo_size) / 2
@@ -91,6 +92,7 @@ Rectangle {
             }
         }
         TitleBarDivider {
+            objectName: "title_divider"
             Layout.preferredWidth: Sizes.title_divider_width
             Layout.fillHeight: true
         }

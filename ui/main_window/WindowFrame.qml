@@ -8,14 +8,21 @@ Item {
     id: frame
 
     readonly property int body_margin: Adapter.window_maximized ? 8 : 12
+    readonly property int sidebar_width: 232
+    readonly property int body_spacing: 14
+    // Top-left corner of the main panel in window coordinates; the software
+    // action menu places itself from it.
+    readonly property point main_panel_origin: Qt.point(frame.body_margin + frame.sidebar_width + frame.body_spacing,
+                                                        Sizes.title_bar_height + frame.body_margin)
     readonly property bool tool_page_open: Adapter.current_page === 2 && Adapter.cleanup_tool_index !== 0
     readonly property bool network_view_open: Adapter.current_page === 5 && Adapter.network_view_index !== 0
     readonly property bool network_task_running: frame.network_view_open
         && (Adapter.network_info_loading || Adapter.network_diagnosing || Adapter.network_repairing
             || Adapter.dns_testing || Adapter.dns_applying || Adapter.speed_test_running)
 
-    // The header parts and the cleanup tools host; null leaves the slot empty
-    // until the part is part of the program.
+    // The header parts; null leaves the slot empty until the part is part of
+    // the program.
+    property Component header_title: null
     property Component back_bar: null
     property Component tool_header_status: null
     property Component network_view_strip: null
@@ -24,18 +31,14 @@ Item {
     property Component header_busy_indicator: null
     property Component tool_page_toolbar: null
     property Component refresh_button: null
-    property Component cleanup_tools_host: null
-
-    component HeaderSlot: Loader {
-        id: header_slot
-        visible: header_slot.active
-    }
 
     Rectangle {
         id: surface
+        objectName: "outer_surface"
         anchors.fill: parent
         color: Theme.window_background
         radius: Adapter.window_maximized ? 0 : 14
+        clip: true
 
         TitleBar {
             id: title_bar
@@ -56,30 +59,41 @@ Item {
                 objectName: "sidebar"
                 x: frame.body_margin
                 y: frame.body_margin
-                width: 232
+                width: frame.sidebar_width
                 height: Math.max(0, body.height - 2 * frame.body_margin)
                 color: Theme.panel
                 border.width: 1
                 border.color: Theme.border
                 radius: Adapter.window_maximized ? 0 : Sizes.card_radius
+                clip: true
 
                 NavigationPanel {
+                    objectName: "navigation_panel"
                     anchors.fill: parent
-                    anchors.margins: 1
+                }
+
+                RoundedEdge {
+                    objectName: "sidebar_edge"
+                    anchors.fill: parent
+                    corner_radius: sidebar.radius
+                    outside_color: Theme.window_background
+                    border_color: Theme.border
+                    border_width: 1
                 }
             }
 
             Rectangle {
                 id: main_panel
                 objectName: "main_panel"
-                x: frame.body_margin + 246
+                x: frame.main_panel_origin.x
                 y: frame.body_margin
-                width: Math.max(0, frame.width - 2 * frame.body_margin - 246)
+                width: Math.max(0, frame.width - frame.main_panel_origin.x - frame.body_margin)
                 height: sidebar.height
                 color: Theme.surface_alt
                 border.width: 1
                 border.color: Theme.border
                 radius: Adapter.window_maximized ? 0 : Sizes.card_radius
+                clip: true
 
                 // A click that no header or page item takes.
                 MouseArea {
@@ -92,6 +106,7 @@ Item {
                 }
 
                 ColumnLayout {
+                    objectName: "main_panel_column"
                     anchors.fill: parent
                     anchors.margins: 14
                     spacing: 12
@@ -102,29 +117,37 @@ Item {
                         Layout.fillWidth: true
                         spacing: 12
 
-                        HeaderSlot {
+                        ConditionalSlot {
                             objectName: "back_bar_slot"
                             active: frame.tool_page_open || frame.network_view_open
                             sourceComponent: frame.back_bar
                         }
                         ColumnLayout {
                             objectName: "header_title_column"
-                            spacing: 0
+                            spacing: 6
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignLeft | Qt.AlignTop
                             RowLayout {
                                 objectName: "header_title_line"
-                                spacing: 8
-                                HeaderSlot {
+                                spacing: 10
+                                Layout.alignment: Qt.AlignLeft | Qt.AlignTop
+                                ConditionalSlot {
+                                    objectName: "header_title_slot"
+                                    active: true
+                                    sourceComponent: frame.header_title
+                                }
+                                ConditionalSlot {
                                     objectName: "tool_header_status_slot"
                                     active: frame.tool_page_open
                                     sourceComponent: frame.tool_header_status
                                 }
-                                HeaderSlot {
+                                ConditionalSlot {
                                     objectName: "network_view_strip_slot"
                                     active: frame.network_view_open
                                     sourceComponent: frame.network_view_strip
                                 }
                             }
-                            HeaderSlot {
+                            ConditionalSlot {
                                 objectName: "page_header_slot"
                                 active: !frame.tool_page_open
                                 sourceComponent: frame.page_header
@@ -132,55 +155,69 @@ Item {
                         }
                         Item {
                             objectName: "header_filler"
+                            Layout.preferredWidth: 0
                             Layout.fillWidth: true
                         }
-                        HeaderSlot {
+                        ConditionalSlot {
                             objectName: "network_task_indicator_slot"
                             active: frame.network_task_running
                             sourceComponent: frame.network_task_indicator
                         }
-                        HeaderSlot {
+                        ConditionalSlot {
                             objectName: "header_busy_indicator_slot"
                             active: Adapter.busy && !frame.network_task_running
                             sourceComponent: frame.header_busy_indicator
                         }
-                        HeaderSlot {
+                        ConditionalSlot {
                             objectName: "tool_page_toolbar_slot"
                             active: frame.tool_page_open
                                 && !(Adapter.cleanup_tool_index === 5 && Adapter.duplicate_scope_shown)
                             sourceComponent: frame.tool_page_toolbar
                         }
-                        HeaderSlot {
+                        ConditionalSlot {
                             objectName: "refresh_button_slot"
                             active: !frame.tool_page_open && !frame.network_view_open
                             sourceComponent: frame.refresh_button
                         }
                     }
 
-                    // Exists only while no cleanup tool page is open; leaving a
-                    // tool page creates it afresh.
-                    Loader {
+                    // The page area: the page host, or while a cleanup tool
+                    // page is open the cleanup tools host. Each is created
+                    // afresh when it shows again.
+                    ConditionalSlot {
                         objectName: "page_host_slot"
                         active: !frame.tool_page_open
-                        visible: active
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.minimumHeight: active ? 50 : 0
                         sourceComponent: PageHost {
                             objectName: "page_host"
                         }
                     }
 
-                    Loader {
+                    ConditionalSlot {
                         objectName: "cleanup_tools_host_slot"
                         active: frame.tool_page_open
-                        visible: active
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        sourceComponent: frame.cleanup_tools_host
+                        sourceComponent: CleanupToolsHost {
+                            objectName: "cleanup_tools_host"
+                        }
                     }
                 }
+
+                RoundedEdge {
+                    objectName: "main_panel_edge"
+                    anchors.fill: parent
+                    corner_radius: main_panel.radius
+                    outside_color: Theme.window_background
+                    border_color: Theme.border
+                    border_width: 1
+                }
             }
+        }
+
+        // The title bar is square; the window's corners are not.
+        RoundedEdge {
+            objectName: "outer_edge"
+            anchors.fill: parent
+            corner_radius: surface.radius
+            outside_color: Theme.window_background
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
+import "../../main_window"
 
 // The network page: one of its five views at a time, chosen by
 // network_view_index. A view exists only while it is selected, so a view
@@ -19,22 +20,35 @@ ColumnLayout {
     property Component dns_view: null
     property Component speed_test_view: null
 
-    spacing: 12
+    // With one view at a time the page's size constraints are that view's; a
+    // layout's own minimum is not readable, so the page states it.
+    readonly property ConditionalSlot shown_view: view0.active ? view0
+        : view1.active ? view1
+        : view2.active ? view2
+        : view3.active ? view3
+        : view4.active ? view4 : null
 
-    component ViewSlot: Loader {
+    spacing: 12
+    Layout.minimumWidth: page.shown_view ? page.shown_view.Layout.minimumWidth : 0
+    Layout.maximumWidth: page.shown_view ? page.shown_view.Layout.maximumWidth : Infinity
+    Layout.minimumHeight: page.shown_view ? page.shown_view.Layout.minimumHeight : 0
+    Layout.maximumHeight: page.shown_view ? page.shown_view.Layout.maximumHeight : Infinity
+    Layout.fillHeight: page.shown_view !== null && page.shown_view.item !== null
+        && page.shown_view.item.Layout.fillHeight
+
+    component ViewSlot: ConditionalSlot {
         id: slot
         required property int view_index
         objectName: "network_view_slot_" + slot.view_index
         active: Adapter.network_view_index === slot.view_index
-        visible: slot.active
+        // The view spans the page and takes its height within its own bounds.
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.alignment: Qt.AlignTop
     }
 
-    ViewSlot { view_index: 0; sourceComponent: page.home_view }
-    ViewSlot { view_index: 1; sourceComponent: page.info_view }
-    ViewSlot { view_index: 2; sourceComponent: page.diagnosis_view }
-    ViewSlot { view_index: 3; sourceComponent: page.dns_view }
-    ViewSlot { view_index: 4; sourceComponent: page.speed_test_view }
+    ViewSlot { id: view0; view_index: 0; owner: page; sourceComponent: page.home_view }
+    ViewSlot { id: view1; view_index: 1; owner: page; sourceComponent: page.info_view }
+    ViewSlot { id: view2; view_index: 2; owner: page; sourceComponent: page.diagnosis_view }
+    ViewSlot { id: view3; view_index: 3; owner: page; sourceComponent: page.dns_view }
+    ViewSlot { id: view4; view_index: 4; owner: page; sourceComponent: page.speed_test_view }
 }

@@ -1,0 +1,76 @@
+#include "theme/app_look.h"
+
+#include <QGuiApplication>
+#include <QMetaEnum>
+
+namespace brenvo::ui {
+
+namespace {
+
+// The light scheme's own accent where the platform gives none: the stock
+// widgets' usual light highlight.
+constexpr QRgb kDefaultHighlight = 0xff308cc6;
+
+// Base of the light scheme; the toolkit derives every other role from it.
+constexpr QRgb kLightButton = 0xffefefef;
+
+constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+constexpr const char* kGroupNames[] = {"active", "inactive", "disabled"};
+
+}  // namespace
+
+QStringList default_font_families() {
+    return {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")};
+}
+
+QFont default_font() {
+    QFont font;
+    font.setFamilies(default_font_families());
+    font.setPixelSize(14);
+    return font;
+}
+
+QColor color_helper(const QColor& color, const QColor& platform_accent) {
+    if (!platform_accent.isValid() || platform_accent.alpha() != 255) return color;
+    return platform_accent;
+}
+
+QPalette standard_widget_palette(const QColor& platform_accent) {
+    QPalette palette{QColor(kLightButton)};
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight,
+                         color_helper(QColor(kDefaultHighlight), platform_accent));
+        palette.setColor(group, QPalette::Link,
+                         color_helper(palette.color(group, QPalette::Link), platform_accent));
+    }
+    return palette;
+}
+
+bool write_palette(QObject* target, const QPalette& palette) {
+    if (!target) return false;
+    QObject* quick_palette = target->property("palette").value<QObject*>();
+    if (!quick_palette) return false;
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    bool wrote = false;
+    for (std::size_t g = 0; g < std::size(kGroups); ++g) {
+        QObject* group = quick_palette->property(kGroupNames[g]).value<QObject*>();
+        if (!group) continue;
+        for (int i = 0; i < roles.keyCount(); ++i) {
+            const auto role = static_cast<QPalette::ColorRole>(roles.value(i));
+            if (role == QPalette::NoRole || role >= QPalette::NColorRoles) continue;
+            // The colour groups name their roles as the enum does, first letter lower.
+            QByteArray name(roles.key(i));
+            name[0] = static_cast<char>(QChar::toLower(static_cast<char16_t>(name[0])));
+            if (group->metaObject()->indexOfProperty(name.constData()) < 0) continue;
+            if (group->setProperty(name.constData(), palette.color(kGroups[g], role))) wrote = true;
+        }
+    }
+    return wrote;
+}
+
+bool StandardPaletteGlobal::fix(QObject* window) const {
+    const QColor platform_accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    return write_palette(window, standard_widget_palette(platform_accent));
+}
+
+}  // namespace brenvo::ui

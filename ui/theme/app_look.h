@@ -1,0 +1,47 @@
+#pragma once
+// What the window fixes once, when it is created: the default font families
+// of every text and the palette of the toolkit's stock widgets (scroll view,
+// check box, line edit, combo box), which do not use `Theme`.
+#include <QtQml/qqmlregistration.h>
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPalette>
+#include <QStringList>
+
+namespace brenvo::ui {
+
+// The product's font first; the CJK font stands in where it is not installed.
+QStringList default_font_families();
+// Those families at the window's default size; set before the first window.
+QFont default_font();
+
+// The platform accent-colour function: `color` unchanged unless the platform
+// reports an opaque accent colour, which then takes its place.
+QColor color_helper(const QColor& color, const QColor& platform_accent);
+
+// The stock widgets' palette: the light colour scheme whatever the platform's,
+// with its two accent colours (highlight and link) passed through
+// color_helper. An invalid `platform_accent` means the platform reports none.
+QPalette standard_widget_palette(const QColor& platform_accent);
+
+// Writes every role of `palette` into the palette of a QML window or item, so
+// the stock widgets inside it draw with it and no platform change alters it.
+// Returns false when `target` has no palette to write.
+bool write_palette(QObject* target, const QPalette& palette);
+
+// `StandardPalette` in QML: the window calls fix() on itself once.
+class StandardPaletteGlobal : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(StandardPalette)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    // The light palette with the accent the platform reports (the
+    // application palette's highlight, which the platform fills).
+    Q_INVOKABLE bool fix(QObject* window) const;
+};
+
+}  // namespace brenvo::ui
