@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/catalogue.h"
 #include "backend/handlers.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "backend/catalogue.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
