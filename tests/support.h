@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: temporary folders and file fixtures.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace brenvo::test {
@@ -17,6 +18,20 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets the process time zone (TZ) for its lifetime and restores the previous
+// one after. A test whose expectations are local times holds one, so it runs
+// the same under CTest and on its own.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone = "Asia/Shanghai");
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
 };
 
 void write_file(const std::filesystem::path& p, const std::string& content);

@@ -62,6 +62,16 @@ void push_fixed_lists(ui::MainWindow& w) {
     w.set_dns_preset_names({kDnsPresetLabels.begin(), kDnsPresetLabels.end()});
 }
 
+AppState initial_app_state(SettingsData settings, std::filesystem::path settings_path) {
+    AppState s;
+    fill_fixed_rows(s);
+    s.settings = std::move(settings);
+    s.settings_path = std::move(settings_path);
+    refresh_page_titles(s);
+    push_log_entry(s.log, log_entry_info("Brenvo 已启动"));
+    return s;
+}
+
 AppRuntime app_setup(const AppSetupInput& in) {
     // reg.exe, which the registry clean exports keys with, is a tool of this program here.
     ensure_reg_export_standin();

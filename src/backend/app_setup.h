@@ -3,6 +3,7 @@
 // settings, the one AppState, the window frame, the global shortcuts, the
 // tray, the fixed lists, the first render, the callback handlers and the
 // start-up one-shots. Runs once, on the UI thread, before the window shows.
+#include <filesystem>
 #include <memory>
 
 #include "backend/shortcuts.h"
@@ -29,6 +30,11 @@ struct AppRuntime {
 };
 
 AppRuntime app_setup(const AppSetupInput& input);
+
+// The state as the application setup creates it: the catalogue's fixed rows,
+// the given settings, the start entry of the log and the titles of the loaded
+// page. The default duplicate scan locations are the setup's to fill.
+AppState initial_app_state(SettingsData settings, std::filesystem::path settings_path);
 
 // Fills the window's fixed lists: version, tool tiles, repair actions, the
 // software sort options and the DNS preset labels.

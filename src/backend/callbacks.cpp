@@ -20,6 +20,9 @@ bool is_window_handled_callback(std::string_view name) {
 }
 
 void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
+    // The window controls hold the window only, quit holds nothing; every
+    // other handler holds the whole context.
+    const WindowHandle win = b.window;
     w.on_pick_duplicate_folder([b]() { on_pick_duplicate_folder(b); });
     w.on_apply_dns_settings([b]() { on_apply_dns_settings(b); });
     w.on_apply_dns_row([b](int row) { on_apply_dns_row(b, row); });
@@ -32,7 +35,7 @@ void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
     w.on_clean_junk([b]() { on_clean_junk(b); });
     w.on_clean_registry([b]() { on_clean_registry(b); });
     w.on_dismiss_update([b]() { on_dismiss_update(b); });
-    w.on_close_window([b]() { on_close_window(b); });
+    w.on_close_window([win]() { on_close_window(win); });
     w.on_run_repair_action([b]() { on_run_repair_action(b); });
     w.on_clean_uninstall_residue([b]() { on_clean_uninstall_residue(b); });
     w.on_copy_text([b](const std::string& label, const std::string& text) { on_copy_text(b, label, text); });
@@ -41,14 +44,14 @@ void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
     w.on_delete_selected_duplicates([b]() { on_delete_selected_duplicates(b); });
     w.on_delete_selected_large_files([b]() { on_delete_selected_large_files(b); });
     w.on_dns_preset_changed([b]() { on_dns_preset_changed(b); });
-    w.on_quit_app([b]() { on_quit_app(b); });
+    w.on_quit_app([]() { on_quit_app(); });
     w.on_close_software_details([b]() { on_close_software_details(b); });
-    w.on_close_software_menu([b]() { on_close_software_menu(b); });
+    w.on_close_software_menu([win]() { on_close_software_menu(win); });
     w.on_autostart_changed([b]() { set_autostart(b); });
     w.on_reload_software([b]() { on_reload_software(b); });
     w.on_load_more_software([b]() { on_load_more_software(b); });
     w.on_load_startup_items([b]() { on_load_startup_items(b); });
-    w.on_minimize_window([b]() { on_minimize_window(b); });
+    w.on_minimize_window([win]() { on_minimize_window(win); });
     w.on_duplicate_next_page([b]() { on_duplicate_next_page(b); });
     w.on_open_software_location([b](int row) { on_open_software_location(b, row); });
     w.on_open_duplicate_location([b](int row) { on_open_duplicate_location(b, row); });
@@ -97,12 +100,12 @@ void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
     w.on_back_to_clean_home([b]() { on_back_to_clean_home(b); });
     w.on_back_to_network_home([b]() { on_back_to_network_home(b); });
     w.on_software_sort_changed([b]() { on_software_sort_changed(b); });
-    w.on_drag_window([b]() { on_drag_window(b); });
+    w.on_drag_window([win]() { on_drag_window(win); });
     w.on_test_all_dns([b]() { on_test_all_dns(b); });
     w.on_help_menu_action([b](int entry) { on_help_menu_action(b, entry); });
     w.on_set_startup_item_enabled(
         [b](int row, bool enabled) { on_set_startup_item_enabled(b, row, enabled); });
-    w.on_toggle_maximize([b]() { on_toggle_maximize(b); });
+    w.on_toggle_maximize([win]() { on_toggle_maximize(win); });
     w.on_uninstall_software([b](int row) { on_uninstall_software(b, row); });
     w.on_update_now([b]() { on_update_now(b); });
 }

@@ -1,7 +1,12 @@
-// Fixed texts of the quick-access tiles and the repair actions.
+// The fixed data. The tables stay one entry a line, so they are left out of
+// the automatic formatting.
 #include "backend/catalogue.h"
 
+#include "core/app_state.h"
+
 namespace brenvo {
+
+// clang-format off
 
 const std::array<ToolEntry, kToolCount>& tool_catalogue() {
     static const std::array<ToolEntry, kToolCount> kTools = {{
@@ -205,6 +210,143 @@ const std::array<RepairActionEntry, kRepairActionCount>& repair_catalogue() {
          "需要管理员权限；如果你之前故意关闭了自动播放，执行后这项设置会被重新开启。"},
     }};
     return kActions;
+}
+
+// clang-format on
+
+namespace {
+struct PageText {
+    std::string_view title, subtitle;
+};
+// In Page order.
+constexpr std::array<PageText, 10> kPageTexts = {{
+    {"概览", "系统状态与关键指标"},
+    {"内存", "内存与性能状态"},
+    {"快捷入口", "常用位置与系统工具"},
+    {"清理加速", "缓存清理与空间释放"},
+    {"软件卸载", "软件查看与安全卸载"},
+    {"系统修复", "系统与网络故障修复"},
+    {"网络诊断", "网络诊断与测速优化"},
+    {"DNS 优选", "DNS 切换与网络应用"},
+    {"日志", "操作记录与执行结果"},
+    {"设置", "启动项与使用偏好"},
+}};
+static_assert(kPageTexts.size() == static_cast<std::size_t>(Page::Settings) + 1, "one text per page");
+
+const PageText& page_text(Page p) {
+    auto i = static_cast<std::size_t>(p);
+    return i < kPageTexts.size() ? kPageTexts[i] : kPageTexts[0];
+}
+}  // namespace
+
+std::string_view page_title(Page p) {
+    return page_text(p).title;
+}
+
+std::string_view page_subtitle(Page p) {
+    return page_text(p).subtitle;
+}
+
+std::vector<DiagnosisItem> initial_diagnosis_items() {
+    struct Row {
+        const char *id, *name, *description, *icon, *repair_label, *repair_action;
+        int group;
+    };
+    static constexpr Row kRows[] = {
+        {"adapter", "网络适配器", "检测当前是否存在已连接的有线或无线网卡", "nodes", "重启网卡",
+         "adapter_restart", 2},
+        {"ip_config", "IP 地址配置", "检测在线网卡是否已获取 IPv4 地址和基础配置", "globe", "续租 IP",
+         "ip_renew", 2},
+        {"gateway", "默认网关", "检测默认网关配置，并确认本机可访问网关", "server", "刷新配置", "ip_renew",
+         1},
+        {"dns", "DNS 解析", "检测域名解析是否可用，排查 DNS 缓存或解析异常", "server", "清理 DNS",
+         "dns_flush", 0},
+        {"internet", "外网连通性", "检测到公共 DNS 节点的基础连通性和延迟", "globe", "重置网络栈",
+         "winsock_reset", 1},
+        {"proxy", "系统代理", "检测系统代理和 WinHTTP 代理残留，避免联网走错代理", "shield", "重置代理",
+         "proxy_reset", 3},
+    };
+    std::vector<DiagnosisItem> items;
+    for (const Row& r : kRows) {
+        DiagnosisItem it;
+        it.id = r.id;
+        it.name = r.name;
+        it.description = r.description;
+        it.icon = r.icon;
+        it.repair_label = r.repair_label;
+        it.repair_action = std::string(r.repair_action);
+        it.group = r.group;
+        it.state = kDiagnosisUnchecked;
+        it.status_text = "待检测";
+        it.detail = "点击开始诊断后会逐项检查。";
+        items.push_back(std::move(it));
+    }
+    return items;
+}
+
+std::string_view diagnosis_state_word(std::uint32_t state) {
+    static constexpr std::array<std::string_view, 6> kWords = {"待检测", "检测中", "正常",
+                                                               "异常",   "修复中", "已修复"};
+    return state < kWords.size() ? kWords[state] : std::string_view{};
+}
+
+const std::vector<DnsResolver>& dns_resolver_table() {
+    static const std::vector<DnsResolver> kTable = {
+        {"阿里公共 DNS", "223.5.5.5", "223.6.6.6", "server", 0},
+        {"腾讯 DNSPod", "119.29.29.29", "182.254.116.116", "server", 1},
+        {"百度公共 DNS", "180.76.76.76", "180.76.76.76", "globe", 2},
+        {"114 DNS", "114.114.114.114", "114.114.115.115", "server", 1},
+        {"CNNIC SDNS", "1.2.4.8", "210.2.4.8", "nodes", 0},
+        {"OneDNS", "117.50.11.11", "117.50.22.22", "shield", 2},
+        {"Cloudflare", "1.1.1.1", "1.0.0.1", "globe", 0},
+        {"Google DNS", "8.8.8.8", "8.8.4.4", "globe", 3},
+        {"Quad9", "9.9.9.9", "149.112.112.112", "shield", 1},
+        {"OpenDNS", "208.67.222.222", "208.67.220.220", "nodes", 4},
+    };
+    return kTable;
+}
+
+std::vector<DnsBenchmarkRow> init_dns_test_rows() {
+    std::vector<DnsBenchmarkRow> rows;
+    for (const DnsResolver& r : dns_resolver_table()) {
+        DnsBenchmarkRow row;
+        row.name = r.name;
+        row.primary = r.primary;
+        row.secondary = r.secondary;
+        row.status_text = "待测速";
+        row.detail = "点击批量测速后检测解析速度";
+        row.icon = r.icon;
+        row.state = kDnsUntested;
+        row.accent = r.accent;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+NetworkInfoReport network_report_placeholder() {
+    NetworkInfoReport r;
+    r.status = "尚未读取";
+    r.summary = "打开网络信息后会自动读取当前网卡、内网 IP、DNS 与公网地址。";
+    r.adapter_name = "尚未读取";
+    r.adapter_type = "未知类型";
+    r.link_speed = "未检测到";
+    r.profile = "未识别网络配置文件";
+    r.ipv4 = "未获取";
+    r.ipv6 = "未获取";
+    r.internal_ip = "未分配";
+    r.gateway = "未配置";
+    r.dns_servers = "自动获取或未检测到";
+    r.public_ip = "未获取";
+    r.mac_address = "未检测到";
+    r.wifi_info = "当前接口不是 Wi-Fi";
+    r.refreshed_at = "尚未刷新";
+    return r;
+}
+
+void fill_fixed_rows(AppState& s) {
+    s.network_report = network_report_placeholder();
+    s.diagnosis_items = initial_diagnosis_items();
+    s.dns_rows = init_dns_test_rows();
 }
 
 }  // namespace brenvo

@@ -52,31 +52,32 @@ std::shared_ptr<WindowShell> window_shell() {
     return shell_slot();
 }
 
-void on_close_window(const Backend& b) {
-    if (auto shell = shell_slot()) {
+void on_close_window(const WindowHandle& window) {
+    auto shell = shell_slot();
+    if (!shell) return;
+    // A window that is gone has nothing to hide to the tray.
+    if (window.alive())
         shell->on_close_window();
-    } else if (b.loop) {
-        b.loop->quit();
-    }
-}
-
-void on_quit_app(const Backend& b) {
-    if (auto shell = shell_slot()) {
+    else
         shell->on_quit_app();
-    } else if (b.loop) {
-        b.loop->quit();
-    }
 }
 
-void on_minimize_window(const Backend&) {
+void on_quit_app() {
+    if (auto shell = shell_slot()) shell->on_quit_app();
+}
+
+void on_minimize_window(const WindowHandle& window) {
+    if (!window.alive()) return;
     if (auto shell = shell_slot()) shell->on_minimize_window();
 }
 
-void on_toggle_maximize(const Backend&) {
+void on_toggle_maximize(const WindowHandle& window) {
+    if (!window.alive()) return;
     if (auto shell = shell_slot()) shell->on_toggle_maximize();
 }
 
-void on_drag_window(const Backend&) {
+void on_drag_window(const WindowHandle& window) {
+    if (!window.alive()) return;
     if (auto shell = shell_slot()) shell->on_drag_window();
 }
 

@@ -14,6 +14,8 @@
 namespace brenvo {
 
 // ---- Handlers (slot order of the window's callbacks)
+// The title bar's window controls and the menu close need only the window;
+// quit needs nothing at all, so it works whatever state the program is in.
 void on_pick_duplicate_folder(const Backend& b);
 void on_apply_dns_settings(const Backend& b);
 void on_apply_dns_row(const Backend& b, int row);
@@ -26,7 +28,7 @@ void on_clean_cdrive(const Backend& b);
 void on_clean_junk(const Backend& b);
 void on_clean_registry(const Backend& b);
 void on_dismiss_update(const Backend& b);
-void on_close_window(const Backend& b);
+void on_close_window(const WindowHandle& window);
 void on_run_repair_action(const Backend& b);
 void on_clean_uninstall_residue(const Backend& b);
 void on_copy_text(const Backend& b, const std::string& label, const std::string& text);
@@ -35,14 +37,14 @@ void on_delete_large_file(const Backend& b, int row);
 void on_delete_selected_duplicates(const Backend& b);
 void on_delete_selected_large_files(const Backend& b);
 void on_dns_preset_changed(const Backend& b);
-void on_quit_app(const Backend& b);
+void on_quit_app();
 void on_close_software_details(const Backend& b);
-void on_close_software_menu(const Backend& b);
+void on_close_software_menu(const WindowHandle& window);
 void set_autostart(const Backend& b);
 void on_reload_software(const Backend& b);
 void on_load_more_software(const Backend& b);
 void on_load_startup_items(const Backend& b);
-void on_minimize_window(const Backend& b);
+void on_minimize_window(const WindowHandle& window);
 void on_duplicate_next_page(const Backend& b);
 void on_open_software_location(const Backend& b, int row);
 void on_open_duplicate_location(const Backend& b, int row);
@@ -91,11 +93,11 @@ void on_open_software_menu(const Backend& b, int row, float x, float y);
 // on_back_to_clean_home: backend/navigation.h
 // on_back_to_network_home: backend/navigation.h
 void on_software_sort_changed(const Backend& b);
-void on_drag_window(const Backend& b);
+void on_drag_window(const WindowHandle& window);
 void on_test_all_dns(const Backend& b);
 void on_help_menu_action(const Backend& b, int entry);
 void on_set_startup_item_enabled(const Backend& b, int row, bool enabled);
-void on_toggle_maximize(const Backend& b);
+void on_toggle_maximize(const WindowHandle& window);
 void on_uninstall_software(const Backend& b, int row);
 void on_update_now(const Backend& b);
 

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/catalogue.h"
 #include "backend/handlers.h"
 #include "backend/pages/page_setters.h"
+#include "backend/pages/software_pages.h"
 #include "core/backend_sync.h"
 #include "core/text_util.h"
 #include "window/main_window.h"

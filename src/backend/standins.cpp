@@ -17,7 +17,7 @@ namespace brenvo {
 /* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
-/* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
+/* standin_on_close_software_menu */ void on_close_software_menu(const WindowHandle&) {}
 /* standin_on_reload_software */ void on_reload_software(const Backend&) {}
 /* standin_on_load_more_software */ void on_load_more_software(const Backend&) {}
 /* standin_on_open_software_location */ void on_open_software_location(const Backend&, int) {}

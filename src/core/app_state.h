@@ -122,15 +122,15 @@ struct AppState {
     bool repair_confirm_open = false;
     // title, confirmation text, expected effect, what happens, permission note
     std::array<std::string, 5> repair_confirm_texts;
-    NetworkInfoReport network_report = network_report_placeholder();
+    NetworkInfoReport network_report;  // the setup starts it as the placeholder report
     std::uint32_t network_status_level = 4;
     bool network_info_running = false;
     std::string diagnosis_summary = "尚未执行诊断";
-    std::vector<DiagnosisItem> diagnosis_items = initial_diagnosis_items();
+    std::vector<DiagnosisItem> diagnosis_items;  // the six checks, from the setup on
     bool diagnosis_running = false;
     bool diagnosis_repairing = false;
     std::string dns_current_text = "正在加载 DNS 信息...";
-    std::vector<DnsBenchmarkRow> dns_rows = init_dns_test_rows();
+    std::vector<DnsBenchmarkRow> dns_rows;  // the ten resolvers, from the setup on
     std::optional<std::size_t> fastest_dns_row;
     bool dns_testing = false;
     bool dns_task_running = false;
@@ -163,11 +163,6 @@ struct AppState {
     bool update_auto_download = false;
     bool update_downloading = false;
 };
-
-// The state as the application setup creates it: the given settings, the
-// start entry of the log and the titles of the loaded page. The default
-// duplicate scan locations are the setup's to fill.
-AppState initial_app_state(SettingsData settings, std::filesystem::path settings_path);
 
 // running_tasks - 1, never below 0.
 void finish_counted_run(AppState& s);

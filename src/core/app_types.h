@@ -203,9 +203,6 @@ struct NetworkInfoReport {
     bool operator==(const NetworkInfoReport&) const = default;
 };
 
-// The report as it reads before the first network read.
-NetworkInfoReport network_report_placeholder();
-
 enum DiagnosisState : std::uint32_t {
     kDiagnosisUnchecked = 0,
     kDiagnosisChecking = 1,
@@ -253,28 +250,7 @@ struct DnsBenchmarkRow {
     bool operator==(const DnsBenchmarkRow&) const = default;
 };
 
-// The fixed table of the six diagnosis checks, each as a new row: state 0,
-// status word "待检测", detail "点击开始诊断后会逐项检查。".
-std::vector<DiagnosisItem> initial_diagnosis_items();
-// State word of a diagnosis state ("待检测" .. "已修复"); empty for an unknown state.
-std::string_view diagnosis_state_word(std::uint32_t state);
-
-struct DnsResolver {
-    std::string_view name;
-    std::string_view primary;
-    std::string_view secondary;
-    std::string_view icon;
-    std::uint32_t accent;
-};
-// The ten resolvers of the DNS benchmark, in table order.
-const std::vector<DnsResolver>& dns_resolver_table();
-// One untested benchmark row per resolver, in table order.
-std::vector<DnsBenchmarkRow> init_dns_test_rows();
-
-// Title and subtitle of a page ("概览" / "系统状态与关键指标", ...).
-std::string_view page_title(Page p);
-std::string_view page_subtitle(Page p);
-
+// The settings file's spelling of the enums (their variant names).
 std::string_view page_name(Page p);
 std::optional<Page> page_from_name(std::string_view name);
 std::string_view dns_preset_name(DnsPreset p);

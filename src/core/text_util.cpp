@@ -152,6 +152,12 @@ std::string remove_tag_blocks(std::string_view text, std::string_view tag) {
     }
 }
 
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (text.find(w) != std::string_view::npos) return true;
+    return false;
+}
+
 std::string_view tool_title(int index) {
     static constexpr std::string_view kTitles[] = {
         "字体文件夹",   "Hosts 目录", "控制面板",   "网络连接",   "磁盘管理",     "任务管理器",

@@ -3,6 +3,7 @@
 // decimal numbers, registry texts, script-output scanners and titles. Each may
 // be called from any thread; none consults the process locale.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ std::optional<std::string> next_nonempty_line(LineReader& lines);
 // apart from its line break; absent at the end.
 std::optional<std::string> next_non_marker_line(LineReader& lines);
 constexpr std::string_view kMarkerPrefix = "BRENVO_";
+
+// True when the text contains at least one of the words (byte-wise).
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words);
 
 // True when the text holds at least one Unicode white-space character.
 bool contains_whitespace(std::string_view text);

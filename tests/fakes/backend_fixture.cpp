@@ -5,10 +5,17 @@
 #include <algorithm>
 
 #include "backend/callbacks.h"
+#include "backend/catalogue.h"
 #include "backend/navigation.h"
 #include "core/settings.h"
 
 namespace brenvo::test {
+
+AppState fresh_state() {
+    AppState s;
+    fill_fixed_rows(s);
+    return s;
+}
 
 BackendHarness::BackendHarness(AppState initial, Threads mode)
     : window(std::make_shared<ui::MainWindow>()), shared(std::move(initial)), mode_(mode) {

@@ -29,11 +29,15 @@
 
 namespace brenvo::test {
 
+// A state holding the catalogue's fixed rows (diagnosis checks, resolvers,
+// the placeholder network report), as the setup starts every window with.
+AppState fresh_state();
+
 class BackendHarness {
 public:
     enum class Threads { Deferred, Real, Failing };
 
-    explicit BackendHarness(AppState initial = AppState{}, Threads mode = Threads::Deferred);
+    explicit BackendHarness(AppState initial = fresh_state(), Threads mode = Threads::Deferred);
     ~BackendHarness();
     BackendHarness(const BackendHarness&) = delete;
     BackendHarness& operator=(const BackendHarness&) = delete;

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend/desktop_handlers.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/fake_native_window.h"
 
 namespace brenvo {
 namespace {
@@ -77,6 +79,67 @@ TEST_F(BackendTest, HandlerAfterWindowBeganClosingDoesNoWindowWork) {
     keep->fire_back_to_clean_home();
     EXPECT_EQ(h.state()->network_view, 0u);
     EXPECT_EQ(keep->get_network_view_index(), 0);
+}
+
+// Every copy of the context shares the UI poster, so its use count is the
+// number of closures (and locals) holding a context. Replacing a handler
+// releases whatever its closure held.
+TEST_F(BackendTest, QuitHoldsNothingAndTheWindowControlsOnlyTheWindow) {
+    h.install_handlers();
+    auto contexts = [&] { return h.backend.ui.use_count(); };
+    const long installed = contexts();
+    h.window->on_quit_app({});
+    EXPECT_EQ(contexts(), installed) << "quit_app";
+    h.window->on_close_window({});
+    EXPECT_EQ(contexts(), installed) << "close_window";
+    h.window->on_minimize_window({});
+    EXPECT_EQ(contexts(), installed) << "minimize_window";
+    h.window->on_toggle_maximize({});
+    EXPECT_EQ(contexts(), installed) << "toggle_maximize";
+    h.window->on_drag_window({});
+    EXPECT_EQ(contexts(), installed) << "drag_window";
+    h.window->on_close_software_menu({});
+    EXPECT_EQ(contexts(), installed) << "close_software_menu";
+    // The probe itself: a handler that works on the state holds a context.
+    h.window->on_switch_page({});
+    EXPECT_EQ(contexts(), installed - 1) << "switch_page";
+    h.window->on_toggle_junk_item({});
+    EXPECT_EQ(contexts(), installed - 2) << "toggle_junk_item";
+}
+
+struct WindowControls : BackendTest {
+    std::shared_ptr<test::FakeNativeWindow> native = std::make_shared<test::FakeNativeWindow>();
+    int quits = 0;
+    WindowControls() {
+        set_window_shell(std::make_shared<WindowShell>(
+            h.loop, native, WindowShellHooks{[] { return false; }, [](bool) {}, [this] { ++quits; }}));
+    }
+    ~WindowControls() override { set_window_shell(nullptr); }
+};
+
+TEST_F(WindowControls, ReachTheShellWhileTheWindowLives) {
+    h.install_handlers();
+    h.window->fire_minimize_window();
+    h.window->fire_toggle_maximize();
+    h.window->fire_drag_window();
+    EXPECT_EQ(native->calls, (std::vector<std::string>{"minimize", "maximize", "move"}));
+    h.window->fire_quit_app();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(WindowControls, AfterTheWindowBeganClosingOnlyQuittingIsLeft) {
+    auto keep = h.window;  // the firing object survives; the handles no longer upgrade
+    Backend detached = h.backend;
+    detached.window = WindowHandle();
+    install_callback_handlers(*keep, detached);
+    keep->fire_minimize_window();
+    keep->fire_toggle_maximize();
+    keep->fire_drag_window();
+    EXPECT_TRUE(native->calls.empty());
+    keep->fire_close_window();  // nothing left to hide to the tray
+    EXPECT_EQ(quits, 1);
+    keep->fire_quit_app();
+    EXPECT_EQ(quits, 2);
 }
 
 }  // namespace

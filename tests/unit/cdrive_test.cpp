@@ -43,6 +43,8 @@ protected:
 
     WindowsEnvironment env;
     KnownFolderTable folders;  // only LocalAppData is known
+    // The expected stamps are Shanghai times.
+    test::ScopedTimeZone zone;
     FixedClock clock{sys_days{2024y / 5 / 1} + 2h};
     TempDir tmp;
     std::filesystem::path local;

@@ -112,10 +112,10 @@ TEST_F(DesktopHandlers, TitleBarReachesTheWindowShell) {
     auto shell_obj = std::make_shared<WindowShell>(
         h.loop, native, WindowShellHooks{[] { return false; }, [](bool) {}, [&] { ++quits; }});
     set_window_shell(shell_obj);
-    on_minimize_window(h.backend);
-    on_toggle_maximize(h.backend);
-    on_drag_window(h.backend);
-    on_close_window(h.backend);
+    on_minimize_window(h.backend.window);
+    on_toggle_maximize(h.backend.window);
+    on_drag_window(h.backend.window);
+    on_close_window(h.backend.window);
     set_window_shell(nullptr);
     EXPECT_EQ(native->calls, (std::vector<std::string>{"minimize", "maximize", "move"}));
     EXPECT_EQ(quits, 1);

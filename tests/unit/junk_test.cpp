@@ -59,6 +59,8 @@ protected:
     }
 
     WindowsEnvironment env;
+    // The expected stamps are Shanghai times.
+    test::ScopedTimeZone zone;
     FixedClock clock{sys_days{2024y / 5 / 1} + 1h};
     TempDir tmp;
     std::filesystem::path local, data_root;
@@ -253,6 +255,8 @@ protected:
     WindowsEnvironment env;
     std::filesystem::path local;
     KnownFolderTable folders;  // only LocalAppData is known
+    // The expected stamps are Shanghai times.
+    test::ScopedTimeZone zone;
     FixedClock clock{sys_days{2024y / 5 / 1} + 1h};
     TempDir tmp;
     test::BackendHarness h;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "support.h"
 
 namespace brenvo {
 namespace {
@@ -26,7 +27,8 @@ TEST(OperationLog, LevelsAndUnchangedMessages) {
 }
 
 TEST(OperationLog, RowsReadNewestFirstWithSecondsTime) {
-    // 2024-01-02 03:04:05.006 UTC; the tests run with TZ=Asia/Shanghai (+08:00).
+    // 2024-01-02 03:04:05.006 UTC, read in Shanghai (+08:00).
+    test::ScopedTimeZone zone("Asia/Shanghai");
     FixedClock clock(std::chrono::system_clock::time_point(std::chrono::milliseconds(1704164645006)));
     set_clock_for_testing(&clock);
     std::deque<LogEntry> log;

@@ -5,12 +5,15 @@
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
+#include "pages_checks.h"
 #include "platform/known_folders.h"
 
 namespace brenvo {
 namespace {
 
+using test::BackendHarness;
 using test::BackendTest;
+using test::PageCheck;
 
 JunkItem junk(std::string category, std::string path, std::uint64_t size = 0, std::uint64_t files = 0) {
     return JunkItem{std::move(category), std::move(path), size, files};
@@ -146,7 +149,9 @@ TEST_F(BackendTest, DuplicatePagesOf32Entries) {
         h.refresh();
         const auto& rows = h.window->get_duplicate_entries();
         ASSERT_EQ(rows.size(), c.rows) << c.page;
-        if (c.first_name) EXPECT_EQ(rows[0].name, c.first_name);
+        if (c.first_name) {
+            EXPECT_EQ(rows[0].name, c.first_name);
+        }
     }
     h.state()->duplicate_page = 2;
     EXPECT_EQ(duplicate_entry_at(*h.state(), 5)->file_name, "f69");
@@ -207,6 +212,77 @@ TEST_F(BackendTest, ScanLocationLabels) {
     EXPECT_EQ(rows[2].path, "/data/Photos");
     EXPECT_EQ(rows[3].name, "自定义目录");
     EXPECT_EQ(rows[4].name, "自定义目录");  // not valid text
+}
+
+// ---- Every row field against the source it shows; the drive-C rows share
+// their paths with the junk rows but not their selection.
+
+TEST(CleanSetters, EveryRowFieldShowsItsOwnSource) {
+    BackendHarness h;
+    auto s = h.state();
+    s->junk_items = {{"临时文件 甲", "/j/a", 1536, 3}, {"浏览器缓存 乙", "/j/b", 2048, 4}};
+    s->junk_selection = {"/j/b"};
+    s->cdrive_items = {{"系统日志", "/j/a", 512, 5}, {"Temp 目录", "/j/b", 3072, 6}};
+    s->cdrive_selection = {"/j/a"};
+    s->registry_items = {{"Contoso 甲", "HKLM64", "Software\\U\\A", "安装目录与卸载程序均不存在"},
+                         {"Fabrikam 乙", "HKCU", "Software\\U\\B", "卸载程序不存在"}};
+    s->registry_selection = {"HKCU|Software\\U\\B"};
+    s->large_files = {{"a.iso", "/l/a.iso", 3ull << 30}, {"b.mkv", "/l/b.mkv", 5ull << 20}};
+    s->large_file_selection = {"/l/a.iso"};
+    s->scan_locations = {"/data/Photos", "/srv/库"};
+    s->duplicate_entries = {{"重复组 1", "x.jpg", "/d/x.jpg", 1, 2048, true},
+                            {"重复组 1", "y.jpg", "/d/y.jpg", 1, 2048, false},
+                            {"重复组 2", "z.bin", "/d/z.bin", 2, 4096, false}};
+    s->duplicate_selection = {"/d/z.bin"};
+
+    {
+        PageCheck check(*h.window);
+        push_junk_list(*h.window, *s);
+        check.rows("junk_rows", h.window->get_junk_rows(),
+                   std::vector<ui::rows::CleanResultItem>{
+                       {"broom", "临时文件 甲", "/j/a", "3 个文件", "1.50 KB", 0, false},
+                       {"disk", "浏览器缓存 乙", "/j/b", "4 个文件", "2.00 KB", 1, true}});
+        check.covers({"push_junk_list"});
+    }
+    {
+        PageCheck check(*h.window);
+        push_cdrive_list(*h.window, *s);
+        check.rows("cdrive_rows", h.window->get_cdrive_rows(),
+                   std::vector<ui::rows::CleanResultItem>{
+                       {"box", "系统日志", "/j/a", "5 个文件", "512 B", 0, true},
+                       {"broom", "Temp 目录", "/j/b", "6 个文件", "3.00 KB", 1, false}});
+        check.covers({"push_cdrive_list"});
+    }
+    {
+        PageCheck check(*h.window);
+        push_registry_list(*h.window, *s);
+        check.rows(
+            "registry_rows", h.window->get_registry_rows(),
+            std::vector<ui::rows::RegistryEntry>{
+                {"trash", "Contoso 甲", "HKLM64\\Software\\U\\A", "安装目录与卸载程序均不存在", 3, false},
+                {"shield", "Fabrikam 乙", "HKCU\\Software\\U\\B", "卸载程序不存在", 2, true}});
+        check.covers({"push_registry_list"});
+    }
+    {
+        PageCheck check(*h.window);
+        push_large_file_list(*h.window, *s);
+        check.rows("large_file_rows", h.window->get_large_file_rows(),
+                   std::vector<ui::rows::LargeFileEntry>{{"a.iso", "/l/a.iso", "3.00 GB", true},
+                                                         {"b.mkv", "/l/b.mkv", "5.00 MB", false}});
+        check.covers({"push_large_file_list"});
+    }
+    {
+        PageCheck check(*h.window);
+        push_duplicate_page(*h.window, *s);
+        check.rows("duplicate_scan_folders", h.window->get_duplicate_scan_folders(),
+                   std::vector<ui::rows::ScopeFolder>{{"Photos", "/data/Photos"}, {"库", "/srv/库"}});
+        check.rows("duplicate_entries", h.window->get_duplicate_entries(),
+                   std::vector<ui::rows::DuplicateEntry>{
+                       {"copy", "重复组 1", "x.jpg", "/d/x.jpg", "2.00 KB", 1, true, false},
+                       {"copy", "重复组 1", "y.jpg", "/d/y.jpg", "2.00 KB", 3, false, false},
+                       {"copy", "重复组 2", "z.bin", "/d/z.bin", "4.00 KB", 3, false, true}});
+        check.covers({"push_duplicate_page"});
+    }
 }
 
 }  // namespace

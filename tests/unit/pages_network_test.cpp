@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "backend/catalogue.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
+#include "pages_checks.h"
 
 namespace brenvo {
 namespace {
 
+using test::BackendHarness;
 using test::BackendTest;
+using test::Copy;
+using test::PageCheck;
 
 void set_states(std::vector<DiagnosisItem>& rows, std::initializer_list<std::uint32_t> states) {
     std::size_t i = 0;
@@ -150,6 +155,202 @@ TEST_F(BackendTest, NetworkInfoAndSpeedFigures) {
     EXPECT_EQ(h.window->get_speed_download_text(), "87.5 Mbps");
     EXPECT_EQ(h.window->get_speed_latency_text(), "--");
     EXPECT_TRUE(h.window->get_speed_test_done());
+}
+
+// ---- Every window name against the field it shows
+
+const std::vector<Copy<NetworkInfoReport>> kReportCopies = {
+    {"net_info_status", &NetworkInfoReport::status},
+    {"net_info_summary", &NetworkInfoReport::summary},
+    {"net_info_adapter_name", &NetworkInfoReport::adapter_name},
+    {"net_info_adapter_type", &NetworkInfoReport::adapter_type},
+    {"net_info_link_speed", &NetworkInfoReport::link_speed},
+    {"net_info_profile", &NetworkInfoReport::profile},
+    {"net_info_ipv4", &NetworkInfoReport::ipv4},
+    {"net_info_ipv6", &NetworkInfoReport::ipv6},
+    {"net_info_internal_ip", &NetworkInfoReport::internal_ip},
+    {"net_info_gateway", &NetworkInfoReport::gateway},
+    {"net_info_dns_servers", &NetworkInfoReport::dns_servers},
+    {"net_info_public_ip", &NetworkInfoReport::public_ip},
+    {"net_info_mac_address", &NetworkInfoReport::mac_address},
+    {"net_info_wifi", &NetworkInfoReport::wifi_info},
+    {"net_info_refreshed_at", &NetworkInfoReport::refreshed_at},
+};
+
+const std::vector<Copy<AppState>> kNetworkInfoCopies = {
+    {"diagnosis_stage_text", &AppState::diagnosis_summary},
+    {"speed_test_summary", &AppState::speed_report},
+    {"speed_gauge_target", &AppState::speed_gauge_value},
+    {"speed_gauge_max", &AppState::speed_gauge_max},
+    {"speed_value_text", &AppState::speed_unit},
+    {"speed_hint_text", &AppState::speed_headline},
+    {"speed_latency_text", &AppState::speed_latency_text},
+    {"speed_jitter_text", &AppState::speed_jitter_text},
+    {"speed_dns_text", &AppState::speed_dns_text},
+    {"speed_download_text", &AppState::speed_download_text},
+    {"speed_adapter_text", &AppState::speed_adapter_text},
+    {"speed_test_done", &AppState::speed_result_ok},
+};
+
+TEST(NetworkSetters, InfoShowsEachSourceUnderItsWindowName) {
+    for (int p = 0; p < test::patterns_for(test::bool_count(kNetworkInfoCopies)); ++p) {
+        BackendHarness h;
+        auto s = h.state();
+        test::give_distinct_values(s->network_report, kReportCopies, p);
+        test::give_distinct_values(*s, kNetworkInfoCopies, p);
+        PageCheck check(*h.window);
+        push_network_info(*h.window, *s);
+        check.properties(test::copied(s->network_report, kReportCopies));
+        check.properties(test::copied(*s, kNetworkInfoCopies));
+        check.covers({"push_network_info"});
+    }
+}
+
+DiagnosisItem diagnosis_item(int k, std::uint32_t state, bool repairable) {
+    const std::string n = std::to_string(k);
+    DiagnosisItem it;
+    it.name = "名称" + n;
+    it.description = "说明" + n;
+    it.icon = "icon" + n;
+    it.status_text = "状态" + n;
+    it.detail = "详情" + n;
+    it.repair_label = "修复" + n;
+    it.id = "id" + n;
+    if (repairable) it.repair_action = "action" + n;
+    it.group = 10 + k;
+    it.state = state;
+    return it;
+}
+
+ui::rows::DiagnosisEntry diagnosis_row(int k, std::uint32_t state, bool repairable, bool can_repair) {
+    const std::string n = std::to_string(k);
+    return {.id = "id" + n,
+            .name = "名称" + n,
+            .description = "说明" + n,
+            .repair_label = "修复" + n,
+            .repair_id = repairable ? "action" + n : "",
+            .detail = "详情" + n,
+            .state = static_cast<int>(state),
+            .level = 10 + k,
+            .can_repair = can_repair,
+            .icon = "icon" + n,
+            .status_text = "状态" + n};
+}
+
+TEST(NetworkSetters, DiagnosisRowsAndFiguresUnderTheirWindowNames) {
+    struct Row {
+        std::uint32_t state;
+        bool repairable, can_repair;
+    };
+    struct Case {
+        bool running = false, repairing = false;
+        std::vector<Row> rows;
+        float progress;
+        const char* status;
+        int abnormal;
+        bool can_repair;
+    } cases[] = {
+        // Idle, one abnormal row with a repair: that row and the page may repair.
+        {.rows = {{3, true, true}, {3, false, false}, {2, true, false}, {5, true, false}, {2, false, false}},
+         .progress = 1.0f,
+         .status = "已诊断 5 项，发现 2 项异常",
+         .abnormal = 2,
+         .can_repair = true},
+        // A repair runs: nothing may repair; the ring counts the rows in work at 0.45.
+        {.repairing = true,
+         .rows = {{4, true, false}, {3, true, false}, {2, true, false}, {1, true, false}, {0, true, false}},
+         .progress = static_cast<float>((2 + 0.45 * 2) / 5),
+         .status = "正在修复异常项...",
+         .abnormal = 1,
+         .can_repair = false},
+    };
+    for (const Case& c : cases) {
+        BackendHarness h;
+        auto s = h.state();
+        s->diagnosis_running = c.running;
+        s->diagnosis_repairing = c.repairing;
+        s->diagnosis_items.clear();
+        std::vector<ui::rows::DiagnosisEntry> expected;
+        for (std::size_t k = 0; k < c.rows.size(); ++k) {
+            const Row& r = c.rows[k];
+            s->diagnosis_items.push_back(diagnosis_item(static_cast<int>(k), r.state, r.repairable));
+            expected.push_back(diagnosis_row(static_cast<int>(k), r.state, r.repairable, r.can_repair));
+        }
+        PageCheck check(*h.window);
+        push_network_diagnosis(*h.window, *s);
+        check.rows("diagnosis_rows", h.window->get_diagnosis_rows(), expected);
+        check.properties({{"diagnosis_progress", c.progress},
+                          {"diagnosis_status_text", std::string(c.status)},
+                          {"diagnosis_abnormal_count", c.abnormal},
+                          {"diagnosis_can_repair", c.can_repair}});
+        check.covers({"push_network_diagnosis"});
+    }
+}
+
+DnsBenchmarkRow dns_row(int k, std::optional<std::uint32_t> latency, std::uint32_t state, bool fastest) {
+    const std::string n = std::to_string(k);
+    DnsBenchmarkRow r;
+    r.name = "解析" + n;
+    r.primary = "主" + n;
+    r.secondary = "备" + n;
+    r.status_text = "状态" + n;
+    r.detail = "提示" + n;
+    r.icon = "icon" + n;
+    r.latency_ms = latency;
+    r.state = state;
+    r.accent = 20 + static_cast<std::uint32_t>(k);
+    r.fastest = fastest;
+    return r;
+}
+
+const std::vector<Copy<SettingsData>> kDnsSettingsCopies = {
+    {"dns_custom_primary", &SettingsData::dns_custom_primary},
+    {"dns_custom_secondary", &SettingsData::dns_custom_secondary},
+};
+const std::vector<Copy<AppState>> kDnsStateCopies = {
+    {"dns_current_servers", &AppState::dns_current_text},
+    {"dns_testing", &AppState::dns_testing},
+};
+
+TEST(NetworkSetters, DnsPageShowsEachSourceUnderItsWindowName) {
+    // Patterns 0 and 1 run a benchmark or a DNS change; pattern 2 neither.
+    for (int p = 0; p < 3; ++p) {
+        BackendHarness h;
+        auto s = h.state();
+        test::give_distinct_values(s->settings, kDnsSettingsCopies, p);
+        test::give_distinct_values(*s, kDnsStateCopies, p);
+        s->dns_task_running = test::code_bit(2, p);
+        s->settings.dns_preset = static_cast<DnsPreset>(3 + p);
+        s->dns_rows = {dns_row(0, 23, kDnsUsable, false), dns_row(1, std::nullopt, kDnsFailed, false),
+                       dns_row(2, 7, kDnsUsable, true)};
+        s->fastest_dns_row = 2;
+        const bool idle = !s->dns_testing && !s->dns_task_running;
+        ASSERT_EQ(idle, p == 2);
+
+        PageCheck check(*h.window);
+        push_dns_page(*h.window, *s);
+        check.properties(test::copied(s->settings, kDnsSettingsCopies));
+        check.properties(test::copied(*s, kDnsStateCopies));
+        check.properties({
+            {"dns_preset_index", 3 + p},
+            {"dns_test_summary",
+             std::string(s->dns_testing ? "正在批量测试 DNS..." : "已测试 3 组，2 组可用")},
+            {"dns_test_progress", s->dns_testing ? 0.99f : 1.0f},
+            {"dns_test_status", std::string("解析2")},
+            {"dns_fastest_latency", std::string("7 ms")},
+            {"dns_recommendation", std::string("主2 / 备2")},
+            {"dns_can_apply_fastest", idle},
+        });
+        using Row = ui::rows::DnsResolverRow;
+        check.rows(
+            "dns_rows", h.window->get_dns_rows(),
+            std::vector<Row>{
+                {"解析0", "主0", "备0", "状态0", "提示0", "icon0", "23 ms", kDnsUsable, 20, idle, false},
+                {"解析1", "主1", "备1", "状态1", "提示1", "icon1", "--", kDnsFailed, 21, false, false},
+                {"解析2", "主2", "备2", "状态2", "提示2", "icon2", "7 ms", kDnsUsable, 22, idle, true},
+            });
+        check.covers({"push_dns_page"});
+    }
 }
 
 }  // namespace

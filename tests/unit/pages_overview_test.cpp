@@ -2,12 +2,17 @@
 
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
+#include "core/text_util.h"
 #include "fakes/backend_fixture.h"
+#include "pages_checks.h"
 
 namespace brenvo {
 namespace {
 
+using test::BackendHarness;
 using test::BackendTest;
+using test::Copy;
+using test::PageCheck;
 
 TEST_F(BackendTest, OverviewCardPhases) {
     struct Case {
@@ -224,6 +229,169 @@ TEST_F(BackendTest, RefreshAllPagesCallsEverySetter) {
           ui::ModelId::duplicate_entries, ui::ModelId::startup_rows, ui::ModelId::software_rows,
           ui::ModelId::log_rows, ui::ModelId::diagnosis_rows, ui::ModelId::dns_rows})
         EXPECT_EQ(h.changes_of(id), 1u) << ui::info(id).name;
+}
+
+// ---- Every window name against the figure it shows
+
+TEST(OverviewSetters, EveryCounterShowsItsOwnTool) {
+    // The two-valued figures by code; each pattern sets each one from its code.
+    enum Code {
+        kRunning = 1,
+        kJunkAll,
+        kCdriveAll,
+        kRegistryAll,
+        kLargeAll,
+        kDuplicateAll,
+        kHasPrev,
+        kHasNext,
+        kDuplicatesScanned,
+        kSoftwareHasMore,
+        kSoftwareLoadingMore,
+        kCodes = kSoftwareLoadingMore,
+    };
+    auto keys = [](const std::string& prefix, std::size_t n) {
+        SelectionKeys k;
+        for (std::size_t i = 0; i < n; ++i) k.insert(prefix + std::to_string(i));
+        return k;
+    };
+    for (int p = 0; p < test::patterns_for(kCodes); ++p) {
+        auto on = [p](Code c) { return test::code_bit(c, p); };
+        BackendHarness h;
+        auto s = h.state();
+        // Selections of distinct sizes; a tool is all selected when it has no more items than that.
+        s->overview_running = on(kRunning);
+        s->overview_progress = 0.375f;
+        s->overview_status_text = "分析中";
+        s->junk_scanned = true;
+        const std::size_t junk_n = on(kJunkAll) ? 1 : 2;
+        for (std::size_t i = 0; i < junk_n; ++i)
+            s->junk_items.push_back({"垃圾", "/j/" + std::to_string(i), 1000 * (i + 1), 3 + i});
+        s->junk_selection = keys("/j/", 1);
+        s->last_quick_clean = CleanTotals{5, 9, 4096};
+        s->cdrive_scanned = true;
+        s->cdrive_items.assign(on(kCdriveAll) ? 2 : 3, {"系统", "/c", 1024 * 1024, 1});
+        s->cdrive_selection = keys("/c/", 2);
+        s->registry_scanned = true;
+        s->registry_items.assign(on(kRegistryAll) ? 3 : 4, {"n", "HKCU", "k", "r"});
+        s->registry_selection = keys("HKCU|", 3);
+        s->large_files_scanned = true;
+        s->large_files.assign(on(kLargeAll) ? 4 : 5, {"f", "/f", 10 * 1024 * 1024});
+        s->large_file_selection = keys("/f/", 4);
+        s->duplicates_scanned = on(kDuplicatesScanned);
+        s->duplicate_copy_count = on(kDuplicateAll) ? 5 : 6;
+        s->duplicate_selection = keys("/d/", 5);
+        s->duplicate_page = on(kHasPrev) ? 1 : 0;
+        const std::size_t pages = s->duplicate_page + 1 + (on(kHasNext) ? 1 : 0);
+        std::uint64_t reclaim = 0;
+        for (std::size_t i = 0; i < pages * 32 - 3; ++i) {
+            bool keep = i % 4 == 0;
+            s->duplicate_entries.push_back({"重复组", "d", "/d", i / 4 + 1, 100, keep});
+            if (!keep) reclaim += 100;
+        }
+        s->startup_loaded = true;
+        s->startup_items.resize(6);
+        s->visible_software.resize(45);
+        s->software_shown = on(kSoftwareHasMore) ? 40 : 45;
+        s->software_loading_more = on(kSoftwareLoadingMore);
+        for (int i = 0; i < 7; ++i) push_log_entry(s->log, log_entry_info("记录"));
+
+        PageCheck check(*h.window);
+        push_overview_page(*h.window, *s);
+        const std::string junk_size = format_size(junk_n == 1 ? 1000 : 3000);
+        check.properties({
+            {"overview_scanning", on(kRunning)},
+            {"overview_scan_progress", 0.375f},
+            {"overview_scan_status", std::string(on(kRunning) ? "分析中" : "发现可清理项")},
+            {"overview_junk_size_text", junk_size},
+            {"overview_junk_count_text", std::string(junk_n == 1 ? "3 个" : "7 个")},
+            {"overview_junk_location_text", std::string(junk_n == 1 ? "1 处" : "2 处")},
+            {"overview_last_clean_text", std::string("上次已安全清理 5 个位置，释放 4.00 KB")},
+            {"junk_total", junk_size},
+            {"junk_selected_count", 1},
+            {"junk_all_selected", on(kJunkAll)},
+            {"cdrive_total", std::string(on(kCdriveAll) ? "2.00 MB" : "3.00 MB")},
+            {"cdrive_selected_count", 2},
+            {"cdrive_all_selected", on(kCdriveAll)},
+            {"registry_total", std::string(on(kRegistryAll) ? "3 项" : "4 项")},
+            {"registry_selected_count", 3},
+            {"registry_all_selected", on(kRegistryAll)},
+            {"large_file_total", std::string(on(kLargeAll) ? "40.00 MB" : "50.00 MB")},
+            {"large_file_selected_count", 4},
+            {"large_file_all_selected", on(kLargeAll)},
+            {"duplicate_total", on(kDuplicatesScanned) ? format_size(reclaim) : std::string("未扫描")},
+            {"duplicate_scanned", on(kDuplicatesScanned)},
+            {"duplicate_selected_count", 5},
+            {"duplicate_all_selected", on(kDuplicateAll)},
+            {"duplicate_has_prev_page", on(kHasPrev)},
+            {"duplicate_has_next_page", on(kHasNext)},
+            {"startup_total", std::string("6 项")},
+            {"software_count_text", std::string(on(kSoftwareHasMore) ? "已加载 40 / 共 45 个" : "45 个")},
+            {"software_has_more", on(kSoftwareHasMore)},
+            {"software_loading_more", on(kSoftwareLoadingMore)},
+            {"log_count_text", std::string("7 条")},
+        });
+        check.covers({"push_overview_page", "push_overview_clean_summary"});
+    }
+}
+
+TEST(OverviewSetters, SystemStatusFiguresUnderTheirWindowNames) {
+    BackendHarness h;
+    auto s = h.state();
+    s->status_sample = {.total_memory = 16ull << 30,
+                        .used_memory = 19ull << 29,       // 9.5 GiB
+                        .available_memory = 13ull << 29,  // 6.5 GiB
+                        .process_count = 245,
+                        .memory_percent = 61,
+                        .cpu_percent = 37,
+                        .gpu_percent = 12};
+    PageCheck check(*h.window);
+    push_system_status(*h.window, *s);
+    check.properties({
+        {"memory_load", 61 / 100.0f},
+        {"memory_load_text", std::string("61%")},
+        {"memory_used_text", std::string("9.50 GB")},
+        {"memory_available_text", std::string("6.50 GB")},
+        {"memory_total_text", std::string("16.00 GB")},
+    });
+    check.rows("status_cards", h.window->get_status_cards(),
+               std::vector<ui::rows::StatusCard>{{"内存", "9.50 GB / 16.00 GB", "61%", 0},
+                                                 {"CPU", "实时采样", "37%", 2},
+                                                 {"GPU", "实时采样", "12%", 1},
+                                                 {"进程", "当前运行", "245", 4}});
+    check.covers({"push_system_status"});
+}
+
+const std::vector<Copy<SettingsData>> kSettingsCopies = {
+    {"auto_release_enabled", &SettingsData::auto_release_enabled},
+    {"auto_release_threshold", &SettingsData::auto_release_threshold},
+    {"dark_mode", &SettingsData::dark_mode},
+    {"tray_on_close", &SettingsData::minimize_to_tray},
+    {"launch_on_startup", &SettingsData::launch_on_startup},
+};
+
+TEST(OverviewSetters, SettingsShowEachSwitchUnderItsWindowName) {
+    for (int p = 0; p < test::patterns_for(test::bool_count(kSettingsCopies)); ++p) {
+        BackendHarness h;
+        auto s = h.state();
+        test::give_distinct_values(s->settings, kSettingsCopies, p);
+        PageCheck check(*h.window);
+        push_settings(*h.window, *s);
+        check.properties(test::copied(s->settings, kSettingsCopies));
+        check.covers({"push_settings"});
+    }
+}
+
+TEST(OverviewSetters, LogRowsUnderTheirFieldNames) {
+    BackendHarness h;
+    auto s = h.state();
+    s->log = {{"ERROR", "新的记录", LocalTime{2024, 3, 4, 5, 6, 7, 8, 480}},
+              {"WARN", "旧的记录", LocalTime{2023, 11, 12, 13, 14, 15, 16, 480}}};
+    PageCheck check(*h.window);
+    push_log_page(*h.window, *s);
+    check.rows("log_rows", h.window->get_log_rows(),
+               std::vector<ui::rows::LogRow>{{"ERROR", "新的记录", "2024-03-04 05:06:07"},
+                                             {"WARN", "旧的记录", "2023-11-12 13:14:15"}});
+    check.covers({"push_log_page"});
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
 #include "fakes/backend_fixture.h"
+#include "pages_checks.h"
 
 namespace brenvo {
 namespace {
 
+using test::BackendHarness;
 using test::BackendTest;
+using test::PageCheck;
 
 SoftwareItem program(std::string name, std::string key, std::int64_t time = 0,
                      std::optional<std::uint32_t> kb = std::nullopt) {
@@ -264,6 +267,95 @@ TEST_F(BackendTest, StartupRows) {
     EXPECT_EQ(rows[3].icon, "refresh");
     EXPECT_EQ(rows[3].tone, 0);
     EXPECT_TRUE(rows[3].can_toggle);
+}
+
+// ---- Every row field and property against the source it shows
+
+class OneIcon : public ProgramIconSource {
+public:
+    ui::Image icon_image(const SoftwareItem& item) override {
+        if (item.registry_key == "K0") return ui::Image{1, 1, {9, 8, 7, 6}};
+        return {};
+    }
+};
+
+TEST(SoftwareSetters, EveryRowFieldShowsItsOwnSource) {
+    OneIcon icons;
+    set_program_icon_source_for_testing(&icons);
+    SoftwareItem a = program("NVIDIA 驱动", "K0", 0, 2048);
+    a.display_version = "1.2";
+    a.publisher = "NVIDIA Corporation";
+    a.install_date = "2024-01-02";
+    a.install_location = "  C:\\Drivers  ";
+    SoftwareItem b = program("Contoso Helper", "K1");
+    b.display_version = "3.4";
+    b.publisher = "Contoso";
+    SoftwareItem c = program("Fabrikam", "K2", 0, 1);
+    c.display_version = "5.6";
+    c.publisher = "Fabrikam Inc";
+    c.install_date = "2023-05-06";
+    c.install_location = "D:\\Fabrikam";
+    // Pattern 0 selects the second program with its details open, ascending;
+    // pattern 1 the third with the details closed, descending.
+    for (int p = 0; p < 2; ++p) {
+        clear_software_icon_cache();
+        BackendHarness h;
+        auto s = h.state();
+        s->visible_software = {a, b, c};
+        s->software_shown = 3;
+        s->selected_software_key = p == 0 ? "K1" : "K2";
+        s->software_details_shown = p == 0;
+        s->software_sort_column = 2;
+        s->software_sort_descending = p == 1;
+        s->software_query = "画图";
+        // tone = (sum of byte * 31^k) mod 5 over the key: "K0" 2373, "K1" 2374, "K2" 2375.
+        PageCheck check(*h.window);
+        push_software_list(*h.window, *s);
+        const ui::Image none;
+        check.rows("software_rows", h.window->get_software_rows(),
+                   std::vector<ui::rows::SoftwareEntry>{
+                       {ui::Image{1, 1, {9, 8, 7, 6}}, "NVIDIA 驱动", "1.2", "NVIDIA Corporation", "2.00 MB",
+                        "2024-01-02", "C:\\Drivers", "nodes", 3, false},
+                       {none, "Contoso Helper", "3.4", "Contoso", "未知", "安装日期未知", "位置未记录",
+                        "wrench", 4, p == 0},
+                       {none, "Fabrikam", "5.6", "Fabrikam Inc", "1.00 KB", "2023-05-06", "D:\\Fabrikam",
+                        "apps", 0, p == 1}});
+        check.properties({{"software_sort_key", 2},
+                          {"software_sort_order", p == 1},
+                          {"software_search_text", std::string("画图")},
+                          {"selected_software_row", p == 0 ? 1 : 2},
+                          {"software_details_open", p == 0}});
+        check.covers({"push_software_list"});
+    }
+    set_program_icon_source_for_testing(nullptr);
+    clear_software_icon_cache();
+}
+
+TEST(SoftwareSetters, StartupRowsShowEachItemsOwnFlags) {
+    auto item = [](std::string name, std::string command, std::string source, bool enabled, bool can_toggle) {
+        StartupItem it;
+        it.name = std::move(name);
+        it.command = std::move(command);
+        it.source = std::move(source);
+        it.enabled = enabled;
+        it.can_toggle = can_toggle;
+        return it;
+    };
+    BackendHarness h;
+    auto s = h.state();
+    s->startup_items = {item("Contoso Updater", "C:\\c.exe /min", "HKCU Run", true, true),
+                        item("Steam Client Service", "steam.exe", "HKLM Run", false, true),
+                        item("画图", "mspaint.exe", "启动文件夹", true, false),
+                        item("记事本", "notepad.exe", "任务计划", false, false)};
+    PageCheck check(*h.window);
+    push_startup_list(*h.window, *s);
+    check.rows("startup_rows", h.window->get_startup_rows(),
+               std::vector<ui::rows::StartupEntry>{
+                   {"refresh", "Contoso Updater", "HKCU Run", "C:\\c.exe /min", "已启用", 0, true, true},
+                   {"services", "Steam Client Service", "HKLM Run", "steam.exe", "已禁用", 4, false, true},
+                   {"startup", "画图", "启动文件夹", "mspaint.exe", "已启用", 2, true, false},
+                   {"power", "记事本", "任务计划", "notepad.exe", "已禁用", 4, false, false}});
+    check.covers({"push_startup_list"});
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-// 2024-05-01 09:30:00.250 in Shanghai (tests run with TZ=Asia/Shanghai).
+// 2024-05-01 09:30:00.250 in Shanghai (the tests set TZ=Asia/Shanghai).
 const system_clock::time_point kMoment = sys_days{2024y / 5 / 1} + 1h + 30min + 250ms;
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
@@ -41,6 +41,8 @@ protected:
     void install(const fs::FsFaults& f) { fs::set_fs_faults_for_testing(&f); }
     std::string manifest() const { return read_file(batch / "manifest.jsonl"); }
 
+    // The expected stamps are Shanghai times.
+    test::ScopedTimeZone zone;
     FixedClock clock{kMoment};
     TempDir tmp;
     std::filesystem::path batch;
@@ -79,6 +81,7 @@ TEST(QuarantineNames, ItemNames) {
 }
 
 TEST(QuarantineNames, KindFoldersAndTimes) {
+    test::ScopedTimeZone zone;
     EXPECT_EQ(quarantine_kind_folder("junk-clean"), "junk-clean");
     EXPECT_EQ(quarantine_kind_folder("a b/c"), "a-b-c");
     EXPECT_EQ(rfc3339_local(kMoment), "2024-05-01T09:30:00.250+08:00");

@@ -43,6 +43,8 @@ protected:
     WindowsEnvironment env;
     std::filesystem::path local;
     KnownFolderTable folders;  // only LocalAppData is known
+    // The expected stamps are Shanghai times.
+    test::ScopedTimeZone zone;
     FixedClock clock{sys_days{2024y / 5 / 1} + 3h};
     test::FakeWorkerClock worker;
     TempDir tmp;

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend/app_setup.h"
 #include "backend/navigation.h"
 #include "core/backend_sync.h"
 #include "fakes/backend_fixture.h"

@@ -20,12 +20,6 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
-bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (text.find(w) != std::string::npos) return true;
-    return false;
-}
-
 bool contains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
 }

@@ -4,14 +4,12 @@
 #include <charconv>
 
 #include "backend/pages/page_setters.h"
+#include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/text_util.h"
-#include "base/unicode.h"
 #include "window/main_window.h"
 
 namespace brenvo {
-
-namespace {}  // namespace
 
 std::string diagnosis_progress_text(const std::vector<DiagnosisItem>& rows, bool diagnosing, bool repairing) {
     if (diagnosing) return "正在逐项诊断网络...";

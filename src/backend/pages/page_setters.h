@@ -32,8 +32,4 @@ using PageSetter = void (*)(ui::MainWindow&, const AppState&);
 // The fourteen setters refresh_all_pages runs after push_shell_state, in its order.
 std::span<const PageSetter> page_setters();
 
-// Residue dialog texts of an uninstall (push_shell_state shows them).
-std::string residue_summary_text(const UninstallResult& u);
-std::string residue_size_text(const UninstallResult& u);
-
 }  // namespace brenvo

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "backend/pages/page_setters.h"
+#include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/text_util.h"
-#include "base/unicode.h"
 
 namespace brenvo {
 
@@ -34,12 +34,6 @@ const ui::Image& cached_icon(const SoftwareItem& item) {
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(std::move(key), program_icon_source().icon_image(item)).first;
     return it->second;
-}
-
-bool contains_any(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (text.find(w) != std::string::npos) return true;
-    return false;
 }
 
 std::uint64_t shown_rows(const AppState& s) {

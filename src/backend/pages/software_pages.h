@@ -43,6 +43,11 @@ std::string software_fallback_icon(const SoftwareItem& item);
 int software_tone(const SoftwareItem& item);
 std::string startup_icon_name(const StartupItem& item);
 
+// Residue dialog texts of an uninstall (push_shell_state shows them): the
+// parts found joined by " · " (or "未发现残留"), and the size they free.
+std::string residue_summary_text(const UninstallResult& u);
+std::string residue_size_text(const UninstallResult& u);
+
 // Applies a finished uninstall (status text, log, list, residue dialog).
 void apply_uninstall_result(AppState& s, UninstallResult result);
 void remove_software_entry(AppState& s, const std::string& key, const std::string& name);
