@@ -36,7 +36,6 @@ namespace brenvo {
 /* standin_on_toggle_registry_item */ void on_toggle_registry_item(const Backend&, int, bool) {}
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
-/* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
 /* standin_on_set_startup_item_enabled */ void on_set_startup_item_enabled(const Backend&, int, bool) {}
 /* standin_on_uninstall_software */ void on_uninstall_software(const Backend&, int) {}
 
