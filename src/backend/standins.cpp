@@ -10,13 +10,9 @@
 namespace brenvo {
 
 // ---- Handlers
-/* standin_on_apply_dns_settings */ void on_apply_dns_settings(const Backend&) {}
-/* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
-/* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
 /* standin_on_keep_uninstall_residue */ void on_keep_uninstall_residue(const Backend&) {}
 /* standin_on_clean_registry */ void on_clean_registry(const Backend&) {}
 /* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
-/* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
 /* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
 /* standin_on_reload_software */ void on_reload_software(const Backend&) {}

@@ -281,6 +281,7 @@ TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
     std::string expected =
         "DNS 测速完成，推荐 OneDNS（" + std::to_string(*s->dns_rows[5].latency_ms) + " ms）";
     EXPECT_EQ(s->status_text, expected);
+    ASSERT_FALSE(s->log.empty());
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_EQ(s->log.front().message, expected);
     EXPECT_EQ(h.window->get_dns_test_status(), "OneDNS");
@@ -348,6 +349,7 @@ TEST_F(DnsBenchmarkFlow, NoWorkerEndsTheRunWithTheReason) {
     EXPECT_FALSE(s->dns_testing);
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_EQ(s->status_text, "DNS 测速失败");
+    ASSERT_FALSE(s->log.empty());
     EXPECT_EQ(s->log.front().message, "DNS 测速失败：资源暂时不可用 (os error 8)");
 }
 
