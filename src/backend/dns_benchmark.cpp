@@ -112,9 +112,9 @@ DnsProbeOutcome dns_probe_once(const UdpEndpoint& server, std::string_view host,
     return DnsProbeOutcome{clamp_ms(elapsed), {}};
 }
 
-DnsRowOutcome dns_row_outcome(const DnsProbeTarget& target, const std::vector<std::string>& test_names,
-                              const std::vector<DnsProbeOutcome>& probes) {
-    DnsRowOutcome out;
+DnsBenchmarkRow dns_row_outcome(const DnsProbeTarget& target, const std::vector<std::string>& test_names,
+                                const std::vector<DnsProbeOutcome>& probes) {
+    DnsBenchmarkRow out;
     out.name = target.name;
     out.primary = target.primary;
     out.secondary = target.secondary;
@@ -131,6 +131,7 @@ DnsRowOutcome dns_row_outcome(const DnsProbeTarget& target, const std::vector<st
         }
     }
     if (successes == 0) {
+        out.state = kDnsFailed;
         out.status_text = "失败";
         out.detail = first_failure.value_or(std::string(kNoAnswer));
         out.accent = kFailedAccent;
@@ -139,6 +140,7 @@ DnsRowOutcome dns_row_outcome(const DnsProbeTarget& target, const std::vector<st
     // std::llround rounds halves away from zero.
     auto average =
         static_cast<std::uint32_t>(std::llround(static_cast<double>(sum) / static_cast<double>(successes)));
+    out.state = kDnsUsable;
     out.latency_ms = average;
     out.status_text = successes == probes.size() ? "正常" : "部分可用";
     out.detail =
@@ -181,7 +183,7 @@ void dns_probe(const Backend& b, const std::vector<DnsProbeTarget>& targets,
             else
                 probes.push_back(dns_probe_once(*server, host, settings.timeouts));
         }
-        DnsRowOutcome outcome = dns_row_outcome(t, settings.test_names, probes);
+        DnsBenchmarkRow outcome = dns_row_outcome(t, settings.test_names, probes);
         b.post_locked(
             [index, outcome](AppState& s, ui::MainWindow& w) { dns_row_result(s, w, index, outcome); });
     }
@@ -201,18 +203,10 @@ void dns_row_started(AppState& s, ui::MainWindow& w, std::size_t index, const st
     push_dns_page(w, s);
 }
 
-void dns_row_result(AppState& s, ui::MainWindow& w, std::size_t index, const DnsRowOutcome& outcome) {
+void dns_row_result(AppState& s, ui::MainWindow& w, std::size_t index, const DnsBenchmarkRow& outcome) {
     if (index < s.dns_rows.size()) {
-        DnsBenchmarkRow& row = s.dns_rows[index];
-        row.name = outcome.name;
-        row.primary = outcome.primary;
-        row.secondary = outcome.secondary;
-        row.icon = outcome.icon;
-        row.accent = outcome.accent;
-        row.status_text = outcome.status_text;
-        row.latency_ms = outcome.latency_ms;
-        row.detail = outcome.detail;
-        row.state = outcome.latency_ms ? kDnsUsable : kDnsFailed;
+        s.dns_rows[index] = outcome;
+        s.dns_rows[index].state = outcome.latency_ms ? kDnsUsable : kDnsFailed;
     }
     s.fastest_dns_row = find_fastest_dns_row(s.dns_rows);
     push_shell_state(w, s);

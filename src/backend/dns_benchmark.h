@@ -55,26 +55,12 @@ struct DnsProbeTarget {
     std::uint32_t accent = 0;
 };
 
-// What dns_row_result copies into its row.
-struct DnsRowOutcome {
-    std::string name;
-    std::string primary;
-    std::string secondary;
-    std::string status_text;
-    std::string detail;
-    std::string icon;
-    std::optional<std::uint32_t> latency_ms;
-    std::uint32_t accent = 0;
-
-    bool operator==(const DnsRowOutcome&) const = default;
-};
-
 // The row a resolver's probes give, one outcome per test name in order:
-// "正常" or "部分可用" with the average (half away from zero) and its own
-// accent, or "失败" with the first failure line ("<name>：<error>") and
-// accent 3.
-DnsRowOutcome dns_row_outcome(const DnsProbeTarget& target, const std::vector<std::string>& test_names,
-                              const std::vector<DnsProbeOutcome>& probes);
+// usable ("正常" or "部分可用") with the average (half away from zero) and its
+// own accent, or failed ("失败") with the first failure line
+// ("<name>：<error>") and accent 3. The fastest mark is left false.
+DnsBenchmarkRow dns_row_outcome(const DnsProbeTarget& target, const std::vector<std::string>& test_names,
+                                const std::vector<DnsProbeOutcome>& probes);
 
 // How the worker probes. The handler takes the process-wide value.
 struct DnsProbeSettings {
@@ -94,7 +80,8 @@ void dns_probe(const Backend& b, const std::vector<DnsProbeTarget>& targets,
 
 // UI tasks, run with the window present and the state locked.
 void dns_row_started(AppState& s, ui::MainWindow& w, std::size_t index, const std::string& name);
-void dns_row_result(AppState& s, ui::MainWindow& w, std::size_t index, const DnsRowOutcome& outcome);
+// Copies the outcome into the row (its fastest mark is recomputed).
+void dns_row_result(AppState& s, ui::MainWindow& w, std::size_t index, const DnsBenchmarkRow& outcome);
 void dns_benchmark_finished(AppState& s, ui::MainWindow& w);
 
 // The usable (state 2) row with the smallest latency, the earlier on a tie;

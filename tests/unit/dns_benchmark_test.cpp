@@ -172,11 +172,12 @@ TEST(DnsRow, ThreeProbesGiveStateTextAndAccent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.detail);
-        DnsRowOutcome o = dns_row_outcome(target(), names, c.probes);
+        DnsBenchmarkRow o = dns_row_outcome(target(), names, c.probes);
         EXPECT_EQ(o.status_text, c.status);
         EXPECT_EQ(o.detail, c.detail);
         EXPECT_EQ(o.latency_ms, c.latency);
         EXPECT_EQ(o.accent, c.accent);
+        EXPECT_EQ(o.state, c.latency ? kDnsUsable : kDnsFailed);
         EXPECT_EQ(o.name, "CNNIC SDNS");
         EXPECT_EQ(o.secondary, "210.2.4.8");
         EXPECT_EQ(o.icon, "nodes");
@@ -313,8 +314,11 @@ TEST_F(DnsBenchmarkFlow, RowTasksShowTestingThenTheOutcome) {
         EXPECT_EQ(s->status_text, "正在测试 DNS：114 DNS");
         EXPECT_EQ(h.window->get_dns_rows()[3].status_text, "测速中");
 
-        DnsRowOutcome o{
-            "114 DNS", "114.114.114.114", "114.114.115.115", "正常", "成功 3/3，平均 23 ms", "server", 23, 1};
+        // The task sets the state from the latency.
+        DnsBenchmarkRow o{"114 DNS", "114.114.114.114",      "114.114.115.115",
+                          "正常",    "成功 3/3，平均 23 ms", "server",
+                          23,        kDnsUntested,           1,
+                          false};
         dns_row_result(*s, *h.window, 3, o);
         EXPECT_EQ(s->dns_rows[3].state, kDnsUsable);
         EXPECT_EQ(s->fastest_dns_row, std::optional<std::size_t>(3));
