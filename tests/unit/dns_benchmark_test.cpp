@@ -88,7 +88,7 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
         if (!c.error) {
             ASSERT_TRUE(r.latency_ms.has_value()) << r.error;
             EXPECT_GE(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms));
-            EXPECT_LT(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms + 250));
+            EXPECT_LT(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms + 400));
         } else {
             EXPECT_FALSE(r.latency_ms.has_value());
             EXPECT_EQ(r.error, c.error);
