@@ -3,6 +3,7 @@
 #include "backend/callbacks.h"
 #include "backend/catalogue.h"
 #include "backend/desktop_handlers.h"
+#include "backend/dns_switch.h"
 #include "backend/duplicates.h"
 #include "backend/handlers.h"
 #include "backend/launch_stats.h"
@@ -26,10 +27,6 @@ void arm(const Backend& b, int delay_ms, std::function<void(const Backend&)> act
         action(b);
     });
 }
-
-// Reading the DNS servers in use belongs to the DNS switcher, which this
-// build does not have yet: the view keeps "正在加载 DNS 信息...".
-void startup_dns_read_standin() {}
 
 ui::rows::ToolTile tool_tile(std::string_view icon, std::string_view title, std::string_view description,
                              int group) {
@@ -130,7 +127,7 @@ AppRuntime app_setup(const AppSetupInput& in) {
 
     // Start-up one-shots, in this order of arming.
     arm(b, 32, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Startup); });
-    arm(b, 180, [](const Backend&) { startup_dns_read_standin(); });
+    arm(b, 180, [](const Backend& x) { start_startup_dns_read(x); });
     arm(b, 900, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Periodic); });
     arm(b, 1400, [](const Backend& x) { start_temp_analysis(x); });
     {

@@ -113,10 +113,10 @@ TEST_F(AppSetupTest, StartupOneShotsRunOnceInTimeOrder) {
     loop.advance(500 - 32);
     EXPECT_TRUE(rt.backend.state.lock()->update_check_requested);  // the silent check has started
     loop.advance(6000);
-    // Status at 32 and 900, the update check at 500 (once), the analysis at
-    // 1400 and the launch report at 5000; the later update ticks find the
-    // check requested and do nothing.
-    std::vector<std::int64_t> expected{32, 500, 900, 1400, 5000};
+    // Status at 32 and 900, the DNS read at 180, the update check at 500
+    // (once), the analysis at 1400 and the launch report at 5000; the later
+    // update ticks find the check requested and do nothing.
+    std::vector<std::int64_t> expected{32, 180, 500, 900, 1400, 5000};
     EXPECT_EQ(thread_starts, expected);
 }
 
