@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "backend/catalogue.h"
 #include "backend/handlers.h"
 #include "core/manual_event_loop.h"
 #include "fakes/udp_responder.h"

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "backend/catalogue.h"
 #include "backend/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/udp_responder.h"
