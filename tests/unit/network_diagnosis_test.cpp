@@ -337,6 +337,24 @@ TEST_F(Diagnosis, OneClickRepairWithNothingAbnormalStartsNothing) {
     EXPECT_TRUE(h.state()->log.empty());
 }
 
+TEST_F(Diagnosis, RunsWhoseWorkerCannotStartEndAtOnce) {
+    answer_two_abnormal();
+    diagnose();
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    h.window->fire_repair_diagnosis_item(2);
+    EXPECT_EQ(states(), (std::vector<std::uint32_t>{2, 2, 3, 2, 2, 3}));
+    EXPECT_EQ(detail(2), h.thread_error);
+    EXPECT_EQ(last_log(), "ERROR 默认网关 修复失败：" + h.thread_error);
+    h.window->fire_repair_network();
+    EXPECT_EQ(last_log(), "ERROR 网络修复失败：" + h.thread_error);
+    h.window->fire_diagnose_network();
+    EXPECT_EQ(last_log(), "ERROR 网络诊断失败：" + h.thread_error);
+    EXPECT_FALSE(h.window->get_network_diagnosing());
+    EXPECT_FALSE(h.window->get_network_repairing());
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    EXPECT_FALSE(h.window->get_busy());
+}
+
 TEST_F(Diagnosis, TasksForAClosedWindowChangeNothing) {
     answer_two_abnormal();
     h.window->fire_diagnose_network();

@@ -201,6 +201,14 @@ TEST_F(NetworkInfo, OneReadAtATimeAndTheViewShowsItLoading) {
     EXPECT_EQ(h.window->get_net_info_status(), "互联网可达");
 }
 
+TEST_F(NetworkInfo, AReadWhoseWorkerCannotStartFailsAtOnce) {
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    h.window->fire_refresh_network_info();
+    EXPECT_EQ(h.window->get_net_info_summary(), "无法读取当前网络信息：" + h.thread_error);
+    EXPECT_FALSE(h.window->get_network_info_loading());
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+}
+
 TEST_F(NetworkInfo, AResultForAClosedWindowIsDropped) {
     install();
     fake.answer("powershell.exe", "", fixture_reply("info_wired.json"));
