@@ -7,10 +7,11 @@
 
 #include "backend/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/progress.h"
+#include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"
-#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
@@ -31,29 +32,6 @@ std::optional<std::filesystem::path> env_subfolder(std::string_view var, std::st
 bool is_profile_folder(const std::string& name) {
     return name == "Default" || name == "Guest Profile" || name == "System Profile" ||
            name.rfind("Profile ", 0) == 0;
-}
-
-// Folder names are shown as text; bytes that are not UTF-8 become U+FFFD.
-std::string display_name(const std::string& raw) {
-    std::string out;
-    for (size_t i = 0; i < raw.size();) {
-        unsigned char c = static_cast<unsigned char>(raw[i]);
-        size_t len = c < 0x80                   ? 1
-                     : (c >= 0xC2 && c <= 0xDF) ? 2
-                     : (c >= 0xE0 && c <= 0xEF) ? 3
-                     : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                : 0;
-        bool ok = len > 0 && i + len <= raw.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            out.append(raw, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
 }
 
 std::vector<std::string> subfolders(const std::filesystem::path& dir) {
@@ -101,7 +79,7 @@ void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
     };
     for (const auto& profile : subfolders(user_data)) {
         if (!is_profile_folder(profile)) continue;
-        std::string suffix = profile == "Default" ? "" : "（" + display_name(profile) + "）";
+        std::string suffix = profile == "Default" ? "" : "（" + lossy_utf8(profile) + "）";
         for (const auto& [label, sub] : kCaches)
             add_junk_location(list, std::string(browser) + " " + label + suffix, user_data / profile / sub);
     }
@@ -119,8 +97,8 @@ JunkLocations junk_categories() {
         browser_cache_subfolders(list, "WebView2", sub("Microsoft\\EdgeWebView\\User Data"));
         auto profiles = sub("Mozilla\\Firefox\\Profiles");
         for (const auto& p : subfolders(profiles)) {
-            add_junk_location(list, "Firefox 缓存（" + display_name(p) + "）", profiles / p / "cache2");
-            add_junk_location(list, "Firefox 启动缓存（" + display_name(p) + "）",
+            add_junk_location(list, "Firefox 缓存（" + lossy_utf8(p) + "）", profiles / p / "cache2");
+            add_junk_location(list, "Firefox 启动缓存（" + lossy_utf8(p) + "）",
                               profiles / p / "startupCache");
         }
         add_junk_location(list, "DirectX 着色器缓存", sub("D3DSCache"));

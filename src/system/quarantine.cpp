@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/unicode.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/clock.h"
@@ -14,53 +15,6 @@ namespace brenvo {
 namespace {
 
 constexpr const char* kManifestName = "manifest.jsonl";
-
-// Decodes UTF-8, writing U+FFFD for every byte that does not start a valid
-// sequence; calls `out` with each code point and its valid encoding.
-template <typename F>
-void for_each_code_point(std::string_view s, F&& out) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            len = 1;
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ok = false;
-        if (!ok) {
-            out(char32_t{0xFFFD}, std::string_view("\xEF\xBF\xBD"));
-            i += 1;
-            continue;
-        }
-        out(cp, s.substr(i, len));
-        i += len;
-    }
-}
-
-std::string valid_utf8(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
-    for_each_code_point(s, [&](char32_t, std::string_view enc) { r.append(enc); });
-    return r;
-}
 
 bool ascii_alnum(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -122,8 +76,8 @@ std::string rfc3339_local(std::chrono::system_clock::time_point t) {
 std::string quarantine_manifest_line(const QuarantineManifestEntry& entry) {
     nlohmann::ordered_json j;
     j["created_at"] = entry.created_at;
-    j["original_path"] = valid_utf8(entry.original_path.string());
-    j["quarantine_path"] = valid_utf8(entry.quarantine_path.string());
+    j["original_path"] = path_text(entry.original_path);
+    j["quarantine_path"] = path_text(entry.quarantine_path);
     j["kind"] = entry.kind;
     j["bytes"] = entry.bytes;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -136,8 +90,10 @@ std::optional<OsError> append_quarantine_manifest(const std::filesystem::path& b
 
 std::string quarantine_kind_folder(std::string_view kind) {
     std::string r;
-    for_each_code_point(kind,
-                        [&](char32_t c, std::string_view) { r.push_back(ascii_alnum(c) ? char(c) : '-'); });
+    for (std::size_t pos = 0; pos < kind.size();) {
+        const char32_t c = decode_utf8(kind, pos);
+        r.push_back(ascii_alnum(c) ? char(c) : '-');
+    }
     return r;
 }
 
@@ -153,15 +109,16 @@ QuarantineDirResult quarantine_dir(const std::filesystem::path& data_root, std::
 }
 
 std::string quarantine_item_name(const std::filesystem::path& source) {
-    const std::string text = valid_utf8(source.string());
+    const std::string text = path_text(source);
     std::string s;
-    for_each_code_point(text, [&](char32_t c, std::string_view) {
-        bool keep = ascii_alnum(c) || c == '-' || c == '.' || c == '_';
-        char ch = keep ? char(c) : '_';
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = decode_utf8(text, pos);
+        const bool keep = ascii_alnum(c) || c == '-' || c == '.' || c == '_';
+        const char ch = keep ? char(c) : '_';
         // Runs of underscores collapse to one as they are written.
-        if (ch == '_' && !s.empty() && s.back() == '_') return;
+        if (ch == '_' && !s.empty() && s.back() == '_') continue;
         s.push_back(ch);
-    });
+    }
     if (s.size() > 83) s.resize(83);
     auto trim = [&](char c) {
         size_t b = s.find_first_not_of(c);
