@@ -219,9 +219,11 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         out.error = batch.error;
         return out;
     }
-    auto move_one = [&](const std::filesystem::path& p) {
-        QuarantineMoveResult m = quarantine_move_file(p, batch.dir, kQuarantineKindJunkClean);
-        if (m.status == QuarantineMoveStatus::Moved) ++out.moved;
+    auto count = [&](const QuarantineMoveResult& m) {
+        if (m.status == QuarantineMoveStatus::Moved) {
+            ++out.moved;
+            out.moved_bytes = saturating_add(out.moved_bytes, m.bytes);
+        }
         if (m.status == QuarantineMoveStatus::Failed) ++out.failed;
     };
 
@@ -229,7 +231,8 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         fs::InfoResult info = fs::file_info(t.path, true);
         if (info.error || info.info.kind != fs::FileKind::Directory) {
             // Only regular files move; a vanished target just ticks.
-            if (!info.error && info.info.kind == fs::FileKind::Regular) move_one(t.path);
+            if (!info.error && info.info.kind == fs::FileKind::Regular)
+                count(quarantine_move_file(t.path, batch.dir, kQuarantineKindJunkClean));
             counter.tick(t.category);
             continue;
         }
@@ -238,14 +241,17 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         opt.contents_first = true;
         opt.stat_files = false;
         opt.excluded = {data_root};
+        opt.fill_path = false;
+        // Everything is done relative to the folder the walk holds open, so a
+        // sub-folder swapped for a link meanwhile cannot lead outside the target.
         walk_directory(t.path, opt, [&](const WalkEntry& e) {
             if (e.kind == WalkKind::Regular) {
                 any = true;
-                move_one(e.path);
+                count(quarantine_move_entry(e.ref(), batch.dir, kQuarantineKindJunkClean));
                 counter.tick(t.category);
             } else if (e.kind == WalkKind::Directory) {
                 // Succeeds only once everything below it has gone.
-                (void)fs::remove_empty_dir(e.path);
+                (void)fs::remove_empty_dir(e.ref());
             }
             return WalkAction::Continue;
         });

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "backend/progress.h"
 
 namespace brenvo {
 
@@ -61,6 +61,7 @@ struct JunkCleanOutcome {
     std::string summary;  // "已隔离 N 个对象，失败 M 个；可在安全目录恢复：<batch>"
     std::string error;    // set when no batch folder could be made
     std::uint64_t moved = 0;
+    std::uint64_t moved_bytes = 0;  // sizes of the moved files (saturating)
     std::uint64_t failed = 0;
     bool ok() const { return error.empty(); }
 };

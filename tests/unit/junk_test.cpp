@@ -45,6 +45,7 @@ protected:
         set_windows_environment_for_testing(nullptr);
         set_clock_for_testing(nullptr);
         fs::set_fs_faults_for_testing(nullptr);
+        fs::set_fs_step_hook_for_testing(nullptr);
         set_walk_protected_dir({});
     }
     std::vector<std::string> categories(const JunkLocations& l) {
@@ -195,6 +196,49 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_EQ(reports[2], (Report{1, 6, "正在清理 A"}));
     EXPECT_EQ(reports.back(), (Report{6, 6, "清理完成"}));
     EXPECT_EQ(reports[reports.size() - 2], (Report{6, 6, "正在清理 Single"}));
+}
+
+// After the walk listed a sub-folder, another program renames it away and puts
+// a link to a folder outside the location in its place. The clean goes on in
+// the folder it listed and never takes a file through the link, whether the
+// files are renamed or copied into the quarantine.
+TEST_F(JunkEngineTest, CleanNeverReachesThroughASubFolderSwappedForALink) {
+    for (int copy_path = 0; copy_path < 2; ++copy_path) {
+        TempDir root;
+        const auto a = root / "a", victim = root / "victim";
+        for (const char* n : {"f1", "f2", "f3"}) {
+            write_file(a / "sub" / n, std::string("junk ") + n);
+            write_file(victim / n, std::string("keep ") + n);
+        }
+        fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+            if (at != fs::FsStep::BeforeMove || std::filesystem::exists(a / "sub.old")) return;
+            if (std::filesystem::path(path).parent_path() != a / "sub") return;
+            std::filesystem::rename(a / "sub", a / "sub.old");
+            std::filesystem::create_directory_symlink(victim, a / "sub");
+        });
+        fs::FsFaults f;
+        if (copy_path) f.exdev_renames = 100;
+        fs::set_fs_faults_for_testing(&f);
+
+        JunkCleanOutcome r = clean_junk_items({{"A", a, 1, 3}}, {}, root / "data");
+        fs::set_fs_step_hook_for_testing(nullptr);
+        fs::set_fs_faults_for_testing(nullptr);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.moved, 3u) << copy_path;
+        EXPECT_EQ(r.failed, 0u) << copy_path;
+        ASSERT_TRUE(std::filesystem::exists(a / "sub.old")) << "the swap never happened";
+        for (const char* n : {"f1", "f2", "f3"}) {
+            EXPECT_EQ(read_file(victim / n), std::string("keep ") + n) << copy_path;
+            EXPECT_FALSE(std::filesystem::exists(a / "sub.old" / n)) << copy_path;
+        }
+        const auto batch = root / "data" / "quarantine" / "junk-clean" / "20240501090000000";
+        EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "f2")), "junk f2") << copy_path;
+        // The manifest names the place the walk found each file.
+        const std::string manifest = read_file(batch / "manifest.jsonl");
+        EXPECT_NE(manifest.find("\"original_path\":\"" + (a / "sub" / "f3").string() + "\""),
+                  std::string::npos);
+        EXPECT_EQ(manifest.find(victim.string()), std::string::npos);
+    }
 }
 
 TEST_F(JunkEngineTest, CleanReportsAtMostAboutTwoHundredTimes) {
