@@ -273,6 +273,10 @@ CleanTotals junk_item_totals(const std::vector<JunkItem>& items) {
     return t;
 }
 
+CleanTotals released_totals(std::uint64_t locations, const JunkCleanOutcome& clean) {
+    return CleanTotals{locations, clean.moved, clean.moved_bytes};
+}
+
 std::string junk_item_key(const JunkItem& item) {
     return item.path.string();
 }
@@ -501,7 +505,6 @@ void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*ite
         if (s->scan_running || s->clean_running) return;
         run.targets = clean_targets((*s).*items, (*s).*selection);
         for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
-        run.totals = junk_item_totals(run.targets);
         if (run.targets.empty()) {
             s->status_text = std::string(texts.nothing_status);
             push_log_entry(s->log, log_entry_info(std::string(texts.nothing_log)));
@@ -556,7 +559,7 @@ void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun&
     } else {
         std::erase_if(s.junk_items, [&](const JunkItem& i) { return run.keys.count(junk_item_key(i)) > 0; });
         s.junk_scanned = true;
-        s.last_quick_clean = run.totals;
+        s.last_quick_clean = released_totals(run.targets.size(), r);
         s.junk_selection.clear();
         s.clean_task_progress = 1;
         s.clean_status_text = "垃圾清理完成";

@@ -73,6 +73,9 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
 
 // Item count, sum of file counts and sum of sizes (saturating).
 CleanTotals junk_item_totals(const std::vector<JunkItem>& items);
+// What a clean of `locations` rows released: the rows, and the files and
+// bytes it actually moved (a file that could not be moved frees nothing).
+CleanTotals released_totals(std::uint64_t locations, const JunkCleanOutcome& clean);
 // The selection key of a junk or drive-C row: its path as text.
 std::string junk_item_key(const JunkItem& item);
 
@@ -117,7 +120,6 @@ void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t re
 struct JunkCleanRun {
     std::vector<JunkItem> targets;
     SelectionKeys keys;
-    CleanTotals totals;
 };
 using LocationCleanApplier = void (*)(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
                                       const JunkCleanOutcome& r);

@@ -414,7 +414,7 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     ASSERT_EQ(s->junk_items.size(), 1u);  // the cleaned row goes, failures included
     EXPECT_EQ(s->junk_items[0].category, "DirectX 着色器缓存");
     EXPECT_TRUE(s->junk_selection.empty());
-    EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 2, 4000}));
+    EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 1, 3000}));  // the locked file freed nothing
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "sub" / "x.tmp"));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "setup.log"));
     EXPECT_TRUE(std::filesystem::exists(local / "D3DSCache" / "shader"));
