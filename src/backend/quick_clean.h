@@ -8,8 +8,6 @@
 
 #include "backend/junk.h"
 
-#define BRENVO_HAVE_QUICK_CLEAN 1
-
 namespace brenvo {
 
 // The one-click clean lasts at least this long, so its animation is seen.
