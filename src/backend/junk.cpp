@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "backend/navigation.h"
+#include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "backend/progress.h"
 #include "base/unicode.h"
@@ -277,10 +278,6 @@ CleanTotals released_totals(std::uint64_t locations, const JunkCleanOutcome& cle
     return CleanTotals{locations, clean.moved, clean.moved_bytes};
 }
 
-std::string junk_item_key(const JunkItem& item) {
-    return item.path.string();
-}
-
 }  // namespace brenvo
 
 namespace brenvo {
@@ -317,7 +314,7 @@ void push_junk_pages(AppState& s, ui::MainWindow& w) {
 std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const SelectionKeys& selection) {
     std::vector<JunkItem> targets;
     for (const auto& i : items)
-        if (selection.empty() || selection.count(junk_item_key(i))) targets.push_back(i);
+        if (selection.empty() || selection.count(file_selection_key(i.path))) targets.push_back(i);
     return targets;
 }
 
@@ -480,7 +477,7 @@ void on_stop_scan(const Backend& b) {
 void on_toggle_junk_item(const Backend& b, int row, bool checked) {
     auto s = b.state.lock();
     if (row < 0 || static_cast<std::size_t>(row) >= s->junk_items.size()) return;
-    const std::string key = junk_item_key(s->junk_items[static_cast<std::size_t>(row)]);
+    const std::string key = file_selection_key(s->junk_items[static_cast<std::size_t>(row)].path);
     if (checked)
         s->junk_selection.insert(key);
     else
@@ -492,7 +489,7 @@ void on_select_all_junk(const Backend& b, bool checked) {
     auto s = b.state.lock();
     s->junk_selection.clear();
     if (checked)
-        for (const auto& i : s->junk_items) s->junk_selection.insert(junk_item_key(i));
+        for (const auto& i : s->junk_items) s->junk_selection.insert(file_selection_key(i.path));
     if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);
 }
 
@@ -504,7 +501,7 @@ void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*ite
         auto s = b.state.lock();
         if (s->scan_running || s->clean_running) return;
         run.targets = clean_targets((*s).*items, (*s).*selection);
-        for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
+        for (const auto& t : run.targets) run.keys.insert(file_selection_key(t.path));
         if (run.targets.empty()) {
             s->status_text = std::string(texts.nothing_status);
             push_log_entry(s->log, log_entry_info(std::string(texts.nothing_log)));
@@ -557,7 +554,8 @@ void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun&
         s.status_text = "清理垃圾失败";
         push_log_entry(s.log, log_entry_error("清理垃圾失败：" + r.error));
     } else {
-        std::erase_if(s.junk_items, [&](const JunkItem& i) { return run.keys.count(junk_item_key(i)) > 0; });
+        std::erase_if(s.junk_items,
+                      [&](const JunkItem& i) { return run.keys.count(file_selection_key(i.path)) > 0; });
         s.junk_scanned = true;
         s.last_quick_clean = released_totals(run.targets.size(), r);
         s.junk_selection.clear();

@@ -16,6 +16,7 @@
 #include "backend/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "system/file_collector.h"
 
 namespace brenvo {
 
@@ -41,8 +42,6 @@ JunkLocations junk_scan_locations();
 
 // Reports of a long run: done, total and a text. May be empty.
 using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;
-
-inline constexpr std::string_view kScanCancelledText = "扫描已取消";
 
 struct JunkScanOutcome {
     std::vector<JunkItem> items;  // largest first
@@ -76,8 +75,6 @@ CleanTotals junk_item_totals(const std::vector<JunkItem>& items);
 // What a clean of `locations` rows released: the rows, and the files and
 // bytes it actually moved (a file that could not be moved frees nothing).
 CleanTotals released_totals(std::uint64_t locations, const JunkCleanOutcome& clean);
-// The selection key of a junk or drive-C row: its path as text.
-std::string junk_item_key(const JunkItem& item);
 
 // ---- Handlers and result tasks (UI thread)
 void on_scan_junk(const Backend& b);

@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "backend/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "backend/progress.h"
-#include "system/duplicates.h"
+#include "system/file_collector.h"
 
 namespace brenvo {
 
 inline constexpr std::uint64_t kLargeFileThreshold = 104857600;  // 100 MiB
-
-// The key of a large-file or duplicate row: its path as lossy text.
-std::string user_file_key(const std::filesystem::path& p);
 
 // Desktop, Downloads, Documents, Videos, Pictures: those that resolve and
 // exist, each folder once.
@@ -35,7 +32,7 @@ struct LargeFileScanOutcome {
 // lists every regular file of at least the threshold once, sorted by size
 // descending, then path text ascending.
 LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
-                                      const dupes::ScanHooks& hooks);
+                                      const ScanHooks& hooks);
 
 // Paths of the listed files whose key is ticked, in list order.
 std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s);

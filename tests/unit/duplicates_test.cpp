@@ -154,13 +154,13 @@ TEST_F(DuplicatesTest, TidyingAfterADeletion) {
         // Fewer entries than the first index of the page: back to the last page.
         SelectionKeys copies;
         for (const auto& e : s->duplicate_entries)
-            if (e.group_number > 10) copies.insert(file_selection_key(e));
+            if (e.group_number > 10) copies.insert(file_selection_key(e.path));
         remove_deleted_duplicates(*s, copies);
         EXPECT_EQ(s->duplicate_entries.size(), 18u);
         EXPECT_EQ(s->duplicate_page, 0u);
         remove_deleted_duplicates(*s, {"/d/g2/f1", "/d/g2/f2"});
         SelectionKeys all;
-        for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e));
+        for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e.path));
         remove_deleted_duplicates(*s, all);
         EXPECT_THAT(s->duplicate_entries, IsEmpty());
         EXPECT_EQ(s->duplicate_group_count, 0u);

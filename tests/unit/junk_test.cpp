@@ -420,6 +420,23 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     EXPECT_TRUE(std::filesystem::exists(local / "D3DSCache" / "shader"));
 }
 
+TEST_F(JunkHandlerTest, ARowWhosePathIsNotTextShowsItsTickAndIsCleanedAlone) {
+    const std::filesystem::path bad = tmp / "bad\xff";
+    write_file(bad / "x", "1");
+    write_file(tmp / "good" / "y", "2");
+    h.state()->junk_items = {{"A", bad, 1, 1}, {"B", tmp / "good", 1, 1}};
+    on_toggle_junk_item(h.backend, 0, true);
+    ASSERT_EQ(h.window->get_junk_rows().size(), 2u);
+    EXPECT_TRUE(h.window->get_junk_rows()[0].selected);
+    EXPECT_FALSE(h.window->get_junk_rows()[1].selected);
+    on_clean_junk(h.backend);
+    h.settle();
+    EXPECT_FALSE(std::filesystem::exists(bad / "x"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "good" / "y"));
+    ASSERT_EQ(h.state()->junk_items.size(), 1u);
+    EXPECT_EQ(h.state()->junk_items[0].category, "B");
+}
+
 TEST_F(JunkHandlerTest, CleanWithoutTicksCleansEveryRowAndWithoutRowsSaysSo) {
     on_scan_junk(h.backend);
     h.settle();
