@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "backend/location_scan.h"
 #include "backend/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
@@ -75,14 +76,9 @@ void on_scan_cdrive(const Backend& b) {
     RunTicket ticket;
     {
         auto s = b.state.lock();
-        // The drive-C scan leaves the clean slot's texts as they are.
-        const float clean_progress = s->clean_task_progress;
-        const std::string clean_text = s->clean_status_text;
         auto t = begin_tool_scan(*s);
         if (!t) return;
         ticket = *t;
-        s->clean_task_progress = clean_progress;
-        s->clean_status_text = clean_text;
         s->cleanup_tool = 3;
         s->scan_status_text = "正在准备 C 盘瘦身扫描...";
         s->cdrive_selection.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "backend/location_scan.h"
 #include "backend/navigation.h"
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"

@@ -265,6 +265,8 @@ TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
 
 // ---- Handlers on virtual time ------------------------------------------
 
+#include "backend/cdrive.h"
+#include "backend/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/known_folders.h"
@@ -326,6 +328,30 @@ TEST_F(JunkHandlerTest, ScanFillsTheListLargestFirstAndIgnoresASecondPress) {
     EXPECT_EQ(s->status_text, "垃圾扫描完成，发现 2 个位置，共 " + format_size(4500));
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_EQ(s->log.front().message, s->status_text);
+}
+
+TEST_F(JunkHandlerTest, OnlyTheJunkScanResetsTheCleanLine) {
+    std::filesystem::create_directories(tmp / "dupes");
+    const std::pair<const char*, void (*)(const Backend&)> scans[] = {
+        {"junk", on_scan_junk},
+        {"drive C", on_scan_cdrive},
+        {"large files", on_scan_large_files},
+        {"duplicates", on_scan_duplicates},
+    };
+    for (const auto& [name, scan] : scans) {
+        {
+            auto s = h.state();
+            s->clean_status_text = "之前的清理";
+            s->clean_task_progress = 1;
+            s->scan_locations = {tmp / "dupes"};
+        }
+        scan(h.backend);
+        EXPECT_TRUE(h.state()->scan_running) << name;
+        const bool junk = std::string(name) == "junk";
+        EXPECT_EQ(h.state()->clean_status_text, junk ? "" : "之前的清理") << name;
+        EXPECT_FLOAT_EQ(h.state()->clean_task_progress, junk ? 0.0f : 1.0f) << name;
+        h.settle();
+    }
 }
 
 TEST_F(JunkHandlerTest, NothingFound) {
