@@ -36,22 +36,6 @@ void push_results(ui::MainWindow& w, const AppState& s) {
     push_duplicate_page(w, s);
 }
 
-void start_duplicate_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                            const char* progress_text, SelectionKeys keys) {
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
-        s.clean_running = true;
-        s.clean_task_progress = 0.0f;
-        s.clean_status_text = progress_text;
-        push_shell_state(w, s);
-    });
-    start_quarantine_user_files_worker(
-        b, std::move(paths),
-        [keys = std::move(keys)](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-            apply_duplicate_delete_result(s, w, out, keys);
-        });
-}
-
 }  // namespace
 
 // ---- Scan locations
@@ -436,8 +420,11 @@ void on_delete_duplicate_file(const Backend& b, int row) {
     std::optional<DuplicateEntry> entry;
     b.with_window([&](AppState& s, ui::MainWindow&) { entry = duplicate_entry_at(s, row); });
     if (!entry || entry->keep) return;
-    start_duplicate_delete(b, {entry->path}, "正在删除重复文件...",
-                           SelectionKeys{file_selection_key(entry->path)});
+    SelectionKeys keys{file_selection_key(entry->path)};
+    start_user_file_delete(b, {entry->path}, "正在删除重复文件...",
+                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_duplicate_delete_result(s, w, out, keys);
+                           });
 }
 
 void on_delete_selected_duplicates(const Backend& b) {
@@ -454,7 +441,10 @@ void on_delete_selected_duplicates(const Backend& b) {
     }
     SelectionKeys keys;
     for (const auto& p : paths) keys.insert(file_selection_key(p));
-    start_duplicate_delete(b, std::move(paths), "正在批量删除重复文件...", std::move(keys));
+    start_user_file_delete(b, std::move(paths), "正在批量删除重复文件...",
+                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_duplicate_delete_result(s, w, out, keys);
+                           });
 }
 
 }  // namespace brenvo

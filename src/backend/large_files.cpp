@@ -33,23 +33,6 @@ std::optional<LargeFileItem> large_file_at(const AppState& s, int row) {
     return s.large_files[static_cast<std::size_t>(row)];
 }
 
-void start_large_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                             const char* progress_text, std::optional<std::filesystem::path> single,
-                             SelectionKeys keys) {
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
-        s.clean_running = true;
-        s.clean_task_progress = 0.0f;
-        s.clean_status_text = progress_text;
-        push_shell_state(w, s);
-    });
-    start_quarantine_user_files_worker(b, std::move(paths),
-                                       [single = std::move(single), keys = std::move(keys)](
-                                           AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-                                           apply_large_file_delete_result(s, w, out, single, keys);
-                                       });
-}
-
 }  // namespace
 
 std::vector<std::filesystem::path> large_file_scan_roots() {
@@ -161,8 +144,15 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
     return {true, std::move(summary)};
 }
 
-void start_quarantine_user_files_worker(const Backend& b, std::vector<std::filesystem::path> paths,
-                                        UserFileDeleteApply apply) {
+void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
+                            std::string_view progress_text, UserFileDeleteApply apply) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
+        s.clean_running = true;
+        s.clean_task_progress = 0.0f;
+        s.clean_status_text = std::string(progress_text);
+        push_shell_state(w, s);
+    });
     const std::uint64_t n = paths.size();
     ProgressReporter reporter =
         make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
@@ -363,8 +353,12 @@ void on_delete_large_file(const Backend& b, int row) {
     std::optional<LargeFileItem> item;
     b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
     if (!item) return;
-    start_large_file_delete(b, {item->path}, "正在删除大文件...", item->path,
-                            SelectionKeys{file_selection_key(item->path)});
+    const std::filesystem::path path = item->path;
+    SelectionKeys keys{file_selection_key(path)};
+    start_user_file_delete(b, {path}, "正在删除大文件...",
+                           [path, keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_large_file_delete_result(s, w, out, path, keys);
+                           });
 }
 
 void on_delete_selected_large_files(const Backend& b) {
@@ -381,7 +375,10 @@ void on_delete_selected_large_files(const Backend& b) {
     }
     SelectionKeys keys;
     for (const auto& p : paths) keys.insert(file_selection_key(p));
-    start_large_file_delete(b, std::move(paths), "正在批量删除大文件...", std::nullopt, std::move(keys));
+    start_user_file_delete(b, std::move(paths), "正在批量删除大文件...",
+                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_large_file_delete_result(s, w, out, std::nullopt, keys);
+                           });
 }
 
 }  // namespace brenvo

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend/progress.h"
@@ -51,11 +52,13 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
                                             const UserFileDeleteProgress& report);
 
 using UserFileDeleteApply = std::function<void(AppState&, ui::MainWindow&, const UserFileDeleteOutcome&)>;
-// UI thread, AppState unlocked: starts quarantine_user_files_worker on the
-// paths. Its progress goes to clean_task_progress / clean_status_text, its
-// outcome to `apply` (also when no thread could be started).
-void start_quarantine_user_files_worker(const Backend& b, std::vector<std::filesystem::path> paths,
-                                        UserFileDeleteApply apply);
+// UI thread, AppState unlocked: a deletion of large files or duplicates
+// starts. Counts the run, sets the clean line to `progress_text` and starts
+// quarantine_user_files_worker on the paths. Its progress goes to
+// clean_task_progress / clean_status_text, its outcome to `apply` (also when
+// no thread could be started).
+void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
+                            std::string_view progress_text, UserFileDeleteApply apply);
 
 // ---- Result tasks (UI thread, AppState locked)
 void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
