@@ -1,10 +1,12 @@
 #include "support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace brenvo::test {
 
@@ -17,6 +19,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+bool use_shanghai_time() {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    return true;
 }
 
 void write_file(const std::filesystem::path& p, const std::string& content) {

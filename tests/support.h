@@ -21,6 +21,10 @@ private:
 
 void write_file(const std::filesystem::path& p, const std::string& content);
 std::string read_file(const std::filesystem::path& p);
+// Puts the process on Shanghai time (+08:00), as the test command does, so a
+// binary run on its own computes the same local times. Returns true, for use
+// in a namespace-scope initialiser.
+bool use_shanghai_time();
 // Path of a helper program built from tests/tools/<name>.cpp.
 std::filesystem::path test_tool(const std::string& name);
 

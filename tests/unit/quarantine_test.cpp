@@ -16,6 +16,9 @@
 namespace brenvo {
 namespace {
 
+// The local times below are Shanghai's.
+const bool kShanghaiTime = test::use_shanghai_time();
+
 using namespace std::chrono;
 using test::read_file;
 using test::TempDir;
