@@ -103,6 +103,12 @@ MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::pat
 std::optional<OsError> remove_file(const EntryRef& e);
 // Removes an empty folder; fails (kDirNotEmpty) when anything is left in it.
 std::optional<OsError> remove_empty_dir(const EntryRef& e);
+// Path-named forms, for places the program names itself rather than entries
+// of a walked tree: the folder holding the path is opened as ParentDir does,
+// then the entry operation above acts in it.
+std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+std::optional<OsError> remove_file(const std::filesystem::path& p);
+
 // Creates `p` and its missing parents.
 std::optional<OsError> create_directories(const std::filesystem::path& p);
 // Appends `text` to `p` (created when missing), opened and closed per call.
