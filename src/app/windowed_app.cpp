@@ -17,6 +17,7 @@
 #include "app/key_hook.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_icon_extractor.h"
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_tray.h"
 #include "theme.h"
@@ -69,6 +70,8 @@ int run_ui_mode(int argc, char** argv) {
     QtTrayFacility tray(logo);
     QtClipboard clip;
     set_clipboard(&clip);
+    QtIconExtractor icons;
+    set_icon_extractor(&icons);
 
     AppSetupInput input;
     input.window = port;
@@ -100,6 +103,7 @@ int run_ui_mode(int argc, char** argv) {
     rt.shell->remove_tray_icon();
     set_window_shell(nullptr);
     set_clipboard(nullptr);
+    set_icon_extractor(nullptr);
     return rc == 0 ? 0 : 1;
 }
 
