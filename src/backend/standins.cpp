@@ -13,8 +13,6 @@ namespace brenvo {
 /* standin_on_apply_dns_settings */ void on_apply_dns_settings(const Backend&) {}
 /* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
 /* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
-/* standin_on_keep_uninstall_residue */ void on_keep_uninstall_residue(const Backend&) {}
-/* standin_on_clean_uninstall_residue */ void on_clean_uninstall_residue(const Backend&) {}
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
 /* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
 /* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
@@ -31,7 +29,6 @@ namespace brenvo {
 /* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
 /* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
 /* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
-/* standin_on_uninstall_software */ void on_uninstall_software(const Backend&, int) {}
 
 // ---- Starters
 /* standin_start_network_info_read */ void start_network_info_read(const Backend&) {}
