@@ -14,20 +14,11 @@ namespace brenvo {
 /* standin_on_apply_dns_row */ void on_apply_dns_row(const Backend&, int) {}
 /* standin_on_apply_fastest_dns */ void on_apply_fastest_dns(const Backend&) {}
 /* standin_on_dns_preset_changed */ void on_dns_preset_changed(const Backend&) {}
-/* standin_on_close_software_details */ void on_close_software_details(const Backend&) {}
-/* standin_on_close_software_menu */ void on_close_software_menu(const Backend&) {}
-/* standin_on_reload_software */ void on_reload_software(const Backend&) {}
-/* standin_on_load_more_software */ void on_load_more_software(const Backend&) {}
-/* standin_on_open_software_location */ void on_open_software_location(const Backend&, int) {}
 /* standin_on_refresh_network_info */ void on_refresh_network_info(const Backend&) {}
 /* standin_on_repair_network */ void on_repair_network(const Backend&) {}
 /* standin_on_repair_diagnosis_item */ void on_repair_diagnosis_item(const Backend&, int) {}
 /* standin_on_diagnose_network */ void on_diagnose_network(const Backend&) {}
 /* standin_on_start_speed_test */ void on_start_speed_test(const Backend&) {}
-/* standin_on_search_software */ void on_search_software(const Backend&) {}
-/* standin_on_show_software_details */ void on_show_software_details(const Backend&, int) {}
-/* standin_on_open_software_menu */ void on_open_software_menu(const Backend&, int, float, float) {}
-/* standin_on_software_sort_changed */ void on_software_sort_changed(const Backend&) {}
 /* standin_on_test_all_dns */ void on_test_all_dns(const Backend&) {}
 
 // ---- Starters
