@@ -104,8 +104,8 @@ void on_open_software_menu(const Backend& b, int row, float x, float y) {
     });
 }
 
-void on_close_software_menu(const Backend& b) {
-    if (auto w = b.window.upgrade()) w->set_software_menu_open(false);
+void on_close_software_menu(const WindowHandle& window) {
+    if (auto w = window.upgrade()) w->set_software_menu_open(false);
 }
 
 void on_open_software_location(const Backend& b, int row) {
