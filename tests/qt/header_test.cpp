@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/navigation.h"
@@ -92,10 +93,20 @@ protected:
         mw.set_nav_items({{"overview", "总览", "系统状态", 0, true}});
         mw.set_current_page_title("页面标题");
         mw.set_current_page_subtitle("页面说明");
-        for (const char* name :
-             {"back_to_clean_home", "back_to_network_home", "scan_junk", "scan_registry", "scan_cdrive",
-              "scan_large_files", "open_duplicate_finder", "load_startup_items", "refresh_system_status"})
-            record(name);
+        using Installer = void (MainWindow::*)(std::function<void()>);
+        const std::pair<const char*, Installer> recorded[] = {
+            {"back_to_clean_home", &MainWindow::on_back_to_clean_home},
+            {"back_to_network_home", &MainWindow::on_back_to_network_home},
+            {"scan_junk", &MainWindow::on_scan_junk},
+            {"scan_registry", &MainWindow::on_scan_registry},
+            {"scan_cdrive", &MainWindow::on_scan_cdrive},
+            {"scan_large_files", &MainWindow::on_scan_large_files},
+            {"open_duplicate_finder", &MainWindow::on_open_duplicate_finder},
+            {"load_startup_items", &MainWindow::on_load_startup_items},
+            {"refresh_system_status", &MainWindow::on_refresh_system_status},
+        };
+        // Each handler notes its callback's name.
+        for (auto [name, install] : recorded) (mw.*install)([this, name] { calls.push_back(name); });
         ui = std::make_unique<WindowUnderTest>(mw);
         ASSERT_NE(ui->window(), nullptr);
     }
@@ -105,19 +116,6 @@ protected:
         EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();
     }
 
-    // Installs a handler that notes the callback's name.
-    void record(const std::string& name) {
-        auto note = [this, name] { calls.push_back(name); };
-        if (name == "back_to_clean_home") mw.on_back_to_clean_home(note);
-        if (name == "back_to_network_home") mw.on_back_to_network_home(note);
-        if (name == "scan_junk") mw.on_scan_junk(note);
-        if (name == "scan_registry") mw.on_scan_registry(note);
-        if (name == "scan_cdrive") mw.on_scan_cdrive(note);
-        if (name == "scan_large_files") mw.on_scan_large_files(note);
-        if (name == "open_duplicate_finder") mw.on_open_duplicate_finder(note);
-        if (name == "load_startup_items") mw.on_load_startup_items(note);
-        if (name == "refresh_system_status") mw.on_refresh_system_status(note);
-    }
     void place(int page, int tool, int view, bool scope_shown = true) {
         mw.set_current_page(page);
         mw.set_cleanup_tool_index(tool);
@@ -535,6 +533,11 @@ protected:
         h.install_handlers();
         h.refresh();
     }
+    void TearDown() override {
+        ui.reset();
+        const QStringList seen = warnings.warnings();
+        EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();
+    }
     void open(Page page, std::uint32_t tool, std::uint32_t view, bool scanning = false) {
         {
             auto s = h.state();
@@ -548,6 +551,7 @@ protected:
         ui->settle();
     }
 
+    WarningCollector warnings;
     test::BackendHarness h;
     std::unique_ptr<WindowUnderTest> ui = std::make_unique<WindowUnderTest>(*h.window);
 };
