@@ -14,18 +14,6 @@
 namespace brenvo {
 namespace {
 
-template <class Work>
-auto guarded(Work work, std::string& error) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "未知错误";
-    }
-    return {};
-}
-
 std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const SelectionKeys& selection) {
     std::vector<JunkItem> targets;
     for (const auto& i : items)
@@ -47,7 +35,7 @@ void location_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::
         make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
             apply_location_clean_progress(s, w, r.done, r.total, r.text);
         });
-    JunkCleanOutcome out = guarded(
+    JunkCleanOutcome out = run_guarded(
         [&] {
             return clean_junk_items(
                 run.targets,
@@ -71,7 +59,7 @@ void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLoca
                        ProgressApply progress, LocationScanApplier apply) {
     std::string error;
     ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, std::move(progress));
-    JunkScanOutcome out = guarded(
+    JunkScanOutcome out = run_guarded(
         [&] {
             return scan_junk_locations(
                 locations,

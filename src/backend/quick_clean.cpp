@@ -33,14 +33,9 @@ void overview_scan_worker(const Backend& b, RunTicket ticket) {
 }
 
 void quick_clean_worker(const Backend& b, std::filesystem::path data_root) {
-    QuickCleanOutcome out;
-    try {
-        out = run_quick_clean(data_root);
-    } catch (const std::exception& e) {
-        out.error = e.what();
-    } catch (...) {
-        out.error = "未知错误";
-    }
+    std::string error;
+    QuickCleanOutcome out = run_guarded([&] { return run_quick_clean(data_root); }, error);
+    if (!error.empty()) out.error = std::move(error);
     b.post_locked(
         [out = std::move(out)](AppState& s, ui::MainWindow& w) { apply_quick_clean_result(s, w, out); });
 }

@@ -126,18 +126,6 @@ bool local_path_exists(const std::filesystem::path& p) {
     return info.info.kind != fs::FileKind::Missing;
 }
 
-template <class Work>
-auto guarded(Work work, std::string& error) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "未知错误";
-    }
-    return {};
-}
-
 void push_registry_pages(AppState& s, ui::MainWindow& w) {
     BackendSyncGuard sync(w);
     push_overview_page(w, s);
@@ -329,7 +317,7 @@ namespace {
 void registry_scan_worker(const Backend& b, const RunTicket& ticket) {
     ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, apply_registry_scan_progress);
     std::string error;
-    RegistryScanOutcome out = guarded(
+    RegistryScanOutcome out = run_guarded(
         [&] {
             return scan_invalid_uninstall_entries(
                 [&](std::uint64_t done, std::string_view label) { reporter.step_of_three(done, label); },
@@ -349,7 +337,7 @@ void registry_scan_worker(const Backend& b, const RunTicket& ticket) {
 void registry_clean_worker(const Backend& b, const RegistryCleanRun& run) {
     ProgressReporter reporter = make_plain_reporter(b, apply_registry_clean_progress);
     std::string error;
-    RegistryCleanOutcome out = guarded(
+    RegistryCleanOutcome out = run_guarded(
         [&] {
             return clean_registry_entries(run.targets, [&](std::uint64_t d, std::uint64_t t,
                                                            std::string_view text) { reporter(d, t, text); });

@@ -57,13 +57,11 @@ void start_status_refresh(const Backend& b, StatusRefreshMode mode) {
 
 void system_status_worker(const Backend& b, StatusRefreshMode mode) {
     StatusResult result;
-    try {
-        result.sample = take_status_sample(mode != StatusRefreshMode::Startup);
-    } catch (const std::exception& e) {
-        result.error = e.what();
-    } catch (...) {
-        result.error = "未知错误";
-    }
+    result.sample = run_guarded(
+        [&]() -> std::optional<SystemStatusSample> {
+            return take_status_sample(mode != StatusRefreshMode::Startup);
+        },
+        result.error);
     b.post([b, result, mode] { apply_system_status(b, result, mode); });
 }
 

@@ -1,13 +1,12 @@
 #include "core/bridge.h"
 
-#include "window/main_window.h"
-
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "platform/os_error.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 
@@ -71,7 +70,6 @@ Backend make_backend(SharedState state, const std::shared_ptr<ui::MainWindow>& w
     return b;
 }
 
-namespace {
 std::string exception_text(std::exception_ptr p) {
     try {
         std::rethrow_exception(p);
@@ -81,7 +79,6 @@ std::string exception_text(std::exception_ptr p) {
         return "未知错误";
     }
 }
-}  // namespace
 
 bool start_worker(const Backend& backend, std::function<void()> body,
                   std::function<void(const std::string& error)> on_failure) {

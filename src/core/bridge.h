@@ -87,6 +87,22 @@ struct RunTicket {
     CancelToken cancel;
 };
 
+// What an exception says: its what(), or "未知错误" for anything that is not a
+// std::exception.
+std::string exception_text(std::exception_ptr p);
+
+// Runs work on the calling thread. A throw becomes its text in error and a
+// value-initialised result, so a worker can always post the result it has.
+template <class Work>
+auto run_guarded(Work work, std::string& error) -> decltype(work()) {
+    try {
+        return work();
+    } catch (...) {
+        error = exception_text(std::current_exception());
+    }
+    return {};
+}
+
 // Starts a run that only counts toward the window's busy flag: under the lock,
 // running_tasks + 1 and the status text; while the window exists busy and the
 // busy text. The run ends with finish_counted_run in its result task.
