@@ -273,13 +273,14 @@ TEST(EndToEndDialogs, EachDialogOverTheWindowInBothThemes) {
              app.click(QStringLiteral("help_entry_update"));
          },
          [&] { return w.get_update_dialog_open() && w.get_update_checking(); },
-         [] {},
+         // The answer ends the check and brings the offer.
+         [&] { server.release(); },
          "update_panel",
          {260, 10},
          "#14203348",
          "#00000088"},
         {"update-offer",
-         [&] { server.release(); },
+         [] {},
          [&] { return offer_shown(app); },
          [&] { app.click(QStringLiteral("update_later_button")); },
          "update_panel",
