@@ -14,6 +14,7 @@
 
 #include "app/close_request.h"
 #include "app/key_hook.h"
+#include "app/offline_network.h"
 #include "backend/app_setup.h"
 #include "backend/desktop_handlers.h"
 #include "backend/shortcuts.h"
@@ -100,6 +101,7 @@ WindowedSession::~WindowedSession() {
 std::optional<std::string> WindowedSession::load() {
     // The module's files are compiled into the program under qrc:/Brenvo/.
     p_->engine.addImportPath(QStringLiteral("qrc:/"));
+    make_engine_offline(p_->engine);
     // The window is shown once the setup has filled it, not while it loads.
     p_->engine.setInitialProperties({{QStringLiteral("visible"), false}});
     p_->engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));

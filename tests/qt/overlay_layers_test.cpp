@@ -223,8 +223,9 @@ TEST_F(OverlayLayers, ScrimClickFiresItsCloserOnceAndReachesNothingBelow) {
         EXPECT_EQ(calls, c.fired) << c.scrim << ": the click reached the scrim, not the control";
         EXPECT_EQ(c.still_open(), !closes_itself) << c.scrim;
         if (!closes_itself) {
-            // The backend clears these; until then the scrim stays and fires again per click.
-            click(item(c.scrim));
+            // The backend clears these; until then the scrim stays and fires again per click
+            // (beside the dialog, which covers the scrim's centre).
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, window->height() - 20));
             EXPECT_EQ(calls.size(), 2u) << c.scrim;
         }
         mw.set_residue_dialog_open(false);

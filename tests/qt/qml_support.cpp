@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include "app/offline_network.h"
+
 namespace brenvo::test {
 
 namespace {
@@ -53,10 +55,12 @@ std::unique_ptr<QQmlEngine> make_engine() {
     auto engine = std::make_unique<QQmlEngine>();
     // The module's files are compiled into the program under qrc:/Brenvo/.
     engine->addImportPath(QStringLiteral("qrc:/"));
+    make_engine_offline(*engine);
     return engine;
 }
 
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
+    make_engine_offline(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
     if (engine.rootObjects().isEmpty()) return nullptr;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

@@ -39,11 +39,11 @@ private:
 // timers a test could drive on virtual time.
 bool pump_until(const std::function<bool()>& done, int max_ms = 2000);
 
-// A QML engine set up as the program sets up its own.
+// A QML engine set up as the program sets up its own (no network access).
 std::unique_ptr<QQmlEngine> make_engine();
 
-// Loads the program's root QML into `engine`, shows the window and waits until
-// it is exposed; nullptr when it did not load.
+// Loads the program's root QML into `engine` (offline, as the program does),
+// shows the window and waits until it is exposed; nullptr when it did not load.
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine);
 // The visual child (or `root` itself) with that objectName, depth first.
 QQuickItem* find_item(QQuickItem* root, const QString& name);

@@ -1,5 +1,6 @@
 import QtQuick
 import Brenvo
+import "../dialogs"
 
 // The menus, dialogs and dimming layers above the window's content, back to
 // front; the last one is drawn topmost and takes the pointer first. Each layer
@@ -10,15 +11,30 @@ Item {
     id: overlays
 
     // The components the layers hold; null draws nothing.
-    property Component help_menu: null
+    property Component help_menu: Component {
+        HelpMenu {}
+    }
     property Component software_action_menu: null
     property Component software_details_dialog: null
     property Component uninstall_residue_dialog: null
-    property Component delete_confirm_dialog: null
-    property Component action_confirm_dialog: null
-    property Component update_dialog: null
-    property Component about_dialog: null
-    property Component settings_dialog: null
+    property Component delete_confirm_dialog: Component {
+        DeleteConfirmDialog {}
+    }
+    property Component action_confirm_dialog: Component {
+        ActionConfirmDialog {}
+    }
+    property Component update_dialog: Component {
+        UpdateDialog {
+            onDismiss: Adapter.dismiss_update()
+            onUpdate_now: Adapter.update_now()
+        }
+    }
+    property Component about_dialog: Component {
+        AboutDialog {}
+    }
+    property Component settings_dialog: Component {
+        SettingsDialog {}
+    }
 
     readonly property bool software_row_selected: Adapter.selected_software_row >= 0
     readonly property bool software_row_valid: overlays.software_row_selected
@@ -104,29 +120,14 @@ Item {
         sourceComponent: overlays.action_confirm_dialog
     }
 
-    // The update dialog's own backdrop, with the dialog's card above it.
+    // The update dialog draws its own backdrop, which decides when a click
+    // on it dismisses the dialog.
     Item {
         id: update_layer
         objectName: "update_dialog_layer"
         readonly property bool active: Adapter.update_dialog_open
         anchors.fill: parent
         visible: update_layer.active
-
-        Loader {
-            objectName: "update_backdrop_layer"
-            anchors.fill: parent
-            active: Adapter.update_dialog_open
-            sourceComponent: DialogScrim {
-                objectName: "update_backdrop"
-                dark_color: "#00000088"
-                light_color: "#14203348"
-                // A check, a download or a mandatory update keeps the dialog.
-                onClicked: {
-                    if (!Adapter.update_checking && !Adapter.update_downloading && !Adapter.update_mandatory)
-                        Adapter.dismiss_update();
-                }
-            }
-        }
 
         Loader {
             objectName: "update_dialog_card_layer"
@@ -141,8 +142,8 @@ Item {
         active: Adapter.settings_open
         sourceComponent: DialogScrim {
             objectName: "settings_scrim"
-            dark_color: "#00000066"
-            light_color: "#14203340"
+            dark_tint: "#00000066"
+            light_tint: "#14203340"
             onClicked: Adapter.settings_open = false
         }
     }
@@ -153,8 +154,8 @@ Item {
         active: Adapter.about_open
         sourceComponent: DialogScrim {
             objectName: "about_scrim"
-            dark_color: "#00000070"
-            light_color: "#14203336"
+            dark_tint: "#00000070"
+            light_tint: "#14203336"
             onClicked: Adapter.about_open = false
         }
     }
