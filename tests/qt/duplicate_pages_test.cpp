@@ -635,21 +635,17 @@ TEST_F(DuplicatePages, RowsReportTheirPositionOnThePage) {
 TEST_F(DuplicatePages, ResultButtonsFireTheirCallbacksWhenEnabled) {
     mw().set_duplicate_scope_shown(false);
     show();
-    mw().set_duplicate_has_prev_page(true);
-    mw().set_duplicate_has_next_page(true);
-    mw().set_duplicate_selected_count(3);
-    settle();
-    for (const char* button : {"prev_button", "next_button", "delete_selected_button"})
-        win->click(item(button));
-    EXPECT_EQ(take_calls(), (std::vector<std::string>{"duplicate_prev_page()", "duplicate_next_page()",
-                                                      "delete_selected_duplicates()"}));
-    mw().set_duplicate_has_prev_page(false);
-    mw().set_duplicate_has_next_page(false);
-    mw().set_duplicate_selected_count(0);
-    settle();
-    for (const char* button : {"prev_button", "next_button", "delete_selected_button"})
-        win->click(item(button));
-    EXPECT_TRUE(take_calls().empty());
+    const std::vector<std::string> all{"duplicate_prev_page()", "duplicate_next_page()",
+                                       "delete_selected_duplicates()"};
+    for (bool enabled : {true, false}) {
+        mw().set_duplicate_has_prev_page(enabled);
+        mw().set_duplicate_has_next_page(enabled);
+        mw().set_duplicate_selected_count(enabled ? 3 : 0);
+        settle();
+        for (const char* button : {"prev_button", "next_button", "delete_selected_button"})
+            win->click(item(button));
+        EXPECT_EQ(take_calls(), enabled ? all : std::vector<std::string>{}) << enabled;
+    }
 }
 
 // One row on its own, 860 wide.
