@@ -4,7 +4,7 @@
 // page is ticked and deleted; the copy goes into the quarantine and
 // everything else stays where it was. A hard-linked pair is one file, never
 // a duplicate. The two views are grabbed in both themes for people to look
-// at ($BRENVO_SCREENSHOT_DIR, when set).
+// at ($BRENVO_SHOTS_DIR, when set).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -81,12 +81,12 @@ QString text_of(const QQuickItem* item) {
     return item ? item->property("text").toString() : QString();
 }
 
-// Grabs the window as it is now when $BRENVO_SCREENSHOT_DIR is set.
+// Grabs the window as it is now when $BRENVO_SHOTS_DIR is set.
 void shoot(EndToEndApp& app, const QString& name) {
     app.settle();
     const QImage image = app.grab();
     ASSERT_FALSE(image.isNull()) << name.toStdString();
-    const QByteArray dir = qgetenv("BRENVO_SCREENSHOT_DIR");
+    const QByteArray dir = qgetenv("BRENVO_SHOTS_DIR");
     if (dir.isEmpty()) return;
     ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(dir)));
     EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + "/" + name + ".png")) << name.toStdString();
