@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls as QQC
+import Brenvo
+
+// The current result page, one row per file, every row of the page created
+// (at most 32). The adapter changes rows in place, so paging, ticking and
+// deleting keep the rows and the scroll position; after a shorter page the
+// view comes back within the content (the toolkit's view does so whenever
+// its content shrinks) instead of showing empty space.
+// Rows report their position on the page, which the backend resolves.
+QQC.ScrollView {
+    id: list
+
+    objectName: "group_list"
+    contentWidth: Math.max(0, list.width - Sizes.list_gutter)
+    contentHeight: Math.max(list.height, rows.implicitHeight)
+    QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
+    QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
+
+    ColumnLayout {
+        id: rows
+        objectName: "group_rows"
+        width: list.contentWidth
+        spacing: 0
+
+        Repeater {
+            objectName: "group_repeater"
+            model: Adapter.duplicate_entries
+
+            DuplicateGroupRow {
+                required property var model
+                required property int index
+                entry: model
+                row_index: index
+                onToggled: (row, checked) => Adapter.toggle_duplicate_file(row, checked)
+                onOpen_location: row => Adapter.open_duplicate_location(row)
+                onDelete_requested: row => Adapter.delete_duplicate_file(row)
+            }
+        }
+    }
+}

@@ -1,0 +1,261 @@
+import QtQuick
+import QtQuick.Layouts
+import Brenvo
+import "../../main_window"
+import "../../widgets"
+
+// What a duplicate scan found, 32 entries a page: the scan card while it
+// runs, the deletion card while one runs, and the table with "全选重复项",
+// the selection count, the paging buttons and "删除选中". Which page shows,
+// what is selected and what a page holds are the backend's; the only sign of
+// the page position is which paging button is enabled. Deleting asks for no
+// confirmation: the files go into the quarantine.
+Item {
+    id: view
+
+    // The cleanup tools host (set by the page): the band the running task's
+    // card takes, and the room kept above the table for it. Untyped: the
+    // host's file lists the page, so naming its type here would make the
+    // two files depend on each other.
+    property var tools_host: null
+
+    readonly property real band_height: view.tools_host ? view.tools_host.progress_band_height : 0
+    readonly property real table_top: view.tools_host ? view.tools_host.progress_band_reserve : 0
+    readonly property real card_height: Math.max(0, view.height - view.table_top)
+    readonly property real inner_width: Math.max(0, view.width - 2)
+    readonly property bool has_entries: Adapter.duplicate_entries.count > 0
+
+    component HeaderText: AppText {
+        Layout.preferredHeight: 38
+        font.pixelSize: 12
+        color: Theme.text_faint
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Item {
+        objectName: "view_clip"
+        anchors.fill: parent
+        clip: true
+
+        ConditionalSlot {
+            objectName: "scan_card_slot"
+            x: 0
+            y: 0
+            width: view.width
+            height: view.band_height
+            active: Adapter.scan_running
+            sourceComponent: StandInScanProgressOverlay {
+                fill_color: Theme.danger
+                // The bar never looks stalled at the start; the text says 0%.
+                progress_floor: 0.03
+                busy_bar: Component {
+                    IndeterminateBar {
+                        objectName: "indeterminate_bar"
+                        step: Adapter.spinner_frame
+                        fill_color: Theme.danger
+                    }
+                }
+            }
+        }
+
+        ConditionalSlot {
+            objectName: "clean_card_slot"
+            // The card places itself below the scan card while both run.
+            x: 0
+            y: 0
+            width: view.width
+            height: view.band_height
+            active: Adapter.clean_running
+            sourceComponent: StandInCleanProgressSection {}
+        }
+
+        Rectangle {
+            id: table_card
+            objectName: "table_card"
+            x: 0
+            y: view.table_top
+            width: view.width
+            height: view.card_height
+            color: Theme.surface
+            radius: Sizes.card_radius
+
+            Item {
+                objectName: "table_clip"
+                anchors.fill: parent
+                clip: true
+
+                Item {
+                    objectName: "toolbar"
+                    x: 1
+                    y: 1
+                    width: view.inner_width
+                    height: Sizes.control_height + 16
+
+                    RowLayout {
+                        objectName: "toolbar_row"
+                        x: Sizes.row_padding
+                        y: 8
+                        width: Math.max(0, parent.width - 2 * Sizes.row_padding)
+                        height: Sizes.control_height
+                        spacing: 10
+
+                        StandInSelectAllRow {
+                            text: "全选重复项"
+                            all_selected: Adapter.duplicate_all_selected
+                            onSelect_all_toggled: checked => Adapter.select_all_duplicates(checked)
+                        }
+                        AppText {
+                            objectName: "selection_text"
+                            Layout.preferredHeight: Sizes.control_height
+                            Layout.preferredWidth: implicitWidth
+                            Layout.minimumWidth: 0
+                            Layout.fillWidth: false
+                            text: "已选" + Adapter.duplicate_selected_count + " 项"
+                            font.pixelSize: 12
+                            color: Theme.text_faint
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        Item {
+                            objectName: "toolbar_spacer"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 0
+                            Layout.preferredHeight: Sizes.control_height
+                        }
+                        AppButton {
+                            objectName: "prev_button"
+                            icon: "back"
+                            text: "上一页"
+                            enabled: Adapter.duplicate_has_prev_page
+                            onClicked: Adapter.duplicate_prev_page()
+                        }
+                        AppButton {
+                            objectName: "next_button"
+                            icon: "chevron-down"
+                            text: "下一页"
+                            enabled: Adapter.duplicate_has_next_page
+                            onClicked: Adapter.duplicate_next_page()
+                        }
+                        AppButton {
+                            objectName: "delete_selected_button"
+                            icon: "trash"
+                            text: "删除选中"
+                            danger: true
+                            enabled: Adapter.duplicate_selected_count > 0 && !Adapter.clean_running
+                            onClicked: Adapter.delete_selected_duplicates()
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "toolbar_divider"
+                    x: 1
+                    y: 57
+                    width: view.inner_width
+                    height: 1
+                    color: Theme.border
+                }
+                Rectangle {
+                    objectName: "header_row"
+                    x: 1
+                    y: 58
+                    width: view.inner_width
+                    height: 38
+                    color: Theme.surface_alt
+
+                    RowLayout {
+                        x: Sizes.row_padding
+                        y: 0
+                        width: Math.max(0, parent.width - 2 * Sizes.row_padding)
+                        height: 38
+                        spacing: 12
+
+                        HeaderText {
+                            objectName: "header_select_text"
+                            Layout.preferredWidth: 28
+                            Layout.minimumWidth: 28
+                            Layout.maximumWidth: 28
+                            text: "选择"
+                        }
+                        HeaderText {
+                            objectName: "header_type_text"
+                            Layout.preferredWidth: Sizes.row_tile_size
+                            Layout.minimumWidth: Sizes.row_tile_size
+                            Layout.maximumWidth: Sizes.row_tile_size
+                            text: "类型"
+                        }
+                        HeaderText {
+                            objectName: "header_group_text"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 0
+                            Layout.minimumWidth: 0
+                            text: "重复组与路径"
+                            elide: Text.ElideRight
+                        }
+                        HeaderText {
+                            objectName: "header_size_text"
+                            Layout.preferredWidth: 186
+                            Layout.minimumWidth: 186
+                            Layout.maximumWidth: 186
+                            text: "大小 / 操作"
+                            horizontalAlignment: Text.AlignRight
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "header_divider"
+                    x: 1
+                    y: 96
+                    width: view.inner_width
+                    height: 1
+                    color: Theme.border
+                }
+
+                // Under the header: the scanning card, the empty card or
+                // the list; exactly one of them exists.
+                Item {
+                    objectName: "list_area"
+                    x: 1
+                    y: 97
+                    width: view.inner_width
+                    height: Math.max(0, view.card_height - 98)
+
+                    ConditionalSlot {
+                        objectName: "scanning_state_slot"
+                        anchors.fill: parent
+                        active: Adapter.scan_running && !view.has_entries
+                        sourceComponent: DuplicateScanningState {
+                            objectName: "scanning_state"
+                        }
+                    }
+                    ConditionalSlot {
+                        objectName: "empty_state_slot"
+                        anchors.fill: parent
+                        active: !Adapter.scan_running && !view.has_entries
+                        sourceComponent: DuplicateEmptyState {
+                            objectName: "empty_state"
+                        }
+                    }
+                    ConditionalSlot {
+                        objectName: "group_list_slot"
+                        anchors.fill: parent
+                        active: view.has_entries
+                        sourceComponent: DuplicateGroupList {}
+                    }
+                }
+            }
+
+            ResultTableFrame {
+                objectName: "table_frame"
+                x: 0
+                y: 0
+                width: view.width
+                height: view.card_height
+                corner_color: Theme.surface_alt
+            }
+        }
+    }
+}

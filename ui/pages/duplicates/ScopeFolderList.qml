@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls as QQC
+import Brenvo
+
+// The folders of the next duplicate scan, one row each in the backend's
+// order. The rows leave a 32 px strip at the right for the scroll bar, so it
+// never covers a "移除" button.
+ListView {
+    id: list
+
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    model: Adapter.duplicate_scan_folders
+
+    QQC.ScrollBar.vertical: QQC.ScrollBar {
+        objectName: "location_scroll_bar"
+        policy: QQC.ScrollBar.AsNeeded
+    }
+
+    delegate: ScopeFolderRow {
+        required property var model
+        required property int index
+        width: Math.max(0, ListView.view.width - Sizes.list_gutter)
+        entry: model
+        row_index: index
+    }
+}
