@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "backend/location_scan.h"
 #include "backend/navigation.h"
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
+#include "backend/progress.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
-#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/system_info.h"
 #include "window/main_window.h"
@@ -52,8 +53,8 @@ QuickCleanOutcome run_quick_clean(const std::filesystem::path& data_root) {
     QuickCleanOutcome out;
     JunkScanOutcome scan = scan_junk_locations(junk_scan_locations(), {}, nullptr);
     if (!scan.items.empty()) {
-        out.totals = junk_item_totals(scan.items);
         JunkCleanOutcome clean = clean_junk_items(scan.items, {}, data_root);
+        out.totals = released_totals(scan.items.size(), clean);
         if (clean.ok())
             out.text = clean.summary;
         else

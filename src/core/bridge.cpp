@@ -110,8 +110,6 @@ std::optional<RunTicket> begin_tool_scan(AppState& s) {
     ++s.running_tasks;
     s.scan_running = true;
     s.scan_progress = 0.0f;
-    s.clean_task_progress = 0.0f;
-    s.clean_status_text.clear();
     return t;
 }
 

@@ -90,8 +90,7 @@ struct RunTicket {
 // The cleanup tools' scan slot. Refuses (nullopt, nothing changed) while a scan
 // or a clean runs. Otherwise: scan_request_id + 1, a new token in scan_cancel
 // (the old one dropped unset), running_tasks + 1, scan_running, scan_progress
-// and clean_task_progress 0, clean_status_text emptied. The feature sets its
-// own tool, texts and selection.
+// 0. The feature sets its own tool, texts and selection.
 std::optional<RunTicket> begin_tool_scan(AppState& s);
 // Stops a running scan: its token set and taken out, the id advanced (so the
 // worker's result is dropped), scan_running cleared, running_tasks - 1.
