@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,11 +84,28 @@ TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     EXPECT_FALSE(std::filesystem::exists(app.temp() / "setup.tmp"));
     EXPECT_FALSE(std::filesystem::exists(app.temp() / "logs" / "old.log"));
     EXPECT_FALSE(std::filesystem::exists(app.local_appdata() / "D3DSCache" / "shader.bin"));
+    // Each moved file has its manifest line, and its copy in the batch folder
+    // holds all of its bytes.
+    const std::filesystem::path moved[] = {app.temp() / "setup.tmp", app.temp() / "logs" / "old.log",
+                                           app.local_appdata() / "D3DSCache" / "shader.bin"};
+    const std::uintmax_t sizes[] = {3000, 1000, 4096};
     const std::vector<std::string> lines = app.manifest_lines();
-    EXPECT_FALSE(lines.empty());
-    bool listed = false;
-    for (const std::string& line : lines) listed |= line.find("shader.bin") != std::string::npos;
-    EXPECT_TRUE(listed) << "the quarantine's manifest names the moved file";
+    EXPECT_EQ(lines.size(), std::size(moved));
+    for (size_t i = 0; i < std::size(moved); ++i) {
+        SCOPED_TRACE(moved[i].string());
+        std::optional<nlohmann::json> entry;
+        for (const std::string& line : lines) {
+            nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_object() && j.value("original_path", "") == moved[i].string()) entry = j;
+        }
+        ASSERT_TRUE(entry.has_value()) << "the quarantine's manifest names the moved file";
+        EXPECT_EQ((*entry)["kind"], "junk-clean");
+        EXPECT_EQ((*entry)["bytes"], sizes[i]);
+        const std::filesystem::path copy = entry->value("quarantine_path", "");
+        EXPECT_TRUE(copy.string().starts_with(app.quarantine_dir().string())) << copy;
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::file_size(copy, ec), sizes[i]) << copy;
+    }
 
     // The panel ends done, the card shows the clean, the status line its figures.
     EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("清理完成"));
@@ -192,12 +211,10 @@ TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
         {1, "tool_launcher_page", {{"tool_card_0", {100, 4}, colour::surface, false}}},
         {2, "clean_page", {{"junk_card", {100, 4}, colour::surface, false}}},
         {4, "system_repair_page", {{"tool_card_0", {100, 4}, colour::surface, false}}},
-        {6,
-         "log_page",
-         {{"log_card_0", {100, 4}, colour::surface, false}, {"level", {4, 16}, colour::success_soft, false}}},
+        {6, "log_page", {{"log_card_0", {100, 4}, colour::surface, false}}},
     };
     for (bool dark : {false, true}) {
-        app.port().set_dark_mode(dark);
+        set_dark_theme(dark);
         for (const auto& [width, height] : {std::pair{1500, 860}, std::pair{1000, 700}}) {
             app.window()->resize(width, height);
             const bool large = width >= 1500;
@@ -226,9 +243,21 @@ TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
                     EXPECT_EQ(image.pixelColor(part->mapToScene(p.at).toPoint()), p.colour.in(dark))
                         << p.part;
                 }
+                if (page.slot == 6) {
+                    // The oldest entry, the start-up line, wears the INFO badge.
+                    const QStringList messages = log_messages(app);
+                    ASSERT_FALSE(messages.isEmpty());
+                    QQuickItem* badge =
+                        child(app.item(QStringLiteral("log_card_%1").arg(messages.size() - 1)), "level");
+                    ASSERT_NE(badge, nullptr);
+                    EXPECT_EQ(text_of(badge), QStringLiteral("INFO"));
+                    EXPECT_EQ(image.pixelColor(badge->mapToScene(QPointF(4, 16)).toPoint()),
+                              colour::success_soft.in(dark));
+                }
             }
         }
     }
+    set_dark_theme(false);
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 
