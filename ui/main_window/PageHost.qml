@@ -4,6 +4,11 @@ import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
 import "../pages/network"
+import "../pages/overview"
+import "../pages/quick_access"
+import "../pages/clean"
+import "../pages/repair"
+import "../pages/log"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts
@@ -22,7 +27,7 @@ Item {
     readonly property real page_content_height: Math.max(scroll.height, host.page_minimum_height)
     // The page of each slot, in slot order: overview, quick access, clean,
     // software, system repair, network, log.
-    property list<Component> pages: [null, null, null, null, null, network_tools_page, null]
+    property list<Component> pages: [overview_page, tool_launcher_page, clean_page, null, system_repair_page, network_tools_page, log_page]
 
     Layout.minimumWidth: 50
     Layout.minimumHeight: 50
@@ -31,6 +36,36 @@ Item {
     Layout.fillWidth: true
     Layout.fillHeight: true
 
+    Component {
+        id: overview_page
+        OverviewPage {
+            objectName: "overview_page"
+        }
+    }
+    Component {
+        id: tool_launcher_page
+        ToolLauncherPage {
+            objectName: "tool_launcher_page"
+        }
+    }
+    Component {
+        id: clean_page
+        CleanPage {
+            objectName: "clean_page"
+        }
+    }
+    Component {
+        id: system_repair_page
+        SystemRepairPage {
+            objectName: "system_repair_page"
+        }
+    }
+    Component {
+        id: log_page
+        LogPage {
+            objectName: "log_page"
+        }
+    }
     Component {
         id: network_tools_page
         NetworkToolsPage {

@@ -1,0 +1,130 @@
+// The clean page in the program's window offscreen, on window properties the
+// tests write: six feature cards in two columns of 140 px rows, tags that
+// follow the summaries, and every button firing its own callback once.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "page_window.h"
+
+namespace brenvo::test {
+namespace {
+
+class CleanHub : public PageWindowTest {
+protected:
+    void SetUp() override {
+        PageWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* name :
+             {"scan_junk", "clean_junk", "scan_registry", "clean_registry", "scan_cdrive", "clean_cdrive",
+              "scan_large_files", "open_duplicate_finder", "load_startup_items"})
+            installers.push_back(name);
+        mw.on_scan_junk(record("scan_junk"));
+        mw.on_clean_junk(record("clean_junk"));
+        mw.on_scan_registry(record("scan_registry"));
+        mw.on_clean_registry(record("clean_registry"));
+        mw.on_scan_cdrive(record("scan_cdrive"));
+        mw.on_clean_cdrive(record("clean_cdrive"));
+        mw.on_scan_large_files(record("scan_large_files"));
+        mw.on_open_duplicate_finder(record("open_duplicate_finder"));
+        mw.on_load_startup_items(record("load_startup_items"));
+    }
+    QQuickItem* page() const { return item("clean_page"); }
+    QQuickItem* card(const char* name) const { return item(name, page()); }
+    static QString text_of(const QQuickItem* it) { return it ? it->property("text").toString() : QString(); }
+
+    std::vector<std::string> installers;
+};
+
+const char* const kCards[] = {"junk_card",       "registry_card",  "cdrive_card",
+                              "large_file_card", "duplicate_card", "startup_card"};
+
+TEST_F(CleanHub, CardsShareTheWidthInTwoColumnsOfFixedRows) {
+    // A window whose page is 1000 px wide: 1000 + 32 + 28 + 12 + 258.
+    show_page(2, 1330, 700);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->width(), 1000);
+    EXPECT_EQ(page()->height(), 444);
+    for (int i = 0; i < 6; ++i) {
+        QQuickItem* it = card(kCards[i]);
+        ASSERT_NE(it, nullptr) << kCards[i];
+        EXPECT_EQ(rect_in(it, page()), QRectF(i % 2 ? 506 : 0, (i / 2) * 152, 494, 140)) << kCards[i];
+    }
+    // Long texts leave every card at 140 px.
+    mw.set_junk_total(std::string(300, '9') + " GB");
+    show_page(2, 900, 660);
+    EXPECT_EQ(card("junk_card")->height(), 140);
+    EXPECT_EQ(page()->height(), 444);
+}
+
+TEST_F(CleanHub, CardsShowTheirToolAndFollowTheSummaries) {
+    struct Case {
+        const char* title;
+        int tone;
+        const char* action_text;
+        bool secondary;
+    };
+    const Case cases[] = {{"垃圾扫描", 2, "开始扫描", true},  {"注册表清理", 3, "开始扫描", true},
+                          {"C 盘瘦身", 0, "开始扫描", true},  {"大文件扫描", 1, "开始扫描", false},
+                          {"重复文件", 4, "开始扫描", false}, {"启动项管理", 1, "加载启动项", false}};
+    mw.set_junk_total("0 B");
+    show_page(2);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(kCards[i]);
+        QQuickItem* it = card(kCards[i]);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(text_of(item("title", it)), QString::fromUtf8(cases[i].title));
+        EXPECT_EQ(it->property("tone").toInt(), cases[i].tone);
+        EXPECT_EQ(text_of(item("label", item("action_button", it))), QString::fromUtf8(cases[i].action_text));
+        QQuickItem* secondary = item("secondary_button", it);
+        EXPECT_EQ(secondary != nullptr, cases[i].secondary);
+        if (secondary) EXPECT_EQ(text_of(item("label", secondary)), QStringLiteral("立即清理"));
+    }
+    EXPECT_EQ(card("startup_card")->property("action_icon").toString(), QStringLiteral("startup"));
+
+    // Before any run: the window's own initial texts, "0 B" as the backend writes it.
+    const char* before[] = {"0 B", "未扫描", "未扫描", "未扫描", "未扫描", "未加载"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(text_of(item("tag", card(kCards[i]))), QString::fromUtf8(before[i])) << kCards[i];
+
+    mw.set_junk_total("1.25 GB");
+    mw.set_registry_total("0 项");
+    mw.set_cdrive_total("0 MB");
+    mw.set_large_file_total("0 B");
+    mw.set_duplicate_total("12.00 MB");
+    mw.set_startup_total("9 项");
+    settle();
+    const char* after[] = {"1.25 GB", "0 项", "0 MB", "0 B", "12.00 MB", "9 项"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(text_of(item("tag", card(kCards[i]))), QString::fromUtf8(after[i])) << kCards[i];
+}
+
+TEST_F(CleanHub, EveryButtonFiresItsOwnCallbackOnce) {
+    show_page(2);
+    struct Press {
+        const char* card;
+        const char* button;
+    };
+    const Press presses[] = {{"junk_card", "action_button"},       {"junk_card", "secondary_button"},
+                             {"registry_card", "action_button"},   {"registry_card", "secondary_button"},
+                             {"cdrive_card", "action_button"},     {"cdrive_card", "secondary_button"},
+                             {"large_file_card", "action_button"}, {"duplicate_card", "action_button"},
+                             {"startup_card", "action_button"}};
+    for (const Press& p : presses) {
+        click(item(p.button, card(p.card)));
+        ASSERT_NE(page(), nullptr) << "the page changes nothing itself";
+    }
+    EXPECT_EQ(calls, installers);
+
+    // No debounce: a second press fires again.
+    calls.clear();
+    click(item("action_button", card("registry_card")));
+    click(item("action_button", card("registry_card")));
+    EXPECT_EQ(calls, (std::vector<std::string>{"scan_registry", "scan_registry"}));
+}
+
+}  // namespace
+}  // namespace brenvo::test

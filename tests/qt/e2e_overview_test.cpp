@@ -1,0 +1,265 @@
+// The overview and log pages with the real program on a throw-away profile:
+// the one-click clean moves the profile's junk into the quarantine and the
+// log page shows its line; a memory release started from the overview shows
+// its result; a repair card opens its confirmation; and every page of this
+// group renders in both themes without a warning, in the theme's colours.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "e2e_support.h"
+#include "platform/memory.h"
+#include "qml_support.h"
+#include "support.h"
+#include "widget_support.h"
+
+namespace brenvo::test {
+namespace {
+
+QString text_of(const QQuickItem* item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+QQuickItem* child(QQuickItem* under, const char* name) {
+    return under ? find_item(under, QString::fromLatin1(name)) : nullptr;
+}
+
+// The messages of the log page's cards, top to bottom.
+QStringList log_messages(EndToEndApp& app) {
+    QStringList out;
+    for (int i = 0;; ++i) {
+        QQuickItem* card = app.item(QStringLiteral("log_card_%1").arg(i));
+        if (!card) return out;
+        out << text_of(child(card, "message"));
+    }
+}
+
+class EndToEndOverview : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(pin_cjk_font(), QStringLiteral("Noto Sans CJK SC")); }
+    // Starts the program and waits for the analysis that runs by itself after start-up.
+    void start() {
+        ASSERT_TRUE(app.start());
+        app.window()->resize(1500, 860);
+        ASSERT_TRUE(app.wait_until([&] { return app.port().get_overview_junk_location_text() != "--"; }))
+            << "the start-up analysis never finished";
+        app.settle();
+    }
+
+    EndToEndApp app;
+};
+
+TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
+    write_file(app.temp() / "setup.tmp", std::string(3000, 'x'));
+    write_file(app.temp() / "logs" / "old.log", std::string(1000, 'y'));
+    write_file(app.local_appdata() / "D3DSCache" / "shader.bin", std::string(4096, 'z'));
+    WarningCollector warnings;
+    start();
+
+    // The analysis found both locations, and the clean card says so.
+    QQuickItem* card = app.item("clean_card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(text_of(child(child(card, "scan_locations_tile"), "figure")), QStringLiteral("2 处"));
+    EXPECT_EQ(text_of(child(child(card, "junk_files_tile"), "figure")), QStringLiteral("3 个"));
+    EXPECT_EQ(text_of(child(child(card, "junk_size_tile"), "figure")), QStringLiteral("7.91 KB"));
+    EXPECT_EQ(text_of(child(card, "quick_clean_summary")), QStringLiteral("尚未执行一键清理"));
+
+    ASSERT_TRUE(app.click("clean_panel"));
+    EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("正在清理..."));
+    ASSERT_TRUE(app.wait_until([&] { return !app.port().get_quick_clean_running(); }));
+    app.settle();
+
+    // The files left their folders for the quarantine, with their manifest lines.
+    EXPECT_FALSE(std::filesystem::exists(app.temp() / "setup.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(app.temp() / "logs" / "old.log"));
+    EXPECT_FALSE(std::filesystem::exists(app.local_appdata() / "D3DSCache" / "shader.bin"));
+    // Each moved file has its manifest line, and its copy in the batch folder
+    // holds all of its bytes.
+    const std::filesystem::path moved[] = {app.temp() / "setup.tmp", app.temp() / "logs" / "old.log",
+                                           app.local_appdata() / "D3DSCache" / "shader.bin"};
+    const std::uintmax_t sizes[] = {3000, 1000, 4096};
+    const std::vector<std::string> lines = app.manifest_lines();
+    EXPECT_EQ(lines.size(), std::size(moved));
+    for (size_t i = 0; i < std::size(moved); ++i) {
+        SCOPED_TRACE(moved[i].string());
+        std::optional<nlohmann::json> entry;
+        for (const std::string& line : lines) {
+            nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_object() && j.value("original_path", "") == moved[i].string()) entry = j;
+        }
+        ASSERT_TRUE(entry.has_value()) << "the quarantine's manifest names the moved file";
+        EXPECT_EQ((*entry)["kind"], "junk-clean");
+        EXPECT_EQ((*entry)["bytes"], sizes[i]);
+        const std::filesystem::path copy = entry->value("quarantine_path", "");
+        EXPECT_TRUE(copy.string().starts_with(app.quarantine_dir().string())) << copy;
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::file_size(copy, ec), sizes[i]) << copy;
+    }
+
+    // The panel ends done, the card shows the clean, the status line its figures.
+    EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("清理完成"));
+    EXPECT_EQ(text_of(child(card, "quick_clean_summary")),
+              QStringLiteral("上次已安全清理 2 个位置，释放 7.91 KB"));
+    EXPECT_EQ(text_of(app.item("notice_title")), QStringLiteral("一键清理完成：处理 2 个位置，释放 7.91 KB"));
+    ASSERT_TRUE(app.wait_until([&] { return !app.port().get_clean_done(); }));
+    app.settle();
+    EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("一键清理"));
+
+    // The log page, reached through the navigation, shows the line first.
+    ASSERT_TRUE(app.click("nav_row_6"));
+    ASSERT_NE(app.item("log_page"), nullptr);
+    const QStringList messages = log_messages(app);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("一键清理完成，处理 2 个位置，释放 7.91 KB：")))
+        << messages.first().toStdString();
+    EXPECT_EQ(text_of(child(app.item("log_card_0"), "level")), QStringLiteral("INFO"));
+    EXPECT_EQ(messages.last(), QStringLiteral("Brenvo 已启动"));
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+TEST_F(EndToEndOverview, MemoryReleaseFromTheOverviewShowsItsResult) {
+    app.memory().purge_status = ntstatus::kAccessDenied;
+    WarningCollector warnings;
+    start();
+    const int purges_before = app.memory().purges();
+
+    ASSERT_TRUE(app.click("optimize_panel"));
+    EXPECT_TRUE(app.port().get_memory_release_running());
+    EXPECT_EQ(text_of(app.item("notice_title")), QStringLiteral("正在释放内存..."));
+    ASSERT_TRUE(app.wait_until([&] { return app.port().get_optimize_done(); }));
+    app.settle();
+    EXPECT_EQ(app.memory().purges(), purges_before + 1) << "the fake service, never the machine's memory";
+
+    EXPECT_EQ(text_of(child(app.item("optimize_panel"), "title")), QStringLiteral("优化完成"));
+    const QString result = text_of(app.item("notice_title"));
+    EXPECT_TRUE(result.startsWith(QStringLiteral("已整理当前进程工作集；已整理 "))) << result.toStdString();
+    EXPECT_TRUE(
+        result.endsWith(QStringLiteral("；待机内存清理失败：NtSetSystemInformation 返回状态码 0xc0000022")))
+        << result.toStdString();
+    // The panel goes back to its idle state; the result stays on the status line.
+    ASSERT_TRUE(app.wait_until([&] { return !app.port().get_optimize_done(); }));
+    app.settle();
+    EXPECT_EQ(text_of(child(app.item("optimize_panel"), "title")), QStringLiteral("一键优化"));
+    EXPECT_EQ(text_of(app.item("notice_title")), result);
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+TEST_F(EndToEndOverview, ARepairCardOpensItsConfirmationAndRunsNothing) {
+    WarningCollector warnings;
+    start();
+    ASSERT_TRUE(app.click("nav_row_4"));
+    QQuickItem* card = app.item("tool_card_1");
+    ASSERT_NE(card, nullptr);
+    const QString title = card->property("title").toString();
+    EXPECT_FALSE(title.isEmpty());
+
+    ASSERT_TRUE(app.click(card));
+    app.settle();
+    EXPECT_TRUE(app.port().get_repair_confirm_open());
+    EXPECT_EQ(QString::fromStdString(app.port().get_repair_confirm_title()), title);
+    EXPECT_NE(app.item("repair_confirm_scrim"), nullptr);
+
+    // Dismissed, the confirmation closes and no repair has run.
+    ASSERT_TRUE(app.click("repair_confirm_scrim"));
+    app.settle();
+    EXPECT_FALSE(app.port().get_repair_confirm_open());
+    ASSERT_TRUE(app.click("nav_row_6"));
+    for (const QString& message : log_messages(app))
+        EXPECT_FALSE(message.contains(title)) << message.toStdString();
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// Each page drawn in both themes at a large and a small window: the cards'
+// backgrounds and the log badge are the theme's colours where they are. The
+// images go to $BRENVO_SHOTS_DIR when set, else to a temporary folder.
+TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
+    write_file(app.temp() / "setup.tmp", std::string(3000, 'x'));
+    QTemporaryDir scratch;
+    const QByteArray wanted = qgetenv("BRENVO_SHOTS_DIR");
+    const QString out_dir = wanted.isEmpty() ? scratch.path() : QString::fromLocal8Bit(wanted);
+    ASSERT_TRUE(QDir().mkpath(out_dir));
+    WarningCollector warnings;
+    start();
+    struct Probe {
+        const char* part;
+        QPointF at;  // inside the part, clear of its texts and icons
+        Pair colour;
+        bool large_only;
+    };
+    struct Page {
+        int slot;
+        const char* name;
+        std::vector<Probe> probes;
+    };
+    const Page pages[] = {
+        {0,
+         "overview_page",
+         {{"memory_card", {100, 6}, colour::surface, false},
+          {"clean_card", {100, 6}, colour::surface, false},
+          {"safety_notice", {30, 5}, colour::accent_faint, true}}},
+        {1, "tool_launcher_page", {{"tool_card_0", {100, 4}, colour::surface, false}}},
+        {2, "clean_page", {{"junk_card", {100, 4}, colour::surface, false}}},
+        {4, "system_repair_page", {{"tool_card_0", {100, 4}, colour::surface, false}}},
+        {6, "log_page", {{"log_card_0", {100, 4}, colour::surface, false}}},
+    };
+    for (bool dark : {false, true}) {
+        set_dark_theme(dark);
+        for (const auto& [width, height] : {std::pair{1500, 860}, std::pair{1000, 700}}) {
+            app.window()->resize(width, height);
+            const bool large = width >= 1500;
+            for (const Page& page : pages) {
+                SCOPED_TRACE(std::string(page.name) + (dark ? " dark " : " light ") + std::to_string(width));
+                ASSERT_TRUE(app.click(QStringLiteral("nav_row_%1").arg(page.slot)));
+                QQuickItem* root = app.item(page.name);
+                ASSERT_NE(root, nullptr);
+                QTest::mouseMove(app.window(), QPoint(-20, -20));  // no card hovered
+                app.settle();
+                const QImage image = app.grab();
+                ASSERT_FALSE(image.isNull());
+                const QString file = QStringLiteral("%1/%2-%3x%4-%5.png")
+                                         .arg(out_dir, QLatin1String(page.name))
+                                         .arg(width)
+                                         .arg(height)
+                                         .arg(dark ? "dark" : "light");
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+                for (const Probe& p : page.probes) {
+                    QQuickItem* part = find_item(root, QString::fromLatin1(p.part));
+                    if (p.large_only && !large) {
+                        EXPECT_EQ(part, nullptr) << p.part;
+                        continue;
+                    }
+                    ASSERT_NE(part, nullptr) << p.part;
+                    EXPECT_EQ(image.pixelColor(part->mapToScene(p.at).toPoint()), p.colour.in(dark))
+                        << p.part;
+                }
+                if (page.slot == 6) {
+                    // The oldest entry, the start-up line, wears the INFO badge.
+                    const QStringList messages = log_messages(app);
+                    ASSERT_FALSE(messages.isEmpty());
+                    QQuickItem* badge =
+                        child(app.item(QStringLiteral("log_card_%1").arg(messages.size() - 1)), "level");
+                    ASSERT_NE(badge, nullptr);
+                    EXPECT_EQ(text_of(badge), QStringLiteral("INFO"));
+                    EXPECT_EQ(image.pixelColor(badge->mapToScene(QPointF(4, 16)).toPoint()),
+                              colour::success_soft.in(dark));
+                }
+            }
+        }
+    }
+    set_dark_theme(false);
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace brenvo::test
