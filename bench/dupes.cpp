@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path_util.h"
 #include "system/duplicates.h"
 
 namespace {
@@ -31,6 +32,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace brenvo;
     using namespace brenvo::dupes;
     bool quiet = false;
     int repeat = 1;
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
                 out += '\t';
                 out += std::to_string(g.size);
                 out += idx == 0 ? "\tkeep\t" : "\tcopy\t";
-                out += lossy_text(g.paths[idx]);
+                out += path_text(g.paths[idx]);
                 out += '\n';
             }
         }

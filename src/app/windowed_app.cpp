@@ -21,6 +21,7 @@
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_file_manager.h"
+#include "platform/qt/qt_icon_extractor.h"
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_tray.h"
 #include "theme.h"
@@ -76,6 +77,7 @@ struct WindowedSession::Parts {
     std::unique_ptr<QtTrayFacility> qt_tray;
     QtClipboard clipboard;
     DbusFileManager file_manager;
+    QtIconExtractor icons;
     AppRuntime runtime;
     std::unique_ptr<KeyHook> key_hook;
     std::unique_ptr<CloseRequestFilter> close_filter;
@@ -111,6 +113,7 @@ std::optional<std::string> WindowedSession::load() {
 void WindowedSession::setup(const WindowedOptions& options) {
     set_clipboard(&p_->clipboard);
     set_file_manager(&p_->file_manager);
+    set_icon_extractor(&p_->icons);
     TrayFacility* tray = options.tray;
     if (!tray) {
         p_->qt_tray = std::make_unique<QtTrayFacility>(program_logo());
@@ -161,6 +164,7 @@ void WindowedSession::teardown() {
     set_update_frame(nullptr);
     set_clipboard(nullptr);
     set_file_manager(nullptr);
+    set_icon_extractor(nullptr);
 }
 
 QQuickWindow* WindowedSession::window() const {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <exception>
 
+#include "backend/location_scan.h"
 #include "backend/navigation.h"
+#include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
+#include "backend/progress.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"
-#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/win_env.h"
 #include "window/main_window.h"
@@ -74,14 +76,9 @@ void on_scan_cdrive(const Backend& b) {
     RunTicket ticket;
     {
         auto s = b.state.lock();
-        // The drive-C scan leaves the clean slot's texts as they are.
-        const float clean_progress = s->clean_task_progress;
-        const std::string clean_text = s->clean_status_text;
         auto t = begin_tool_scan(*s);
         if (!t) return;
         ticket = *t;
-        s->clean_task_progress = clean_progress;
-        s->clean_status_text = clean_text;
         s->cleanup_tool = 3;
         s->scan_status_text = "正在准备 C 盘瘦身扫描...";
         s->cdrive_selection.clear();
@@ -105,7 +102,7 @@ void apply_cdrive_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t requ
 void on_toggle_cdrive_item(const Backend& b, int row, bool checked) {
     auto s = b.state.lock();
     if (row < 0 || static_cast<std::size_t>(row) >= s->cdrive_items.size()) return;
-    const std::string key = junk_item_key(s->cdrive_items[static_cast<std::size_t>(row)]);
+    const std::string key = file_selection_key(s->cdrive_items[static_cast<std::size_t>(row)].path);
     if (checked)
         s->cdrive_selection.insert(key);
     else
@@ -117,7 +114,7 @@ void on_select_all_cdrive(const Backend& b, bool checked) {
     auto s = b.state.lock();
     s->cdrive_selection.clear();
     if (checked)
-        for (const auto& i : s->cdrive_items) s->cdrive_selection.insert(junk_item_key(i));
+        for (const auto& i : s->cdrive_items) s->cdrive_selection.insert(file_selection_key(i.path));
     if (auto w = b.window.upgrade()) push_cdrive_pages(*s, *w);
 }
 
@@ -138,7 +135,7 @@ void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRu
         push_log_entry(s.log, log_entry_error("清理 C 盘项目失败：" + r.error));
     } else {
         std::erase_if(s.cdrive_items,
-                      [&](const JunkItem& i) { return run.keys.count(junk_item_key(i)) > 0; });
+                      [&](const JunkItem& i) { return run.keys.count(file_selection_key(i.path)) > 0; });
         for (const auto& k : run.keys) s.cdrive_selection.erase(k);
         s.clean_task_progress = 1;
         s.clean_status_text = "C 盘清理完成";

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "backend/junk.h"
+#include "backend/location_scan.h"
 
 namespace brenvo {
 

@@ -6,6 +6,7 @@
 #include "backend/handlers.h"
 #include "backend/pages/page_setters.h"
 #include "backend/update_flow.h"
+#include "base/unicode.h"
 #include "core/endpoints.h"
 #include "core/log.h"
 #include "core/open_url.h"
@@ -17,13 +18,6 @@ namespace {
 std::shared_ptr<WindowShell>& shell_slot() {
     static std::shared_ptr<WindowShell> shell;
     return shell;
-}
-
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 // Status line and one log record, then the frame and the log page.
@@ -82,7 +76,7 @@ void on_drag_window(const WindowHandle& window) {
 }
 
 void on_copy_text(const Backend& b, const std::string& label, const std::string& text) {
-    std::string value = trimmed(text);
+    std::string value = trim(text);
     std::optional<std::string> failure;
     if (value.empty())
         failure = "没有可复制的内容";

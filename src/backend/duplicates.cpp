@@ -36,36 +36,16 @@ void push_results(ui::MainWindow& w, const AppState& s) {
     push_duplicate_page(w, s);
 }
 
-void start_duplicate_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                            const char* progress_text, SelectionKeys keys) {
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
-        s.clean_running = true;
-        s.clean_task_progress = 0.0f;
-        s.clean_status_text = progress_text;
-        push_shell_state(w, s);
-    });
-    start_quarantine_user_files_worker(
-        b, std::move(paths),
-        [keys = std::move(keys)](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-            apply_duplicate_delete_result(s, w, out, keys);
-        });
-}
-
 }  // namespace
 
 // ---- Scan locations
 
 bool same_scan_location(const std::filesystem::path& a, const std::filesystem::path& b) {
-#ifdef _WIN32
-    return path_key_of(a) == path_key_of(b);
-#else
     struct stat sa {
     }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return dupes::path_components_equal(a, b);
-#endif
+    return compare_path_order(a, b) == 0;
 }
 
 std::vector<std::filesystem::path> default_scan_locations() {
@@ -192,15 +172,15 @@ std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupe
     for (const auto& g : groups) {
         const std::string label = "重复组 " + std::to_string(g.number);
         for (std::size_t idx : dupes::listing_order(g)) {
-            out.push_back(DuplicateEntry{label, dupes::file_name_text(g.paths[idx]), g.paths[idx], g.number,
-                                         g.size, idx == 0});
+            out.push_back(DuplicateEntry{label, file_name_text(g.paths[idx]), g.paths[idx], g.number, g.size,
+                                         idx == 0});
         }
     }
     return out;
 }
 
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
-                                        const dupes::ScanHooks& hooks) {
+                                        const ScanHooks& hooks) {
     dupes::ScanOutcome r = dupes::find_duplicates(folders, hooks);
     if (r.error) return DuplicateScanOutcome{{}, r.error};
     return DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt};
@@ -320,7 +300,7 @@ void on_scan_duplicates(const Backend& b) {
         [b, id, token, reporter, folders = std::move(folders)] {
             DuplicateScanOutcome out;
             try {
-                dupes::ScanHooks hooks;
+                ScanHooks hooks;
                 hooks.is_cancelled = [token] { return token.cancelled(); };
                 hooks.progress = [reporter](std::uint64_t d, std::uint64_t t, const std::string& m) {
                     reporter(d, t, m);
@@ -363,9 +343,9 @@ void on_toggle_duplicate_file(const Backend& b, int row, bool checked) {
         const auto entry = duplicate_entry_at(s, row);
         if (!entry || entry->keep) return;
         if (checked)
-            s.duplicate_selection.insert(file_selection_key(*entry));
+            s.duplicate_selection.insert(file_selection_key(entry->path));
         else
-            s.duplicate_selection.erase(file_selection_key(*entry));
+            s.duplicate_selection.erase(file_selection_key(entry->path));
         push_results(w, s);
     });
 }
@@ -375,7 +355,7 @@ void on_select_all_duplicates(const Backend& b, bool checked) {
         s.duplicate_selection.clear();
         if (checked)
             for (const auto& e : s.duplicate_entries)
-                if (!e.keep) s.duplicate_selection.insert(file_selection_key(e));
+                if (!e.keep) s.duplicate_selection.insert(file_selection_key(e.path));
         push_results(w, s);
     });
 }
@@ -401,18 +381,19 @@ void on_open_duplicate_location(const Backend& b, int row) {
 std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s) {
     std::vector<std::filesystem::path> out;
     for (const auto& e : s.duplicate_entries)
-        if (!e.keep && s.duplicate_selection.count(file_selection_key(e))) out.push_back(e.path);
+        if (!e.keep && s.duplicate_selection.count(file_selection_key(e.path))) out.push_back(e.path);
     return out;
 }
 
 void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys) {
     auto& entries = s.duplicate_entries;
-    std::erase_if(entries, [&](const DuplicateEntry& e) { return keys.count(file_selection_key(e)) != 0; });
+    std::erase_if(entries,
+                  [&](const DuplicateEntry& e) { return keys.count(file_selection_key(e.path)) != 0; });
     std::map<std::uint64_t, std::size_t> per_group;
     for (const auto& e : entries) ++per_group[e.group_number];
     std::erase_if(entries, [&](const DuplicateEntry& e) { return per_group[e.group_number] < 2; });
     std::set<std::string> remaining;
-    for (const auto& e : entries) remaining.insert(file_selection_key(e));
+    for (const auto& e : entries) remaining.insert(file_selection_key(e.path));
     std::erase_if(s.duplicate_selection, [&](const std::string& k) { return remaining.count(k) == 0; });
     recount_duplicates(s);
 }
@@ -439,8 +420,11 @@ void on_delete_duplicate_file(const Backend& b, int row) {
     std::optional<DuplicateEntry> entry;
     b.with_window([&](AppState& s, ui::MainWindow&) { entry = duplicate_entry_at(s, row); });
     if (!entry || entry->keep) return;
-    start_duplicate_delete(b, {entry->path}, "正在删除重复文件...",
-                           SelectionKeys{file_selection_key(*entry)});
+    SelectionKeys keys{file_selection_key(entry->path)};
+    start_user_file_delete(b, {entry->path}, "正在删除重复文件...",
+                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_duplicate_delete_result(s, w, out, keys);
+                           });
 }
 
 void on_delete_selected_duplicates(const Backend& b) {
@@ -456,8 +440,11 @@ void on_delete_selected_duplicates(const Backend& b) {
         return;
     }
     SelectionKeys keys;
-    for (const auto& p : paths) keys.insert(path_text(p));
-    start_duplicate_delete(b, std::move(paths), "正在批量删除重复文件...", std::move(keys));
+    for (const auto& p : paths) keys.insert(file_selection_key(p));
+    start_user_file_delete(b, std::move(paths), "正在批量删除重复文件...",
+                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_duplicate_delete_result(s, w, out, keys);
+                           });
 }
 
 }  // namespace brenvo

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "backend/large_files.h"
+#include "backend/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "backend/progress.h"
 #include "platform/folder_picker.h"
 #include "system/duplicates.h"
 
@@ -21,9 +21,8 @@ namespace brenvo {
 // Desktop, Downloads, Documents, Music, Videos, Pictures, Public: those that
 // resolve and exist, each folder once.
 std::vector<std::filesystem::path> default_scan_locations();
-// Whether two folder paths name one scan location. Here: the same folder
-// (device and inode) or, when either is missing, equal component by
-// component; a Windows build compares path_key.
+// Whether two folder paths name one scan location: the same folder (device
+// and inode) or, when either is missing, equal component by component.
 bool same_scan_location(const std::filesystem::path& a, const std::filesystem::path& b);
 // The entries of scan_locations that are existing folders, in list order.
 std::vector<std::filesystem::path> existing_scan_folders(const AppState& s);
@@ -40,7 +39,7 @@ struct DuplicateScanOutcome {
 std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups);
 // The worker's body.
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
-                                        const dupes::ScanHooks& hooks);
+                                        const ScanHooks& hooks);
 
 void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
 void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,

@@ -2,8 +2,7 @@
 // Every backend handler of the main window's callbacks, in the window's slot
 // order, and the starters that features share. Each handler runs on the UI
 // thread with the context of the closure that install_callback_handlers()
-// made. A handler whose feature is not built yet is defined as a no-op
-// stand-in in backend/standins.cpp.
+// made. Each is defined in its feature's own file.
 #include <filesystem>
 #include <string>
 

@@ -1,16 +1,16 @@
 #include "backend/junk.h"
 
 #include <algorithm>
-#include <exception>
-#include <limits>
-#include <system_error>
 
+#include "backend/location_scan.h"
 #include "backend/navigation.h"
+#include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
+#include "backend/progress.h"
+#include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"
-#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
@@ -31,29 +31,6 @@ std::optional<std::filesystem::path> env_subfolder(std::string_view var, std::st
 bool is_profile_folder(const std::string& name) {
     return name == "Default" || name == "Guest Profile" || name == "System Profile" ||
            name.rfind("Profile ", 0) == 0;
-}
-
-// Folder names are shown as text; bytes that are not UTF-8 become U+FFFD.
-std::string display_name(const std::string& raw) {
-    std::string out;
-    for (size_t i = 0; i < raw.size();) {
-        unsigned char c = static_cast<unsigned char>(raw[i]);
-        size_t len = c < 0x80                   ? 1
-                     : (c >= 0xC2 && c <= 0xDF) ? 2
-                     : (c >= 0xE0 && c <= 0xEF) ? 3
-                     : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                : 0;
-        bool ok = len > 0 && i + len <= raw.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            out.append(raw, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
 }
 
 std::vector<std::string> subfolders(const std::filesystem::path& dir) {
@@ -101,7 +78,7 @@ void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
     };
     for (const auto& profile : subfolders(user_data)) {
         if (!is_profile_folder(profile)) continue;
-        std::string suffix = profile == "Default" ? "" : "（" + display_name(profile) + "）";
+        std::string suffix = profile == "Default" ? "" : "（" + lossy_utf8(profile) + "）";
         for (const auto& [label, sub] : kCaches)
             add_junk_location(list, std::string(browser) + " " + label + suffix, user_data / profile / sub);
     }
@@ -119,8 +96,8 @@ JunkLocations junk_categories() {
         browser_cache_subfolders(list, "WebView2", sub("Microsoft\\EdgeWebView\\User Data"));
         auto profiles = sub("Mozilla\\Firefox\\Profiles");
         for (const auto& p : subfolders(profiles)) {
-            add_junk_location(list, "Firefox 缓存（" + display_name(p) + "）", profiles / p / "cache2");
-            add_junk_location(list, "Firefox 启动缓存（" + display_name(p) + "）",
+            add_junk_location(list, "Firefox 缓存（" + lossy_utf8(p) + "）", profiles / p / "cache2");
+            add_junk_location(list, "Firefox 启动缓存（" + lossy_utf8(p) + "）",
                               profiles / p / "startupCache");
         }
         add_junk_location(list, "DirectX 着色器缓存", sub("D3DSCache"));
@@ -241,9 +218,11 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         out.error = batch.error;
         return out;
     }
-    auto move_one = [&](const std::filesystem::path& p) {
-        QuarantineMoveResult m = quarantine_move_file(p, batch.dir, kQuarantineKindJunkClean);
-        if (m.status == QuarantineMoveStatus::Moved) ++out.moved;
+    auto count = [&](const QuarantineMoveResult& m) {
+        if (m.status == QuarantineMoveStatus::Moved) {
+            ++out.moved;
+            out.moved_bytes = saturating_add(out.moved_bytes, m.bytes);
+        }
         if (m.status == QuarantineMoveStatus::Failed) ++out.failed;
     };
 
@@ -251,7 +230,8 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         fs::InfoResult info = fs::file_info(t.path, true);
         if (info.error || info.info.kind != fs::FileKind::Directory) {
             // Only regular files move; a vanished target just ticks.
-            if (!info.error && info.info.kind == fs::FileKind::Regular) move_one(t.path);
+            if (!info.error && info.info.kind == fs::FileKind::Regular)
+                count(quarantine_move_file(t.path, batch.dir, kQuarantineKindJunkClean));
             counter.tick(t.category);
             continue;
         }
@@ -260,14 +240,17 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         opt.contents_first = true;
         opt.stat_files = false;
         opt.excluded = {data_root};
+        opt.fill_path = false;
+        // Everything is done relative to the folder the walk holds open, so a
+        // sub-folder swapped for a link meanwhile cannot lead outside the target.
         walk_directory(t.path, opt, [&](const WalkEntry& e) {
             if (e.kind == WalkKind::Regular) {
                 any = true;
-                move_one(e.path);
+                count(quarantine_move_entry(e.ref(), batch.dir, kQuarantineKindJunkClean));
                 counter.tick(t.category);
             } else if (e.kind == WalkKind::Directory) {
                 // Succeeds only once everything below it has gone.
-                (void)fs::remove_empty_dir(e.path);
+                (void)fs::remove_empty_dir(e.ref());
             }
             return WalkAction::Continue;
         });
@@ -279,26 +262,8 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
     return out;
 }
 
-CleanTotals junk_item_totals(const std::vector<JunkItem>& items) {
-    CleanTotals t;
-    t.item_count = items.size();
-    for (const auto& i : items) {
-        t.file_count = saturating_add(t.file_count, i.file_count);
-        t.bytes = saturating_add(t.bytes, i.size);
-    }
-    return t;
-}
-
-std::string junk_item_key(const JunkItem& item) {
-    return item.path.string();
-}
-
-}  // namespace brenvo
-
-namespace brenvo {
-
-std::filesystem::path junk_data_root() {
-    return data_root_dir();
+CleanTotals released_totals(std::uint64_t locations, const JunkCleanOutcome& clean) {
+    return CleanTotals{locations, clean.moved, clean.moved_bytes};
 }
 
 }  // namespace brenvo
@@ -308,29 +273,10 @@ std::filesystem::path junk_data_root() {
 namespace brenvo {
 namespace {
 
-template <class Work>
-auto guarded(Work work, std::string& error) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "未知错误";
-    }
-    return {};
-}
-
 void push_junk_pages(AppState& s, ui::MainWindow& w) {
     BackendSyncGuard sync(w);
     push_overview_page(w, s);
     push_junk_list(w, s);
-}
-
-std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const SelectionKeys& selection) {
-    std::vector<JunkItem> targets;
-    for (const auto& i : items)
-        if (selection.empty() || selection.count(junk_item_key(i))) targets.push_back(i);
-    return targets;
 }
 
 void apply_junk_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
@@ -343,27 +289,6 @@ void junk_scan_worker(const Backend& b, RunTicket ticket) {
     run_location_scan(b, ticket, junk_scan_locations(), apply_junk_scan_progress, apply_junk_scan_result);
 }
 
-void location_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root,
-                           LocationCleanApplier apply) {
-    std::string error;
-    ProgressReporter reporter =
-        make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
-            apply_junk_clean_progress(s, w, r.done, r.total, r.text);
-        });
-    JunkCleanOutcome out = guarded(
-        [&] {
-            return clean_junk_items(
-                run.targets,
-                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
-                data_root);
-        },
-        error);
-    if (!error.empty()) out.error = error;
-    b.post_locked([apply, run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
-        apply(s, w, run, out);
-    });
-}
-
 }  // namespace
 
 void on_scan_junk(const Backend& b) {
@@ -374,6 +299,9 @@ void on_scan_junk(const Backend& b) {
         if (!t) return;
         ticket = *t;
         supersede_overview_analysis(*s);
+        // Only the junk scan resets the clean line; the other tools leave it.
+        s->clean_task_progress = 0;
+        s->clean_status_text.clear();
         s->cleanup_tool = 1;
         s->scan_status_text = "正在准备垃圾扫描...";
         s->junk_selection.clear();
@@ -385,69 +313,6 @@ void on_scan_junk(const Backend& b) {
         }
     }
     start_location_scan_worker(b, ticket, junk_scan_worker, apply_junk_scan_result);
-}
-
-void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
-                       ProgressApply progress, LocationScanApplier apply) {
-    std::string error;
-    ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, std::move(progress));
-    JunkScanOutcome out = guarded(
-        [&] {
-            return scan_junk_locations(
-                locations,
-                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
-                &ticket.cancel);
-        },
-        error);
-    if (!error.empty()) {
-        out.items.clear();
-        out.error = error;
-    }
-    const std::uint64_t id = ticket.request_id;
-    b.post_locked(
-        [id, apply, out = std::move(out)](AppState& s, ui::MainWindow& w) { apply(s, w, id, out); });
-}
-
-void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,
-                                LocationScanApplier apply) {
-    const std::uint64_t id = ticket.request_id;
-    start_worker(
-        b, [b, ticket, worker] { worker(b, ticket); },
-        [b, id, apply](const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                JunkScanOutcome out;
-                out.error = error;
-                apply(s, w, id, out);
-            });
-        });
-}
-
-void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
-                                const JunkScanOutcome& r, const LocationScanTexts& texts,
-                                std::vector<JunkItem>& items, bool& scanned) {
-    if (!accept_tool_scan_result(s, request_id)) return;
-    s.scan_running = false;
-    s.cleanup_tool = texts.tool;
-    if (!r.ok()) {
-        s.scan_progress = 0;
-        s.scan_status_text = std::string(texts.failed);
-        s.status_text = std::string(texts.failed);
-        push_log_entry(s.log, log_entry_error(std::string(texts.failed) + "：" + r.error));
-    } else {
-        items = r.items;
-        scanned = true;
-        s.scan_progress = 1;
-        s.scan_status_text = std::string(texts.done);
-        if (r.items.empty()) {
-            s.status_text = std::string(texts.nothing_found);
-        } else {
-            s.status_text = std::string(texts.found_prefix) + std::to_string(r.items.size()) +
-                            std::string(texts.found_middle) + format_size(junk_item_totals(r.items).bytes);
-        }
-        push_log_entry(s.log, log_entry_info(s.status_text));
-    }
-    finish_counted_run(s);
-    refresh_all_pages(w, s);
 }
 
 void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
@@ -492,7 +357,7 @@ void on_stop_scan(const Backend& b) {
 void on_toggle_junk_item(const Backend& b, int row, bool checked) {
     auto s = b.state.lock();
     if (row < 0 || static_cast<std::size_t>(row) >= s->junk_items.size()) return;
-    const std::string key = junk_item_key(s->junk_items[static_cast<std::size_t>(row)]);
+    const std::string key = file_selection_key(s->junk_items[static_cast<std::size_t>(row)].path);
     if (checked)
         s->junk_selection.insert(key);
     else
@@ -504,60 +369,14 @@ void on_select_all_junk(const Backend& b, bool checked) {
     auto s = b.state.lock();
     s->junk_selection.clear();
     if (checked)
-        for (const auto& i : s->junk_items) s->junk_selection.insert(junk_item_key(i));
+        for (const auto& i : s->junk_items) s->junk_selection.insert(file_selection_key(i.path));
     if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);
-}
-
-void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
-                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
-                          LocationCleanApplier apply) {
-    JunkCleanRun run;
-    {
-        auto s = b.state.lock();
-        if (s->scan_running || s->clean_running) return;
-        run.targets = clean_targets((*s).*items, (*s).*selection);
-        for (const auto& t : run.targets) run.keys.insert(junk_item_key(t));
-        run.totals = junk_item_totals(run.targets);
-        if (run.targets.empty()) {
-            s->status_text = std::string(texts.nothing_status);
-            push_log_entry(s->log, log_entry_info(std::string(texts.nothing_log)));
-            if (auto w = b.window.upgrade()) {
-                BackendSyncGuard sync(*w);
-                push_shell_state(*w, *s);
-                push_log_page(*w, *s);
-            }
-            return;
-        }
-        ++s->running_tasks;
-        s->cleanup_tool = texts.tool;
-        s->clean_running = true;
-        s->clean_task_progress = 0;
-        s->clean_status_text = "正在统计待清理文件...";
-        if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
-    }
-    std::filesystem::path root = junk_data_root();
-    start_worker(
-        b, [b, run, root, apply] { location_clean_worker(b, run, root, apply); },
-        [b, run, apply](const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                JunkCleanOutcome out;
-                out.error = error;
-                apply(s, w, run, out);
-            });
-        });
 }
 
 void on_clean_junk(const Backend& b) {
     static constexpr LocationCleanTexts kTexts{1, "没有可清理的垃圾", "检查到没有可清理的垃圾"};
     start_location_clean(b, &AppState::junk_items, &AppState::junk_selection, kTexts,
                          apply_junk_clean_result);
-}
-
-void apply_junk_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,
-                               const std::string& text) {
-    s.clean_task_progress = progress_fraction(done, total);
-    s.clean_status_text = done < total ? progress_text_with_counts(text, done, total) : text;
-    push_shell_state(w, s);
 }
 
 void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
@@ -570,9 +389,10 @@ void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun&
         s.status_text = "清理垃圾失败";
         push_log_entry(s.log, log_entry_error("清理垃圾失败：" + r.error));
     } else {
-        std::erase_if(s.junk_items, [&](const JunkItem& i) { return run.keys.count(junk_item_key(i)) > 0; });
+        std::erase_if(s.junk_items,
+                      [&](const JunkItem& i) { return run.keys.count(file_selection_key(i.path)) > 0; });
         s.junk_scanned = true;
-        s.last_quick_clean = run.totals;
+        s.last_quick_clean = released_totals(run.targets.size(), r);
         s.junk_selection.clear();
         s.clean_task_progress = 1;
         s.clean_status_text = "垃圾清理完成";

@@ -1,7 +1,8 @@
 #pragma once
 // The junk tool: the junk locations, their measurement, and the clean that
 // moves their files into the quarantine. The location walk, the file mover and
-// the scan stop are shared by the drive-C tool and the one-click clean.
+// the scan stop are shared by the drive-C tool and the one-click clean; the
+// handler steps around them are in location_scan.h.
 //
 // Locations come from the Windows environment of the platform layer only; on
 // a machine where it is empty the tools find nothing, which is correct.
@@ -13,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "backend/progress.h"
+#include "system/file_collector.h"
 
 namespace brenvo {
 
@@ -42,8 +44,6 @@ JunkLocations junk_scan_locations();
 // Reports of a long run: done, total and a text. May be empty.
 using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;
 
-inline constexpr std::string_view kScanCancelledText = "扫描已取消";
-
 struct JunkScanOutcome {
     std::vector<JunkItem> items;  // largest first
     std::string error;            // empty on success
@@ -57,10 +57,17 @@ JunkScanOutcome scan_junk_locations(const JunkLocations& locations, const JunkPr
 // Files a clean of `targets` handles, for its progress.
 std::uint64_t count_files_to_clean(const std::vector<JunkItem>& targets);
 
+// One clean run: its targets and the selection keys of their rows.
+struct JunkCleanRun {
+    std::vector<JunkItem> targets;
+    SelectionKeys keys;
+};
+
 struct JunkCleanOutcome {
     std::string summary;  // "已隔离 N 个对象，失败 M 个；可在安全目录恢复：<batch>"
     std::string error;    // set when no batch folder could be made
     std::uint64_t moved = 0;
+    std::uint64_t moved_bytes = 0;  // sizes of the moved files (saturating)
     std::uint64_t failed = 0;
     bool ok() const { return error.empty(); }
 };
@@ -70,10 +77,9 @@ struct JunkCleanOutcome {
 JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const JunkProgress& report,
                                   const std::filesystem::path& data_root);
 
-// Item count, sum of file counts and sum of sizes (saturating).
-CleanTotals junk_item_totals(const std::vector<JunkItem>& items);
-// The selection key of a junk or drive-C row: its path as text.
-std::string junk_item_key(const JunkItem& item);
+// What a clean of `locations` rows released: the rows, and the files and
+// bytes it actually moved (a file that could not be moved frees nothing).
+CleanTotals released_totals(std::uint64_t locations, const JunkCleanOutcome& clean);
 
 // ---- Handlers and result tasks (UI thread)
 void on_scan_junk(const Backend& b);
@@ -85,59 +91,7 @@ void on_clean_junk(const Backend& b);
 void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                             const JunkScanOutcome& r);
 
-// The texts of one location scan's result (junk, drive C).
-struct LocationScanTexts {
-    std::uint32_t tool;              // cleanup tool page to show
-    std::string_view failed;         // status and scan line on failure; log prefix + "："
-    std::string_view done;           // scan line on success
-    std::string_view nothing_found;  // status when no location holds anything
-    std::string_view found_prefix;   // status: prefix, count, found_middle, size
-    std::string_view found_middle;
-};
-using LocationScanWorker = void (*)(const Backend& b, RunTicket ticket);
-using LocationScanApplier = void (*)(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
-                                     const JunkScanOutcome& r);
-// The body of a location scan's worker: scans `locations` with the run's
-// cancel flag, reports progress through `progress` and posts the outcome to
-// `apply` (a throw becomes the outcome's error).
-void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
-                       ProgressApply progress, LocationScanApplier apply);
-
-// Starts a location scan's worker; a worker that cannot start applies the
-// failure result at once.
-void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,
-                                LocationScanApplier apply);
-
-// The shared result step of a location scan: drops a stale result, stores
-// the items, sets the texts and the log line, ends the run, re-renders.
-void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
-                                const JunkScanOutcome& r, const LocationScanTexts& texts,
-                                std::vector<JunkItem>& items, bool& scanned);
-struct JunkCleanRun {
-    std::vector<JunkItem> targets;
-    SelectionKeys keys;
-    CleanTotals totals;
-};
-using LocationCleanApplier = void (*)(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
-                                      const JunkCleanOutcome& r);
-struct LocationCleanTexts {
-    std::uint32_t tool;               // cleanup tool page to show
-    std::string_view nothing_status;  // status when no row is left to clean
-    std::string_view nothing_log;     // INFO log line then
-};
-// The shared start of a location clean (junk, drive C): refuses while a scan
-// or clean runs, takes the ticked rows (every row when none is ticked),
-// counts the run and starts the worker, whose outcome goes to `apply`.
-void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
-                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
-                          LocationCleanApplier apply);
-
-void apply_junk_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,
-                               const std::string& text);
 void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
                              const JunkCleanOutcome& r);
-
-// The data root of the quarantine, as the handlers pass it to their workers.
-std::filesystem::path junk_data_root();
 
 }  // namespace brenvo

@@ -9,9 +9,10 @@
 #include "backend/explorer.h"
 #include "backend/handlers.h"
 #include "backend/navigation.h"
+#include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "core/path_util.h"
 #include "backend/progress.h"
+#include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/known_folders.h"
 #include "system/dir_walker.h"
@@ -32,28 +33,7 @@ std::optional<LargeFileItem> large_file_at(const AppState& s, int row) {
     return s.large_files[static_cast<std::size_t>(row)];
 }
 
-void start_large_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                             const char* progress_text, std::optional<std::filesystem::path> single,
-                             SelectionKeys keys) {
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
-        s.clean_running = true;
-        s.clean_task_progress = 0.0f;
-        s.clean_status_text = progress_text;
-        push_shell_state(w, s);
-    });
-    start_quarantine_user_files_worker(b, std::move(paths),
-                                       [single = std::move(single), keys = std::move(keys)](
-                                           AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-                                           apply_large_file_delete_result(s, w, out, single, keys);
-                                       });
-}
-
 }  // namespace
-
-std::string user_file_key(const std::filesystem::path& p) {
-    return path_text(p);
-}
 
 std::vector<std::filesystem::path> large_file_scan_roots() {
     static constexpr KnownFolder kFolders[] = {KnownFolder::Desktop, KnownFolder::Downloads,
@@ -65,7 +45,7 @@ std::vector<std::filesystem::path> large_file_scan_roots() {
         const auto p = known_folder_path(f);
         if (!p || p->empty() || !exists_no_follow(*p)) continue;
         if (std::any_of(roots.begin(), roots.end(),
-                        [&](const std::filesystem::path& r) { return dupes::path_components_equal(r, *p); }))
+                        [&](const std::filesystem::path& r) { return compare_path_order(r, *p) == 0; }))
             continue;
         // The same folder under another name (a link) is walked once.
         struct stat st {};
@@ -80,16 +60,16 @@ std::vector<std::filesystem::path> large_file_scan_roots() {
 }
 
 LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
-                                      const dupes::ScanHooks& hooks) {
+                                      const ScanHooks& hooks) {
     LargeFileScanOutcome out;
     const std::uint64_t n = roots.size();
     hooks.report(0, n, "正在准备扫描大文件...");
-    dupes::FileCollector collector;
+    FileCollector collector;
     WalkOptions options;
     options.stat_files = true;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (hooks.cancelled()) {
-            out.error = dupes::kCancelledText;
+            out.error = std::string(kScanCancelledText);
             return out;
         }
         const std::string shown = path_text(roots[i]);
@@ -98,24 +78,24 @@ LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& 
             walk_directory(roots[i], options, [&](const WalkEntry& e) {
                 if (hooks.cancelled()) return WalkAction::Stop;
                 if (e.kind == WalkKind::Regular && e.stat_ok && e.size >= kLargeFileThreshold)
-                    collector.add(dupes::FileRecord{e.path, e.size, e.device, e.inode});
+                    collector.add(FileRecord{e.path, e.size, e.device, e.inode});
                 return WalkAction::Continue;
             });
             if (hooks.cancelled()) {
-                out.error = dupes::kCancelledText;
+                out.error = std::string(kScanCancelledText);
                 return out;
             }
         }
         hooks.report(i + 1, n, shown);
     }
     if (hooks.cancelled()) {
-        out.error = dupes::kCancelledText;
+        out.error = std::string(kScanCancelledText);
         return out;
     }
     std::vector<std::pair<std::string, LargeFileItem>> keyed;
     for (auto& f : collector.take()) {
-        LargeFileItem item{dupes::file_name_text(f.path), f.path, f.size};
-        keyed.emplace_back(user_file_key(f.path), std::move(item));
+        LargeFileItem item{file_name_text(f.path), f.path, f.size};
+        keyed.emplace_back(path_text(f.path), std::move(item));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (a.second.size != b.second.size) return a.second.size > b.second.size;
@@ -129,7 +109,7 @@ LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& 
 std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s) {
     std::vector<std::filesystem::path> out;
     for (const auto& item : s.large_files)
-        if (s.large_file_selection.count(user_file_key(item.path))) out.push_back(item.path);
+        if (s.large_file_selection.count(file_selection_key(item.path))) out.push_back(item.path);
     return out;
 }
 
@@ -164,8 +144,15 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
     return {true, std::move(summary)};
 }
 
-void start_quarantine_user_files_worker(const Backend& b, std::vector<std::filesystem::path> paths,
-                                        UserFileDeleteApply apply) {
+void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
+                            std::string_view progress_text, UserFileDeleteApply apply) {
+    b.with_window([&](AppState& s, ui::MainWindow& w) {
+        start_counted_run(s);
+        s.clean_running = true;
+        s.clean_task_progress = 0.0f;
+        s.clean_status_text = std::string(progress_text);
+        push_shell_state(w, s);
+    });
     const std::uint64_t n = paths.size();
     ProgressReporter reporter =
         make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
@@ -258,11 +245,11 @@ void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFi
     } else {
         auto& items = s.large_files;
         if (single) {
-            std::erase_if(
-                items, [&](const LargeFileItem& i) { return dupes::path_components_equal(i.path, *single); });
-        } else {
             std::erase_if(items,
-                          [&](const LargeFileItem& i) { return keys.count(user_file_key(i.path)) != 0; });
+                          [&](const LargeFileItem& i) { return compare_path_order(i.path, *single) == 0; });
+        } else {
+            std::erase_if(
+                items, [&](const LargeFileItem& i) { return keys.count(file_selection_key(i.path)) != 0; });
         }
         for (const auto& k : keys) s.large_file_selection.erase(k);
         s.status_text = outcome.text;
@@ -304,7 +291,7 @@ void on_scan_large_files(const Backend& b) {
         [b, id, token, reporter] {
             LargeFileScanOutcome out;
             try {
-                dupes::ScanHooks hooks;
+                ScanHooks hooks;
                 hooks.is_cancelled = [token] { return token.cancelled(); };
                 hooks.progress = [reporter](std::uint64_t d, std::uint64_t t, const std::string& m) {
                     reporter(d, t, m);
@@ -325,9 +312,9 @@ void on_toggle_large_file(const Backend& b, int row, bool checked) {
         const auto item = large_file_at(s, row);
         if (!item) return;
         if (checked)
-            s.large_file_selection.insert(user_file_key(item->path));
+            s.large_file_selection.insert(file_selection_key(item->path));
         else
-            s.large_file_selection.erase(user_file_key(item->path));
+            s.large_file_selection.erase(file_selection_key(item->path));
         push_overview_page(w, s);
         push_large_file_list(w, s);
     });
@@ -337,7 +324,8 @@ void on_select_all_large_files(const Backend& b, bool checked) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         s.large_file_selection.clear();
         if (checked)
-            for (const auto& item : s.large_files) s.large_file_selection.insert(user_file_key(item.path));
+            for (const auto& item : s.large_files)
+                s.large_file_selection.insert(file_selection_key(item.path));
         push_overview_page(w, s);
         push_large_file_list(w, s);
     });
@@ -365,8 +353,12 @@ void on_delete_large_file(const Backend& b, int row) {
     std::optional<LargeFileItem> item;
     b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
     if (!item) return;
-    start_large_file_delete(b, {item->path}, "正在删除大文件...", item->path,
-                            SelectionKeys{user_file_key(item->path)});
+    const std::filesystem::path path = item->path;
+    SelectionKeys keys{file_selection_key(path)};
+    start_user_file_delete(b, {path}, "正在删除大文件...",
+                           [path, keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_large_file_delete_result(s, w, out, path, keys);
+                           });
 }
 
 void on_delete_selected_large_files(const Backend& b) {
@@ -382,8 +374,11 @@ void on_delete_selected_large_files(const Backend& b) {
         return;
     }
     SelectionKeys keys;
-    for (const auto& p : paths) keys.insert(user_file_key(p));
-    start_large_file_delete(b, std::move(paths), "正在批量删除大文件...", std::nullopt, std::move(keys));
+    for (const auto& p : paths) keys.insert(file_selection_key(p));
+    start_user_file_delete(b, std::move(paths), "正在批量删除大文件...",
+                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
+                               apply_large_file_delete_result(s, w, out, std::nullopt, keys);
+                           });
 }
 
 }  // namespace brenvo

@@ -8,19 +8,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "backend/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
-#include "backend/progress.h"
-#include "system/duplicates.h"
+#include "system/file_collector.h"
 
 namespace brenvo {
 
 inline constexpr std::uint64_t kLargeFileThreshold = 104857600;  // 100 MiB
-
-// The key of a large-file or duplicate row: its path as lossy text.
-std::string user_file_key(const std::filesystem::path& p);
 
 // Desktop, Downloads, Documents, Videos, Pictures: those that resolve and
 // exist, each folder once.
@@ -35,7 +33,7 @@ struct LargeFileScanOutcome {
 // lists every regular file of at least the threshold once, sorted by size
 // descending, then path text ascending.
 LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
-                                      const dupes::ScanHooks& hooks);
+                                      const ScanHooks& hooks);
 
 // Paths of the listed files whose key is ticked, in list order.
 std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s);
@@ -54,11 +52,13 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
                                             const UserFileDeleteProgress& report);
 
 using UserFileDeleteApply = std::function<void(AppState&, ui::MainWindow&, const UserFileDeleteOutcome&)>;
-// UI thread, AppState unlocked: starts quarantine_user_files_worker on the
-// paths. Its progress goes to clean_task_progress / clean_status_text, its
-// outcome to `apply` (also when no thread could be started).
-void start_quarantine_user_files_worker(const Backend& b, std::vector<std::filesystem::path> paths,
-                                        UserFileDeleteApply apply);
+// UI thread, AppState unlocked: a deletion of large files or duplicates
+// starts. Counts the run, sets the clean line to `progress_text` and starts
+// quarantine_user_files_worker on the paths. Its progress goes to
+// clean_task_progress / clean_status_text, its outcome to `apply` (also when
+// no thread could be started).
+void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
+                            std::string_view progress_text, UserFileDeleteApply apply);
 
 // ---- Result tasks (UI thread, AppState locked)
 void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "backend/location_scan.h"
 #include "backend/navigation.h"
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
+#include "backend/progress.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
-#include "backend/progress.h"
 #include "core/text_util.h"
 #include "platform/system_info.h"
 #include "window/main_window.h"
@@ -52,8 +53,8 @@ QuickCleanOutcome run_quick_clean(const std::filesystem::path& data_root) {
     QuickCleanOutcome out;
     JunkScanOutcome scan = scan_junk_locations(junk_scan_locations(), {}, nullptr);
     if (!scan.items.empty()) {
-        out.totals = junk_item_totals(scan.items);
         JunkCleanOutcome clean = clean_junk_items(scan.items, {}, data_root);
+        out.totals = released_totals(scan.items.size(), clean);
         if (clean.ok())
             out.text = clean.summary;
         else
@@ -82,15 +83,7 @@ void start_quick_clean(const Backend& b) {
             push_overview_clean_summary(*w, *s);
         }
     }
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在扫描并清理垃圾...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在扫描并清理垃圾...");
     std::filesystem::path root = junk_data_root();
     start_worker(
         b, [b, root] { quick_clean_worker(b, root); },

@@ -8,8 +8,6 @@
 
 #include "backend/junk.h"
 
-#define BRENVO_HAVE_QUICK_CLEAN 1
-
 namespace brenvo {
 
 // The one-click clean lasts at least this long, so its animation is seen.
@@ -25,9 +23,9 @@ void on_analyze_temp_files(const Backend& b);
 void on_cancel_overview_scan(const Backend& b);
 
 struct QuickCleanOutcome {
-    CleanTotals totals;
-    std::string text;   // the clean's summary, or the nothing-found text
-    std::string error;  // set when no batch folder could be made
+    CleanTotals totals;  // locations handled; files and bytes actually moved
+    std::string text;    // the clean's summary, or the nothing-found text
+    std::string error;   // set when no batch folder could be made
     bool ok() const { return error.empty(); }
 };
 // The worker's body: scan, clean, and wait out the minimum duration on the

@@ -9,78 +9,6 @@
 namespace brenvo {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 with `bad` set to the
-// length of its longest valid prefix (the maximal subpart, at least 1), which
-// is what one U+FFFD replaces.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp, std::size_t& bad) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    bad = 1;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    char32_t v = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        if (i + k >= s.size()) return 0;
-        unsigned char t = b(i + k);
-        unsigned char tlo = k == 1 ? lo : 0x80, thi = k == 1 ? hi : 0xBF;
-        if (t < tlo || t > thi) return 0;
-        v = (v << 6) | (t & 0x3F);
-        bad = k + 1;
-    }
-    cp = v;
-    return len;
-}
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        char32_t cp;
-        std::size_t bad;
-        std::size_t n = utf8_sequence(s, i, cp, bad);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        char32_t cp;
-        std::size_t bad;
-        std::size_t n = utf8_sequence(s, i, cp, bad);
-        if (n == 0) {
-            append_utf8(out, kReplacement);
-            i += bad;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
-
 std::string utf16_to_utf8(std::string_view s, bool big_endian) {
     std::string out;
     std::size_t units = s.size() / 2;
@@ -98,37 +26,9 @@ std::string utf16_to_utf8(std::string_view s, bool big_endian) {
                 continue;
             }
         }
-        append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : static_cast<char32_t>(u));
+        append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacementChar : static_cast<char32_t>(u));
     }
     return out;
-}
-
-bool is_white_space(char32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-// Trims Unicode White_Space; `s` is valid UTF-8 (every decoder above gives that).
-std::string trim_text(std::string_view s) {
-    std::size_t begin = 0, end = 0, i = 0;
-    bool seen = false;
-    while (i < s.size()) {
-        char32_t cp;
-        std::size_t bad;
-        std::size_t n = utf8_sequence(s, i, cp, bad);
-        if (n == 0) {
-            n = bad;
-            cp = kReplacement;
-        }
-        if (!is_white_space(cp)) {
-            if (!seen) begin = i;
-            seen = true;
-            end = i + n;
-        }
-        i += n;
-    }
-    return seen ? std::string(s.substr(begin, end - begin)) : std::string();
 }
 
 CommandResult run(const CommandSpec& command, bool checked) {
@@ -170,21 +70,21 @@ std::string command_output_text(std::string_view stdout_bytes, std::string_view 
         if (!text.empty()) text.push_back('\n');
         text += decode_process_output(stderr_bytes);
     }
-    return trim_text(text);
+    return trim(text);
 }
 
 std::string decode_process_output(std::string_view bytes) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) return utf16_to_utf8(bytes.substr(2), false);
     if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) return utf16_to_utf8(bytes.substr(2), true);
-    if (valid_utf8(bytes)) return std::string(bytes);
+    if (is_valid_utf8(bytes)) return std::string(bytes);
     if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
         std::size_t zeros = 0;
         for (std::size_t k = 1; k < bytes.size(); k += 2)
             if (at(k) == 0) ++zeros;
         if (zeros > bytes.size() / 4) return utf16_to_utf8(bytes, false);
     }
-    return utf8_lossy(bytes);
+    return lossy_utf8(bytes);
 }
 
 CommandError command_failure_error(std::string_view text, std::uint32_t exit_code) {

@@ -8,9 +8,11 @@
 // set_fs_faults_for_testing instead of being produced with permissions.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os_error.h"
@@ -37,32 +39,76 @@ InfoResult file_info(const std::filesystem::path& p, bool follow_links);
 // True when `p` exists (links not followed: a dangling link exists).
 bool path_exists(const std::filesystem::path& p);
 
-// Renames `from` to `to`, failing with kAlreadyExists when `to` exists.
+// ---- Entries of an open folder
+//
+// An entry is named by the folder that holds it, held open, and its own name.
+// Operations through an EntryRef act on the entry of that very folder: a folder
+// on the way that another program swapped for a link after it was opened cannot
+// send them anywhere else.
+struct EntryRef {
+    int dir_fd = -1;        // the open folder (a descriptor on this system)
+    std::string_view name;  // one component inside it
+    std::string_view path;  // the entry's whole path as text: faults and messages
+};
+
+// The folder holding `p`, opened as any path the user chose is (links in its
+// path followed), with p's last component as the entry.
+class ParentDir {
+public:
+    explicit ParentDir(const std::filesystem::path& p);
+    ~ParentDir();
+    ParentDir(const ParentDir&) = delete;
+    ParentDir& operator=(const ParentDir&) = delete;
+
+    // Set when the folder could not be opened; `missing` when it is not there.
+    const std::optional<OsError>& error() const { return error_; }
+    bool missing() const { return missing_; }
+    EntryRef entry() const { return {fd_, name_, path_}; }
+
+private:
+    int fd_ = -1;
+    std::string name_, path_;
+    std::optional<OsError> error_;
+    bool missing_ = false;
+};
+
+// Metadata of the entry, as file_info.
+InfoResult entry_info(const EntryRef& e, bool follow_links);
+
+// Renames the entry to `to`, failing with kAlreadyExists when `to` exists.
 // Uses renameat2(RENAME_NOREPLACE); where the file system refuses the flag,
 // link + unlink for files. Fails with kNotSameDevice across volumes.
-std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
 // Copies the regular file `from` to `to` without ever replacing `to`: the data
 // goes to an exclusive temporary name in the folder of `to`, is synced, and is
-// moved into place with rename_no_replace. On any failure the temporary file
+// moved into place without replacing. The source is opened without following
+// a link and without waiting (a FIFO put in its place cannot block), and must
+// be a regular file on the open descriptor. On any failure the temporary file
 // is removed, so no partial file is left; `from` is never touched.
-std::optional<OsError> copy_file_no_replace(const std::filesystem::path& from,
-                                            const std::filesystem::path& to);
+std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
-// Moves a regular file without replacing anything. A move across volumes
-// copies (as copy_file_no_replace) and removes the source only once the copy
-// is in place. A failed removal of the source after a good copy is reported
-// with copied_but_source_kept set: both files then exist.
+// Moves a regular file without replacing anything: a rename; where the rename
+// fails for any reason but a taken `to` or a source that is gone (a move across
+// volumes, a file another program holds), a copy as copy_file_no_replace, and
+// the source is removed only once the copy is in place.
 struct MoveResult {
-    std::optional<OsError> error;
-    bool copied = false;                  // the copy path was taken
-    bool copied_but_source_kept = false;  // copy in place, source removal failed
+    std::optional<OsError> error;         // the move did not happen
+    std::optional<OsError> rename_error;  // why the rename failed, when the copy was tried
+    bool copy_failed = false;             // `error` is the copy's
+    bool copied_but_source_kept = false;  // copy in place, the source's removal failed (`error`)
 };
-MoveResult move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
-std::optional<OsError> remove_file(const std::filesystem::path& p);
+std::optional<OsError> remove_file(const EntryRef& e);
 // Removes an empty folder; fails (kDirNotEmpty) when anything is left in it.
-std::optional<OsError> remove_empty_dir(const std::filesystem::path& p);
+std::optional<OsError> remove_empty_dir(const EntryRef& e);
+// Path-named forms, for places the program names itself rather than entries
+// of a walked tree: the folder holding the path is opened as ParentDir does,
+// then the entry operation above acts in it.
+std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+std::optional<OsError> remove_file(const std::filesystem::path& p);
+
 // Creates `p` and its missing parents.
 std::optional<OsError> create_directories(const std::filesystem::path& p);
 // Appends `text` to `p` (created when missing), opened and closed per call.
@@ -95,6 +141,15 @@ struct FsFaults {
 };
 // Installs a copy of `faults`; nullptr clears every fault.
 void set_fs_faults_for_testing(const FsFaults* faults);
+
+// Points between two steps of a move where another program may change the
+// tree; a test hook runs there with the entry's path (nullptr: none).
+enum class FsStep {
+    BeforeMove,      // the caller has checked the source; nothing moved yet
+    BeforeCopyOpen,  // the rename failed; the copy is about to open the source
+};
+using FsStepHook = std::function<void(FsStep, std::string_view path)>;
+void set_fs_step_hook_for_testing(FsStepHook hook);
 
 enum class FsOp { Read, Modify, Create };
 // The injected failure for an operation on `p`, if any. Cheap when no fault

@@ -23,6 +23,12 @@ struct CpuTimes {
     std::uint64_t idle = 0;
 };
 
+// A running process and the file it was started from.
+struct ProcessImage {
+    std::uint32_t pid = 0;
+    std::filesystem::path executable;
+};
+
 class SystemInfo {
 public:
     virtual ~SystemInfo() = default;
@@ -31,6 +37,12 @@ public:
     // Ids of the processes running now. Listing them opens no per-process file.
     virtual std::vector<std::uint32_t> process_ids() = 0;
     virtual std::uint32_t current_process_id() = 0;
+    // The processes running now with their executable files. Processes whose
+    // file cannot be read (kernel threads, other users' processes when not
+    // privileged, processes that just ended) are left out; a file removed
+    // since the start keeps the path it had. Sources without the figure list
+    // none.
+    virtual std::vector<ProcessImage> process_images() { return {}; }
 };
 
 SystemInfo& system_info();

@@ -98,8 +98,9 @@ public:
         return go_on;
     }
 
-    void fill(WalkEntry& e, const RawEntry& r, int depth) {
+    void fill(WalkEntry& e, const RawEntry& r, int depth, int dfd) {
         e.path_text = buf_;
+        e.dir_fd = dfd;
         if (opt_.fill_path) e.path = buf_;
         e.name = r.name;
         e.depth = depth;
@@ -132,10 +133,11 @@ public:
         }
 
         if (kind == WalkKind::Directory) {
+            // Only ever relative to the open parent: reopening by the path text
+            // could pass through a link that replaced a folder on the way.
             int cfd = ::openat(dfd, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (cfd < 0 && (errno == EMFILE || errno == ENFILE))
-                cfd = ::open(buf_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            // Vanished, unreadable, or replaced by something else: skip it.
+            // Vanished, unreadable, replaced by something else, or no
+            // descriptor left: skip it.
             if (cfd < 0) return true;
             if (::fstat(cfd, &st) != 0 || is_excluded(st)) {
                 ::close(cfd);
@@ -146,7 +148,7 @@ public:
             e.device = static_cast<std::uint64_t>(st.st_dev);
             e.inode = static_cast<std::uint64_t>(st.st_ino);
             if (!opt_.contents_first) {
-                fill(e, r, depth);
+                fill(e, r, depth, dfd);
                 WalkAction a = visit_(e);
                 if (a == WalkAction::Stop) {
                     ::close(cfd);
@@ -164,7 +166,7 @@ public:
                 status_ = WalkStatus::Cancelled;
                 return false;
             }
-            fill(e, r, depth);
+            fill(e, r, depth, dfd);
             if (visit_(e) == WalkAction::Stop) {
                 status_ = WalkStatus::Stopped;
                 return false;
@@ -188,7 +190,7 @@ public:
             e.inode = static_cast<std::uint64_t>(st.st_ino);
             if (kind == WalkKind::Regular) e.size = static_cast<std::uint64_t>(st.st_size);
         }
-        fill(e, r, depth);
+        fill(e, r, depth, dfd);
         if (visit_(e) == WalkAction::Stop) {
             status_ = WalkStatus::Stopped;
             return false;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs.h"
+
 namespace brenvo {
 
 enum class WalkKind { Regular, Directory, Symlink, Other };  // Other: FIFO, socket, device
@@ -29,6 +31,11 @@ struct WalkEntry {
     int depth = 1;  // entries directly inside the root have depth 1
     // Always true: entries whose metadata cannot be read are skipped, not reported.
     bool stat_ok = true;
+    // The open folder that holds the entry; valid only during the visit. What
+    // is done to the entry through ref() reaches it in that folder, never
+    // through a link that replaced the folder's path after it was listed.
+    int dir_fd = -1;
+    fs::EntryRef ref() const { return {dir_fd, name, path_text}; }
 };
 
 enum class WalkAction { Continue, SkipDirectory, Stop };

@@ -9,10 +9,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "base/unicode.h"
-#ifdef _WIN32
 #include "core/path_util.h"
-#endif
 #include "platform/sha256.h"
 #include "system/dir_walker.h"
 
@@ -28,7 +25,6 @@ HashFault injected_fault(const std::filesystem::path& p) {
     return g_fault_hook ? g_fault_hook(p) : HashFault::None;
 }
 
-#ifndef _WIN32
 // Compares two POSIX path texts component by component, skipping empty
 // components, without building path objects (sorting many paths is hot).
 int compare_posix_components(std::string_view a, std::string_view b) {
@@ -50,54 +46,12 @@ int compare_posix_components(std::string_view a, std::string_view b) {
         j = je;
     }
 }
-#endif
 
 }  // namespace
 
-std::string lossy_text(const std::filesystem::path& p) {
-#ifdef _WIN32
-    const auto u8 = p.u8string();
-    return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
-#else
-    return lossy_utf8(p.native());
-#endif
-}
-
-std::string file_name_text(const std::filesystem::path& p) {
-#ifdef _WIN32
-    return lossy_text(p.filename());
-#else
-    const std::string name = p.filename().native();
-    return is_valid_utf8(name) ? name : std::string();
-#endif
-}
-
 bool path_order_less(const std::filesystem::path& a, const std::filesystem::path& b) {
-#ifdef _WIN32
-    return a.compare(b) < 0;
-#else
     return compare_posix_components(a.native(), b.native()) < 0;
-#endif
 }
-
-bool path_components_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
-#ifdef _WIN32
-    return a.compare(b) == 0;
-#else
-    return compare_posix_components(a.native(), b.native()) == 0;
-#endif
-}
-
-#ifdef _WIN32
-// A Windows build tells files apart by their lower-cased path text.
-FileIdentity identity_of(const FileRecord& r) {
-    return FileIdentity{0, 0, path_key(lossy_text(r.path))};
-}
-#else
-FileIdentity identity_of(const FileRecord& r) {
-    return FileIdentity{r.device, r.inode, {}};
-}
-#endif
 
 std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders) {
     std::vector<std::filesystem::path> roots;
@@ -115,47 +69,6 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
     return roots;
 }
 
-void FileCollector::add(FileRecord r) {
-    files_.push_back(std::move(r));
-}
-
-std::vector<FileRecord> FileCollector::take() {
-    std::vector<FileIdentity> ids;
-    ids.reserve(files_.size());
-    for (const auto& f : files_) ids.push_back(identity_of(f));
-    std::vector<std::size_t> order(files_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto id_less = [&](std::size_t x, std::size_t y) {
-        const FileIdentity &a = ids[x], &b = ids[y];
-        if (a.device != b.device) return a.device < b.device;
-        if (a.inode != b.inode) return a.inode < b.inode;
-        if (a.key != b.key) return a.key < b.key;
-        return x < y;
-    };
-    std::sort(order.begin(), order.end(), id_less);
-    // Of the names of one file, the first in path order stays, in the place
-    // where the file was first seen.
-    std::vector<bool> drop(files_.size(), false);
-    for (std::size_t i = 0; i < order.size();) {
-        std::size_t j = i + 1;
-        while (j < order.size() && ids[order[j]] == ids[order[i]]) ++j;
-        if (j - i > 1) {
-            std::size_t best = order[i];
-            for (std::size_t k = i + 1; k < j; ++k)
-                if (path_order_less(files_[order[k]].path, files_[best].path)) best = order[k];
-            if (best != order[i]) files_[order[i]].path = std::move(files_[best].path);
-            for (std::size_t k = i + 1; k < j; ++k) drop[order[k]] = true;
-        }
-        i = j;
-    }
-    std::vector<FileRecord> out;
-    out.reserve(files_.size());
-    for (std::size_t i = 0; i < files_.size(); ++i)
-        if (!drop[i]) out.push_back(std::move(files_[i]));
-    files_.clear();
-    return out;
-}
-
 std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,
                                                      const ScanHooks& hooks) {
     FileCollector collector;
@@ -164,7 +77,7 @@ std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::file
     options.stat_files = true;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (hooks.cancelled()) return std::nullopt;
-        const std::string shown = lossy_text(roots[i]);
+        const std::string shown = path_text(roots[i]);
         hooks.report(i, n, shown);
         const WalkStatus status = walk_directory(roots[i], options, [&](const WalkEntry& e) {
             if (hooks.cancelled()) return WalkAction::Stop;
@@ -274,7 +187,7 @@ std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<Size
                 local[it->second].paths.push_back(p);
             }
             ++k;
-            if (hooks.progress) hooks.progress(k, total, lossy_text(p));
+            if (hooks.progress) hooks.progress(k, total, path_text(p));
         }
         for (auto& g : local)
             if (g.paths.size() >= 2) groups.push_back(std::move(g));
@@ -293,7 +206,7 @@ std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<Size
 std::vector<std::size_t> listing_order(const DuplicateGroup& group) {
     std::vector<std::string> texts;
     texts.reserve(group.paths.size());
-    for (const auto& p : group.paths) texts.push_back(lossy_text(p));
+    for (const auto& p : group.paths) texts.push_back(path_text(p));
     std::vector<std::size_t> order(group.paths.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -311,13 +224,13 @@ ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, c
     hooks.report(0, roots.size(), "正在准备重复文件扫描...");
     auto files = collect_files(roots, hooks);
     if (!files) {
-        out.error = kCancelledText;
+        out.error = std::string(kScanCancelledText);
         return out;
     }
     const auto candidates = size_candidates(std::move(*files));
     auto groups = hash_and_group(candidates, hooks);
     if (!groups) {
-        out.error = kCancelledText;
+        out.error = std::string(kScanCancelledText);
         return out;
     }
     std::uint64_t total = 0;

@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "platform/sha256.h"
+#include "system/file_collector.h"
 
 namespace brenvo::dupes {
-
-// One regular file found by the walk.
-struct FileRecord {
-    std::filesystem::path path;
-    std::uint64_t size = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
 
 // Files of one length, in path order.
 struct SizeBucket {
@@ -41,50 +34,12 @@ struct DuplicateGroup {
     std::vector<std::filesystem::path> paths;
 };
 
-// (done, total, message); the message is the file or root as displayed.
-using ProgressFn = std::function<void(std::uint64_t, std::uint64_t, const std::string&)>;
-
-struct ScanHooks {
-    // Asked between walk entries, before every file and before every read;
-    // true stops the scan. Empty: never cancelled.
-    std::function<bool()> is_cancelled;
-    ProgressFn progress;  // may be empty
-
-    bool cancelled() const { return is_cancelled && is_cancelled(); }
-    void report(std::uint64_t done, std::uint64_t total, const std::string& message) const {
-        if (progress) progress(done, total, message);
-    }
-    static std::function<bool()> flag(const std::atomic<bool>& f) {
-        return [&f] { return f.load(std::memory_order_relaxed); };
-    }
-};
-
 inline constexpr std::size_t kHashBufferSize = 65536;
-inline constexpr const char* kCancelledText = "扫描已取消";
 inline constexpr const char* kNoRootText = "请至少选择一个有效的扫描位置";
 
-// Path text converted lossily: invalid UTF-8 becomes U+FFFD, nothing else changes.
-std::string lossy_text(const std::filesystem::path& p);
-// The last component as text; empty when it is not valid UTF-8.
-std::string file_name_text(const std::filesystem::path& p);
 // Component-by-component order, names compared by their bytes; a path that is
 // a leading part of another comes first.
 bool path_order_less(const std::filesystem::path& a, const std::filesystem::path& b);
-// Equal component by component (a trailing separator or a doubled one does not count).
-bool path_components_equal(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// Identity of a file or folder for "was this seen already". On this system
-// that is the device and inode, so two names of one file (a hard link, a
-// folder reached again through a link) are one, while `Photos` and `photos`
-// stay two; a Windows build uses the lower-cased path text.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::string key;  // used where device and inode are not available
-    bool operator==(const FileIdentity&) const = default;
-};
-FileIdentity identity_of(const FileRecord& r);
-
 // Phase 1: the folders that exist, each folder once, in the given order.
 std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders);
 
@@ -92,20 +47,6 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
 // (i, n, root) before and (i + 1, n, root) after root i. Nullopt when cancelled.
 std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,
                                                      const ScanHooks& hooks);
-
-// Adds one walked file unless its identity was seen; of two names of one file
-// the first in path order stays, so the result does not depend on the order
-// the file system lists folders in.
-class FileCollector {
-public:
-    void add(FileRecord r);
-    std::vector<FileRecord> take();
-
-private:
-    // Names of one file are merged in take(): one sort then, instead of a
-    // hash-table insertion per walked file.
-    std::vector<FileRecord> files_;
-};
 
 // Phase 3: lengths shared by at least two files, by length ascending, then
 // by their first path in path order; each path list in path order.
@@ -121,8 +62,8 @@ enum class HashStatus { Hashed, Skipped, Cancelled };
 HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
                      Sha256& sha, const ScanHooks& hooks, std::string& digest_hex);
 
-// Where each path of a group is listed: indices into `paths`, by the lossy
-// text of the whole path in byte order (which differs from path order when a
+// Where each path of a group is listed: indices into `paths`, by the text
+// (path_text) of the whole path in byte order (which differs from path order when a
 // name is a leading part of another: `A/x` keeps, `A-B/y` is listed first).
 std::vector<std::size_t> listing_order(const DuplicateGroup& group);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "base/unicode.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/clock.h"
@@ -14,53 +15,6 @@ namespace brenvo {
 namespace {
 
 constexpr const char* kManifestName = "manifest.jsonl";
-
-// Decodes UTF-8, writing U+FFFD for every byte that does not start a valid
-// sequence; calls `out` with each code point and its valid encoding.
-template <typename F>
-void for_each_code_point(std::string_view s, F&& out) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            len = 1;
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ok = false;
-        if (!ok) {
-            out(char32_t{0xFFFD}, std::string_view("\xEF\xBF\xBD"));
-            i += 1;
-            continue;
-        }
-        out(cp, s.substr(i, len));
-        i += len;
-    }
-}
-
-std::string valid_utf8(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
-    for_each_code_point(s, [&](char32_t, std::string_view enc) { r.append(enc); });
-    return r;
-}
 
 bool ascii_alnum(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -75,8 +29,36 @@ bool is_exists_error(const OsError& e) {
     return e.code == oserr::kAlreadyExists || e.code == oserr::kFileExists;
 }
 
-std::filesystem::path numbered(const std::filesystem::path& batch, const std::string& name, int n) {
-    return n == 0 ? batch / name : batch / (name + "-" + std::to_string(n));
+// The first free destination from number `n` on (0: the plain name, then
+// name-1, name-2, ...); `n` is left at the number taken. The one numbering of
+// the quarantine: unique_quarantine_path and the movers search with it.
+std::filesystem::path free_destination(const std::filesystem::path& batch, const std::string& name, int& n) {
+    for (;; ++n) {
+        auto p = n == 0 ? batch / name : batch / (name + "-" + std::to_string(n));
+        if (!fs::path_exists(p)) return p;
+    }
+}
+
+// Bytes that are no UTF-8 text, and "%" itself, as "%XX"; the rest as it is.
+std::string percent_escaped(std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = decode_utf8(bytes, pos);
+        const std::string_view seq = bytes.substr(start, pos - start);
+        const bool broken = cp == kReplacementChar && seq != "\xEF\xBF\xBD";
+        if (!broken && cp != '%') {
+            out.append(seq);
+            continue;
+        }
+        for (unsigned char c : seq) {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
 }
 
 void write_manifest(const std::filesystem::path& batch, const std::filesystem::path& source,
@@ -122,10 +104,14 @@ std::string rfc3339_local(std::chrono::system_clock::time_point t) {
 std::string quarantine_manifest_line(const QuarantineManifestEntry& entry) {
     nlohmann::ordered_json j;
     j["created_at"] = entry.created_at;
-    j["original_path"] = valid_utf8(entry.original_path.string());
-    j["quarantine_path"] = valid_utf8(entry.quarantine_path.string());
+    j["original_path"] = path_text(entry.original_path);
+    j["quarantine_path"] = path_text(entry.quarantine_path);
     j["kind"] = entry.kind;
     j["bytes"] = entry.bytes;
+    // The text above lost what is not UTF-8, so two such names could read the
+    // same: the exact path then follows, every byte recoverable.
+    if (!is_valid_utf8(entry.original_path.native()))
+        j["original_path_bytes"] = percent_escaped(entry.original_path.native());
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -136,8 +122,10 @@ std::optional<OsError> append_quarantine_manifest(const std::filesystem::path& b
 
 std::string quarantine_kind_folder(std::string_view kind) {
     std::string r;
-    for_each_code_point(kind,
-                        [&](char32_t c, std::string_view) { r.push_back(ascii_alnum(c) ? char(c) : '-'); });
+    for (std::size_t pos = 0; pos < kind.size();) {
+        const char32_t c = decode_utf8(kind, pos);
+        r.push_back(ascii_alnum(c) ? char(c) : '-');
+    }
     return r;
 }
 
@@ -153,15 +141,16 @@ QuarantineDirResult quarantine_dir(const std::filesystem::path& data_root, std::
 }
 
 std::string quarantine_item_name(const std::filesystem::path& source) {
-    const std::string text = valid_utf8(source.string());
+    const std::string text = path_text(source);
     std::string s;
-    for_each_code_point(text, [&](char32_t c, std::string_view) {
-        bool keep = ascii_alnum(c) || c == '-' || c == '.' || c == '_';
-        char ch = keep ? char(c) : '_';
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = decode_utf8(text, pos);
+        const bool keep = ascii_alnum(c) || c == '-' || c == '.' || c == '_';
+        const char ch = keep ? char(c) : '_';
         // Runs of underscores collapse to one as they are written.
-        if (ch == '_' && !s.empty() && s.back() == '_') return;
+        if (ch == '_' && !s.empty() && s.back() == '_') continue;
         s.push_back(ch);
-    });
+    }
     if (s.size() > 83) s.resize(83);
     auto trim = [&](char c) {
         size_t b = s.find_first_not_of(c);
@@ -180,17 +169,14 @@ std::string quarantine_item_name(const std::filesystem::path& source) {
 
 std::filesystem::path unique_quarantine_path(const std::filesystem::path& batch_dir,
                                              const std::filesystem::path& source) {
-    const std::string name = quarantine_item_name(source);
-    for (int n = 0;; ++n) {
-        auto p = numbered(batch_dir, name, n);
-        if (!fs::path_exists(p)) return p;
-    }
+    int n = 0;
+    return free_destination(batch_dir, quarantine_item_name(source), n);
 }
 
-QuarantineMoveResult quarantine_move_file(const std::filesystem::path& source,
-                                          const std::filesystem::path& batch_dir, std::string_view kind) {
+QuarantineMoveResult quarantine_move_entry(const fs::EntryRef& source, const std::filesystem::path& batch_dir,
+                                           std::string_view kind) {
     QuarantineMoveResult r;
-    fs::InfoResult info = fs::file_info(source, /*follow_links=*/true);
+    fs::InfoResult info = fs::entry_info(source, /*follow_links=*/true);
     if (!info.error && info.info.kind == fs::FileKind::Missing) {
         r.status = QuarantineMoveStatus::Skipped;
         return r;
@@ -201,59 +187,52 @@ QuarantineMoveResult quarantine_move_file(const std::filesystem::path& source,
         return r;
     }
     if (info.info.kind != fs::FileKind::Regular) {
-        r.error = "不是文件：" + source.string();
+        r.error = "不是文件：" + std::string(source.path);
         return r;
     }
     if (auto err = fs::create_directories(batch_dir)) {
         r.error = err->text();
         return r;
     }
-    const std::uint64_t bytes = info.info.size;
-    const std::string name = quarantine_item_name(source);
-
+    const std::filesystem::path origin(source.path);
+    const std::string name = quarantine_item_name(origin);
     // A taken name (an earlier run sharing this batch folder, or a race)
     // moves on to the next number; nothing is ever replaced.
-    int n = 0;
-    std::optional<OsError> rename_err;
-    for (;; ++n) {
-        auto dest = numbered(batch_dir, name, n);
-        if (fs::path_exists(dest)) continue;
-        auto err = fs::rename_no_replace(source, dest);
-        if (!err) {
-            write_manifest(batch_dir, source, dest, kind, bytes);
+    for (int n = 0;; ++n) {
+        const auto dest = free_destination(batch_dir, name, n);
+        const fs::MoveResult m = fs::move_file_no_replace(source, dest);
+        if (!m.error) {
+            write_manifest(batch_dir, origin, dest, kind, info.info.size);
             r.status = QuarantineMoveStatus::Moved;
             r.destination = dest;
+            r.bytes = info.info.size;
             return r;
         }
-        if (is_exists_error(*err)) continue;
-        if (err->code == oserr::kFileNotFound && !fs::path_exists(source)) {
+        // The copy stays in the batch folder, without a manifest line.
+        if (m.copied_but_source_kept) {
+            r.error = m.error->text();
+            return r;
+        }
+        if (is_exists_error(*m.error)) continue;
+        if (!m.rename_error) {
             r.status = QuarantineMoveStatus::Skipped;  // vanished under our feet
             return r;
         }
-        rename_err = err;
-        break;
-    }
-
-    // Across volumes, or a file another program holds: copy it into place,
-    // then remove the source. The source goes only once the copy is safe.
-    for (;; ++n) {
-        auto dest = numbered(batch_dir, name, n);
-        if (fs::path_exists(dest)) continue;
-        auto err = fs::copy_file_no_replace(source, dest);
-        if (err && is_exists_error(*err)) continue;
-        if (err) {
-            r.error = "隔离失败：" + rename_err->text() + "；复制兜底失败：" + err->text();
-            return r;
-        }
-        if (auto rm = fs::remove_file(source)) {
-            r.error = rm->text();
-            return r;
-        }
-        write_manifest(batch_dir, source, dest, kind, bytes);
-        r.status = QuarantineMoveStatus::Moved;
-        r.destination = dest;
+        r.error = "隔离失败：" + m.rename_error->text() + "；复制兜底失败：" + m.error->text();
         return r;
     }
+}
+
+QuarantineMoveResult quarantine_move_file(const std::filesystem::path& source,
+                                          const std::filesystem::path& batch_dir, std::string_view kind) {
+    const fs::ParentDir parent(source);
+    if (parent.error()) {
+        QuarantineMoveResult r;
+        r.status = parent.missing() ? QuarantineMoveStatus::Skipped : QuarantineMoveStatus::Failed;
+        if (!parent.missing()) r.error = parent.error()->text();
+        return r;
+    }
+    return quarantine_move_entry(parent.entry(), batch_dir, kind);
 }
 
 QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
@@ -286,11 +265,15 @@ QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
         return WalkAction::Continue;
     });
 
+    const fs::ParentDir parent(source);
+    if (parent.error()) {
+        if (!parent.missing()) r.error = parent.error()->text();
+        return r;
+    }
     const std::string name = quarantine_item_name(source);
     for (int n = 0;; ++n) {
-        auto dest = numbered(batch_dir, name, n);
-        if (fs::path_exists(dest)) continue;
-        auto err = fs::rename_no_replace(source, dest);
+        const auto dest = free_destination(batch_dir, name, n);
+        auto err = fs::rename_no_replace(parent.entry(), dest);
         if (err && is_exists_error(*err)) continue;
         if (err) {
             r.error = "隔离目录失败：" + err->text() + "；为避免误删，已保留原目录";

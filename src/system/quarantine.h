@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs.h"
 #include "platform/os_error.h"
 
 namespace brenvo {
@@ -21,6 +22,9 @@ inline constexpr std::string_view kQuarantineKindJunkClean = "junk-clean";
 inline constexpr std::string_view kQuarantineKindUserFileDelete = "user-file-delete";
 inline constexpr std::string_view kQuarantineKindUninstallResidual = "uninstall-residual";
 
+// The manifest line's keys in order; a line whose original path is not UTF-8
+// text ends with one more, "original_path_bytes": the exact path with every
+// byte that is not UTF-8 (and "%" itself) written "%XX".
 struct QuarantineManifestEntry {
     std::string created_at;  // RFC 3339 local time with offset
     std::filesystem::path original_path;
@@ -66,10 +70,16 @@ struct QuarantineMoveResult {
     QuarantineMoveStatus status = QuarantineMoveStatus::Skipped;
     std::string error;  // set when Failed
     std::filesystem::path destination;
+    std::uint64_t bytes = 0;  // the moved file's size, as its manifest line says
 };
 // Moves one regular file into the batch folder and writes its manifest line.
 QuarantineMoveResult quarantine_move_file(const std::filesystem::path& source,
                                           const std::filesystem::path& batch_dir, std::string_view kind);
+// The same for an entry of a folder held open (a walk's entry): the file is
+// taken from that very folder, whatever its path text leads to by now. The
+// manifest records the entry's path.
+QuarantineMoveResult quarantine_move_entry(const fs::EntryRef& source, const std::filesystem::path& batch_dir,
+                                           std::string_view kind);
 
 struct QuarantinePathResult {
     std::uint64_t moved = 0;  // files counted as moved; 0 when the source was gone

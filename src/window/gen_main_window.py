@@ -188,6 +188,8 @@ def gen_port_header(props, models, callbacks, records):
 namespace brenvo::ui {
 
 // A decoded bitmap, 8-bit RGBA, rows top to bottom without padding.
+// Pixels as R, G, B, A bytes, row after row, with the colour premultiplied by
+// alpha (as program pictures are drawn).
 struct Image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
@@ -683,7 +685,7 @@ QImage to_qimage(const Image& image) {
     if (image.empty()) return QImage();
     const std::size_t need = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
     if (image.rgba.size() < need) return QImage();
-    QImage out(image.width, image.height, QImage::Format_RGBA8888);
+    QImage out(image.width, image.height, QImage::Format_RGBA8888_Premultiplied);
     for (int y = 0; y < image.height; ++y) {
         std::memcpy(out.scanLine(y), image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4,
                     static_cast<std::size_t>(image.width) * 4);

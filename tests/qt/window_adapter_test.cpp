@@ -289,13 +289,14 @@ TEST(WindowAdapter, StringModelsUseModelDataAndImagesBecomeQImages) {
     e.name = "编辑器";
     e.icon.width = 2;
     e.icon.height = 1;
-    e.icon.rgba = {255, 0, 0, 255, 0, 0, 255, 128};
+    // Premultiplied pixels: half-transparent blue is stored as 0, 0, 128, 128.
+    e.icon.rgba = {255, 0, 0, 255, 0, 0, 128, 128};
     mw.set_software_rows({e});
     QAbstractItemModel* sw = adapter.get_software_rows();
     const QImage img = sw->data(sw->index(0, 0), sw->roleNames().key("icon")).value<QImage>();
     ASSERT_EQ(img.size(), QSize(2, 1));
     EXPECT_EQ(img.pixelColor(0, 0), QColor(255, 0, 0, 255));
-    EXPECT_EQ(img.pixelColor(1, 0).alpha(), 128);
+    EXPECT_EQ(img.pixelColor(1, 0), QColor(0, 0, 255, 128));
 
     e.icon.rgba.resize(3);  // short buffer: no image rather than a read past its end
     mw.set_software_rows({e});

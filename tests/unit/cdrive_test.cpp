@@ -14,6 +14,8 @@
 namespace brenvo {
 namespace {
 
+// The local times below are Shanghai's.
+
 using namespace std::chrono;
 using test::TempDir;
 using test::write_file;

@@ -55,12 +55,21 @@ TEST_F(DesktopHandlers, CopyTextCopiesTrimmedValueUnchanged) {
     EXPECT_EQ(status(), "IPv4 已复制");
     EXPECT_EQ(last_log(), "INFO 已复制IPv4");
     EXPECT_EQ(h.window->get_busy_text(), "IPv4 已复制");
+
+    // Ideographic and no-break spaces are white space too.
+    on_copy_text(h.backend, "DNS", "\u3000\u00A01.1.1.1\u3000");
+    ASSERT_EQ(clip.copied.size(), 2u);
+    EXPECT_EQ(clip.copied[1], "1.1.1.1");
 }
 
 TEST_F(DesktopHandlers, CopyTextFailures) {
     on_copy_text(h.backend, "网关", "   ");
     EXPECT_TRUE(clip.copied.empty());
     EXPECT_EQ(status(), "网关 复制失败");
+    EXPECT_EQ(last_log(), "ERROR 网关复制失败：没有可复制的内容");
+    // Blanks of any kind are nothing to copy.
+    on_copy_text(h.backend, "网关", "\u3000\u3000\u2003");
+    EXPECT_TRUE(clip.copied.empty());
     EXPECT_EQ(last_log(), "ERROR 网关复制失败：没有可复制的内容");
 
     clip.failure = "剪贴板不可用";

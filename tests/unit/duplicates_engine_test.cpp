@@ -72,22 +72,9 @@ TEST(DuplicatePathOrder, ComparesComponentsByBytes) {
         {"/r/a", "/r//a", false},
     };
     for (const auto& c : cases) EXPECT_EQ(path_order_less(c.a, c.b), c.less) << c.a << " vs " << c.b;
-    EXPECT_TRUE(path_components_equal("/r//a/", "/r/a"));
-    EXPECT_FALSE(path_components_equal("/r/a", "/r/A"));
 }
 
-TEST(DuplicatePathText, LossyTextAndFileName) {
-    EXPECT_EQ(lossy_text("/r/\xE7\x85\xA7\xE7\x89\x87.jpg"), "/r/\xE7\x85\xA7\xE7\x89\x87.jpg");
-    EXPECT_EQ(lossy_text("/r/a\xFF"
-                         "b"),
-              "/r/a\xEF\xBF\xBD"
-              "b");
-    // A truncated three-byte sequence is one replacement, not two.
-    EXPECT_EQ(lossy_text("/r/\xE7\x85"
-                         "x"),
-              "/r/\xEF\xBF\xBD"
-              "x");
-    EXPECT_EQ(lossy_text("/r/\xED\xA0\x80"), "/r/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+TEST(DuplicatePathText, FileNameIsEmptyWhenNotText) {
     EXPECT_EQ(file_name_text("/r/\xE7\x85\xA7.jpg"), "\xE7\x85\xA7.jpg");
     EXPECT_EQ(file_name_text("/r/bad\xFF.jpg"), "");
 }
@@ -251,13 +238,13 @@ TEST(DuplicateScan, NoExistingRootAndCancellation) {
     // Cancelled before the walk, and while hashing (from the progress of the first file).
     std::atomic<bool> cancel{true};
     EXPECT_EQ(find_duplicates({dir / "d"}, ScanHooks{ScanHooks::flag(cancel), {}}).error,
-              std::optional<std::string>(kCancelledText));
+              std::optional<std::string>(kScanCancelledText));
     cancel = false;
     ScanHooks hooks{ScanHooks::flag(cancel),
                     [&](std::uint64_t done, std::uint64_t total, const std::string& m) {
                         if (m == (dir / "d/a").string()) cancel = true;
                     }};
-    EXPECT_EQ(find_duplicates({dir / "d"}, hooks).error, std::optional<std::string>(kCancelledText));
+    EXPECT_EQ(find_duplicates({dir / "d"}, hooks).error, std::optional<std::string>(kScanCancelledText));
 }
 
 }  // namespace

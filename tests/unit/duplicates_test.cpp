@@ -11,6 +11,7 @@
 #include "backend/pages/clean_pages.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/shell.h"
@@ -72,6 +73,12 @@ protected:
         set_known_folders_for_testing(nullptr);
         set_shell_for_testing(nullptr);
         set_folder_picker_for_testing(nullptr);
+        brenvo::fs::set_fs_faults_for_testing(nullptr);
+    }
+    void scan(std::vector<fs::path> folders) {
+        h.state()->scan_locations = std::move(folders);
+        h.window->fire_scan_duplicates();
+        h.settle();
     }
     void set_entries(std::vector<DuplicateEntry> entries, std::uint64_t page = 0) {
         auto s = h.state();
@@ -154,13 +161,13 @@ TEST_F(DuplicatesTest, TidyingAfterADeletion) {
         // Fewer entries than the first index of the page: back to the last page.
         SelectionKeys copies;
         for (const auto& e : s->duplicate_entries)
-            if (e.group_number > 10) copies.insert(file_selection_key(e));
+            if (e.group_number > 10) copies.insert(file_selection_key(e.path));
         remove_deleted_duplicates(*s, copies);
         EXPECT_EQ(s->duplicate_entries.size(), 18u);
         EXPECT_EQ(s->duplicate_page, 0u);
         remove_deleted_duplicates(*s, {"/d/g2/f1", "/d/g2/f2"});
         SelectionKeys all;
-        for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e));
+        for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e.path));
         remove_deleted_duplicates(*s, all);
         EXPECT_THAT(s->duplicate_entries, IsEmpty());
         EXPECT_EQ(s->duplicate_group_count, 0u);
@@ -239,6 +246,89 @@ TEST_F(DuplicatesTest, DeletingTheLastCopyDissolvesTheGroup) {
     EXPECT_EQ(h.state()->duplicate_group_count, 0u);
     EXPECT_TRUE(fs::exists(home / "D/a"));
     EXPECT_FALSE(fs::exists(home / "D/b"));
+}
+
+TEST_F(DuplicatesTest, ASelectionOnSeveralPagesIsDeletedInFull) {
+    // 35 pairs: 70 entries on three pages.
+    for (int g = 0; g < 35; ++g) {
+        const std::string content(static_cast<std::size_t>(g + 1), 'x');
+        write_file(home / "D" / ("g" + std::to_string(100 + g)) / "a", content);
+        write_file(home / "D" / ("g" + std::to_string(100 + g)) / "b", content);
+    }
+    scan({home / "D"});
+    ASSERT_EQ(h.state()->duplicate_entries.size(), 70u);
+    h.window->fire_toggle_duplicate_file(1, true);  // page 0: the copy of group 1
+    h.window->fire_duplicate_next_page();
+    h.window->fire_toggle_duplicate_file(3, true);  // page 1, entry 35: the copy of group 18
+    h.window->fire_duplicate_next_page();
+    h.window->fire_toggle_duplicate_file(5, true);  // page 2, entry 69: the copy of group 35
+    ASSERT_EQ(h.state()->duplicate_page, 2u);
+    ASSERT_EQ(h.state()->duplicate_selection.size(), 3u);
+    h.window->fire_delete_selected_duplicates();
+    h.settle();
+
+    for (int g : {0, 17, 34}) {
+        const fs::path dir = home / "D" / ("g" + std::to_string(100 + g));
+        EXPECT_TRUE(fs::exists(dir / "a")) << g;
+        EXPECT_FALSE(fs::exists(dir / "b")) << g;
+    }
+    EXPECT_TRUE(fs::exists(home / "D/g101/b"));
+    auto s = h.state();
+    EXPECT_THAT(s->status_text, ::testing::StartsWith("已隔离 3 个对象，失败 0 个；"));
+    EXPECT_EQ(s->duplicate_entries.size(), 64u);  // three groups dissolved
+    EXPECT_EQ(s->duplicate_group_count, 32u);
+    EXPECT_THAT(s->duplicate_selection, IsEmpty());
+    EXPECT_EQ(s->duplicate_page, 1u);  // page 2 is gone: the last page now
+    for (const auto& e : s->duplicate_entries)
+        EXPECT_TRUE(e.group_number != 1 && e.group_number != 18 && e.group_number != 35) << e.group_number;
+}
+
+TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
+    write_file(home / "D/a", "same");
+    write_file(home / "D/b", "same");
+    write_file(home / "D/c", "same");
+    scan({home / "D"});
+    const auto before = h.state()->duplicate_entries;
+    brenvo::fs::FsFaults f;
+    f.unreadable = {(home / "D/b").string()};
+    brenvo::fs::set_fs_faults_for_testing(&f);
+    h.window->fire_toggle_duplicate_file(1, true);
+    h.window->fire_delete_duplicate_file(1);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "删除重复文件失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "删除重复文件失败：隔离失败 1 个，首个错误：" +
+                                          (home / "D/b").string() + "：" +
+                                          os_error_text(oserr::kAccessDenied));
+    EXPECT_EQ(s->duplicate_entries, before);
+    EXPECT_EQ(s->duplicate_selection.size(), 1u);
+    EXPECT_FALSE(s->clean_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_TRUE(fs::exists(home / "D/b"));
+}
+
+TEST_F(DuplicatesTest, AFailedScanReturnsToTheScopeViewWithNoResults) {
+    write_file(home / "D/a", "same");
+    write_file(home / "D/b", "same");
+    set_entries(make_entries(2, 2), 0);
+    h.state()->duplicate_selection = {"/d/g1/f1"};
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    scan({home / "D"});
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "重复文件扫描失败");
+    EXPECT_EQ(s->scan_status_text, "重复文件扫描失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "重复文件扫描失败：" + h.thread_error);
+    EXPECT_THAT(s->duplicate_entries, IsEmpty());
+    EXPECT_FALSE(s->duplicates_scanned);
+    EXPECT_TRUE(s->duplicate_scope_shown);
+    EXPECT_EQ(s->duplicate_group_count, 0u);
+    EXPECT_EQ(s->duplicate_copy_count, 0u);
+    EXPECT_EQ(s->duplicate_page, 0u);
+    EXPECT_FLOAT_EQ(s->scan_progress, 0.0f);
+    EXPECT_FALSE(s->scan_running);
+    EXPECT_EQ(s->running_tasks, 0u);
 }
 
 TEST_F(DuplicatesTest, NoExistingFolderKeepsTheScopeView) {

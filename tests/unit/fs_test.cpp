@@ -21,9 +21,29 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
     return r;
 }
 
+// Runs `op` on the entry `p` names, through its folder held open.
+template <class Op>
+auto on_entry(const std::filesystem::path& p, Op op) {
+    fs::ParentDir dir(p);
+    EXPECT_FALSE(dir.error()) << p;
+    return op(dir.entry());
+}
+std::optional<OsError> rename_at(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return on_entry(from, [&](const fs::EntryRef& e) { return fs::rename_no_replace(e, to); });
+}
+std::optional<OsError> copy_at(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return on_entry(from, [&](const fs::EntryRef& e) { return fs::copy_file_no_replace(e, to); });
+}
+fs::MoveResult move_at(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return on_entry(from, [&](const fs::EntryRef& e) { return fs::move_file_no_replace(e, to); });
+}
+
 class FsTest : public ::testing::Test {
 protected:
-    void TearDown() override { fs::set_fs_faults_for_testing(nullptr); }
+    void TearDown() override {
+        fs::set_fs_faults_for_testing(nullptr);
+        fs::set_fs_step_hook_for_testing(nullptr);
+    }
     void install(const fs::FsFaults& f) { fs::set_fs_faults_for_testing(&f); }
     TempDir tmp;
 };
@@ -31,13 +51,13 @@ protected:
 TEST_F(FsTest, RenameNeverReplacesAnExistingFile) {
     write_file(tmp / "a", "new");
     write_file(tmp / "b", "old");
-    auto err = fs::rename_no_replace(tmp / "a", tmp / "b");
+    auto err = rename_at(tmp / "a", tmp / "b");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, oserr::kAlreadyExists);
     EXPECT_EQ(read_file(tmp / "a"), "new");
     EXPECT_EQ(read_file(tmp / "b"), "old");
 
-    EXPECT_FALSE(fs::rename_no_replace(tmp / "a", tmp / "c"));
+    EXPECT_FALSE(rename_at(tmp / "a", tmp / "c"));
     EXPECT_FALSE(fs::path_exists(tmp / "a"));
     EXPECT_EQ(read_file(tmp / "c"), "new");
 }
@@ -46,9 +66,10 @@ TEST_F(FsTest, MoveAcrossVolumesCopiesThenRemovesTheSource) {
     write_file(tmp / "src" / "f", std::string(200000, 'x'));
     std::filesystem::create_directories(tmp / "dst");
     install({.exdev_renames = 1});
-    fs::MoveResult r = fs::move_file_no_replace(tmp / "src" / "f", tmp / "dst" / "f");
+    fs::MoveResult r = move_at(tmp / "src" / "f", tmp / "dst" / "f");
     EXPECT_FALSE(r.error);
-    EXPECT_TRUE(r.copied);
+    ASSERT_TRUE(r.rename_error);  // the copy path was taken
+    EXPECT_EQ(r.rename_error->code, oserr::kNotSameDevice);
     EXPECT_FALSE(fs::path_exists(tmp / "src" / "f"));
     EXPECT_EQ(read_file(tmp / "dst" / "f"), std::string(200000, 'x'));
     EXPECT_EQ(names_in(tmp / "dst"), std::vector<std::string>{"f"});  // no temporary left
@@ -58,7 +79,7 @@ TEST_F(FsTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
     write_file(tmp / "src" / "f", std::string(100000, 'y'));
     std::filesystem::create_directories(tmp / "dst");
     install({.exdev_renames = 1, .copy_fails_after_bytes = 70000});
-    fs::MoveResult r = fs::move_file_no_replace(tmp / "src" / "f", tmp / "dst" / "f");
+    fs::MoveResult r = move_at(tmp / "src" / "f", tmp / "dst" / "f");
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->code, oserr::kDiskFull);
     EXPECT_TRUE(names_in(tmp / "dst").empty());
@@ -68,23 +89,75 @@ TEST_F(FsTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
 TEST_F(FsTest, CopyRefusesATakenName) {
     write_file(tmp / "a", "new");
     write_file(tmp / "b", "old");
-    auto err = fs::copy_file_no_replace(tmp / "a", tmp / "b");
+    auto err = copy_at(tmp / "a", tmp / "b");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, oserr::kAlreadyExists);
     EXPECT_EQ(read_file(tmp / "b"), "old");
     EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(FsTest, LockedFileCanBeReadButNotMovedOrRemoved) {
+TEST_F(FsTest, LockedFileIsCopiedButItsSourceStays) {
     write_file(tmp / "f", "data");
     install({.locked = {(tmp / "f").string()}});
-    auto err = fs::rename_no_replace(tmp / "f", tmp / "g");
+    auto err = rename_at(tmp / "f", tmp / "g");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, oserr::kSharingViolation);
-    ASSERT_TRUE(fs::remove_file(tmp / "f"));
-    EXPECT_FALSE(fs::copy_file_no_replace(tmp / "f", tmp / "g"));
+    ASSERT_TRUE(on_entry(tmp / "f", [](const fs::EntryRef& e) { return fs::remove_file(e); }));
+    // A file another program holds is copied, and its removal then fails.
+    fs::MoveResult r = move_at(tmp / "f", tmp / "g");
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->code, oserr::kSharingViolation);
+    EXPECT_EQ(r.rename_error->code, oserr::kSharingViolation);
+    EXPECT_TRUE(r.copied_but_source_kept);
     EXPECT_EQ(read_file(tmp / "g"), "data");
     EXPECT_TRUE(fs::path_exists(tmp / "f"));
+}
+
+TEST_F(FsTest, AMoveNamesNoCopyFallbackForATakenNameOrAVanishedSource) {
+    write_file(tmp / "a", "new");
+    write_file(tmp / "b", "old");
+    fs::MoveResult taken = move_at(tmp / "a", tmp / "b");
+    EXPECT_EQ(taken.error->code, oserr::kAlreadyExists);
+    EXPECT_FALSE(taken.rename_error);
+    fs::ParentDir dir(tmp / "a");
+    std::filesystem::remove(tmp / "a");
+    fs::MoveResult gone = fs::move_file_no_replace(dir.entry(), tmp / "c");
+    EXPECT_EQ(gone.error->code, oserr::kFileNotFound);
+    EXPECT_FALSE(gone.rename_error);
+    EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"b"});
+}
+
+// The folder is held open while another program renames it away and puts a
+// link to a second folder in its place: every entry operation still acts in
+// the folder that was opened, never in the one the link leads to.
+TEST_F(FsTest, EntryOperationsActInTheHeldFolderWhenItsPathBecomesALink) {
+    for (const char* n : {"moved", "copied", "removed", "empty"}) {
+        if (std::string(n) == "empty")
+            std::filesystem::create_directories(tmp / "dir" / n);
+        else
+            write_file(tmp / "dir" / n, std::string("mine ") + n);
+        if (std::string(n) == "empty")
+            std::filesystem::create_directories(tmp / "victim" / n);
+        else
+            write_file(tmp / "victim" / n, std::string("theirs ") + n);
+    }
+    std::filesystem::create_directories(tmp / "out");
+    fs::ParentDir moved(tmp / "dir" / "moved"), copied(tmp / "dir" / "copied"),
+        removed(tmp / "dir" / "removed"), empty(tmp / "dir" / "empty");
+    std::filesystem::rename(tmp / "dir", tmp / "dir.old");
+    std::filesystem::create_directory_symlink(tmp / "victim", tmp / "dir");
+
+    EXPECT_FALSE(fs::rename_no_replace(moved.entry(), tmp / "out" / "moved"));
+    EXPECT_FALSE(fs::copy_file_no_replace(copied.entry(), tmp / "out" / "copied"));
+    EXPECT_FALSE(fs::remove_file(removed.entry()));
+    EXPECT_FALSE(fs::remove_empty_dir(empty.entry()));
+    EXPECT_EQ(fs::entry_info(copied.entry(), false).info.size, 11u);
+
+    EXPECT_EQ(read_file(tmp / "out" / "moved"), "mine moved");
+    EXPECT_EQ(read_file(tmp / "out" / "copied"), "mine copied");
+    EXPECT_EQ(names_in(tmp / "dir.old"), std::vector<std::string>{"copied"});
+    EXPECT_EQ(names_in(tmp / "victim"), (std::vector<std::string>{"copied", "empty", "moved", "removed"}));
+    EXPECT_EQ(read_file(tmp / "victim" / "moved"), "theirs moved");
 }
 
 TEST_F(FsTest, UnreadableAndUncreatablePathsAreRefused) {
@@ -95,7 +168,7 @@ TEST_F(FsTest, UnreadableAndUncreatablePathsAreRefused) {
     auto info = fs::file_info(tmp / "f", true);
     ASSERT_TRUE(info.error);
     EXPECT_EQ(info.error->code, oserr::kAccessDenied);
-    auto cerr = fs::copy_file_no_replace(tmp / "f", tmp / "g");
+    auto cerr = copy_at(tmp / "f", tmp / "g");
     ASSERT_TRUE(cerr);
     EXPECT_EQ(cerr->code, oserr::kAccessDenied);
     EXPECT_FALSE(fs::path_exists(tmp / "g"));
@@ -138,11 +211,12 @@ TEST_F(FsTest, AppendCreatesThenAppends) {
 
 TEST_F(FsTest, RemoveEmptyDirRefusesAFolderWithContent) {
     write_file(tmp / "d" / "f", "x");
-    auto err = fs::remove_empty_dir(tmp / "d");
+    auto remove_dir = [](const fs::EntryRef& e) { return fs::remove_empty_dir(e); };
+    auto err = on_entry(tmp / "d", remove_dir);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, oserr::kDirNotEmpty);
-    ASSERT_FALSE(fs::remove_file(tmp / "d" / "f"));
-    EXPECT_FALSE(fs::remove_empty_dir(tmp / "d"));
+    ASSERT_FALSE(on_entry(tmp / "d" / "f", [](const fs::EntryRef& e) { return fs::remove_file(e); }));
+    EXPECT_FALSE(on_entry(tmp / "d", remove_dir));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 namespace brenvo {
 namespace {
 
+// The local times below are Shanghai's.
+
 using namespace std::chrono;
 using test::read_file;
 using test::TempDir;
@@ -45,6 +47,7 @@ protected:
         set_windows_environment_for_testing(nullptr);
         set_clock_for_testing(nullptr);
         fs::set_fs_faults_for_testing(nullptr);
+        fs::set_fs_step_hook_for_testing(nullptr);
         set_walk_protected_dir({});
     }
     std::vector<std::string> categories(const JunkLocations& l) {
@@ -199,6 +202,49 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_EQ(reports[reports.size() - 2], (Report{6, 6, "正在清理 Single"}));
 }
 
+// After the walk listed a sub-folder, another program renames it away and puts
+// a link to a folder outside the location in its place. The clean goes on in
+// the folder it listed and never takes a file through the link, whether the
+// files are renamed or copied into the quarantine.
+TEST_F(JunkEngineTest, CleanNeverReachesThroughASubFolderSwappedForALink) {
+    for (int copy_path = 0; copy_path < 2; ++copy_path) {
+        TempDir root;
+        const auto a = root / "a", victim = root / "victim";
+        for (const char* n : {"f1", "f2", "f3"}) {
+            write_file(a / "sub" / n, std::string("junk ") + n);
+            write_file(victim / n, std::string("keep ") + n);
+        }
+        fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+            if (at != fs::FsStep::BeforeMove || std::filesystem::exists(a / "sub.old")) return;
+            if (std::filesystem::path(path).parent_path() != a / "sub") return;
+            std::filesystem::rename(a / "sub", a / "sub.old");
+            std::filesystem::create_directory_symlink(victim, a / "sub");
+        });
+        fs::FsFaults f;
+        if (copy_path) f.exdev_renames = 100;
+        fs::set_fs_faults_for_testing(&f);
+
+        JunkCleanOutcome r = clean_junk_items({{"A", a, 1, 3}}, {}, root / "data");
+        fs::set_fs_step_hook_for_testing(nullptr);
+        fs::set_fs_faults_for_testing(nullptr);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.moved, 3u) << copy_path;
+        EXPECT_EQ(r.failed, 0u) << copy_path;
+        ASSERT_TRUE(std::filesystem::exists(a / "sub.old")) << "the swap never happened";
+        for (const char* n : {"f1", "f2", "f3"}) {
+            EXPECT_EQ(read_file(victim / n), std::string("keep ") + n) << copy_path;
+            EXPECT_FALSE(std::filesystem::exists(a / "sub.old" / n)) << copy_path;
+        }
+        const auto batch = root / "data" / "quarantine" / "junk-clean" / "20240501090000000";
+        EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "f2")), "junk f2") << copy_path;
+        // The manifest names the place the walk found each file.
+        const std::string manifest = read_file(batch / "manifest.jsonl");
+        EXPECT_NE(manifest.find("\"original_path\":\"" + (a / "sub" / "f3").string() + "\""),
+                  std::string::npos);
+        EXPECT_EQ(manifest.find(victim.string()), std::string::npos);
+    }
+}
+
 TEST_F(JunkEngineTest, CleanReportsAtMostAboutTwoHundredTimes) {
     for (int i = 0; i < 1000; ++i) write_file(tmp / "a" / std::to_string(i), "x");
     JunkCleanOutcome r = clean_junk_items({{"A", tmp / "a", 1000, 1000}}, recorder(), data_root);
@@ -223,6 +269,8 @@ TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
 
 // ---- Handlers on virtual time ------------------------------------------
 
+#include "backend/cdrive.h"
+#include "backend/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/known_folders.h"
@@ -286,6 +334,30 @@ TEST_F(JunkHandlerTest, ScanFillsTheListLargestFirstAndIgnoresASecondPress) {
     EXPECT_EQ(s->status_text, "垃圾扫描完成，发现 2 个位置，共 " + format_size(4500));
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_EQ(s->log.front().message, s->status_text);
+}
+
+TEST_F(JunkHandlerTest, OnlyTheJunkScanResetsTheCleanLine) {
+    std::filesystem::create_directories(tmp / "dupes");
+    const std::pair<const char*, void (*)(const Backend&)> scans[] = {
+        {"junk", on_scan_junk},
+        {"drive C", on_scan_cdrive},
+        {"large files", on_scan_large_files},
+        {"duplicates", on_scan_duplicates},
+    };
+    for (const auto& [name, scan] : scans) {
+        {
+            auto s = h.state();
+            s->clean_status_text = "之前的清理";
+            s->clean_task_progress = 1;
+            s->scan_locations = {tmp / "dupes"};
+        }
+        scan(h.backend);
+        EXPECT_TRUE(h.state()->scan_running) << name;
+        const bool junk = std::string(name) == "junk";
+        EXPECT_EQ(h.state()->clean_status_text, junk ? "" : "之前的清理") << name;
+        EXPECT_FLOAT_EQ(h.state()->clean_task_progress, junk ? 0.0f : 1.0f) << name;
+        h.settle();
+    }
 }
 
 TEST_F(JunkHandlerTest, NothingFound) {
@@ -374,10 +446,27 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     ASSERT_EQ(s->junk_items.size(), 1u);  // the cleaned row goes, failures included
     EXPECT_EQ(s->junk_items[0].category, "DirectX 着色器缓存");
     EXPECT_TRUE(s->junk_selection.empty());
-    EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 2, 4000}));
+    EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 1, 3000}));  // the locked file freed nothing
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "sub" / "x.tmp"));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "setup.log"));
     EXPECT_TRUE(std::filesystem::exists(local / "D3DSCache" / "shader"));
+}
+
+TEST_F(JunkHandlerTest, ARowWhosePathIsNotTextShowsItsTickAndIsCleanedAlone) {
+    const std::filesystem::path bad = tmp / "bad\xff";
+    write_file(bad / "x", "1");
+    write_file(tmp / "good" / "y", "2");
+    h.state()->junk_items = {{"A", bad, 1, 1}, {"B", tmp / "good", 1, 1}};
+    on_toggle_junk_item(h.backend, 0, true);
+    ASSERT_EQ(h.window->get_junk_rows().size(), 2u);
+    EXPECT_TRUE(h.window->get_junk_rows()[0].selected);
+    EXPECT_FALSE(h.window->get_junk_rows()[1].selected);
+    on_clean_junk(h.backend);
+    h.settle();
+    EXPECT_FALSE(std::filesystem::exists(bad / "x"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "good" / "y"));
+    ASSERT_EQ(h.state()->junk_items.size(), 1u);
+    EXPECT_EQ(h.state()->junk_items[0].category, "B");
 }
 
 TEST_F(JunkHandlerTest, CleanWithoutTicksCleansEveryRowAndWithoutRowsSaysSo) {

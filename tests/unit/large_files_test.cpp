@@ -10,7 +10,9 @@
 #include "backend/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/os_error.h"
 #include "platform/shell.h"
 #include "support.h"
 #include "window/main_window.h"
@@ -56,6 +58,12 @@ protected:
     void TearDown() override {
         set_known_folders_for_testing(nullptr);
         set_shell_for_testing(nullptr);
+        brenvo::fs::set_fs_faults_for_testing(nullptr);
+    }
+    void unreadable(std::initializer_list<fs::path> paths) {
+        brenvo::fs::FsFaults f;
+        for (const auto& p : paths) f.unreadable.insert(p.string());
+        brenvo::fs::set_fs_faults_for_testing(&f);
     }
     std::vector<std::string> listed() {
         std::vector<std::string> out;
@@ -270,6 +278,100 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     EXPECT_THAT(listed(), ElementsAre("Downloads/b.bin"));
     EXPECT_FALSE(fs::exists(home / "Downloads/a.bin"));
     EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+}
+
+TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
+    make_sized(home / "Desktop/a.iso", kLargeFileThreshold + 2);
+    make_sized(home / "Desktop/b.iso", kLargeFileThreshold + 1);
+    make_sized(home / "Desktop/c.iso", kLargeFileThreshold);
+    scan();
+    const std::string denied = os_error_text(oserr::kAccessDenied);
+
+    // Nothing could be moved: the deletion fails and every row stays.
+    unreadable({home / "Desktop/a.iso", home / "Desktop/b.iso"});
+    h.window->fire_select_all_large_files(true);
+    h.window->fire_toggle_large_file(2, false);  // c.iso
+    h.window->fire_delete_selected_large_files();
+    h.settle();
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, "批量删除大文件失败");
+        EXPECT_EQ(s->log.front().level, "ERROR");
+        EXPECT_EQ(s->log.front().message, "批量删除大文件失败：隔离失败 2 个，首个错误：" +
+                                              (home / "Desktop/a.iso").string() + "：" + denied);
+        EXPECT_EQ(s->large_files.size(), 3u);
+        EXPECT_EQ(s->large_file_selection.size(), 2u);
+        EXPECT_FALSE(s->clean_running);
+        EXPECT_EQ(s->running_tasks, 0u);
+    }
+
+    // One of two moved: a summary that names the first failure; both rows go.
+    unreadable({home / "Desktop/b.iso"});
+    h.window->fire_delete_selected_large_files();
+    h.settle();
+    EXPECT_THAT(listed(), ElementsAre("Desktop/c.iso"));
+    const fs::path batch = [&] {
+        fs::path newest;
+        for (const auto& e : fs::directory_iterator(quarantine_root())) newest = std::max(newest, e.path());
+        return newest;
+    }();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 1 个；可在安全目录恢复：" + batch.string() + "（首个：" +
+                                  (home / "Desktop/b.iso").string() + "：" + denied + "）");
+    EXPECT_EQ(s->log.front().level, "INFO");
+    EXPECT_FALSE(fs::exists(home / "Desktop/a.iso"));
+    EXPECT_TRUE(fs::exists(home / "Desktop/b.iso"));
+
+    // The single form has its own failure texts.
+    unreadable({home / "Desktop/c.iso"});
+    h.window->fire_delete_large_file(0);
+    h.settle();
+    EXPECT_EQ(h.state()->status_text, "删除大文件失败");
+    EXPECT_EQ(h.state()->log.front().message, "删除大文件失败：隔离失败 1 个，首个错误：" +
+                                                  (home / "Desktop/c.iso").string() + "：" + denied);
+    EXPECT_THAT(listed(), ElementsAre("Desktop/c.iso"));
+}
+
+TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
+    for (int i = 0; i < 20; ++i)
+        make_sized(home / "Desktop" / ("f" + std::to_string(i)), kLargeFileThreshold);
+    make_sized(home / "Downloads/late.iso", kLargeFileThreshold);
+    std::vector<std::string> reports;
+    int asked = 0;
+    ScanHooks hooks;
+    // Cancelled while the walk is inside the first root, after a few entries.
+    hooks.is_cancelled = [&] { return ++asked >= 5; };
+    hooks.progress = [&](std::uint64_t d, std::uint64_t t, const std::string& m) {
+        reports.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + m);
+    };
+    const LargeFileScanOutcome out = find_large_files({home / "Desktop", home / "Downloads"}, hooks);
+    EXPECT_EQ(out.error, std::optional<std::string>("扫描已取消"));
+    EXPECT_THAT(out.items, IsEmpty());
+    // Once before the root, then before each entry until the fifth answer
+    // stopped the walk, and once after it: no further entry was read.
+    EXPECT_EQ(asked, 6);
+    EXPECT_THAT(reports, ElementsAre("0/2 正在准备扫描大文件...", "0/2 " + (home / "Desktop").string()));
+
+    // Stopped from the window: "大文件扫描已取消" at once, the worker's late result dropped.
+    {
+        auto s = h.state();
+        s->large_files = {LargeFileItem{"old", home / "old", kLargeFileThreshold}};
+    }
+    h.window->fire_scan_large_files();
+    h.window->fire_stop_scan();
+    {
+        auto s = h.state();
+        EXPECT_FALSE(s->scan_running);
+        EXPECT_EQ(s->status_text, "大文件扫描已取消");
+        EXPECT_EQ(s->log.front().message, "用户取消了大文件扫描");
+    }
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "大文件扫描已取消");
+    EXPECT_EQ(s->large_files.size(), 1u);
+    EXPECT_EQ(s->large_files[0].name, "old");
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->log.front().message, "用户取消了大文件扫描");
 }
 
 TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile) {

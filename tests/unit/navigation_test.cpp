@@ -93,7 +93,7 @@ TEST_F(BackendTest, OpenNetworkToolTable) {
         int tool;
         int view;
         const char* text;
-    } cases[] = {{0, 1, "已进入网络信息"},
+    } cases[] = {{0, 1, "正在读取网络信息..."},  // the information view starts its read
                  {1, 2, "已进入网络诊断"},
                  {2, 3, "已进入dns优选"},
                  {3, 4, "已进入网速测试"}};

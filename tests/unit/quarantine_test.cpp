@@ -1,9 +1,13 @@
 #include "system/quarantine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <future>
+#include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -11,6 +15,8 @@
 
 namespace brenvo {
 namespace {
+
+// The local times below are Shanghai's.
 
 using namespace std::chrono;
 using test::read_file;
@@ -37,6 +43,7 @@ protected:
     void TearDown() override {
         set_clock_for_testing(nullptr);
         fs::set_fs_faults_for_testing(nullptr);
+        fs::set_fs_step_hook_for_testing(nullptr);
     }
     void install(const fs::FsFaults& f) { fs::set_fs_faults_for_testing(&f); }
     std::string manifest() const { return read_file(batch / "manifest.jsonl"); }
@@ -76,7 +83,7 @@ TEST(QuarantineNames, ItemNames) {
     EXPECT_EQ(name.substr(0, name.size() - 13), "C_" + std::string(79, 'x') + "_");
     EXPECT_LE(quarantine_item_name("C:\\" + std::string(500, 'y')).size(), 96u);
 
-    // Bytes that are not UTF-8 count as one replacement character each.
+    // Bytes that are not UTF-8 count as a replacement character.
     EXPECT_EQ(quarantine_item_name(std::string("a\xff") + "b").substr(0, 4), "a_b-");
 }
 
@@ -119,6 +126,91 @@ TEST_F(QuarantineTest, ManifestLineByteForByte) {
                               escape(r.destination.string()) + "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
     EXPECT_FALSE(std::filesystem::exists(src));
     EXPECT_EQ(read_file(r.destination), "hello");
+}
+
+// Decodes the "%XX" escapes of original_path_bytes.
+std::string unescaped(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+TEST_F(QuarantineTest, NamesThatAreNotUtf8KeepTheirExactPathInTheManifest) {
+    const std::string dir = (tmp / "src").string() + "/";
+    const std::string names[] = {"bad\xff.tmp", "bad\xfe.tmp", "50%\xe4\xb8.tmp", "good 新.tmp"};
+    for (const auto& n : names) write_file(dir + n, "x");
+    for (const auto& n : names)
+        ASSERT_EQ(quarantine_move_file(dir + n, batch, kQuarantineKindJunkClean).status,
+                  QuarantineMoveStatus::Moved);
+
+    std::vector<nlohmann::ordered_json> lines;
+    std::string m = manifest();
+    for (std::size_t at = 0, nl; (nl = m.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(nlohmann::ordered_json::parse(m.substr(at, nl - at)));
+    ASSERT_EQ(lines.size(), 4u);
+    // The text forms of the first two read the same; the last key tells them apart.
+    EXPECT_EQ(lines[0]["original_path"], lines[1]["original_path"]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<std::string> keys;
+        for (auto it = lines[i].begin(); it != lines[i].end(); ++it) keys.push_back(it.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"created_at", "original_path", "quarantine_path", "kind",
+                                                  "bytes", "original_path_bytes"}));
+        EXPECT_EQ(unescaped(lines[i]["original_path_bytes"]), dir + names[i]);
+    }
+    EXPECT_EQ(lines[2]["original_path_bytes"], dir + "50%25%E4%B8.tmp");
+    // A name that is text as it stands gets no extra key.
+    EXPECT_EQ(lines[3].size(), 5u);
+    EXPECT_EQ(lines[3]["original_path"], dir + names[3]);
+}
+
+TEST_F(QuarantineTest, AFailedManifestAppendDoesNotFailTheMove) {
+    auto src = tmp / "src" / "f.txt";
+    write_file(src, "data");
+    install({.locked = {(batch / "manifest.jsonl").string()}});
+    ASSERT_TRUE(append_quarantine_manifest(batch, {}));  // the append itself fails
+    auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+    EXPECT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
+    EXPECT_EQ(r.bytes, 4u);
+    EXPECT_FALSE(std::filesystem::exists(src));
+    EXPECT_EQ(read_file(r.destination), "data");
+    EXPECT_EQ(names_in(batch), std::vector<std::string>{r.destination.filename().string()});
+}
+
+// Between the check and the copy's open another program puts a FIFO in the
+// file's place. The copy must refuse it at once: an open that waited for a
+// writer would hold the clean forever. The watchdog only turns such a hang
+// into a failure (and frees the stuck open so the test can end).
+TEST_F(QuarantineTest, AFifoSwappedInBeforeTheCopyIsRefusedWithoutBlocking) {
+    auto src = tmp / "src" / "f.bin";
+    write_file(src, "data");
+    install({.exdev_renames = 1});
+    fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+        if (at != fs::FsStep::BeforeCopyOpen || path != src.string()) return;
+        std::filesystem::remove(src);
+        ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);
+    });
+    auto move = std::async(std::launch::async,
+                           [&] { return quarantine_move_file(src, batch, kQuarantineKindJunkClean); });
+    if (move.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int fd = ::open(src.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        FAIL() << "the copy blocked on the FIFO";
+    }
+    QuarantineMoveResult r = move.get();
+    EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
+    EXPECT_EQ(r.error, "隔离失败：" + os_error_text(oserr::kNotSameDevice) + "；复制兜底失败：" +
+                           os_error_text(oserr::kAccessDenied));
+    struct stat st {};
+    ASSERT_EQ(::lstat(src.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(names_in(batch).empty());  // no copy, no temporary, no manifest line
 }
 
 TEST_F(QuarantineTest, TakenNameGetsTheNextNumberAndTheEarlierFileStays) {

@@ -7,6 +7,7 @@
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/win_env.h"
 #include "support.h"
@@ -14,6 +15,8 @@
 
 namespace brenvo {
 namespace {
+
+// The local times below are Shanghai's.
 
 using namespace std::chrono;
 using test::TempDir;
@@ -38,6 +41,7 @@ protected:
         set_clock_for_testing(nullptr);
         set_worker_clock_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
+        fs::set_fs_faults_for_testing(nullptr);
     }
 
     WindowsEnvironment env;
@@ -92,6 +96,52 @@ TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "a.tmp"));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "b"));
     EXPECT_TRUE(std::filesystem::is_directory(local / "Temp"));
+}
+
+TEST_F(QuickCleanTest, ReleasedIsWhatActuallyMoved) {
+    fs::FsFaults f;
+    f.locked = {(local / "Temp" / "b" / "c.tmp").string()};
+    fs::set_fs_faults_for_testing(&f);
+    start_quick_clean(h.backend);
+    h.settle();
+    auto s = h.state();
+    const std::string size = format_size(2048 + 10);  // c.tmp (1 KB) stayed where it was
+    auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
+    EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
+    EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
+                                          "：已隔离 2 个对象，失败 1 个；可在安全目录恢复：" +
+                                          batch.string());
+    EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 2, 2058}));
+    EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "b" / "c.tmp"));
+}
+
+TEST_F(QuickCleanTest, NoQuarantineFailsTheCleanAndKeepsTheList) {
+    const std::vector<JunkItem> before = {{"旧", tmp / "old", 5, 1}};
+    {
+        auto s = h.state();
+        s->junk_items = before;
+        s->junk_selection = {(tmp / "old").string()};
+        s->last_quick_clean = CleanTotals{1, 1, 1};
+    }
+    fs::FsFaults f;
+    f.uncreatable = {data_root_dir().string()};
+    fs::set_fs_faults_for_testing(&f);
+    start_quick_clean(h.backend);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "一键清理失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "一键清理失败：" + os_error_text(oserr::kAccessDenied));
+    EXPECT_EQ(s->junk_items, before);
+    EXPECT_EQ(s->junk_selection.size(), 1u);
+    EXPECT_EQ(s->last_quick_clean, (CleanTotals{1, 1, 1}));
+    EXPECT_FALSE(s->junk_scanned);
+    EXPECT_FALSE(s->quick_clean_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.window->get_quick_clean_running());
+    EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "a.tmp"));
+    EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{kQuickCleanMinimum});
 }
 
 TEST_F(QuickCleanTest, SupersedesARunningAnalysisWithoutStoppingIt) {

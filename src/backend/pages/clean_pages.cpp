@@ -37,7 +37,7 @@ std::vector<ui::rows::CleanResultItem> clean_rows(const std::vector<JunkItem>& i
         row.count_text = decimal(it.file_count) + " 个文件";
         row.size_text = format_size(it.size);
         row.tone = static_cast<int>(i % 3);
-        row.selected = sel.count(junk_selection_key(it)) > 0;
+        row.selected = sel.count(file_selection_key(it.path)) > 0;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -45,14 +45,8 @@ std::vector<ui::rows::CleanResultItem> clean_rows(const std::vector<JunkItem>& i
 
 }  // namespace
 
-std::string junk_selection_key(const JunkItem& item) {
-    return path_text(item.path);
-}
-std::string large_file_selection_key(const LargeFileItem& item) {
-    return path_text(item.path);
-}
-std::string file_selection_key(const DuplicateEntry& entry) {
-    return path_text(entry.path);
+std::string file_selection_key(const std::filesystem::path& path) {
+    return path_text(path);
 }
 std::string registry_selection_key(const RegistryCleanupEntry& entry) {
     return entry.registry_root + "|" + entry.registry_subkey;
@@ -153,7 +147,7 @@ void push_large_file_list(ui::MainWindow& w, const AppState& s) {
         row.name = f.name;
         row.path = path_text(f.path);
         row.size_text = format_size(f.size);
-        row.selected = s.large_file_selection.count(large_file_selection_key(f)) > 0;
+        row.selected = s.large_file_selection.count(file_selection_key(f.path)) > 0;
         rows.push_back(std::move(row));
     }
     w.set_large_file_rows(std::move(rows));
@@ -187,7 +181,7 @@ void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
             row.size_text = format_size(e.size);
             row.tone = e.keep ? 1 : 3;
             row.keep = e.keep;
-            row.selected = s.duplicate_selection.count(file_selection_key(e)) > 0;
+            row.selected = s.duplicate_selection.count(file_selection_key(e.path)) > 0;
             rows.push_back(std::move(row));
         }
     }

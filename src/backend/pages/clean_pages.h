@@ -2,6 +2,7 @@
 // Helpers the cleaning handlers share with the result setters: selection keys,
 // the icon of a junk row, list totals and the duplicate pages.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,10 +13,10 @@ namespace brenvo {
 
 inline constexpr std::uint64_t kDuplicatePageSize = 32;
 
-// The path as text (lossy: invalid sequences become U+FFFD).
-std::string junk_selection_key(const JunkItem& item);
-std::string large_file_selection_key(const LargeFileItem& item);
-std::string file_selection_key(const DuplicateEntry& entry);
+// The selection key of a row that stands for a file or folder (junk, drive-C,
+// large-file and duplicate rows): its path as text (lossy: invalid sequences
+// become U+FFFD). The handlers and the setters key rows by this alone.
+std::string file_selection_key(const std::filesystem::path& path);
 // root, "|", subkey
 std::string registry_selection_key(const RegistryCleanupEntry& entry);
 

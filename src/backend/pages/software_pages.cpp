@@ -6,6 +6,7 @@
 #include <map>
 
 #include "backend/pages/page_setters.h"
+#include "backend/program_icons.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/text_util.h"
@@ -14,12 +15,6 @@ namespace brenvo {
 
 namespace {
 
-class NoProgramIcons : public ProgramIconSource {
-public:
-    ui::Image icon_image(const SoftwareItem&) override { return {}; }
-};
-
-NoProgramIcons g_no_icons;
 ProgramIconSource* g_icon_source = nullptr;
 
 // UI thread only, like every page setter.
@@ -43,7 +38,7 @@ std::uint64_t shown_rows(const AppState& s) {
 }  // namespace
 
 ProgramIconSource& program_icon_source() {
-    return g_icon_source ? *g_icon_source : g_no_icons;
+    return g_icon_source ? *g_icon_source : installed_program_icons();
 }
 void set_program_icon_source_for_testing(ProgramIconSource* source) {
     g_icon_source = source;

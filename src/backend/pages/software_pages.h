@@ -13,16 +13,16 @@ namespace brenvo {
 
 inline constexpr std::uint64_t kSoftwarePageRows = 40;
 
-// Draws a program's icon (64 x 64) or gives the empty image. The program-icon
-// lookup of the platform sits behind it; this machine has none, so the
-// stand-in draws nothing and every row shows its fallback glyph.
+// Draws a program's icon (64 x 64) or gives the empty image. By default the
+// program-icon lookup (backend/program_icons.h); rows without an image show
+// their fallback glyph.
 class ProgramIconSource {
 public:
     virtual ~ProgramIconSource() = default;
     virtual ui::Image icon_image(const SoftwareItem& item) = 0;
 };
 ProgramIconSource& program_icon_source();
-void set_program_icon_source_for_testing(ProgramIconSource* source);  // nullptr restores the stand-in
+void set_program_icon_source_for_testing(ProgramIconSource* source);  // nullptr restores the lookup
 // The software load empties the UI thread's icon cache when a new list arrives.
 void clear_software_icon_cache();
 // The key an icon is cached under: registry_key, or name "|" version without one.

@@ -51,22 +51,45 @@ FileKind kind_of_mode(mode_t m) {
 }
 
 // renameat2 with RENAME_NOREPLACE, falling back to link + unlink where the
-// file system does not know the flag. No fault injection here.
-std::optional<OsError> rename_noreplace_raw(const std::filesystem::path& from,
-                                            const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+// file system does not know the flag. `name` is relative to `dir_fd` (or a
+// path with AT_FDCWD). No fault injection here.
+std::optional<OsError> rename_noreplace_raw(int dir_fd, const char* name, const std::filesystem::path& to) {
+    if (::renameat2(dir_fd, name, AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
     int e = errno;
     if (e != EINVAL && e != ENOSYS && e != ENOTSUP) return from_errno(e);
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return from_errno(errno);
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
     if (S_ISDIR(st.st_mode)) return from_errno(e);  // folders cannot be hard-linked
-    if (::link(from.c_str(), to.c_str()) != 0) return from_errno(errno);
-    if (::unlink(from.c_str()) != 0) {
+    if (::linkat(dir_fd, name, AT_FDCWD, to.c_str(), 0) != 0) return from_errno(errno);
+    if (::unlinkat(dir_fd, name, 0) != 0) {
         int ue = errno;
         ::unlink(to.c_str());
         return from_errno(ue);
     }
     return std::nullopt;
+}
+
+std::mutex g_hook_mutex;
+FsStepHook g_step_hook;
+std::atomic<bool> g_hook_installed{false};
+
+void step(FsStep at, std::string_view path) {
+    if (!g_hook_installed.load(std::memory_order_acquire)) return;
+    FsStepHook hook;
+    {
+        std::lock_guard lock(g_hook_mutex);
+        hook = g_step_hook;
+    }
+    if (hook) hook(at, path);
+}
+
+std::filesystem::path path_of(const EntryRef& e) {
+    return std::filesystem::path(e.path);
+}
+
+bool entry_exists(const EntryRef& e) {
+    struct stat st {};
+    return ::fstatat(e.dir_fd, std::string(e.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void sync_dir_of(const std::filesystem::path& p) {
@@ -127,6 +150,12 @@ void set_fs_faults_for_testing(const FsFaults* faults) {
     g_faults_installed.store(true, std::memory_order_release);
 }
 
+void set_fs_step_hook_for_testing(FsStepHook hook) {
+    std::lock_guard lock(g_hook_mutex);
+    g_step_hook = std::move(hook);
+    g_hook_installed.store(static_cast<bool>(g_step_hook), std::memory_order_release);
+}
+
 bool faults_installed() {
     return g_faults_installed.load(std::memory_order_acquire);
 }
@@ -150,14 +179,10 @@ std::optional<OsError> injected_fault(const std::filesystem::path& p, FsOp op) {
     return std::nullopt;
 }
 
-InfoResult file_info(const std::filesystem::path& p, bool follow_links) {
+namespace {
+
+InfoResult info_of(int rc, const struct stat& st) {
     InfoResult r;
-    if (auto f = injected_fault(p, FsOp::Read)) {
-        r.error = f;
-        return r;
-    }
-    struct stat st {};
-    int rc = follow_links ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
     if (rc != 0) {
         int e = errno;
         if (e != ENOENT && e != ENOTDIR) r.error = from_errno(e);
@@ -170,22 +195,65 @@ InfoResult file_info(const std::filesystem::path& p, bool follow_links) {
     return r;
 }
 
+}  // namespace
+
+InfoResult file_info(const std::filesystem::path& p, bool follow_links) {
+    if (auto f = injected_fault(p, FsOp::Read)) return InfoResult{{}, f};
+    struct stat st {};
+    int rc = follow_links ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
+    return info_of(rc, st);
+}
+
 bool path_exists(const std::filesystem::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (auto f = injected_fault(from, FsOp::Modify)) return f;
-    if (take_exdev_fault()) return OsError{oserr::kNotSameDevice};
-    return rename_noreplace_raw(from, to);
+ParentDir::ParentDir(const std::filesystem::path& p) {
+    std::string text = p.native();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    path_ = text;
+    const std::filesystem::path normal(text);
+    name_ = normal.filename().native();
+    if (name_.empty() || name_ == "." || name_ == ".." || name_ == "/") {
+        error_ = OsError{oserr::kInvalidParameter};
+        return;
+    }
+    std::filesystem::path dir = normal.parent_path();
+    if (dir.empty()) dir = ".";
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        const int e = errno;
+        missing_ = e == ENOENT || e == ENOTDIR;
+        error_ = from_errno(e);
+    }
 }
 
-std::optional<OsError> copy_file_no_replace(const std::filesystem::path& from,
-                                            const std::filesystem::path& to) {
-    if (auto f = injected_fault(from, FsOp::Read)) return f;
+ParentDir::~ParentDir() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+InfoResult entry_info(const EntryRef& e, bool follow_links) {
+    if (auto f = injected_fault(path_of(e), FsOp::Read)) return InfoResult{{}, f};
+    struct stat st {};
+    int rc = ::fstatat(e.dir_fd, std::string(e.name).c_str(), &st, follow_links ? 0 : AT_SYMLINK_NOFOLLOW);
+    return info_of(rc, st);
+}
+
+std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    if (auto f = injected_fault(path_of(from), FsOp::Modify)) return f;
+    if (take_exdev_fault()) return OsError{oserr::kNotSameDevice};
+    return rename_noreplace_raw(from.dir_fd, std::string(from.name).c_str(), to);
+}
+
+std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    if (auto f = injected_fault(path_of(from), FsOp::Read)) return f;
     if (path_exists(to)) return OsError{oserr::kAlreadyExists};
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    step(FsStep::BeforeCopyOpen, from.path);
+    // As the duplicate engine opens what it reads: a link put in the file's
+    // place is refused, and a FIFO or device neither blocks the open nor is read.
+    int in = ::openat(from.dir_fd, std::string(from.name).c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0) return from_errno(errno);
     struct stat st {};
     if (::fstat(in, &st) != 0) {
@@ -247,23 +315,28 @@ std::optional<OsError> copy_file_no_replace(const std::filesystem::path& from,
         return fail(from_errno(errno));
     }
     out = -1;
-    if (auto err = rename_noreplace_raw(tmp, to)) return fail(*err);
+    if (auto err = rename_noreplace_raw(AT_FDCWD, tmp.c_str(), to)) return fail(*err);
     ::close(in);
     sync_dir_of(to);
     return std::nullopt;
 }
 
-MoveResult move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
     MoveResult r;
+    step(FsStep::BeforeMove, from.path);
     auto err = rename_no_replace(from, to);
     if (!err) return r;
-    if (err->code != oserr::kNotSameDevice) {
+    // A taken name is the caller's to resolve; a source that is gone has
+    // nothing to copy.
+    if (err->code == oserr::kAlreadyExists || err->code == oserr::kFileExists ||
+        (err->code == oserr::kFileNotFound && !entry_exists(from))) {
         r.error = err;
         return r;
     }
-    r.copied = true;
+    r.rename_error = err;
     if (auto cerr = copy_file_no_replace(from, to)) {
         r.error = cerr;
+        r.copy_failed = true;
         return r;
     }
     if (auto rerr = remove_file(from)) {
@@ -273,15 +346,15 @@ MoveResult move_file_no_replace(const std::filesystem::path& from, const std::fi
     return r;
 }
 
-std::optional<OsError> remove_file(const std::filesystem::path& p) {
-    if (auto f = injected_fault(p, FsOp::Modify)) return f;
-    if (::unlink(p.c_str()) != 0) return from_errno(errno);
+std::optional<OsError> remove_file(const EntryRef& e) {
+    if (auto f = injected_fault(path_of(e), FsOp::Modify)) return f;
+    if (::unlinkat(e.dir_fd, std::string(e.name).c_str(), 0) != 0) return from_errno(errno);
     return std::nullopt;
 }
 
-std::optional<OsError> remove_empty_dir(const std::filesystem::path& p) {
-    if (auto f = injected_fault(p, FsOp::Modify)) return f;
-    if (::rmdir(p.c_str()) != 0) return from_errno(errno);
+std::optional<OsError> remove_empty_dir(const EntryRef& e) {
+    if (auto f = injected_fault(path_of(e), FsOp::Modify)) return f;
+    if (::unlinkat(e.dir_fd, std::string(e.name).c_str(), AT_REMOVEDIR) != 0) return from_errno(errno);
     return std::nullopt;
 }
 

@@ -66,6 +66,24 @@ public:
 
     std::uint32_t current_process_id() override { return static_cast<std::uint32_t>(::getpid()); }
 
+    std::vector<ProcessImage> process_images() override {
+        std::vector<ProcessImage> out;
+        for (std::uint32_t pid : process_ids()) {
+            const std::string link = (root_ / std::to_string(pid) / "exe").string();
+            std::string target(4096, '\0');
+            const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) continue;
+            target.resize(static_cast<std::size_t>(n));
+            // The kernel marks a file removed while it runs.
+            constexpr std::string_view kDeleted = " (deleted)";
+            if (target.size() > kDeleted.size() &&
+                target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+                target.resize(target.size() - kDeleted.size());
+            out.push_back({pid, std::filesystem::path(std::move(target))});
+        }
+        return out;
+    }
+
 private:
     std::filesystem::path root_;
 };

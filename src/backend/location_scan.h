@@ -1,0 +1,63 @@
+#pragma once
+// What the location tools share around the junk engine: the junk tool, the
+// drive-C tool and the overview's analysis and one-click clean start their
+// scans, deliver their results and start their cleans through these steps.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "backend/junk.h"
+#include "backend/progress.h"
+#include "core/app_state.h"
+#include "core/bridge.h"
+
+namespace brenvo {
+
+// The data root of the quarantine, as the handlers pass it to their workers.
+std::filesystem::path junk_data_root();
+
+// The texts of one location scan's result (junk, drive C).
+struct LocationScanTexts {
+    std::uint32_t tool;              // cleanup tool page to show
+    std::string_view failed;         // status and scan line on failure; log prefix + "："
+    std::string_view done;           // scan line on success
+    std::string_view nothing_found;  // status when no location holds anything
+    std::string_view found_prefix;   // status: prefix, count, found_middle, size
+    std::string_view found_middle;
+};
+using LocationScanWorker = void (*)(const Backend& b, RunTicket ticket);
+using LocationScanApplier = void (*)(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                     const JunkScanOutcome& r);
+// The body of a location scan's worker: scans `locations` with the run's
+// cancel flag, reports progress through `progress` and posts the outcome to
+// `apply` (a throw becomes the outcome's error).
+void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
+                       ProgressApply progress, LocationScanApplier apply);
+
+// Starts a location scan's worker; a worker that cannot start applies the
+// failure result at once.
+void start_location_scan_worker(const Backend& b, const RunTicket& ticket, LocationScanWorker worker,
+                                LocationScanApplier apply);
+
+// The shared result step of a location scan: drops a stale result, stores
+// the items, sets the texts and the log line, ends the run, re-renders.
+void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
+                                const JunkScanOutcome& r, const LocationScanTexts& texts,
+                                std::vector<JunkItem>& items, bool& scanned);
+
+using LocationCleanApplier = void (*)(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
+                                      const JunkCleanOutcome& r);
+struct LocationCleanTexts {
+    std::uint32_t tool;               // cleanup tool page to show
+    std::string_view nothing_status;  // status when no row is left to clean
+    std::string_view nothing_log;     // INFO log line then
+};
+// The shared start of a location clean (junk, drive C): refuses while a scan
+// or clean runs, takes the ticked rows (every row when none is ticked),
+// counts the run and starts the worker, whose outcome goes to `apply`.
+void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
+                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
+                          LocationCleanApplier apply);
+
+}  // namespace brenvo

@@ -1,0 +1,282 @@
+#include "backend/uninstall_residue.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "backend/handlers.h"
+#include "backend/navigation.h"
+#include "backend/pages/page_setters.h"
+#include "backend/pages/software_pages.h"
+#include "backend/registry_clean.h"
+#include "backend/uninstall.h"
+#include "base/unicode.h"
+#include "core/log.h"
+#include "core/path_util.h"
+#include "core/text_util.h"
+#include "platform/fs.h"
+#include "platform/win_env.h"
+#include "system/dir_walker.h"
+#include "system/quarantine.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+// The folders a residue must lie strictly inside.
+constexpr std::string_view kResidueBases[] = {"ProgramFiles", "ProgramFiles(x86)", "ProgramData", "APPDATA",
+                                              "LOCALAPPDATA"};
+// The folders searched for a folder named after the program.
+constexpr std::string_view kNameBases[] = {"ProgramData", "APPDATA", "LOCALAPPDATA"};
+
+// The absolute path with links resolved as far as it exists, without a
+// trailing separator; absent when it cannot be resolved.
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& p) {
+    if (p.empty() || !p.is_absolute()) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::weakly_canonical(p, ec);
+    if (ec) return std::nullopt;
+    out = out.lexically_normal();
+    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
+    return out;
+}
+
+// `inner` lies strictly inside `outer`, component by component.
+bool strictly_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto i = inner.begin(), o = outer.begin();
+    for (; o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o) return false;
+    return i != inner.end();
+}
+
+bool equal_or_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    return inner == outer || strictly_inside(inner, outer);
+}
+
+std::vector<std::filesystem::path> resolved_bases() {
+    std::vector<std::filesystem::path> out;
+    for (std::string_view name : kResidueBases)
+        if (auto folder = windows_env_folder(name))
+            if (auto r = resolved(*folder)) out.push_back(std::move(*r));
+    return out;
+}
+
+// A text component "." or ".." anywhere (either separator).
+bool has_dot_component(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view part = trim_view(text.substr(start, end - start));
+        if (part == "." || part == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A name from the registry that stays one folder name below its base.
+bool is_plain_folder_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+void count_residue(const std::filesystem::path& p, UninstallResult& r) {
+    const fs::InfoResult info = fs::file_info(p, /*follow_links=*/true);
+    if (info.info.kind != fs::FileKind::Directory) {
+        r.file_count = saturating_add(r.file_count, 1);
+        r.total_bytes = saturating_add(r.total_bytes, info.error ? 0 : info.info.size);
+        return;
+    }
+    WalkOptions opt;
+    opt.follow_root_link = false;
+    opt.fill_path = false;
+    walk_directory(p, opt, [&](const WalkEntry& e) {
+        if (e.kind == WalkKind::Regular || e.kind == WalkKind::Other) {
+            r.file_count = saturating_add(r.file_count, 1);
+            r.total_bytes = saturating_add(r.total_bytes, e.size);
+        }
+        return WalkAction::Continue;
+    });
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> registry_path_to_local(std::string_view text) {
+    std::string_view t = trim_view(text);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = trim_view(t.substr(1, t.size() - 2));
+    if (t.empty()) return std::nullopt;
+    std::optional<std::filesystem::path> local = windows_path_to_local(expand_env_vars(t));
+    if (!local || !local->is_absolute()) return std::nullopt;
+    return local;
+}
+
+ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
+    ResidueScope scope;
+    // The quarantine, the backups and the disabled startup entries live
+    // under data_root_dir's parent; the settings beside settings_path.
+    std::error_code ec;
+    scope.own_folders.push_back(std::filesystem::absolute(data_root_dir().parent_path(), ec));
+    if (!s.settings_path.empty())
+        scope.own_folders.push_back(std::filesystem::absolute(s.settings_path, ec).parent_path());
+    const std::string own = software_entry_key(item);
+    for (const SoftwareItem& other : s.software_items) {
+        if (software_entry_key(other) == own) continue;
+        if (auto folder = registry_path_to_local(other.install_location))
+            scope.other_install_folders.push_back(*folder);
+    }
+    return scope;
+}
+
+bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope& scope) {
+    if (path.empty() || !path.has_parent_path() || path == path.root_path()) return false;
+    std::optional<std::filesystem::path> candidate = resolved(path);
+    if (!candidate || candidate->parent_path() == *candidate) return false;
+    const std::vector<std::filesystem::path> bases = resolved_bases();
+    const bool inside = std::any_of(bases.begin(), bases.end(), [&](const std::filesystem::path& base) {
+        return strictly_inside(*candidate, base);
+    });
+    if (!inside) return false;
+    // Never a base itself, nor a folder holding one (one base may lie in another).
+    for (const auto& base : bases)
+        if (equal_or_inside(base, *candidate)) return false;
+    for (const auto& own : scope.own_folders) {
+        std::optional<std::filesystem::path> k = resolved(own);
+        if (!k || equal_or_inside(*k, *candidate) || strictly_inside(*candidate, *k)) return false;
+    }
+    for (const auto& other : scope.other_install_folders) {
+        std::optional<std::filesystem::path> k = resolved(other);
+        if (k && equal_or_inside(*k, *candidate)) return false;
+    }
+    return true;
+}
+
+std::vector<std::filesystem::path> residue_candidates(const SoftwareItem& item, const ResidueScope& scope) {
+    std::vector<std::filesystem::path> out;
+    auto offer = [&](const std::filesystem::path& p) {
+        if (is_safe_residue_path(p, scope)) out.push_back(p);
+    };
+    const std::string location = trim(item.install_location);
+    if (!location.empty() && !has_dot_component(expand_env_vars(location)))
+        if (auto local = registry_path_to_local(location)) offer(*local);
+
+    const std::string name = trim(item.display_name);
+    if (name.size() >= 2) {
+        std::vector<std::string> forms = {name};
+        if (name.find(' ') != std::string::npos) {
+            std::string joined = name;
+            std::erase(joined, ' ');
+            forms.push_back(std::move(joined));
+        }
+        for (std::string_view base_name : kNameBases) {
+            std::optional<std::filesystem::path> base = windows_env_folder(base_name);
+            if (!base) continue;
+            for (const std::string& form : forms)
+                if (is_plain_folder_name(form)) offer(*base / form);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), path_order_less);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+ResidueScanOutcome residue_scan(const SoftwareItem& item, const ResidueScope& scope) {
+    UninstallResult result;
+    result.item = item;
+    for (const std::filesystem::path& p : residue_candidates(item, scope)) {
+        if (!fs::path_exists(p)) continue;
+        count_residue(p, result);
+        result.residue_paths.push_back(p);
+    }
+    EntryCheck remains = uninstall_entry_exists(item);
+    if (const auto* error = std::get_if<std::string>(&remains)) return *error;
+    result.registry_entry_remains = std::get<bool>(remains);
+    return result;
+}
+
+ResidueCleanOutcome residue_clean_worker(const UninstallResult& result) {
+    std::vector<std::string> errors;
+    std::uint64_t moved = 0;
+    for (const std::filesystem::path& p : result.residue_paths) {
+        QuarantineDirResult batch = quarantine_dir(kQuarantineKindUninstallResidual);
+        if (!batch.ok()) {
+            errors.push_back(path_text(p) + "：" + batch.error);
+            continue;
+        }
+        QuarantinePathResult r = quarantine_move_path(p, batch.dir, kQuarantineKindUninstallResidual);
+        if (!r.ok()) {
+            errors.push_back(path_text(p) + "：" + r.error);
+            continue;
+        }
+        moved = saturating_add(moved, r.moved);
+    }
+    std::uint64_t keys = 0;
+    if (result.registry_entry_remains) {
+        RegistryKeyCleanOutcome key = clean_registry_keys(result.item.root_label, result.item.registry_key);
+        if (key.kind == RegistryKeyCleanOutcome::Kind::Failed)
+            errors.push_back("注册表：" + key.error);
+        else if (key.kind == RegistryKeyCleanOutcome::Kind::Deleted)
+            keys = 1;
+    }
+    if (!errors.empty()) {
+        std::string joined;
+        for (std::size_t i = 0; i < errors.size(); ++i) joined += (i ? "；" : "") + errors[i];
+        return {false, "部分残留未能清理：" + joined};
+    }
+    return {true, "已清理 " + result.item.display_name + " 的卸载残留：" + decimal(moved) + " 个文件/目录，" +
+                      decimal(keys) + " 个注册表项"};
+}
+
+void apply_residue_clean(AppState& s, ui::MainWindow& w, const UninstallResult& result,
+                         const ResidueCleanOutcome& outcome) {
+    if (outcome.ok) {
+        remove_software_entry(s, result.item.registry_key, result.item.display_name);
+        s.residue_dialog_shown = false;
+        s.last_uninstall.reset();
+        s.status_text = outcome.message;
+        push_log_entry(s.log, log_entry_info(outcome.message));
+    } else {
+        s.status_text = "清理卸载残留失败：" + outcome.message;
+        push_log_entry(s.log, log_entry_error(s.status_text));
+    }
+    finish_counted_run(s);
+    refresh_all_pages(w, s);
+}
+
+void on_clean_uninstall_residue(const Backend& b) {
+    UninstallResult copy;
+    {
+        auto s = b.state.lock();
+        if (!s->last_uninstall) return;
+        copy = *s->last_uninstall;
+        start_counted_run(*s);
+        s->status_text = "正在清理卸载残留...";
+        if (auto w = b.window.upgrade()) {
+            w->set_busy(true);
+            w->set_busy_text(s->status_text);
+        }
+    }
+    start_worker(
+        b,
+        [b, copy] {
+            ResidueCleanOutcome outcome = residue_clean_worker(copy);
+            b.post_locked([copy, outcome](AppState& s, ui::MainWindow& w) {
+                apply_residue_clean(s, w, copy, outcome);
+            });
+        },
+        [b, copy](const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                apply_residue_clean(s, w, copy, ResidueCleanOutcome{false, error});
+            });
+        });
+}
+
+void on_keep_uninstall_residue(const Backend& b) {
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        s.residue_dialog_shown = false;
+        s.last_uninstall.reset();
+        s.status_text = "已保留卸载残留，可稍后手动清理";
+        push_shell_state(w, s);
+        push_software_list(w, s);
+    });
+}
+
+}  // namespace brenvo

@@ -1,0 +1,64 @@
+#pragma once
+// What an uninstalled program leaves behind: its install folder, folders
+// named after it in the shared and per-user application-data folders, and
+// its uninstall registry key. The residue dialog offers to move the files
+// into the quarantine and to delete the key after backing it up.
+//
+// Every path comes from registry texts, so a candidate is taken only when it
+// lies strictly inside one of the Program Files and application-data folders
+// (links resolved), names no "." or ".." and is none of the folders that hold
+// this program's own data or another installed program.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/bridge.h"
+
+namespace brenvo {
+
+// Folders that stay where they are, whatever a registry text names.
+struct ResidueScope {
+    // This program's own data: never a residue, nor inside one, nor around one.
+    std::vector<std::filesystem::path> own_folders;
+    // The other inventory entries' install folders: never a residue, nor inside one.
+    std::vector<std::filesystem::path> other_install_folders;
+};
+// UI thread: the scope of an uninstall of `item`, from the loaded inventory.
+ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item);
+
+// This machine's path of a folder or file text from the registry: trimmed,
+// one pair of enclosing quotes removed, environment references expanded.
+// Absent when it names no absolute place here.
+std::optional<std::filesystem::path> registry_path_to_local(std::string_view text);
+
+// Whether the path may be taken as a residue (see the header comment).
+bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope& scope);
+
+// The candidates of residue_scan, in path order, without duplicates: the
+// install folder and the name folders under ProgramData, APPDATA and
+// LOCALAPPDATA (the name as given and without blanks), each only when safe.
+std::vector<std::filesystem::path> residue_candidates(const SoftwareItem& item, const ResidueScope& scope);
+
+// Worker thread: the candidates that exist, their files and bytes, and
+// whether the uninstall key remains; or the failure text of that check.
+using ResidueScanOutcome = std::variant<UninstallResult, std::string>;
+ResidueScanOutcome residue_scan(const SoftwareItem& item, const ResidueScope& scope);
+
+// Worker thread: every path into its own quarantine batch (kind
+// "uninstall-residual"), then the remaining key exported and deleted.
+struct ResidueCleanOutcome {
+    bool ok = false;
+    std::string message;  // the success message, or "部分残留未能清理：..."
+};
+ResidueCleanOutcome residue_clean_worker(const UninstallResult& result);
+
+// UI thread, AppState locked. Success removes the program from the list and
+// closes the dialog; a failure keeps both so the user can try again.
+void apply_residue_clean(AppState& s, ui::MainWindow& w, const UninstallResult& result,
+                         const ResidueCleanOutcome& outcome);
+
+}  // namespace brenvo

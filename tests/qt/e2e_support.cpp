@@ -1,0 +1,233 @@
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQuickItem>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/windowed_app.h"
+#include "core/settings.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "qml_support.h"
+
+namespace brenvo::test {
+namespace {
+
+constexpr const char* kWindowsDirs[] = {
+    "C:\\Users\\tester\\Desktop",
+    "C:\\Users\\tester\\Documents",
+    "C:\\Users\\tester\\Downloads",
+    "C:\\Users\\tester\\Music",
+    "C:\\Users\\tester\\Pictures",
+    "C:\\Users\\tester\\Videos",
+    "C:\\Users\\tester\\AppData\\Local\\Temp",
+    "C:\\Users\\tester\\AppData\\Roaming",
+    "C:\\Users\\Public",
+    "C:\\ProgramData",
+    "C:\\Program Files",
+    "C:\\Program Files (x86)",
+    "C:\\Windows\\System32",
+    "C:\\Windows\\Temp",
+};
+
+std::optional<std::string> getenv_text(const char* name) {
+    if (const char* v = std::getenv(name)) return std::string(v);
+    return std::nullopt;
+}
+
+void restore_env(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+std::filesystem::path local_appdata_of(const std::filesystem::path& root) {
+    return root / "C" / "Users" / "tester" / "AppData" / "Local";
+}
+
+}  // namespace
+
+EndToEndApp::XdgHomes::XdgHomes(const std::filesystem::path& root)
+    : old_data_(getenv_text("XDG_DATA_HOME")), old_config_(getenv_text("XDG_CONFIG_HOME")) {
+    const std::filesystem::path local = local_appdata_of(root);
+    std::filesystem::create_directories(local);
+    std::filesystem::create_directories(local.parent_path() / "Roaming");
+    ::setenv("XDG_DATA_HOME", local.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (local.parent_path() / "Roaming").c_str(), 1);
+}
+
+EndToEndApp::XdgHomes::~XdgHomes() {
+    restore_env("XDG_DATA_HOME", old_data_);
+    restore_env("XDG_CONFIG_HOME", old_config_);
+}
+
+EndToEndApp::EndToEndApp()
+    : user_(RegistryStore::default_path(), [] { return false; }),
+      admin_(RegistryStore::default_path(), [] { return true; }) {
+    env_.map_drive('C', drive_c());
+    for (const char* dir : kWindowsDirs) std::filesystem::create_directories(local(dir));
+    const std::pair<const char*, const char*> vars[] = {
+        {"SystemDrive", nullptr},
+        {"SystemRoot", "C:\\Windows"},
+        {"WINDIR", "C:\\Windows"},
+        {"USERPROFILE", "C:\\Users\\tester"},
+        {"LOCALAPPDATA", "C:\\Users\\tester\\AppData\\Local"},
+        {"APPDATA", "C:\\Users\\tester\\AppData\\Roaming"},
+        {"TEMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
+        {"TMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
+        {"PUBLIC", "C:\\Users\\Public"},
+        {"PROGRAMDATA", "C:\\ProgramData"},
+        {"ProgramFiles", "C:\\Program Files"},
+        {"ProgramFiles(x86)", "C:\\Program Files (x86)"},
+    };
+    nlohmann::ordered_json file = nlohmann::ordered_json::object();
+    for (const auto& [name, windows_path] : vars) {
+        const std::string value = windows_path ? local(windows_path).string() : std::string("C:");
+        env_.set(name, value);
+        file[name] = value;
+    }
+    env_.set("PATH", local("C:\\Windows\\System32").string() + ";" + windows().string());
+    file["PATH"] = *env_.get("PATH");
+    // The same variables for the helper programs this run starts.
+    std::ofstream(RegistryStore::default_path().parent_path() / "environment.json") << file.dump(2);
+
+    folders_.set(KnownFolder::Profile, profile());
+    folders_.set(KnownFolder::Desktop, profile() / "Desktop");
+    folders_.set(KnownFolder::Documents, profile() / "Documents");
+    folders_.set(KnownFolder::Downloads, profile() / "Downloads");
+    folders_.set(KnownFolder::Music, profile() / "Music");
+    folders_.set(KnownFolder::Pictures, profile() / "Pictures");
+    folders_.set(KnownFolder::Videos, profile() / "Videos");
+    folders_.set(KnownFolder::Public, local("C:\\Users\\Public"));
+    folders_.set(KnownFolder::RoamingAppData, roaming());
+    folders_.set(KnownFolder::LocalAppData, local_appdata());
+
+    set_windows_environment_for_testing(&env_);
+    set_known_folders_for_testing(&folders_);
+    set_registry_for_testing(&user_);
+    set_memory_service_for_testing(&memory_);
+    std::vector<std::string> tools;
+    for (const std::string& name : FakePrograms::windows_tools())
+        if (name != "reg.exe") tools.push_back(name);
+    programs_.install(tools);
+    register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+}
+
+EndToEndApp::~EndToEndApp() {
+    if (session_) {
+        session_->teardown();
+        session_.reset();
+    }
+    wait_for_settings_saves();
+    unregister_program_standin("reg.exe");
+    set_memory_service_for_testing(nullptr);
+    set_registry_for_testing(nullptr);
+    set_known_folders_for_testing(nullptr);
+    set_windows_environment_for_testing(nullptr);
+}
+
+std::filesystem::path EndToEndApp::local(std::string_view windows_path) const {
+    auto p = windows_path_to_local(windows_path, env_);
+    return p ? *p : std::filesystem::path();
+}
+
+std::filesystem::path EndToEndApp::user_folder(KnownFolder folder) const {
+    auto p = folders_.path(folder);
+    return p ? *p : std::filesystem::path();
+}
+
+std::vector<std::string> EndToEndApp::manifest_lines() const {
+    std::vector<std::filesystem::path> batches;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(quarantine_dir(), ec))
+        if (e.is_directory()) batches.push_back(e.path());
+    std::sort(batches.begin(), batches.end());
+    std::vector<std::string> lines;
+    for (const auto& batch : batches) {
+        std::ifstream in(batch / "manifest.jsonl");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+void EndToEndApp::write_settings(const std::string& json) {
+    std::filesystem::create_directories(settings_file_path().parent_path());
+    std::ofstream(settings_file_path(), std::ios::binary) << json;
+}
+
+bool EndToEndApp::start() {
+    if (session_) return true;
+    session_ = std::make_unique<WindowedSession>();
+    if (auto error = session_->load()) {
+        ADD_FAILURE() << "the window did not load: " << *error;
+        session_.reset();
+        return false;
+    }
+    WindowedOptions options;
+    options.start_shortcut_poller = false;
+    session_->setup(options);
+    session_->show();
+    QQuickWindow* w = session_->window();
+    if (!pump_until([w] { return w->isExposed(); }, 5000)) {
+        ADD_FAILURE() << "the window was never exposed";
+        return false;
+    }
+    settle();
+    return true;
+}
+
+QQuickWindow* EndToEndApp::window() const {
+    return session_ ? session_->window() : nullptr;
+}
+
+ui::MainWindow& EndToEndApp::port() {
+    return session_->port();
+}
+
+QQuickItem* EndToEndApp::item(const QString& name) const {
+    QQuickWindow* w = window();
+    return w ? find_item(w->contentItem(), name) : nullptr;
+}
+
+bool EndToEndApp::click(const QString& name) {
+    return click(item(name));
+}
+
+bool EndToEndApp::click(QQuickItem* target) {
+    if (!target || !target->isVisible() || !window()) return false;
+    click_centre(window(), target);
+    settle();
+    return true;
+}
+
+bool EndToEndApp::wait_until(const std::function<bool()>& done, int max_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > max_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void EndToEndApp::settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (QQuickWindow* w = window()) w->grabWindow();
+}
+
+QImage EndToEndApp::grab() {
+    settle();
+    return window() ? window()->grabWindow() : QImage();
+}
+
+}  // namespace brenvo::test

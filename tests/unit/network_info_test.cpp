@@ -1,0 +1,232 @@
+#include "backend/network_info.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "fakes/backend_fixture.h"
+#include "fakes/fake_program.h"
+#include "network_test_support.h"
+#include "platform/clock.h"
+#include "platform/os_error.h"
+#include "platform/process.h"
+
+namespace brenvo {
+namespace {
+
+using test::fixture_reply;
+
+struct NetworkInfo : ::testing::Test {
+    test::BackendHarness h;
+    test::FakePrograms fake;
+    // 2026-03-01 01:02:03 UTC is 09:02:03 in Shanghai.
+    FixedClock clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours{1} +
+                     std::chrono::minutes{2} + std::chrono::seconds{3}};
+
+    NetworkInfo() {
+        setenv("TZ", "Asia/Shanghai", 1);
+        tzset();
+        set_clock_for_testing(&clock);
+        h.install_handlers();
+    }
+    ~NetworkInfo() override { set_clock_for_testing(nullptr); }
+
+    bool installed = false;
+    void install() {
+        if (!installed) fake.install();
+        installed = true;
+    }
+    // One read answered by the fake with `reply`, run to its result.
+    void read_with(const test::FakeReply& reply) {
+        install();
+        fake.answer("powershell.exe", "", reply);
+        h.window->fire_refresh_network_info();
+        h.settle();
+    }
+    std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
+
+    // The fifteen report properties of the window, in report order.
+    std::vector<std::string> shown() {
+        auto& w = *h.window;
+        return {w.get_net_info_status(),       w.get_net_info_summary(),     w.get_net_info_adapter_name(),
+                w.get_net_info_adapter_type(), w.get_net_info_link_speed(),  w.get_net_info_profile(),
+                w.get_net_info_ipv4(),         w.get_net_info_ipv6(),        w.get_net_info_internal_ip(),
+                w.get_net_info_gateway(),      w.get_net_info_dns_servers(), w.get_net_info_public_ip(),
+                w.get_net_info_mac_address(),  w.get_net_info_wifi(),        w.get_net_info_refreshed_at()};
+    }
+};
+
+TEST_F(NetworkInfo, TheScriptHandedToPowerShellIsTheGoldenCopy) {
+    install();
+    h.window->fire_refresh_network_info();
+    h.settle();
+    auto calls = fake.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].program, "powershell.exe");
+    EXPECT_EQ(calls[0].args, test::powershell_arguments(test::golden_script("network_info.ps1")));
+}
+
+TEST_F(NetworkInfo, GoldenReportsReachEveryFieldOfThePage) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> fields;
+        int tone;
+    } cases[] = {
+        {"info_wired.json",
+         {"互联网可达", "有线网络 · 以太网 · 内网 192.168.1.23", "以太网", "有线网络", "1 Gbps",
+          "家庭网络 / Private", "203.0.113.5", "2001:db8::5", "192.168.1.23", "192.168.1.1 / fe80::1",
+          "192.168.1.1 / 223.5.5.5", "203.0.113.5", "00-15-5D-01-02-03", "当前接口不是 Wi-Fi",
+          "2026-03-01 09:15:42"},
+         1},
+        // UTF-16 with a byte-order mark, CRLF and an unknown nested key.
+        {"info_wifi_utf16.json",
+         {"已连接网络，外网待确认", "无线网络 · WLAN · 内网 10.0.0.8", "WLAN", "无线网络", "866.7 Mbps",
+          "家里的 Wi-Fi / Private", "未获取", "2001:db8:1::8", "10.0.0.8", "10.0.0.1", "10.0.0.1",
+          "2001:db8:1::8", "A4-5E-60-11-22-33", "SSID 家里的 Wi-Fi · 信号 86% · 制式 802.11ax",
+          "2026-03-01 21:07:05"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        fake.clear_rules();
+        read_with(fixture_reply(c.fixture));
+        EXPECT_EQ(shown(), c.fields);
+        EXPECT_EQ(h.window->get_network_info_tone(), c.tone);
+        EXPECT_FALSE(h.window->get_network_info_loading());
+        EXPECT_EQ(h.window->get_busy_text(), "网络信息已更新");
+        EXPECT_FALSE(h.window->get_busy());
+        EXPECT_EQ(last_log(), "INFO 已更新网络信息");
+    }
+}
+
+TEST_F(NetworkInfo, MissingNullAndBlankFieldsReadAsTheirPlaceholders) {
+    read_with(fixture_reply("info_status_only.json"));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"互联网可达", "已读取当前网络信息", "未知接口", "未知类型",
+                                                 "未检测到", "未识别网络配置文件", "未分配", "未分配",
+                                                 "未分配", "未配置", "自动获取或未检测到", "未获取",
+                                                 "未检测到", "当前接口不是 Wi-Fi", "2026-03-01 09:02:03"}));
+    EXPECT_EQ(h.state()->network_status_level, 1u);
+
+    // null, blanks, a tab and U+3000 are all empty.
+    fake.clear_rules();
+    read_with(fixture_reply("info_blank_fields.json"));
+    auto r = h.state()->network_report;
+    EXPECT_EQ(r.status, "局域网已连接");
+    EXPECT_EQ(r.summary, "已读取当前网络信息");
+    EXPECT_EQ(r.adapter_name, "未知接口");
+    EXPECT_EQ(r.gateway, "未配置");
+    EXPECT_EQ(r.ipv4, "未分配");
+    EXPECT_EQ(h.state()->network_status_level, 0u);
+}
+
+TEST_F(NetworkInfo, InvalidUtf8InAFieldIsReplacedNotFatal) {
+    read_with(fixture_reply("info_invalid_utf8.json"));
+    EXPECT_EQ(h.window->get_net_info_adapter_name(), "以太网\uFFFD\uFFFD2");
+    EXPECT_EQ(h.window->get_net_info_status(), "互联网可达");
+    EXPECT_EQ(last_log(), "INFO 已更新网络信息");
+}
+
+TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
+    const std::string numeric =
+        "解析网络信息失败：invalid type: number, expected a string at field `link_speed`";
+    struct Case {
+        const char* name;
+        test::FakeReply reply;
+        std::string error_head;  // the error text starts with it
+    } cases[] = {
+        {"a field that is a number", fixture_reply("info_numeric_field.json"), numeric},
+        // The script stopped: its error arrives on standard error, not JSON.
+        {"script error", fixture_reply("", "info_script_error.err", 1),
+         "解析网络信息失败：parse error at line 1"},
+        // Valid JSON with noise on standard error is not one JSON object.
+        {"noise on stderr", fixture_reply("info_wired.json", "info_stderr_noise.err"),
+         "解析网络信息失败：parse error at line 3"},
+        {"a JSON array",
+         {"[\"互联网可达\"]", "", 0, 0},
+         "解析网络信息失败：invalid type: array, expected struct NetworkInfoReport"},
+        {"no output", {"", "", 0, 0}, "解析网络信息失败："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clear_rules();
+        read_with(c.reply);
+        const auto& s = *h.state();
+        ASSERT_EQ(s.log.front().level, "ERROR");
+        const std::string error = s.log.front().message.substr(std::string("网络信息读取失败：").size());
+        EXPECT_EQ(error.substr(0, c.error_head.size()), c.error_head);
+        EXPECT_EQ(shown(),
+                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + error, "读取失败",
+                                            "未知类型", "未检测到", "未识别网络配置文件", "未获取", "未获取",
+                                            "未分配", "未配置", "自动获取或未检测到", "未获取", "未检测到",
+                                            "当前接口不是 Wi-Fi", "读取失败"}));
+        EXPECT_EQ(h.window->get_network_info_tone(), 3);
+        EXPECT_EQ(h.window->get_busy_text(), "网络信息读取失败");
+        EXPECT_EQ(s.running_tasks, 0u);
+        EXPECT_FALSE(s.network_info_running);
+    }
+    EXPECT_EQ(parse_network_info("{\"status\":\"x\",\"profile\":true}").error,
+              "解析网络信息失败：invalid type: boolean, expected a string at field `profile`");
+}
+
+TEST_F(NetworkInfo, WithoutPowerShellTheStartFailureIsShown) {
+    // No stand-in: powershell.exe does not exist on this machine.
+    h.window->fire_refresh_network_info();
+    h.settle();
+    const std::string error = os_error_text(oserr::kFileNotFound);
+    EXPECT_EQ(h.window->get_net_info_summary(), "无法读取当前网络信息：" + error);
+    EXPECT_EQ(last_log(), "ERROR 网络信息读取失败：" + error);
+    EXPECT_EQ(h.window->get_network_info_tone(), 3);
+}
+
+TEST_F(NetworkInfo, OneReadAtATimeAndTheViewShowsItLoading) {
+    install();
+    fake.answer("powershell.exe", "", fixture_reply("info_wired.json"));
+    h.window->fire_refresh_network_info();
+    EXPECT_EQ(h.state()->network_view, 1u);
+    EXPECT_TRUE(h.window->get_network_info_loading());
+    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_EQ(h.window->get_busy_text(), "正在读取网络信息...");
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+
+    h.window->fire_refresh_network_info();
+    h.window->fire_open_network_tool(0);  // opening the view starts a read too
+    EXPECT_EQ(h.pending_workers(), 1u);
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+
+    h.settle();
+    EXPECT_EQ(fake.calls().size(), 1u);
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+    EXPECT_EQ(h.window->get_net_info_status(), "互联网可达");
+}
+
+TEST_F(NetworkInfo, AReadWhoseWorkerCannotStartFailsAtOnce) {
+    h.set_thread_mode(test::BackendHarness::Threads::Failing);
+    h.window->fire_refresh_network_info();
+    EXPECT_EQ(h.window->get_net_info_summary(), "无法读取当前网络信息：" + h.thread_error);
+    EXPECT_FALSE(h.window->get_network_info_loading());
+    EXPECT_EQ(h.state()->running_tasks, 0u);
+}
+
+TEST_F(NetworkInfo, AResultForAClosedWindowIsDropped) {
+    install();
+    fake.answer("powershell.exe", "", fixture_reply("info_wired.json"));
+    h.window->fire_refresh_network_info();
+    h.close_window();
+    h.settle();
+    EXPECT_TRUE(h.state()->network_info_running);
+    EXPECT_EQ(h.state()->running_tasks, 1u);
+    EXPECT_EQ(h.state()->network_report.status, "尚未读取");
+}
+
+TEST(NetworkStatusLevel, ByTheWordsOfTheStatus) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"互联网可达", 1}, {"已连接网络，外网待确认", 2}, {"未配置默认网关", 3}, {"读取失败", 3},
+        {"尚未读取", 4},   {"局域网已连接", 0},           {"网络状态未知", 0},   {"", 0},
+    };
+    for (const auto& [status, level] : cases) EXPECT_EQ(network_status_level(status), level) << status;
+}
+
+}  // namespace
+}  // namespace brenvo

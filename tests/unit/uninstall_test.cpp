@@ -1,0 +1,707 @@
+#include "backend/uninstall.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "backend/handlers.h"
+#include "backend/pages/software_pages.h"
+#include "backend/uninstall_residue.h"
+#include "core/log.h"
+#include "core/path_util.h"
+#include "fakes/backend_fixture.h"
+#include "platform/fs.h"
+#include "platform/known_folders.h"
+#include "platform/linux/registry_store.h"
+#include "platform/os_error.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/system_info.h"
+#include "platform/win_env.h"
+#include "support.h"
+#include "system/software_inventory.h"
+
+namespace brenvo {
+
+void PrintTo(const CommandLineSplit& s, std::ostream* os) {
+    *os << "{" << s.program << " | " << s.arguments << "}";
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+using testing::ElementsAre;
+
+const std::string kUninstall(kUninstallKeyPath);
+
+// ---- split_command_line ------------------------------------------------
+
+TEST(SplitCommandLine, Table) {
+    WindowsEnvironment env;
+    env.set("ProgramFiles", "C:\\Program Files");
+    set_windows_environment_for_testing(&env);
+    const std::string code = "{12345678-9ABC-DEF0-1234-56789ABCDEF0}";
+    struct Case {
+        const char* text;
+        std::vector<std::string> files;  // what the exists-test knows; "*" for everything
+        std::optional<CommandLineSplit> expected;
+        std::vector<std::string> asked;  // the expanded candidates tested, in order
+    } cases[] = {
+        {"C:\\Program Files\\App\\unins000.exe /SILENT",
+         {"C:\\Program Files\\App\\unins000.exe"},
+         CommandLineSplit{"C:\\Program Files\\App\\unins000.exe", "/SILENT"},
+         {"C:\\Program Files\\App\\unins000.exe /SILENT", "C:\\Program Files\\App\\unins000.exe"}},
+        {"%ProgramFiles%\\App\\u.exe  /S  /D=x",
+         {"C:\\Program Files\\App\\u.exe"},
+         CommandLineSplit{"%ProgramFiles%\\App\\u.exe", "/S  /D=x"},
+         {"C:\\Program Files\\App\\u.exe  /S  /D=x", "C:\\Program Files\\App\\u.exe  /S",
+          "C:\\Program Files\\App\\u.exe  /S", "C:\\Program Files\\App\\u.exe"}},
+        {"\"C:\\Program Files\\App\\unins000.exe\" /S",
+         {},
+         CommandLineSplit{"C:\\Program Files\\App\\unins000.exe", "/S"},
+         {}},
+        {"\"C:\\Program Files\\App\\unins000.exe /S", {"*"}, std::nullopt, {}},
+        {"\"\" /S", {"*"}, std::nullopt, {}},
+        {"   ", {"*"}, std::nullopt, {}},
+        // A bare name is never looked for in the working folder: nothing is
+        // tested and the program is the first word, for the search path.
+        {"MsiExec.exe /X{12345678-9ABC-DEF0-1234-56789ABCDEF0}",
+         {"*"},
+         CommandLineSplit{"MsiExec.exe", "/X" + code},
+         {}},
+        {"App Uninstall.exe /S", {"*"}, CommandLineSplit{"App", "Uninstall.exe /S"}, {}},
+        // Nor is a relative path, which would be looked for there too.
+        {"bin\\App Uninstall.exe /S", {"*"}, CommandLineSplit{"bin\\App", "Uninstall.exe /S"}, {}},
+        // Nothing exists: up to the first blank.
+        {"C:\\No Such\\u.exe /S",
+         {},
+         CommandLineSplit{"C:\\No", "Such\\u.exe /S"},
+         {"C:\\No Such\\u.exe /S", "C:\\No Such\\u.exe", "C:\\No"}},
+        {"C:\\Apps\\tool.exe", {}, CommandLineSplit{"C:\\Apps\\tool.exe", ""}, {"C:\\Apps\\tool.exe"}},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> asked;
+        auto exists = [&](std::string_view path) {
+            asked.emplace_back(path);
+            return std::find(k.files.begin(), k.files.end(), "*") != k.files.end() ||
+                   std::find(k.files.begin(), k.files.end(), std::string(path)) != k.files.end();
+        };
+        EXPECT_EQ(split_command_line(k.text, exists), k.expected) << k.text;
+        EXPECT_EQ(asked, k.asked) << k.text;
+    }
+    set_windows_environment_for_testing(nullptr);
+}
+
+// ---- A Windows machine in a temporary folder ----------------------------
+
+// Virtual time for the workers. Events run once their time has come; a gate
+// may hold every sleep until something real has happened (a child process
+// finished), so that virtual time never runs ahead of it.
+class TimelineClock : public WorkerClock {
+public:
+    nanoseconds now() override {
+        std::lock_guard lock(mu_);
+        return kStart + elapsed_;
+    }
+    void sleep_for(nanoseconds d) override {
+        if (gate) gate();
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(mu_);
+            elapsed_ += d;
+            for (auto it = events_.begin(); it != events_.end() && it->first <= elapsed_;) {
+                due.push_back(std::move(it->second));
+                it = events_.erase(it);
+            }
+        }
+        for (auto& f : due) f();
+    }
+    nanoseconds elapsed() const {
+        std::lock_guard lock(mu_);
+        return elapsed_;
+    }
+    void at(nanoseconds t, std::function<void()> f) {
+        std::lock_guard lock(mu_);
+        events_.emplace(t, std::move(f));
+    }
+    std::function<void()> gate;
+
+private:
+    static constexpr nanoseconds kStart = 1000s;
+    mutable std::mutex mu_;
+    nanoseconds elapsed_{0};
+    std::multimap<nanoseconds, std::function<void()>> events_;
+};
+
+// A process list by the clock: each run is seen from `from` until before `until`.
+class ScriptedProcesses : public SystemInfo {
+public:
+    explicit ScriptedProcesses(TimelineClock& clock) : clock_(clock) {}
+    struct Run {
+        std::filesystem::path exe;
+        nanoseconds from{0};
+        nanoseconds until = nanoseconds::max();
+    };
+    MemoryTotals memory() override { return {}; }
+    CpuTimes cpu_times() override { return {}; }
+    std::vector<std::uint32_t> process_ids() override { return {}; }
+    std::uint32_t current_process_id() override { return 1; }
+    std::vector<ProcessImage> process_images() override {
+        std::lock_guard lock(mu_);
+        const nanoseconds t = clock_.elapsed();
+        std::vector<ProcessImage> out;
+        std::uint32_t pid = 100;
+        for (const Run& r : runs)
+            if (r.from <= t && t < r.until) out.push_back({pid++, r.exe});
+        return out;
+    }
+    void end_all_now() {
+        std::lock_guard lock(mu_);
+        for (Run& r : runs) r.until = std::min(r.until, clock_.elapsed());
+    }
+    std::vector<Run> runs;
+
+private:
+    TimelineClock& clock_;
+    std::mutex mu_;
+};
+
+// The registry store file (read by the fixture uninstaller and reg.exe too,
+// through XDG_DATA_HOME), drive C with a user profile, the Windows
+// environment, the data root under LOCALAPPDATA, virtual time and a scripted
+// process list.
+class UninstallMachine : public ::testing::Test {
+protected:
+    UninstallMachine() : processes_(clock_) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        store_ = std::make_unique<RegistryStore>(RegistryStore::default_path(), [] { return true; });
+        set_registry_for_testing(store_.get());
+        env_.map_drive('C', dir_ / "C");
+        env_.map_drive('D', dir_ / "D");
+        env_.set("ProgramFiles", "C:\\Program Files");
+        env_.set("ProgramData", "C:\\ProgramData");
+        env_.set("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
+        env_.set("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+        set_windows_environment_for_testing(&env_);
+        for (const char* base : {"Program Files\\", "ProgramData\\", "Users\\u\\AppData\\Roaming\\",
+                                 "Users\\u\\AppData\\Local\\"})
+            on_c(base);
+        folders_.set(KnownFolder::LocalAppData, c("Users\\u\\AppData\\Local"));
+        set_known_folders_for_testing(&folders_);
+        set_worker_clock_for_testing(&clock_);
+        set_system_info_for_testing(&processes_);
+        h.install_handlers();
+    }
+    ~UninstallMachine() override {
+        set_system_info_for_testing(nullptr);
+        set_worker_clock_for_testing(nullptr);
+        set_shell_for_testing(nullptr);
+        set_elevation_consent_for_testing(nullptr);
+        unregister_program_standin("reg.exe");
+        fail_next_process_starts_for_testing(0, 0);
+        fs::set_fs_faults_for_testing(nullptr);
+        set_known_folders_for_testing(nullptr);
+        set_windows_environment_for_testing(nullptr);
+        set_registry_for_testing(nullptr);
+        if (old_xdg_)
+            ::setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+    std::filesystem::path c(const std::string& rel) const { return join_windows_subpath(dir_ / "C", rel); }
+    // C:\<rel> created: a folder with a trailing "\", else a small file.
+    std::filesystem::path on_c(const std::string& rel, const std::string& content = "data") {
+        const std::filesystem::path p = c(rel);
+        if (rel.back() == '\\')
+            std::filesystem::create_directories(p);
+        else
+            write_file(p, content);
+        return p;
+    }
+    // A real executable of the test tree installed as C:\<rel>.
+    std::filesystem::path install_tool(const std::string& tool, const std::string& rel) {
+        const std::filesystem::path p = c(rel);
+        std::filesystem::create_directories(p.parent_path());
+        std::filesystem::copy_file(test::test_tool(tool), p,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return p;
+    }
+    // An uninstall entry under HKCU and the item the inventory makes of it.
+    SoftwareItem entry(const std::string& key, const std::string& name, const std::string& location,
+                       const std::string& uninstall, bool write = true) {
+        if (write) {
+            auto k = create_registry_key(*store_, RegistryRoot::Hkcu, kUninstall + "\\" + key);
+            EXPECT_EQ(k.error, 0);
+            EXPECT_EQ(k.value.set_string("DisplayName", name), 0);
+            EXPECT_EQ(k.value.set_string("UninstallString", uninstall), 0);
+            if (!location.empty()) {
+                EXPECT_EQ(k.value.set_string("InstallLocation", location), 0);
+            }
+        }
+        SoftwareItem it;
+        it.display_name = name;
+        it.install_location = location;
+        it.uninstall_string = uninstall;
+        it.root_label = "HKCU";
+        it.registry_key = kUninstall + "\\" + key;
+        return it;
+    }
+    bool key_exists(const SoftwareItem& it) {
+        return store_->check_key(RegistryRoot::Hkcu, it.registry_key, RegistryAccess::Read) == 0;
+    }
+    void remove_key(const SoftwareItem& it) {
+        ASSERT_EQ(store_->delete_tree(RegistryRoot::Hkcu, it.registry_key), 0);
+    }
+    // The list as a load would leave it: these programs, all shown.
+    void list(std::vector<SoftwareItem> items) {
+        auto s = h.state();
+        s->software_items = std::move(items);
+        rebuild_visible_software(*s);
+    }
+    std::filesystem::path quarantine_kind_dir() const {
+        return c("Users\\u\\AppData\\Local") / "brenvo" / "safety" / "quarantine" / "uninstall-residual";
+    }
+
+    TempDir dir_;
+    std::optional<std::string> old_xdg_;
+    std::unique_ptr<RegistryStore> store_;
+    WindowsEnvironment env_;
+    KnownFolderTable folders_;
+    TimelineClock clock_;
+    ScriptedProcesses processes_;
+    test::BackendHarness h;
+};
+
+// ---- wait_for_uninstall on virtual time ---------------------------------
+
+TEST_F(UninstallMachine, WaitingForTheEnd) {
+    on_c("Program Files\\App\\");
+    const std::filesystem::path uninstaller = on_c("Program Files\\App\\unins000.exe");
+    const std::filesystem::path helper = on_c("Program Files\\App\\helper.exe");
+    const std::filesystem::path beside = on_c("Program Files\\AppX\\x.exe");
+    const std::string unins = "C:\\Program Files\\App\\unins000.exe";
+    using Run = ScriptedProcesses::Run;
+    struct Case {
+        const char* name;
+        std::optional<nanoseconds> key_gone_at;  // absent: the key stays
+        std::vector<Run> runs;
+        std::optional<std::string> uninstaller;
+        std::optional<nanoseconds> limit;
+        WaitOutcome expected;
+        nanoseconds ends_at;
+    } cases[] = {
+        // Missing on four checks in a row, half a second apart.
+        {"key gone at once", 0s, {}, unins, 45s, WaitEnd::Confirmed, 1500ms},
+        {"key gone after 10 s", 10s, {{uninstaller}}, unins, 45s, WaitEnd::Confirmed, 11500ms},
+        // Processes count from the second 2 on; four checks without one end it.
+        {"uninstaller exits at once",
+         std::nullopt,
+         {{uninstaller, 0s, 1s}},
+         unins,
+         45s,
+         WaitEnd::UninstallerGone,
+         3500ms},
+        {"its helper in the install folder runs until 4 s",
+         std::nullopt,
+         {{helper, 0s, 4s}},
+         unins,
+         45s,
+         WaitEnd::UninstallerGone,
+         5500ms},
+        {"a folder that only begins like the install folder",
+         std::nullopt,
+         {{beside}},
+         unins,
+         45s,
+         WaitEnd::UninstallerGone,
+         3500ms},
+        {"a bare program name matches the file name",
+         std::nullopt,
+         {{"/usr/lib/x/msiexec.exe"}},
+         std::string("MsiExec.exe"),
+         10s,
+         WaitEnd::TimedOut,
+         10s},
+        {"uninstaller still open at 45 s", std::nullopt, {{uninstaller}}, unins, 45s, WaitEnd::TimedOut, 45s},
+    };
+    for (const Case& k : cases) {
+        SoftwareItem it = entry("App", "App", "C:\\Program Files\\App", unins, /*write=*/true);
+        if (k.key_gone_at) {
+            if (*k.key_gone_at == 0s)
+                remove_key(it);
+            else
+                clock_.at(clock_.elapsed() + *k.key_gone_at, [this, it] { remove_key(it); });
+        }
+        const nanoseconds start = clock_.elapsed();
+        processes_.runs.clear();
+        for (Run r : k.runs) {
+            r.from += start;
+            r.until = r.until == nanoseconds::max() ? r.until : r.until + start;
+            processes_.runs.push_back(r);
+        }
+        EXPECT_EQ(wait_for_uninstall(it, k.uninstaller, k.limit), k.expected) << k.name;
+        EXPECT_EQ(clock_.elapsed() - start, k.ends_at) << k.name;
+        if (key_exists(it)) remove_key(it);
+    }
+
+    // Without the Uninstall key itself the entry is gone as well.
+    ASSERT_EQ(store_->delete_tree(RegistryRoot::Hkcu, kUninstall), 0);
+    const nanoseconds start = clock_.elapsed();
+    EXPECT_EQ(wait_for_uninstall(entry("App", "App", "", unins, false), unins, 45s),
+              WaitOutcome(WaitEnd::Confirmed));
+    EXPECT_EQ(clock_.elapsed() - start, 1500ms);
+
+    // A check that fails ends the wait with its text.
+    SoftwareItem it = entry("App", "App", "C:\\Program Files\\App", unins);
+    store_->fail_next_operations(RegistryRoot::Hkcu, kUninstall, oserr::kAccessDenied);
+    EXPECT_EQ(wait_for_uninstall(it, unins, 45s), WaitOutcome(os_error_text(oserr::kAccessDenied)));
+}
+
+// ---- Starting the uninstaller --------------------------------------------
+
+class RecordingShell : public Shell {
+public:
+    ShellExecuteResult execute(const std::string& verb, const std::string& file,
+                               const std::string& parameters, const std::string& directory,
+                               int show) override {
+        calls.push_back({verb, file, parameters, directory});
+        return {42, 0};
+    }
+    std::vector<std::vector<std::string>> calls;
+};
+
+TEST_F(UninstallMachine, FailuresElevationAndConsent) {
+    struct Case {
+        const char* uninstall;
+        const char* quiet;
+        std::string expected;
+    } failures[] = {
+        {"", "  ", "未找到卸载命令"},
+        {"C:\\App\\u.exe\r\n/S", "", "卸载命令包含非法换行"},
+        {"", "C:\\App\\u.exe /S\nC:\\Other.exe", "卸载命令包含非法换行"},
+        {"\"C:\\App\\u.exe /S", "", "卸载命令为空或格式无效"},
+        {"C:\\App\\missing.exe /S", "", os_error_text(oserr::kFileNotFound)},
+    };
+    on_c("App\\");
+    for (const Case& k : failures) {
+        SoftwareItem it = entry("Broken", "Broken", "", k.uninstall, /*write=*/false);
+        it.quiet_uninstall_string = k.quiet;
+        UninstallOutcome out = run_uninstall(UninstallJob{it, {}});
+        ASSERT_TRUE(std::holds_alternative<UninstallFailed>(out)) << k.uninstall;
+        EXPECT_EQ(std::get<UninstallFailed>(out).message, k.expected) << k.uninstall;
+    }
+
+    // The program asks for elevation (740): started again through "runas"
+    // with the raw rest of the command line and its own folder.
+    install_tool("echo_args", "Program Files\\App\\unins000.exe");
+    SoftwareItem app =
+        entry("App", "App", "", "C:\\Program Files\\App\\unins000.exe /S /D=C:\\Program Files\\App",
+              /*write=*/false);
+    RecordingShell shell;
+    set_shell_for_testing(&shell);
+    fail_next_process_starts_for_testing(740, 1);
+    UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
+    EXPECT_TRUE(std::holds_alternative<UninstallFinished>(out))
+        << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_THAT(shell.calls[0],
+                ElementsAre("runas", c("Program Files\\App\\unins000.exe").string(),
+                            "/S /D=C:\\Program Files\\App", c("Program Files\\App").string()));
+
+    // The consent prompt declined (1223): the run fails with the system's text.
+    set_shell_for_testing(nullptr);
+    set_elevation_consent_for_testing([](const std::string&, const std::string&) { return false; });
+    fail_next_process_starts_for_testing(740, 1);
+    list({app});
+    h.window->fire_uninstall_software(0);
+    EXPECT_EQ(h.state()->status_text, "正在启动并等待卸载完成...");
+    EXPECT_TRUE(h.window->get_busy());
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "卸载失败：操作已被用户取消。 (os error 1223)");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, s->status_text);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->software_items.size(), 1u);  // the list stays
+    EXPECT_FALSE(h.window->get_busy());
+}
+
+// ---- The hand-over after 45 seconds ---------------------------------------
+
+TEST_F(UninstallMachine, HandOverToOneBackgroundWaiterAndStaleResultsDropped) {
+    const std::filesystem::path exe = install_tool("echo_args", "Program Files\\App\\unins000.exe");
+    SoftwareItem app =
+        entry("App", "App", "C:\\Program Files\\App", "\"C:\\Program Files\\App\\unins000.exe\"");
+    processes_.runs = {{exe}};  // its window stays open
+    list({app});
+    const std::string key = software_entry_key(app);
+    for (int i = 0; i < 3; ++i) h.window->fire_uninstall_software(0);
+    EXPECT_EQ(h.state()->running_tasks, 3u);
+
+    const std::string waiting = "App 卸载时间较长，已转入后台等待；完成后将自动扫描残留";
+    h.run_next_worker();  // 45 s pass
+    h.loop.run_until_idle();
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, waiting);
+        EXPECT_EQ(s->log.front().level, "WARN");
+        EXPECT_EQ(s->log.front().message, waiting);
+        EXPECT_THAT(s->background_uninstalls, ElementsAre(key));
+        EXPECT_EQ(s->running_tasks, 2u);
+    }
+    EXPECT_EQ(h.pending_workers(), 3u);  // two uninstalls and the waiter
+    h.run_next_worker();                 // the second run gives up watching too
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.pending_workers(), 2u);  // no second waiter
+    EXPECT_EQ(h.threads_started(), 4u);
+
+    // The uninstall ends: the third run confirms it and removes the program.
+    remove_key(app);
+    processes_.end_all_now();
+    h.run_next_worker();
+    h.loop.run_until_idle();
+    const std::string finished = "App 卸载完成，发现 1 项可清理残留";
+    std::size_t log_size = 0;
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, finished);
+        EXPECT_TRUE(s->background_uninstalls.empty());
+        EXPECT_TRUE(s->software_items.empty());
+        EXPECT_EQ(s->running_tasks, 0u);
+        log_size = s->log.size();
+    }
+    // The waiter confirms it as well; its result is no longer wanted.
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, finished);
+    EXPECT_EQ(s->log.size(), log_size);
+    EXPECT_EQ(s->running_tasks, 0u);
+}
+
+TEST_F(UninstallMachine, BackgroundResultWhileStillWatched) {
+    SoftwareItem app = entry("App", "App", "", "C:\\App\\u.exe", /*write=*/false);
+    const std::string key = software_entry_key(app);
+    h.state()->background_uninstalls.insert(key);
+    h.backend.with_window([&](AppState& st, ui::MainWindow& w) {
+        apply_background_uninstall(st, w, std::string("卸载程序已退出，但未确认卸载完成"), key);
+    });
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "后台确认卸载状态失败：卸载程序已退出，但未确认卸载完成");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_TRUE(s->background_uninstalls.empty());
+}
+
+// ---- A real uninstaller and its residues ------------------------------------
+
+TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine) {
+    const std::filesystem::path install = on_c("Program Files\\Contoso App\\");
+    on_c("Program Files\\Contoso App\\app.exe");
+    install_tool("fake_uninstaller", "Program Files\\Contoso App\\unins000.exe");
+    on_c("Users\\u\\AppData\\Roaming\\Contoso App\\settings.ini", "volume=3");
+    on_c("Users\\u\\AppData\\Local\\ContosoApp\\cache\\blob.bin", std::string(1000, 'x'));
+    const std::filesystem::path done = dir_ / "uninstalled";
+    const std::string command =
+        "\"C:\\Program Files\\Contoso App\\unins000.exe\" /SILENT --key HKCU Contoso --remove \"" +
+        install.string() + "\" --done \"" + done.string() + "\"";
+    entry("Contoso", "Contoso App", "C:\\Program Files\\Contoso App", command);
+    entry("Other", "Other", "C:\\Program Files\\Other", "C:\\Program Files\\Other\\u.exe");
+    // The real processes, and virtual time that waits for the uninstaller.
+    set_system_info_for_testing(nullptr);
+    clock_.gate = [&] {
+        for (int i = 0; i < 10000 && !std::filesystem::exists(done); ++i) std::this_thread::sleep_for(1ms);
+    };
+
+    start_software_load(h.backend);
+    h.settle();
+    ASSERT_EQ(h.state()->visible_software.size(), 2u);
+    const int row = h.state()->visible_software[0].display_name == "Contoso App" ? 0 : 1;
+    h.window->fire_uninstall_software(row);
+    h.settle();
+    ASSERT_TRUE(std::filesystem::exists(done));
+    EXPECT_EQ(read_file(done), "0\n");
+    EXPECT_FALSE(std::filesystem::exists(install));
+    const std::filesystem::path roaming = c("Users\\u\\AppData\\Roaming\\Contoso App");
+    const std::filesystem::path local = c("Users\\u\\AppData\\Local\\ContosoApp");
+    {
+        auto s = h.state();
+        ASSERT_TRUE(s->last_uninstall) << s->status_text;
+        EXPECT_EQ(s->status_text, "Contoso App 卸载完成，发现 2 项可清理残留");
+        EXPECT_THAT(s->last_uninstall->residue_paths, ElementsAre(local, roaming));
+        EXPECT_EQ(s->last_uninstall->file_count, 2u);
+        EXPECT_EQ(s->last_uninstall->total_bytes, 1008u);
+        EXPECT_FALSE(s->last_uninstall->registry_entry_remains);
+        EXPECT_TRUE(s->residue_dialog_shown);
+        ASSERT_EQ(s->software_items.size(), 1u);
+        EXPECT_EQ(s->software_items[0].display_name, "Other");
+        EXPECT_EQ(s->running_tasks, 0u);
+    }
+    EXPECT_TRUE(h.window->get_residue_dialog_open());
+    EXPECT_EQ(h.window->get_residue_count_text(), "2 项");
+
+    // "一键清理": each folder into its own quarantine batch.
+    h.window->fire_clean_uninstall_residue();
+    EXPECT_EQ(h.state()->status_text, "正在清理卸载残留...");
+    h.settle();
+    {
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, "已清理 Contoso App 的卸载残留：2 个文件/目录，0 个注册表项");
+        EXPECT_EQ(s->log.front().level, "INFO");
+        EXPECT_FALSE(s->residue_dialog_shown);
+        EXPECT_FALSE(s->last_uninstall);
+    }
+    EXPECT_FALSE(std::filesystem::exists(roaming));
+    EXPECT_FALSE(std::filesystem::exists(local));
+    // Batches started in the same millisecond share a folder: read every manifest line.
+    std::vector<std::string> originals;
+    for (const auto& batch : std::filesystem::directory_iterator(quarantine_kind_dir())) {
+        const std::string manifest = read_file(batch.path() / "manifest.jsonl");
+        for (std::size_t pos = 0, end; (end = manifest.find('\n', pos)) != std::string::npos; pos = end + 1) {
+            const auto line = nlohmann::json::parse(manifest.substr(pos, end - pos));
+            EXPECT_EQ(line["kind"], "uninstall-residual");
+            EXPECT_TRUE(std::filesystem::exists(line["quarantine_path"].get<std::string>()));
+            originals.push_back(line["original_path"]);
+        }
+    }
+    EXPECT_THAT(originals, testing::UnorderedElementsAre(path_text(local), path_text(roaming)));
+    EXPECT_FALSE(h.window->get_residue_dialog_open());
+}
+
+TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed) {
+    register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+    SoftwareItem app = entry("App", "App", "", "C:\\App\\u.exe");
+    const std::filesystem::path roaming = on_c("Users\\u\\AppData\\Roaming\\App\\");
+    on_c("Users\\u\\AppData\\Roaming\\App\\a.txt");
+    const std::filesystem::path local = on_c("Users\\u\\AppData\\Local\\App\\b.txt").parent_path();
+    UninstallResult found;
+    found.item = app;
+    found.residue_paths = {roaming, local};
+    found.file_count = 2;
+    found.registry_entry_remains = true;
+    list({app});
+    {
+        auto s = h.state();
+        s->last_uninstall = found;
+        s->residue_dialog_shown = true;
+    }
+    fs::FsFaults faults;
+    faults.locked.insert(roaming.string());
+    fs::set_fs_faults_for_testing(&faults);
+    h.window->fire_clean_uninstall_residue();
+    h.settle();
+    {
+        auto s = h.state();
+        const std::string prefix =
+            "清理卸载残留失败：部分残留未能清理：" + path_text(roaming) + "：隔离目录失败：";
+        EXPECT_EQ(s->status_text.rfind(prefix, 0), 0u) << s->status_text;
+        EXPECT_EQ(s->status_text.find("注册表"), std::string::npos) << s->status_text;
+        EXPECT_EQ(s->log.front().level, "ERROR");
+        EXPECT_TRUE(s->residue_dialog_shown);
+        EXPECT_TRUE(s->last_uninstall);
+        EXPECT_EQ(s->software_items.size(), 1u);
+    }
+    EXPECT_TRUE(std::filesystem::exists(roaming));
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_FALSE(key_exists(app));
+    const std::filesystem::path backups =
+        c("Users\\u\\AppData\\Local") / "brenvo" / "safety" / "registry-backups";
+    std::vector<std::filesystem::path> exports;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(backups))
+        if (e.is_regular_file()) exports.push_back(e.path());
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].extension(), ".reg");
+
+    // Pressed again once the folder is free: the rest goes, the key is already gone.
+    fs::set_fs_faults_for_testing(nullptr);
+    h.window->fire_clean_uninstall_residue();
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "已清理 App 的卸载残留：1 个文件/目录，0 个注册表项");
+    EXPECT_FALSE(s->residue_dialog_shown);
+    EXPECT_TRUE(s->software_items.empty());
+    EXPECT_EQ(s->running_tasks, 0u);
+}
+
+// ---- Which residue paths are taken ------------------------------------------
+
+TEST_F(UninstallMachine, SafeResiduePaths) {
+    const std::filesystem::path outside = dir_ / "outside";
+    std::filesystem::create_directories(outside);
+    on_c("Users\\u\\AppData\\Roaming\\Real\\");
+    std::filesystem::create_directory_symlink(outside, c("Users\\u\\AppData\\Roaming\\Escape"));
+    std::filesystem::create_directory_symlink(c("Users\\u\\AppData\\Roaming\\Real"),
+                                              c("Users\\u\\AppData\\Roaming\\Alias"));
+    SoftwareItem self = entry("Self", "Self", "", "C:\\x.exe", false);
+    SoftwareItem other =
+        entry("Other", "Other", "C:\\Users\\u\\AppData\\Local\\Programs\\Other", "C:\\o.exe", false);
+    list({self, other});
+    const ResidueScope scope = residue_scope_for(*h.state(), self);
+    struct Case {
+        std::filesystem::path path;
+        bool safe;
+    } cases[] = {
+        {c("Program Files\\App"), true},
+        {c("ProgramData\\App\\Sub"), true},
+        {c("Users\\u\\AppData\\Roaming\\Alias"), true},    // a link that stays inside
+        {c("Program Files"), false},                       // a base itself
+        {c("Users\\u\\AppData"), false},                   // around two bases
+        {dir_ / "D" / "Games" / "App", false},             // outside every base
+        {c("Users\\u\\AppData\\Roaming\\Escape"), false},  // a link out of it
+        {c("Users\\u\\AppData\\Roaming\\Escape\\Sub"), false},
+        {c("Users\\u\\AppData\\Local\\Programs"), false},  // holds another program
+        {c("Users\\u\\AppData\\Local\\Programs\\Other"), false},
+        {c("Users\\u\\AppData\\Local\\Programs\\Other\\Plugin"), true},
+        {c("Users\\u\\AppData\\Local\\brenvo"), false},  // our own data folder
+        {c("Users\\u\\AppData\\Local\\brenvo\\safety\\quarantine"), false},
+        {c(""), false},
+        {"/", false},
+        {"", false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(is_safe_residue_path(k.path, scope), k.safe) << k.path;
+
+    // Texts from the registry that climb out, or name more than one folder.
+    const std::filesystem::path roaming = c("Users\\u\\AppData\\Roaming");
+    const std::filesystem::path local = c("Users\\u\\AppData\\Local");
+    const std::filesystem::path data = c("ProgramData");
+    struct Named {
+        const char* name;
+        const char* location;
+        std::vector<std::filesystem::path> expected;
+    } named[] = {
+        {"X", "%APPDATA%\\..\\..\\Documents", {}},
+        {"X", "%LOCALAPPDATA%\\..\\Roaming\\App", {}},  // would land inside a base: refused all the same
+        {"X", "C:\\Program Files\\.\\App", {}},
+        {"X", "\"C:\\Program Files\\App\"", {c("Program Files\\App")}},
+        {"..", "", {}},
+        {"..\\..\\Documents", "", {}},
+        {"C:evil", "", {}},
+        {"中", "", {data / "中", roaming / "中", local / "中"}},
+        {"Foo Bar",
+         "C:\\Users\\u\\AppData\\Local\\Foo Bar",
+         {data / "Foo Bar", data / "FooBar", roaming / "Foo Bar", roaming / "FooBar", local / "Foo Bar",
+          local / "FooBar"}},
+        {"Programs", "", {data / "Programs", roaming / "Programs"}},
+        {"brenvo", "", {data / "brenvo", roaming / "brenvo"}},
+    };
+    for (const Named& k : named) {
+        SoftwareItem it = self;
+        it.display_name = k.name;
+        it.install_location = k.location;
+        std::vector<std::filesystem::path> expected = k.expected;
+        std::sort(expected.begin(), expected.end(), path_order_less);
+        EXPECT_EQ(residue_candidates(it, scope), expected) << k.name << " / " << k.location;
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
