@@ -70,7 +70,8 @@ protected:
         mw.on_toggle_registry_item(toggle("toggle_registry_item"));
         mw.on_toggle_cdrive_item(toggle("toggle_cdrive_item"));
         mw.on_toggle_large_file(toggle("toggle_large_file"));
-        mw.on_open_large_file_location([=](int row) { record("open_large_file_location(" + std::to_string(row) + ")"); });
+        mw.on_open_large_file_location(
+            [=](int row) { record("open_large_file_location(" + std::to_string(row) + ")"); });
         mw.on_delete_large_file([=](int) { record("delete_large_file"); });
         mw.on_delete_selected_large_files([=] { record("delete_selected_large_files"); });
         engine = test::make_engine();
@@ -112,7 +113,8 @@ protected:
     QQuickItem* row(int i) const {
         QQuickItem* repeater = item("result_repeater");
         QQuickItem* out = nullptr;
-        if (repeater) QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
+        if (repeater)
+            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
         return out;
     }
     QQuickItem* flickable() const {
@@ -167,6 +169,7 @@ struct PageCase {
     double row_height;
 };
 
+// clang-format off
 const PageCase kPages[] = {
     {1, "junk_clean_page", "junk_selected_count", "项目与路径", "占用 / 文件", 600, 718, 168, true, "broom",
      "批量清理", "正在清理", false, true, false, "clean_junk", "select_all_junk", "toggle_junk_item", "check",
@@ -181,6 +184,7 @@ const PageCase kPages[] = {
      "批量删除", "批量删除", true, false, false, "", "select_all_large_files", "toggle_large_file",
      "row_check", c::accent, false, 112},
 };
+// clang-format on
 
 TEST_F(CleanupPages, OneTemplateServesTheFourToolsByTheirData) {
     for (const PageCase& p : kPages) {
@@ -196,10 +200,11 @@ TEST_F(CleanupPages, OneTemplateServesTheFourToolsByTheirData) {
             QString text;
             double x, width;
         };
-        const Heading headings[] = {{"header_select_text", "选择", 12, 28},
-                                    {"header_type_text", "类型", 52, 42},
-                                    {"header_item_text", QString::fromUtf8(p.item_header), 106, p.item_width},
-                                    {"header_size_text", QString::fromUtf8(p.last_header), p.last_x, p.last_width}};
+        const Heading headings[] = {
+            {"header_select_text", "选择", 12, 28},
+            {"header_type_text", "类型", 52, 42},
+            {"header_item_text", QString::fromUtf8(p.item_header), 106, p.item_width},
+            {"header_size_text", QString::fromUtf8(p.last_header), p.last_x, p.last_width}};
         for (const Heading& h : headings) {
             QQuickItem* text = item(h.name);
             ASSERT_NE(text, nullptr) << h.name;
@@ -250,7 +255,8 @@ TEST_F(CleanupPages, OneTemplateServesTheFourToolsByTheirData) {
                     ASSERT_NE(box, nullptr);
                     EXPECT_EQ(box->isEnabled(), select_all_enabled);
                     scene->click(box);
-                    EXPECT_EQ(take(), select_all_enabled ? Fired{std::string(p.select_all) + "(true)"} : Fired{});
+                    EXPECT_EQ(take(),
+                              select_all_enabled ? Fired{std::string(p.select_all) + "(true)"} : Fired{});
 
                     QQuickItem* overlay = loaded("scan_overlay_slot");
                     EXPECT_EQ(overlay != nullptr, scanning);
@@ -351,7 +357,8 @@ TEST_F(CleanupPages, ScanCardRowAndBarGeometry) {
     EXPECT_EQ(percent.right(), stop.x() - 10);
     const QRectF status = rect_in(item("scan_status_label"), overlay);
     EXPECT_EQ(status.x(), 12);
-    EXPECT_EQ(status.right(), percent.x() - 10) << "a long status is cut, the percentage and the button keep theirs";
+    EXPECT_EQ(status.right(), percent.x() - 10)
+        << "a long status is cut, the percentage and the button keep theirs";
     EXPECT_TRUE(item("scan_status_label")->property("truncated").toBool());
     EXPECT_EQ(item("stop_button")->property("text").toString(), QStringLiteral("停止扫描"));
     EXPECT_EQ(item("stop_button")->property("icon").toString(), QStringLiteral("close"));
@@ -399,8 +406,8 @@ TEST_F(CleanupPages, PercentagesRoundHalvesAwayAndOnlyTheBarsClamp) {
         const char* text;
         double fill;  // of the 876 px bar
     };
-    const Case cases[] = {{0, "0%", 0},       {0.125f, "13%", 0.125}, {0.42f, "42%", 0.42},
-                          {1, "100%", 1},     {1.5f, "150%", 1},      {-0.125f, "-13%", 0}};
+    const Case cases[] = {{0, "0%", 0},   {0.125f, "13%", 0.125}, {0.42f, "42%", 0.42},
+                          {1, "100%", 1}, {1.5f, "150%", 1},      {-0.125f, "-13%", 0}};
     open(1);
     mw.set_scan_running(true);
     mw.set_clean_running(true);
@@ -423,7 +430,9 @@ TEST_F(CleanupPages, LargeFileRowCellsAtRowWidth866) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(rect_in(first, item("result_rows")), QRectF(0, 0, 866, 112));
     EXPECT_EQ(rect_in(row(1), item("result_rows")), QRectF(0, 112, 866, 112));
-    auto in_row = [&](const char* name) { return rect_in(test::find_item(first, QString::fromLatin1(name)), first); };
+    auto in_row = [&](const char* name) {
+        return rect_in(test::find_item(first, QString::fromLatin1(name)), first);
+    };
     EXPECT_EQ(in_row("row_content"), QRectF(12, 0.5, 842, 111));
     EXPECT_EQ(in_row("check_cell"), QRectF(12, 0.5, 28, 111));
     EXPECT_EQ(in_row("icon_cell"), QRectF(52, 0.5, 42, 111));
@@ -432,7 +441,8 @@ TEST_F(CleanupPages, LargeFileRowCellsAtRowWidth866) {
     EXPECT_EQ(in_row("row_check"), QRectF(12, 36, 28, 40));
     EXPECT_EQ(in_row("file_icon"), QRectF(52, 35, 42, 42));
     EXPECT_EQ(in_row("row_divider"), QRectF(0, 111, 866, 1));
-    const QRectF size = in_row("size_label"), open_button = in_row("open_button"), remove = in_row("remove_button");
+    const QRectF size = in_row("size_label"), open_button = in_row("open_button"),
+                 remove = in_row("remove_button");
     EXPECT_EQ(open_button.size(), QSizeF(186, 32));
     EXPECT_EQ(remove.size(), QSizeF(186, 32));
     EXPECT_EQ(open_button.y(), size.bottom() + 8);
@@ -446,7 +456,8 @@ TEST_F(CleanupPages, LargeFileRowCellsAtRowWidth866) {
               QStringLiteral("film0.mkv"));
     EXPECT_EQ(test::find_item(first, QStringLiteral("size_label"))->property("horizontalAlignment").toInt(),
               Qt::AlignRight);
-    EXPECT_TRUE(test::find_item(test::find_item(first, QStringLiteral("remove_button")), QStringLiteral("label")));
+    EXPECT_TRUE(
+        test::find_item(test::find_item(first, QStringLiteral("remove_button")), QStringLiteral("label")));
 
     // The selected file is tinted and ticked, by the entry alone.
     EXPECT_EQ(test::color_of(first), QColor(Qt::transparent));
@@ -548,8 +559,8 @@ TEST_F(CleanupPages, LargeFileDeletionsAskForAConfirmation) {
     mw.add_property_observer([&](PropertyId id) {
         if (id != PropertyId::delete_confirm_open || !mw.get_delete_confirm_open()) return;
         at_open.push_back(std::string(mw.get_delete_confirm_batch() ? "batch" : "one") + "|" +
-                          std::to_string(mw.get_delete_confirm_row()) + "|" + mw.get_delete_confirm_title() + "|" +
-                          mw.get_delete_confirm_detail() + "|" + mw.get_delete_confirm_summary());
+                          std::to_string(mw.get_delete_confirm_row()) + "|" + mw.get_delete_confirm_title() +
+                          "|" + mw.get_delete_confirm_detail() + "|" + mw.get_delete_confirm_summary());
     });
 
     mw.set_large_file_selected_count(3);

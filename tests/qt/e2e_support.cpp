@@ -146,14 +146,15 @@ std::filesystem::path EndToEndApp::user_folder(KnownFolder folder) const {
 }
 
 std::vector<std::string> EndToEndApp::manifest_lines() const {
-    std::vector<std::filesystem::path> batches;
+    // Batches sit one level down, under their kind: quarantine/<kind>/<stamp>.
+    std::vector<std::filesystem::path> manifests;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(quarantine_dir(), ec))
-        if (e.is_directory()) batches.push_back(e.path());
-    std::sort(batches.begin(), batches.end());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(quarantine_dir(), ec))
+        if (e.is_regular_file() && e.path().filename() == "manifest.jsonl") manifests.push_back(e.path());
+    std::sort(manifests.begin(), manifests.end());
     std::vector<std::string> lines;
-    for (const auto& batch : batches) {
-        std::ifstream in(batch / "manifest.jsonl");
+    for (const auto& manifest : manifests) {
+        std::ifstream in(manifest);
         for (std::string line; std::getline(in, line);)
             if (!line.empty()) lines.push_back(line);
     }

@@ -69,7 +69,8 @@ public:
     // <LocalAppData>\brenvo\safety and its quarantine.
     std::filesystem::path data_root() const { return local_appdata() / "brenvo" / "safety"; }
     std::filesystem::path quarantine_dir() const { return data_root() / "quarantine"; }
-    // Every line of every quarantine manifest.jsonl, batch folders in name order.
+    // Every line of every quarantine manifest.jsonl, batch folders (kind, then
+    // time stamp) in name order.
     std::vector<std::string> manifest_lines() const;
 
     // More variables or drives before start().

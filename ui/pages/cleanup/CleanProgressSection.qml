@@ -67,9 +67,9 @@ Rectangle {
                 height: 18
                 // Not clamped: the text shows what the task reports; only the bar clamps.
                 // Qt 6.4's linter does not resolve a script imported from a sibling folder.
-                // qmllint disable missing-property
+                // qmllint disable
                 text: Percent.roundHalfAway(Adapter.clean_task_progress * 100) + "%"
-                // qmllint enable missing-property
+                // qmllint enable
                 font.pixelSize: 12
                 font.weight: Font.Bold
                 color: Theme.success

@@ -15,6 +15,8 @@ QQC.ScrollView {
     property Component delegate: null
 
     objectName: "result_list"
+    // Rows scrolled out of view must not paint over the card's frame.
+    clip: true
     contentWidth: Math.max(0, list.width - Sizes.list_gutter)
     contentHeight: Math.max(list.height, rows.implicitHeight)
 

@@ -130,9 +130,9 @@ Rectangle {
 
                     SelectAllRow {
                         objectName: "select_all"
-                        all_selected: page.all_selected
+                        checked: page.all_selected
                         enabled: page.select_all_enabled
-                        onSelect_all_toggled: checked => page.select_all_toggled(checked)
+                        onClicked: select_all => page.select_all_toggled(select_all)
                     }
                     AppText {
                         objectName: "selection_text"
