@@ -272,7 +272,7 @@ TEST_F(PageHosts, ToolsHostShowsTheToolOfTheIndexAtItsFullSize) {
 
 TEST_F(PageHosts, ToolsNotBuiltYetArePlaceholdersOfTheHostsSize) {
     show("CleanupToolsHost { objectName: 'tools'; width: 500; height: 400 }");
-    for (int index = 1; index <= 6; ++index) {
+    for (int index : {5, 6}) {
         mw.set_cleanup_tool_index(index);
         settle();
         QQuickItem* placeholder = item("tool_page_placeholder");
