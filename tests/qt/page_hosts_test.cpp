@@ -272,8 +272,8 @@ TEST_F(PageHosts, ToolsHostShowsTheToolOfTheIndexAtItsFullSize) {
 
 TEST_F(PageHosts, ToolsNotBuiltYetArePlaceholdersOfTheHostsSize) {
     show("CleanupToolsHost { objectName: 'tools'; width: 500; height: 400 }");
-    // Tool 5 is the duplicate finder.
-    for (int index : {1, 2, 3, 4, 6}) {
+    // Tool 6, the startup items, is the one left.
+    for (int index : {6}) {
         mw.set_cleanup_tool_index(index);
         settle();
         QQuickItem* placeholder = item("tool_page_placeholder");

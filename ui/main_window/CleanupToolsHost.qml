@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
+import "../pages/cleanup"
 import "../pages/duplicates"
 
 // The area that shows one cleanup tool page instead of the page host, by
@@ -22,7 +23,19 @@ Rectangle {
 
     // The page of each tool, in index order. A tool page that is not part of
     // the program yet is a plain placeholder filling the host.
-    property list<Component> pages: [placeholder, placeholder, placeholder, placeholder, duplicate_page, placeholder]
+    property list<Component> pages: [
+        junk_clean_page,
+        registry_clean_page,
+        cdrive_slim_page,
+        large_file_page,
+        duplicate_page,
+        placeholder
+    ]
+
+    Component { id: junk_clean_page; JunkCleanPage {} }
+    Component { id: registry_clean_page; RegistryCleanPage {} }
+    Component { id: cdrive_slim_page; CDriveSlimPage {} }
+    Component { id: large_file_page; LargeFilePage {} }
 
     color: "transparent"
     Layout.minimumWidth: 0
