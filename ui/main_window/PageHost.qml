@@ -17,14 +17,17 @@ import "../pages/log"
 Item {
     id: host
 
-    readonly property real page_content_width: Math.max(0, scroll.width - Sizes.list_gutter)
+    // From the host's own size, not the scroll view's: a scroll view without
+    // its final size takes its implicit size, which is the content size, and
+    // the content would then be measured from itself.
+    readonly property real page_content_width: Math.max(0, host.width - Sizes.list_gutter)
     readonly property real page_host_height: host.height
     // The shown page's minimum height: the content is never shorter, so the
     // host scrolls exactly when that minimum exceeds the visible height.
     readonly property real page_minimum_height: slot0.shown_minimum_height + slot1.shown_minimum_height
         + slot2.shown_minimum_height + slot3.shown_minimum_height + slot4.shown_minimum_height
         + slot5.shown_minimum_height + slot6.shown_minimum_height
-    readonly property real page_content_height: Math.max(scroll.height, host.page_minimum_height)
+    readonly property real page_content_height: Math.max(host.height, host.page_minimum_height)
     // The page of each slot, in slot order: overview, quick access, clean,
     // software, system repair, network, log.
     property list<Component> pages: [overview_page, tool_launcher_page, clean_page, null, system_repair_page, network_tools_page, log_page]

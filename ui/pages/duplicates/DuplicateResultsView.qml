@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Brenvo
 import "../../main_window"
 import "../../widgets"
+import "../cleanup"
 
 // What a duplicate scan found, 32 entries a page: the scan card while it
 // runs, the deletion card while one runs, and the table with "全选重复项",
@@ -46,7 +47,7 @@ Item {
             width: view.width
             height: view.band_height
             active: Adapter.scan_running
-            sourceComponent: StandInScanProgressOverlay {
+            sourceComponent: ScanProgressOverlay {
                 fill_color: Theme.danger
                 // The bar never looks stalled at the start; the text says 0%.
                 progress_floor: 0.03
@@ -68,7 +69,7 @@ Item {
             width: view.width
             height: view.band_height
             active: Adapter.clean_running
-            sourceComponent: StandInCleanProgressSection {}
+            sourceComponent: CleanProgressSection {}
         }
 
         Rectangle {
@@ -101,10 +102,10 @@ Item {
                         height: Sizes.control_height
                         spacing: 10
 
-                        StandInSelectAllRow {
+                        SelectAllRow {
                             text: "全选重复项"
-                            all_selected: Adapter.duplicate_all_selected
-                            onSelect_all_toggled: checked => Adapter.select_all_duplicates(checked)
+                            checked: Adapter.duplicate_all_selected
+                            onClicked: select_all => Adapter.select_all_duplicates(select_all)
                         }
                         AppText {
                             objectName: "selection_text"
