@@ -244,7 +244,7 @@ void on_test_all_dns(const Backend& b) {
     {
         auto s = b.state.lock();
         if (s->dns_testing || s->dns_task_running) return;
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->network_view = 3;
         s->dns_testing = true;
         s->fastest_dns_row.reset();

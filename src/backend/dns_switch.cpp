@@ -75,7 +75,7 @@ void start_row_apply(const Backend& b, int row, bool fastest) {
         const DnsBenchmarkRow& r = s->dns_rows[index];
         servers = {r.primary, r.secondary};
         name = r.name;
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->network_view = 3;
         s->dns_task_running = true;
         s->status_text = (fastest ? "正在应用最快 DNS：" : "正在应用 DNS：") + name;
@@ -298,15 +298,7 @@ void on_apply_dns_settings(const Backend& b) {
         s.dns_task_running = true;
         push_shell_state(w, s);
     });
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在应用 DNS...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在应用 DNS...");
     start_worker(
         b, [b, preset, primary, secondary] { apply_dns_settings_worker(b, preset, primary, secondary); },
         [b](const std::string& error) { apply_dns_settings_result(b, CommandError{error}, std::string()); });

@@ -147,7 +147,7 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
 void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
                             std::string_view progress_text, UserFileDeleteApply apply) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.running_tasks = s.running_tasks == UINT64_MAX ? s.running_tasks : s.running_tasks + 1;
+        start_counted_run(s);
         s.clean_running = true;
         s.clean_task_progress = 0.0f;
         s.clean_status_text = std::string(progress_text);

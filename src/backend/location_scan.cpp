@@ -149,7 +149,7 @@ void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*ite
             }
             return;
         }
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->cleanup_tool = texts.tool;
         s->clean_running = true;
         s->clean_task_progress = 0;

@@ -81,15 +81,7 @@ void start_memory_release(const Backend& b) {
         s->manual_release_running = true;
         if (auto w = b.window.upgrade()) w->set_memory_release_running(true);
     }
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在释放内存...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在释放内存...");
     start_worker(
         b, [b] { memory_release_worker(b); },
         [b](const std::string& error) {

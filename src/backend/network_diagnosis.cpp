@@ -313,7 +313,7 @@ void on_diagnose_network(const Backend& b) {
         auto s = b.state.lock();
         if (diagnosis_busy(*s)) return;
         for (const DiagnosisItem& item : s->diagnosis_items) ids.push_back(item.id);
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->network_view = 2;
         s->diagnosis_running = true;
         s->status_text = "正在诊断网络...";
@@ -350,7 +350,7 @@ void on_repair_diagnosis_item(const Backend& b, int row_arg) {
         repair_action = *item.repair_action;
         item_id = item.id;
         mark_repairing(*s, row);
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->network_view = 2;
         s->diagnosis_repairing = true;
         s->status_text = "正在修复：" + item.name;
@@ -379,7 +379,7 @@ void on_repair_network(const Backend& b) {
             if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
             return;
         }
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->network_view = 2;
         s->diagnosis_repairing = true;
         s->status_text = "正在修复 " + decimal(targets.size()) + " 个网络异常项...";

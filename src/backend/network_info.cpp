@@ -362,15 +362,7 @@ void start_network_info_read(const Backend& b) {
             push_network_info(*w, *s);
         }
     }
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在读取网络信息...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在读取网络信息...");
     auto deliver = [b](NetworkInfoResult result) {
         b.post_locked([result = std::move(result)](AppState& s, ui::MainWindow& w) {
             apply_network_info_result(s, w, result);

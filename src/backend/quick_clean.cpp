@@ -83,15 +83,7 @@ void start_quick_clean(const Backend& b) {
             push_overview_clean_summary(*w, *s);
         }
     }
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在扫描并清理垃圾...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在扫描并清理垃圾...");
     std::filesystem::path root = junk_data_root();
     start_worker(
         b, [b, root] { quick_clean_worker(b, root); },

@@ -473,7 +473,7 @@ void on_clean_registry(const Backend& b) {
             }
             return;
         }
-        s->running_tasks = saturating_add(s->running_tasks, 1);
+        start_counted_run(*s);
         s->clean_running = true;
         s->clean_task_progress = 0;
         s->clean_status_text = "正在清理注册表...";

@@ -100,15 +100,7 @@ void on_run_repair_action(const Backend& b) {
         if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
         if (!known) return;
     }
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在执行修复...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在执行修复...");
     start_worker(
         b, [b, id, title] { repair_action_worker(b, id, title); },
         [b, title](const std::string& error) { apply_repair_result(b, title, CommandError{error}); });

@@ -10,15 +10,7 @@
 namespace brenvo {
 
 void start_software_load(const Backend& b) {
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在加载软件列表...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在加载软件列表...");
     // A load that never ran must not leave the window busy for good.
     start_worker(
         b, [b] { read_installed_software(b); },

@@ -370,15 +370,7 @@ void on_start_speed_test(const Backend& b) {
         push_shell_state(w, s);
         push_network_info(w, s);
     });
-    {
-        auto s = b.state.lock();
-        ++s->running_tasks;
-        s->status_text = "正在执行网速测试...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, "正在执行网速测试...");
     auto deliver = [b](SpeedTestResult result) {
         b.post_locked([result = std::move(result)](AppState& s, ui::MainWindow& w) {
             apply_speed_test_result(s, w, result);

@@ -389,15 +389,7 @@ void on_load_startup_items(const Backend& b) {
             push_startup_list(*w, *s);
         }
     }
-    {
-        auto s = b.state.lock();
-        s->running_tasks = saturating_add(s->running_tasks, 1);
-        s->status_text = kLoading;
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
-    }
+    begin_counted_run(b, kLoading);
     start_worker(
         b,
         [b] {

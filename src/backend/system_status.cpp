@@ -39,7 +39,7 @@ bool auto_release_due(const AppState& s, std::uint8_t memory_percent,
 void start_status_refresh(const Backend& b, StatusRefreshMode mode) {
     if (mode == StatusRefreshMode::Manual) {
         auto s = b.state.lock();
-        ++s->running_tasks;
+        start_counted_run(*s);
         s->status_text = "正在刷新系统状态...";
         if (auto w = b.window.upgrade()) {
             w->set_busy(true);

@@ -320,7 +320,7 @@ void on_uninstall_software(const Backend& b, int row) {
         std::optional<SoftwareItem> item = software_entry_at(*s, row);
         if (!item) return;
         job = UninstallJob{*item, residue_scope_for(*s, *item)};
-        s->running_tasks = saturating_add(s->running_tasks, 1);
+        start_counted_run(*s);
         s->status_text = "正在启动并等待卸载完成...";
         if (auto w = b.window.upgrade()) {
             w->set_busy(true);

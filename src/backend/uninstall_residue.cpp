@@ -247,7 +247,7 @@ void on_clean_uninstall_residue(const Backend& b) {
         auto s = b.state.lock();
         if (!s->last_uninstall) return;
         copy = *s->last_uninstall;
-        s->running_tasks = saturating_add(s->running_tasks, 1);
+        start_counted_run(*s);
         s->status_text = "正在清理卸载残留...";
         if (auto w = b.window.upgrade()) {
             w->set_busy(true);

@@ -164,7 +164,9 @@ struct AppState {
     bool update_downloading = false;
 };
 
-// running_tasks - 1, never below 0.
+// running_tasks + 1 (never past its maximum) and - 1 (never below 0): the
+// count behind the window's busy flag.
+void start_counted_run(AppState& s);
 void finish_counted_run(AppState& s);
 
 // Reference-counted handle to the lock and the state. Copies share both.

@@ -1,5 +1,7 @@
 #include "core/bridge.h"
 
+#include "window/main_window.h"
+
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -102,12 +104,22 @@ bool start_worker(const Backend& backend, std::function<void()> body,
     return started;
 }
 
+void begin_counted_run(const Backend& b, std::string status_text) {
+    auto s = b.state.lock();
+    start_counted_run(*s);
+    s->status_text = std::move(status_text);
+    if (auto w = b.window.upgrade()) {
+        w->set_busy(true);
+        w->set_busy_text(s->status_text);
+    }
+}
+
 std::optional<RunTicket> begin_tool_scan(AppState& s) {
     if (s.scan_running || s.clean_running) return std::nullopt;
     RunTicket t;
     t.request_id = ++s.scan_request_id;
     s.scan_cancel = t.cancel;
-    ++s.running_tasks;
+    start_counted_run(s);
     s.scan_running = true;
     s.scan_progress = 0.0f;
     return t;

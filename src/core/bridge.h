@@ -87,6 +87,11 @@ struct RunTicket {
     CancelToken cancel;
 };
 
+// Starts a run that only counts toward the window's busy flag: under the lock,
+// running_tasks + 1 and the status text; while the window exists busy and the
+// busy text. The run ends with finish_counted_run in its result task.
+void begin_counted_run(const Backend& b, std::string status_text);
+
 // The cleanup tools' scan slot. Refuses (nullopt, nothing changed) while a scan
 // or a clean runs. Otherwise: scan_request_id + 1, a new token in scan_cancel
 // (the old one dropped unset), running_tasks + 1, scan_running, scan_progress

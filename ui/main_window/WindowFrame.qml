@@ -20,17 +20,16 @@ Item {
         && (Adapter.network_info_loading || Adapter.network_diagnosing || Adapter.network_repairing
             || Adapter.dns_testing || Adapter.dns_applying || Adapter.speed_test_running)
 
-    // The header parts; null leaves the slot empty until the part is part of
-    // the program.
-    property Component header_title: null
-    property Component back_bar: null
-    property Component tool_header_status: null
-    property Component network_view_strip: null
-    property Component page_header: null
-    property Component network_task_indicator: null
-    property Component header_busy_indicator: null
-    property Component tool_page_toolbar: null
-    property Component refresh_button: null
+    // The header parts; null leaves the slot empty.
+    property Component header_title: HeaderTitle { objectName: "header_title" }
+    property Component back_bar: BackBar { objectName: "back_bar" }
+    property Component tool_header_status: ToolHeaderStatus { objectName: "tool_header_status" }
+    property Component network_view_strip: NetworkViewStrip { objectName: "network_view_strip" }
+    property Component page_header: PageHeader { objectName: "page_header" }
+    property Component network_task_indicator: NetworkTaskIndicator { objectName: "network_task_indicator" }
+    property Component header_busy_indicator: HeaderBusyIndicator { objectName: "header_busy_indicator" }
+    property Component tool_page_toolbar: ToolPageToolbar { objectName: "tool_page_toolbar" }
+    property Component refresh_button: RefreshButton { objectName: "refresh_button" }
 
     Rectangle {
         id: surface
