@@ -25,7 +25,11 @@ rows::DnsResolverRow resolver(int state, bool can_apply = false, bool fastest = 
     r.state = state;
     r.can_apply = can_apply;
     r.fastest = fastest;
-    r.status_text = state == 0 ? "待测速" : state == 1 ? "测速中" : state == 2 ? "正常" : state == 3 ? "失败" : "已应用";
+    r.status_text = state == 0   ? "待测速"
+                    : state == 1 ? "测速中"
+                    : state == 2 ? "正常"
+                    : state == 3 ? "失败"
+                                 : "已应用";
     r.hint = "详情";
     r.latency_text = state == 2 ? "18 ms" : "--";
     return r;
@@ -40,7 +44,8 @@ protected:
         mw.on_apply_fastest_dns([this] { calls.push_back("apply_fastest_dns"); });
         mw.on_apply_dns_settings([this] { calls.push_back("apply_dns_settings"); });
         mw.on_dns_preset_changed([this] {
-            calls.push_back("dns_preset_changed " + mw.get_dns_custom_primary() + "|" + mw.get_dns_custom_secondary());
+            calls.push_back("dns_preset_changed " + mw.get_dns_custom_primary() + "|" +
+                            mw.get_dns_custom_secondary());
         });
         mw.set_dns_preset_names({"自动获取", "Cloudflare 1.1.1.1", "Google 8.8.8.8", "Quad9 9.9.9.9",
                                  "阿里 223.5.5.5", "腾讯 119.29.29.29", "自定义"});
@@ -78,7 +83,8 @@ TEST_F(DnsView, RowColoursTileAndButtonFollowTheState) {
             EXPECT_EQ(colour_of(inside(r, "resolver_detail")), theme(c.detail)) << what;
             EXPECT_EQ(inside(r, "resolver_tile")->property("tone").toInt(), c.tile) << what;
             EXPECT_EQ(inside(r, "apply_button")->isEnabled(), c.can_apply) << what;
-            EXPECT_EQ(text_of(inside(r, "resolver_status")), QString::fromStdString(resolver(c.state).status_text));
+            EXPECT_EQ(text_of(inside(r, "resolver_status")),
+                      QString::fromStdString(resolver(c.state).status_text));
             EXPECT_EQ(text_of(inside(r, "resolver_addresses")), "223.5.5.5 / 223.6.6.6") << what;
             EXPECT_EQ(r->height(), 92) << what;
         }

@@ -25,16 +25,16 @@ QString value_of(EndToEndApp& app, const char* field) {
 TEST(NetworkEndToEnd, InformationViewFilledFromTheReport) {
     EndToEndApp app;
     const std::string dns = "192.168.1.1 / Anna\u2019s $(Get-Process) 223.5.5.5";
-    app.programs().answer(
-        "powershell.exe", "publicIpServices",
-        {.stdout_bytes = "{\"status\":\"互联网可达\",\"summary\":\"有线网络 · 以太网\",\"adapter_name\":\"以太网\","
-                         "\"adapter_type\":\"有线网络\",\"link_speed\":\"1 Gbps\",\"profile\":\"家庭网络\","
-                         "\"ipv4\":\"203.0.113.5\",\"ipv6\":\"未获取\",\"internal_ip\":\"192.168.1.23\","
-                         "\"gateway\":\"192.168.1.1\",\"dns_servers\":\"" +
-                             dns +
-                             "\",\"public_ip\":\"203.0.113.5\",\"mac_address\":\"00-15-5D-01-02-03\","
-                             "\"wifi_info\":\"当前接口不是 Wi-Fi\",\"refreshed_at\":\"2026-03-01 09:15:42\"}",
-         .exit_code = 0});
+    FakeReply report;
+    report.stdout_bytes =
+        "{\"status\":\"互联网可达\",\"summary\":\"有线网络 · 以太网\",\"adapter_name\":\"以太网\","
+        "\"adapter_type\":\"有线网络\",\"link_speed\":\"1 Gbps\",\"profile\":\"家庭网络\","
+        "\"ipv4\":\"203.0.113.5\",\"ipv6\":\"未获取\",\"internal_ip\":\"192.168.1.23\","
+        "\"gateway\":\"192.168.1.1\",\"dns_servers\":\"" +
+        dns +
+        "\",\"public_ip\":\"203.0.113.5\",\"mac_address\":\"00-15-5D-01-02-03\","
+        "\"wifi_info\":\"当前接口不是 Wi-Fi\",\"refreshed_at\":\"2026-03-01 09:15:42\"}";
+    app.programs().answer("powershell.exe", "publicIpServices", report);
     WarningCollector warnings;
     ASSERT_TRUE(app.start());
     app.port().fire_switch_page(5);
@@ -72,7 +72,8 @@ TEST(NetworkEndToEnd, DnsOptimiserMeasuresTheLocalResponder) {
     std::vector<DnsReplyPlan> plans;
     for (int row = 0; row < 10; ++row)
         for (int probe = 0; probe < 3; ++probe)
-            plans.push_back(row == 1 ? DnsReplyPlan{.silent = true} : DnsReplyPlan{.delay_ms = row == 3 ? 0 : 20});
+            plans.push_back(row == 1 ? DnsReplyPlan{.silent = true}
+                                     : DnsReplyPlan{.delay_ms = row == 3 ? 0 : 20});
     UdpResponder responder(plans);
     DnsProbeSettings settings;
     settings.timeouts.read = std::chrono::milliseconds(300);
@@ -112,7 +113,8 @@ TEST(NetworkEndToEnd, DnsOptimiserMeasuresTheLocalResponder) {
         EXPECT_EQ(find_item(row, "fastest_badge") != nullptr, i == 3) << i;
     }
     EXPECT_EQ(app.item("recommended_name")->property("text").toString(), "114 DNS");
-    EXPECT_EQ(app.item("recommended_addresses")->property("text").toString(), "114.114.114.114 / 114.114.115.115");
+    EXPECT_EQ(app.item("recommended_addresses")->property("text").toString(),
+              "114.114.114.114 / 114.114.115.115");
     EXPECT_TRUE(app.item("recommended_latency")->property("text").toString().endsWith(" ms"));
     EXPECT_TRUE(app.item("apply_fastest_button")->isEnabled());
     EXPECT_EQ(responder.queries().size(), 30u);

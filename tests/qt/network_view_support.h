@@ -54,7 +54,9 @@ protected:
         EXPECT_NE(it, nullptr) << name;
         return it;
     }
-    static QString text_of(QQuickItem* it) { return it ? it->property("text").toString() : QStringLiteral("(absent)"); }
+    static QString text_of(QQuickItem* it) {
+        return it ? it->property("text").toString() : QStringLiteral("(absent)");
+    }
     QString text(const char* name) const { return text_of(item(name)); }
     static QColor colour_of(QQuickItem* it, const char* property = "color") {
         return it ? it->property(property).value<QColor>() : QColor();

@@ -19,9 +19,9 @@ protected:
     void SetUp() override {
         NetworkViewTest::SetUp();
         mw.on_open_network_tool([this](int tool) { calls.push_back("open " + std::to_string(tool)); });
-        show("ColumnLayout { anchors.fill: parent; NetworkHomeView { objectName: 'home' } Item { Layout.fillHeight: "
-             "true } } Item",
-             700, 700);
+        show(
+            "Item { anchors.fill: parent; NetworkHomeView { objectName: 'home'; width: parent.width } } Item",
+            700, 700);
     }
 };
 
@@ -38,6 +38,7 @@ TEST_F(HomeView, FourFixedCardsEachOpeningItsTool) {
                           {"网速测试", "spark", 1, 368, 108}};
     QQuickItem* home = item("home");
     EXPECT_EQ(home->height(), 476);
+    EXPECT_EQ(home->width(), 700);
     for (int i = 0; i < 4; ++i) {
         QQuickItem* card = item(("network_tool_card_" + std::to_string(i)).c_str());
         ASSERT_NE(card, nullptr);
@@ -142,13 +143,20 @@ TEST_F(InfoView, CopyButtonsAreOffOnlyForTheirOwnPlaceholders) {
         bool enabled;
     };
     const Case cases[] = {
-        {"field_internal_ip", "未分配", false},      {"field_internal_ip", "未检测到", false},
-        {"field_internal_ip", " 未分配", true},      {"field_internal_ip", "", true},
-        {"field_ipv4", "未分配", true},              {"field_ipv4", "未获取", false},
-        {"field_ipv6", "未获取", false},             {"field_ipv6", "未获取 (超时)", true},
-        {"field_gateway", "未配置", false},          {"field_gateway", "未获取", true},
-        {"field_dns_servers", "自动获取或未检测到", false}, {"field_dns_servers", "未检测到", false},
-        {"field_mac_address", "未检测到", false},    {"field_mac_address", "未配置", true},
+        {"field_internal_ip", "未分配", false},
+        {"field_internal_ip", "未检测到", false},
+        {"field_internal_ip", " 未分配", true},
+        {"field_internal_ip", "", true},
+        {"field_ipv4", "未分配", true},
+        {"field_ipv4", "未获取", false},
+        {"field_ipv6", "未获取", false},
+        {"field_ipv6", "未获取 (超时)", true},
+        {"field_gateway", "未配置", false},
+        {"field_gateway", "未获取", true},
+        {"field_dns_servers", "自动获取或未检测到", false},
+        {"field_dns_servers", "未检测到", false},
+        {"field_mac_address", "未检测到", false},
+        {"field_mac_address", "未配置", true},
     };
     for (const Case& c : cases) {
         const std::string v = c.value;
@@ -164,8 +172,8 @@ TEST_F(InfoView, CopyButtonsAreOffOnlyForTheirOwnPlaceholders) {
         ASSERT_NE(button, nullptr) << c.field;
         EXPECT_EQ(button->isEnabled(), c.enabled) << c.field << " = " << c.value;
     }
-    for (const char* plain : {"field_adapter_name", "field_adapter_type", "field_link_speed", "field_profile",
-                              "field_wifi"})
+    for (const char* plain :
+         {"field_adapter_name", "field_adapter_type", "field_link_speed", "field_profile", "field_wifi"})
         EXPECT_EQ(copy_button(plain), nullptr) << plain;
 }
 
@@ -174,14 +182,16 @@ TEST_F(InfoView, ACopiedValueArrivesUnchangedAndNothingElseRuns) {
     mw.set_net_info_dns_servers(odd);
     mw.set_net_info_gateway(odd);
     settle();
-    EXPECT_EQ(inside(item("field_dns_servers"), "value")->property("text").toString(), QString::fromStdString(odd));
+    EXPECT_EQ(inside(item("field_dns_servers"), "value")->property("text").toString(),
+              QString::fromStdString(odd));
     test::click_centre(view->window(), copy_button("field_dns_servers"));
     test::click_centre(view->window(), copy_button("field_gateway"));
     test::click_centre(view->window(), copy_button("field_mac_address"));
     test::click_centre(view->window(), copy_button("field_internal_ip"));
     test::click_centre(view->window(), copy_button("field_ipv4"));  // "未获取": off
-    EXPECT_EQ(calls, (std::vector<std::string>{"copy DNS 服务器=" + odd, "copy 默认网关=" + odd,
-                                               "copy MAC 地址=00-11-22-33-44-55", "copy 内网 IP=192.168.1.20"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"copy DNS 服务器=" + odd, "copy 默认网关=" + odd,
+                                        "copy MAC 地址=00-11-22-33-44-55", "copy 内网 IP=192.168.1.20"}));
     EXPECT_FALSE(mw.get_network_info_loading());
 }
 
@@ -248,7 +258,8 @@ TEST_F(DiagnosisView, RowShowsEachStateAsTheBackendWroteIt) {
                 EXPECT_EQ(bg.alpha(), 0) << what;
             EXPECT_EQ(colour_of(inside(r, "item_detail")), theme(c.detail)) << what;
             EXPECT_EQ(inside(r, "result_tag")->property("tone").toInt(), c.tag_tone) << what;
-            EXPECT_EQ(text_of(inside(r, "result_tag")), QString::fromStdString(diagnosis_item(c.state).status_text));
+            EXPECT_EQ(text_of(inside(r, "result_tag")),
+                      QString::fromStdString(diagnosis_item(c.state).status_text));
             EXPECT_EQ(inside(r, "item_tile")->property("tone").toInt(), c.tile) << what;
             QQuickItem* mark = inside(r, c.mark);
             EXPECT_TRUE(mark && mark->property("active").toBool()) << what;
@@ -270,7 +281,8 @@ TEST_F(DiagnosisView, TheBusyMarkTurnsWithTheWindowsSpinner) {
             QQuickItem* mark = inside(row(i), "status_mark");
             EXPECT_EQ(mark->property("step").toInt(), frame);
             QQuickItem* busy = inside(row(i), "busy_mark");
-            QQuickItem* dots = busy ? qobject_cast<QQuickItem*>(busy->property("item").value<QObject*>()) : nullptr;
+            QQuickItem* dots =
+                busy ? qobject_cast<QQuickItem*>(busy->property("item").value<QObject*>()) : nullptr;
             ASSERT_NE(dots, nullptr);
             EXPECT_EQ(dots->property("lit").toInt(), frame % 8);
         }
@@ -278,7 +290,8 @@ TEST_F(DiagnosisView, TheBusyMarkTurnsWithTheWindowsSpinner) {
 }
 
 TEST_F(DiagnosisView, RepairGoesToTheWindowWithTheRowsIndex) {
-    mw.set_diagnosis_rows({diagnosis_item(2), diagnosis_item(3, false), diagnosis_item(3, true), diagnosis_item(4)});
+    mw.set_diagnosis_rows(
+        {diagnosis_item(2), diagnosis_item(3, false), diagnosis_item(3, true), diagnosis_item(4)});
     settle();
     for (int i = 0; i < 4; ++i) test::click_centre(view->window(), inside(row(i), "repair_button"));
     EXPECT_EQ(calls, std::vector<std::string>{"repair 2"});

@@ -73,7 +73,8 @@ TEST_F(SpeedGauge, GeometryFollowsValueAndScale) {
         {"at the shown limit", 0, 0.05, 100, false, 0.0005, false, nullptr, false, "--", "", "100"},
         {"just above it", 0, 0.06, 100, false, 0.0006, false, nullptr, false, "0.1", "0 MB/s", "100"},
         {"arc threshold exactly", 0, 2, 1000, false, 0.002, false, nullptr, false, "2", "0.3 MB/s", "1000"},
-        {"just above the threshold", 0, 2.1, 1000, false, 0.0021, true, "success", false, "2.1", "0.3 MB/s", "1000"},
+        {"just above the threshold", 0, 2.1, 1000, false, 0.0021, true, "success", false, "2.1", "0.3 MB/s",
+         "1000"},
         {"below the first band", 0, 39, 100, false, 0.39, true, "success", false, "39", "4.9 MB/s", "100"},
         {"first band exactly", 0, 40, 100, false, 0.4, true, "warning", false, "40", "5 MB/s", "100"},
         {"half a turn exactly", 0, 200, 300, false, 2.0 / 3, true, "warning", false, "200", "25 MB/s", "300"},
@@ -81,8 +82,8 @@ TEST_F(SpeedGauge, GeometryFollowsValueAndScale) {
         {"second band exactly", 0, 75, 100, false, 0.75, true, "danger", true, "75", "9.4 MB/s", "100"},
         {"rounded number", 0, 85.25, 100, false, 0.8525, true, "danger", true, "85.3", "10.7 MB/s", "100"},
         {"the scale's end", 0, 100, 100, false, 1, true, "danger", true, "100", "12.5 MB/s", "100"},
-        {"over the end stays on the dial", 0, 1500, 1000, false, 1, true, "danger", true, "1500", "187.5 MB/s",
-         "1000"},
+        {"over the end stays on the dial", 0, 1500, 1000, false, 1, true, "danger", true, "1500",
+         "187.5 MB/s", "1000"},
         {"no scale", 0, 50, 0, false, 0, false, nullptr, false, "50", "6.3 MB/s", "0"},
         {"negative scale", 0, 50, -20.4, false, 0, false, nullptr, false, "50", "6.3 MB/s", "-20"},
         {"negative result", 0, -5, 100, false, 0, false, nullptr, false, "--", "", "100"},
@@ -176,11 +177,15 @@ TEST_F(SpeedView, ShowsEachPhaseAsTheBackendWritesIt) {
         const char* end;
     };
     const Phase phases[] = {
-        {"before the first test", false, false, 0, 100, "点击开始测速", "尚未执行测速", "开始测速", "--", "100"},
+        {"before the first test", false, false, 0, 100, "点击开始测速", "尚未执行测速", "开始测速", "--",
+         "100"},
         {"running", true, false, 0, 100, "正在测试下载速度...", "尚未执行测速", "测速中...", "24", "100"},
-        {"finished with a speed", false, true, 93.44f, 100, "测速完成", "下载 93.4 Mbps", "重新测速", "93.4", "100"},
-        {"finished without a speed", false, false, 0, 10, "下载测速失败，可重试", "下载失败", "开始测速", "--", "10"},
-        {"failed with an error", false, false, 0, 100, "测速失败", "网速测试失败：超时", "开始测速", "--", "100"},
+        {"finished with a speed", false, true, 93.44f, 100, "测速完成", "下载 93.4 Mbps", "重新测速", "93.4",
+         "100"},
+        {"finished without a speed", false, false, 0, 10, "下载测速失败，可重试", "下载失败", "开始测速",
+         "--", "10"},
+        {"failed with an error", false, false, 0, 100, "测速失败", "网速测试失败：超时", "开始测速", "--",
+         "100"},
     };
     for (const Phase& p : phases) {
         mw.set_speed_test_running(p.running);

@@ -101,6 +101,11 @@ ColumnLayout {
         gap: 8
     }
 
+    // Extra height stays below the cards, which keep their own heights.
+    Item {
+        Layout.fillHeight: true
+    }
+
     // One of the three equal metric cards, 76 px high.
     component MetricCard: Rectangle {
         id: metric
