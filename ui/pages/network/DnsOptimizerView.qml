@@ -19,7 +19,10 @@ ColumnLayout {
     spacing: 12
     Layout.fillWidth: true
     Layout.fillHeight: true
-    Layout.minimumHeight: header.implicitHeight + 116 + 420 + manual.implicitHeight + 3 * view.spacing
+    // The manual card counted with one line of current servers: its wrapped
+    // height follows the width the layout hands out, and the page's height
+    // follows this minimum.
+    Layout.minimumHeight: Sizes.control_height + 116 + 420 + (24 + 40 + 10 + 18) + 3 * view.spacing
 
     RowLayout {
         id: header

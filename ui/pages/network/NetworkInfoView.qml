@@ -16,7 +16,10 @@ ColumnLayout {
 
     spacing: 12
     Layout.fillWidth: true
-    Layout.minimumHeight: view.implicitHeight
+    // Counted from the parts, not from the view's own implicit height, which
+    // the layout works out from the height it is given.
+    Layout.minimumHeight: Sizes.control_height + (view.loading ? 132 : 78) + address_card.implicitHeight
+        + hardware_card.implicitHeight + 3 * view.spacing
 
     RowLayout {
         objectName: "info_header"
@@ -74,6 +77,7 @@ ColumnLayout {
         columnSpacing: 12
 
         SectionCard {
+            id: address_card
             objectName: "section_address"
             title: "地址信息"
             InfoField {
@@ -137,6 +141,7 @@ ColumnLayout {
         }
 
         SectionCard {
+            id: hardware_card
             objectName: "section_hardware"
             title: "配置与硬件"
             InfoField {

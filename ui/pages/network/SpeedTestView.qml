@@ -13,7 +13,9 @@ ColumnLayout {
 
     spacing: 12
     Layout.fillWidth: true
-    Layout.minimumHeight: view.implicitHeight
+    // The cards of wrapping text are left out: their heights follow the width
+    // the layout hands out, and the page's height follows this minimum.
+    Layout.minimumHeight: 264 + view.spacing + 76
 
     Rectangle {
         objectName: "gauge_card"
