@@ -13,12 +13,12 @@ ColumnLayout {
     property Item host: null
 
     // The view of each index, in index order: home, information, diagnosis,
-    // DNS optimiser, speed test. A view not part of the program yet stays empty.
-    property Component home_view: null
-    property Component info_view: null
-    property Component diagnosis_view: null
-    property Component dns_view: null
-    property Component speed_test_view: null
+    // DNS optimiser, speed test. A test may put its own part in a slot.
+    property Component home_view: Component { NetworkHomeView {} }
+    property Component info_view: Component { NetworkInfoView {} }
+    property Component diagnosis_view: Component { NetworkDiagnosisView {} }
+    property Component dns_view: Component { DnsOptimizerView {} }
+    property Component speed_test_view: Component { SpeedTestView {} }
 
     // With one view at a time the page's size constraints are that view's; a
     // layout's own minimum is not readable, so the page states it.
