@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
+import "../pages/startup"
 
 // The area that shows one cleanup tool page instead of the page host, by
 // cleanup_tool_index (1 junk, 2 registry, 3 drive C, 4 large files,
@@ -21,7 +22,7 @@ Rectangle {
 
     // The page of each tool, in index order. A tool page that is not part of
     // the program yet is a plain placeholder filling the host.
-    property list<Component> pages: [placeholder, placeholder, placeholder, placeholder, placeholder, placeholder]
+    property list<Component> pages: [placeholder, placeholder, placeholder, placeholder, placeholder, startup_items_page]
 
     color: "transparent"
     Layout.minimumWidth: 0
@@ -31,6 +32,13 @@ Rectangle {
     Layout.maximumHeight: 100000
     Layout.fillWidth: true
     Layout.fillHeight: true
+
+    Component {
+        id: startup_items_page
+        StartupItemsPage {
+            objectName: "startup_items_page"
+        }
+    }
 
     Component {
         id: placeholder

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
 import "../pages/network"
+import "../pages/software"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts
@@ -22,7 +23,7 @@ Item {
     readonly property real page_content_height: Math.max(scroll.height, host.page_minimum_height)
     // The page of each slot, in slot order: overview, quick access, clean,
     // software, system repair, network, log.
-    property list<Component> pages: [null, null, null, null, null, network_tools_page, null]
+    property list<Component> pages: [null, null, null, software_page, null, network_tools_page, null]
 
     Layout.minimumWidth: 50
     Layout.minimumHeight: 50
@@ -30,6 +31,13 @@ Item {
     Layout.preferredHeight: 0
     Layout.fillWidth: true
     Layout.fillHeight: true
+
+    Component {
+        id: software_page
+        SoftwarePage {
+            objectName: "software_page"
+        }
+    }
 
     Component {
         id: network_tools_page
