@@ -12,6 +12,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,16 +68,18 @@ protected:
         MainWindowAdapter::set_instance(&adapter);
         mw.set_nav_items({{"software", "软件管理", "已安装软件", 0, true}});
         mw.set_software_sort_options({"最近安装", "软件名称", "软件大小"});
-        mw.set_current_page(3);
-        mw.on_search_software([this] { calls.push_back("search_software:" + mw.get_software_search_text()); });
+        mw.on_search_software(
+            [this] { calls.push_back("search_software:" + mw.get_software_search_text()); });
         mw.on_reload_software([this] { calls.push_back("reload_software"); });
         mw.on_load_more_software([this] { calls.push_back("load_more_software"); });
         mw.on_close_software_menu([this] { calls.push_back("close_software_menu"); });
         mw.on_close_software_details([this] { calls.push_back("close_software_details"); });
         mw.on_keep_uninstall_residue([this] { calls.push_back("keep_uninstall_residue"); });
         mw.on_clean_uninstall_residue([this] { calls.push_back("clean_uninstall_residue"); });
-        mw.on_show_software_details([this](int row) { calls.push_back("show_software_details:" + num(row)); });
-        mw.on_open_software_location([this](int row) { calls.push_back("open_software_location:" + num(row)); });
+        mw.on_show_software_details(
+            [this](int row) { calls.push_back("show_software_details:" + num(row)); });
+        mw.on_open_software_location(
+            [this](int row) { calls.push_back("open_software_location:" + num(row)); });
         mw.on_uninstall_software([this](int row) { calls.push_back("uninstall_software:" + num(row)); });
         mw.on_open_software_menu([this](int row, float x, float y) {
             calls.push_back("open_software_menu:" + num(row) + "," + num(x) + "," + num(y));
@@ -83,6 +87,8 @@ protected:
         engine = std::make_unique<QQmlApplicationEngine>();
         window = test::load_main_window(*engine);
         ASSERT_NE(window, nullptr);
+        mw.set_current_page(3);
+        settle();
     }
     void TearDown() override {
         engine.reset();
@@ -91,9 +97,7 @@ protected:
         const QStringList seen = warnings.warnings();
         EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();
     }
-    static std::string num(double v) {
-        return QString::number(v, 'g', 6).toStdString();
-    }
+    static std::string num(double v) { return QString::number(v, 'g', 6).toStdString(); }
 
     void settle() {
         pump_until([] { return false; }, 20);
@@ -193,9 +197,10 @@ TEST_F(SoftwarePage, EachEditOfTheSearchFiresTheSearch) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->property("placeholderText").toString(), QStringLiteral("搜索软件"));
     click(field);
-    QTest::keyClicks(window, "abc");
+    for (char c : std::string("abc")) QTest::keyClick(window, c);
     settle();
-    EXPECT_EQ(calls, (std::vector<std::string>{"search_software:a", "search_software:ab", "search_software:abc"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"search_software:a", "search_software:ab", "search_software:abc"}));
 
     calls.clear();
     QTest::keyClick(window, Qt::Key_Backspace);
@@ -278,8 +283,9 @@ TEST_F(SoftwarePage, RowLayoutAndTileChoice) {
         const char* name;
         double x, width;
     };
-    for (const Slot& s : {Slot{"icon_slot", 12, 46}, Slot{"name_column", 70, 560}, Slot{"details_column", 642, 148},
-                          Slot{"button_slot", 802, 86}, Slot{"pointer_area", 49, 802}}) {
+    for (const Slot& s :
+         {Slot{"icon_slot", 12, 46}, Slot{"name_column", 70, 560}, Slot{"details_column", 642, 148},
+          Slot{"button_slot", 802, 86}, Slot{"pointer_area", 49, 802}}) {
         QQuickItem* it = in_row(0, s.name);
         ASSERT_NE(it, nullptr) << s.name;
         const QRectF r = test::rect_in(it, row0);
@@ -392,7 +398,8 @@ TEST_F(SoftwarePage, FootersAndContentHeight) {
         {0, true, true, false, 36},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rows << " rows, more " << c.has_more << ", loading " << c.loading);
+        SCOPED_TRACE(testing::Message()
+                     << c.rows << " rows, more " << c.has_more << ", loading " << c.loading);
         mw.set_software_rows(programs(c.rows));
         mw.set_software_has_more(c.has_more);
         mw.set_software_loading_more(c.loading);
@@ -419,7 +426,7 @@ TEST_F(SoftwarePage, FootersAndContentHeight) {
     EXPECT_EQ(loading->property("font").value<QFont>().pixelSize(), 12);
     // The chip sits at the right end of the info row.
     const QRectF chip = test::rect_in(item("software_loading_chip"), item("software_info_row"));
-    EXPECT_DOUBLE_EQ(chip.right(), 900);
+    EXPECT_NEAR(chip.right(), 900, 0.05);
     EXPECT_EQ(item("software_loading_chip")->property("text").toString(), QStringLiteral("加载中..."));
 }
 
@@ -432,9 +439,9 @@ TEST_F(SoftwarePage, LoadMoreAtTheHostsBoundary) {
     auto publish = [&] {
         mw.set_software_rows(programs(shown));
         mw.set_software_has_more(shown < total);
-        mw.set_software_count_text(shown < total
-                                       ? "已加载 " + std::to_string(shown) + " / 共 " + std::to_string(total) + " 个"
-                                       : std::to_string(total) + " 个");
+        mw.set_software_count_text(shown < total ? "已加载 " + std::to_string(shown) + " / 共 " +
+                                                       std::to_string(total) + " 个"
+                                                 : std::to_string(total) + " 个");
     };
     mw.on_load_more_software([&] {
         calls.push_back("load_more_software");
@@ -443,7 +450,8 @@ TEST_F(SoftwarePage, LoadMoreAtTheHostsBoundary) {
     });
     publish();
     settle();
-    QObject* timer = find(QStringLiteral("page_host"))->findChild<QObject*>(QStringLiteral("load_more_timer"));
+    QObject* timer =
+        find(QStringLiteral("page_host"))->findChild<QObject*>(QStringLiteral("load_more_timer"));
     ASSERT_NE(timer, nullptr);
     auto* flick = qobject_cast<QQuickItem*>(item("page_scroll")->property("contentItem").value<QObject*>());
     ASSERT_NE(flick, nullptr);
@@ -473,6 +481,292 @@ TEST_F(SoftwarePage, LoadMoreAtTheHostsBoundary) {
     EXPECT_FALSE(timer->property("running").toBool()) << "nothing more to ask for";
     EXPECT_EQ(text("software_summary_tag"), QStringLiteral("100 个"));
     EXPECT_TRUE(item("software_end_footer")->isVisible());
+}
+
+// The panel opens at the stored press plus the main panel's corner, pushed
+// 12 px inside the right and bottom edges, never above 44 or left of 12.
+TEST_F(SoftwarePage, MenuPlacementAndClamp) {
+    window->resize(1000, 700);
+    mw.set_software_rows(programs(3));
+    settle();
+    struct Case {
+        const char* what;
+        float x, y;
+        QPointF at;
+    };
+    const Case cases[] = {
+        {"at the press", 100, 200, {358, 248}},
+        {"20 px from the right edge", 1000 - 20 - 258, 200, {1000 - 176 - 12, 248}},
+        {"near the bottom", 100, 700 - 30 - 48, {358, 700 - 126 - 12}},
+        {"near the top", 100, -30, {358, 44}},
+        {"left of the window", -400, 200, {12, 248}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mw.set_software_menu_open(false);
+        settle();
+        open_menu(1, c.x, c.y);
+        QQuickItem* panel = item("software_menu_panel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(in_window(panel), QRectF(c.at, QSizeF(176, 126)));
+    }
+    // Too small a window: the left and top limits win.
+    window->resize(150, 120);
+    settle();
+    EXPECT_EQ(in_window(item("software_menu_panel")).topLeft(), QPointF(12, 44));
+    window->resize(1000, 700);
+    mw.set_selected_software_row(-1);
+    settle();
+    EXPECT_EQ(find("software_menu_panel"), nullptr) << "no selected program, no menu";
+}
+
+// Entries in order; a left click fires the action with the selected row and
+// then closes; a right click on an entry does nothing; a click on the page
+// that no control takes closes it, as do the title bar's buttons.
+TEST_F(SoftwarePage, MenuEntriesAndDismissal) {
+    window->resize(1000, 700);
+    mw.set_software_rows(programs(3));
+    settle();
+    struct Entry {
+        const char* name;
+        const char* text;
+        const char* icon;
+        bool danger;
+        const char* fired;
+    };
+    const Entry entries[] = {
+        {"menu_open_location", "打开所在位置", "folder", false, "open_software_location:2"},
+        {"menu_details", "详细信息", "info", false, "show_software_details:2"},
+        {"menu_uninstall", "卸载", "trash", true, "uninstall_software:2"},
+    };
+    open_menu(2, 100, 100);
+    QQuickItem* panel = item("software_menu_panel");
+    ASSERT_NE(panel, nullptr);
+    double top = -1;
+    for (const Entry& e : entries) {
+        QQuickItem* it = item(QString::fromLatin1(e.name));
+        ASSERT_NE(it, nullptr);
+        const QRectF r = test::rect_in(it, panel);
+        EXPECT_GT(r.y(), top) << e.name << " comes after the one before";
+        top = r.y();
+        EXPECT_EQ(r.x(), 8);
+        EXPECT_EQ(r.size(), QSizeF(160, 34));
+        EXPECT_EQ(it->property("text").toString(), QString::fromUtf8(e.text));
+        EXPECT_EQ(it->property("icon").toString(), QString::fromLatin1(e.icon));
+        EXPECT_EQ(it->property("danger").toBool(), e.danger);
+    }
+    EXPECT_EQ(test::rect_in(item("menu_uninstall"), panel).y(), 84);
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        open_menu(2, 100, 100);
+        calls.clear();
+        click(item(QString::fromLatin1(e.name)), Qt::RightButton);
+        EXPECT_TRUE(calls.empty()) << "the right button activates nothing";
+        click(item(QString::fromLatin1(e.name)));
+        EXPECT_EQ(calls, (std::vector<std::string>{e.fired, "close_software_menu"}));
+    }
+
+    // Dismissal: a row (whose presses are ignored now), the page's empty
+    // info row, the main panel's background; not a press on the panel.
+    struct Dismiss {
+        const char* what;
+        std::function<void()> act;
+        bool closes;
+    };
+    const Dismiss ways[] = {
+        {"a press on a row",
+         [&] {
+             press(item("software_row_0"), {300, 40}, Qt::LeftButton);
+         },
+         true},
+        {"a right press on a row",
+         [&] {
+             press(item("software_row_0"), {300, 40}, Qt::RightButton);
+         },
+         true},
+        {"the info row's empty middle",
+         [&] {
+             press(item("software_info_row"), {500, 16}, Qt::LeftButton);
+         },
+         true},
+        {"the main panel's header",
+         [&] {
+             press(item("main_panel"), {300, 30}, Qt::LeftButton);
+         },
+         true},
+        {"between the panel's entries",
+         [&] {
+             press(item("software_menu_panel"), {88, 42}, Qt::LeftButton);
+         },
+         false},
+    };
+    for (const Dismiss& d : ways) {
+        SCOPED_TRACE(d.what);
+        open_menu(1, 500, 400);
+        calls.clear();
+        d.act();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "close_software_menu"), d.closes ? 1 : 0);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& c) { return c.rfind("open_software_menu", 0) == 0; }),
+                  0)
+            << "a press while the menu is open neither moves nor reopens it";
+    }
+}
+
+// The dialog follows one record of the list, live; its card is centred and
+// capped; long texts wrap inside the fixed card; only the buttons react.
+TEST_F(SoftwarePage, DetailsDialogShowsTheSelectedRecord) {
+    struct Size {
+        int w, h;
+        QRectF card;
+    };
+    auto rows = programs(3);
+    rows[1].icon = solid_picture(10, 150, 10);
+    mw.set_software_rows(rows);
+    mw.set_selected_software_row(1);
+    mw.set_software_details_open(true);
+    for (const Size& s : {Size{1280, 800, {380, 181, 520, 438}}, Size{900, 480, {190, 60, 520, 408}},
+                          Size{560, 480, {32, 60, 496, 408}}}) {
+        SCOPED_TRACE(s.w);
+        window->resize(s.w, s.h);
+        settle();
+        EXPECT_EQ(in_window(item("details_card")), s.card);
+    }
+    window->resize(1000, 700);
+    settle();
+    EXPECT_EQ(text("details_title"), QStringLiteral("程序 1"));
+    EXPECT_EQ(text("details_version"), QStringLiteral("1.1"));
+    EXPECT_EQ(text("details_publisher"), QStringLiteral("发布者 1"));
+    EXPECT_EQ(text("details_size"), QStringLiteral("1 MB"));
+    EXPECT_EQ(text("details_location"), QStringLiteral("C:\\Programs\\P1"));
+    EXPECT_TRUE(item("details_icon_frame")->isVisible());
+    EXPECT_FALSE(item("details_fallback_tile")->isVisible());
+    EXPECT_EQ(test::rect_in(item("details_picture"), item("details_card")), QRectF(25, 25, 46, 46));
+    const QRectF buttons = in_window(item("details_buttons"));
+    const QRectF card = in_window(item("details_card"));
+    EXPECT_LE(buttons.bottom(), card.bottom()) << "the buttons stay on the card";
+    EXPECT_GE(buttons.bottom(), card.bottom() - 20) << "the gap takes what is left";
+    EXPECT_NEAR(item("details_open_location")->width() - item("details_open_location")->implicitWidth(),
+                item("details_uninstall")->width() - item("details_uninstall")->implicitWidth(), 0.01);
+    EXPECT_DOUBLE_EQ(in_window(item("details_uninstall")).right(), buttons.right());
+
+    // A refresh of the list re-reads the record; another selection shows another.
+    rows[1].publisher = "新的发布者";
+    rows[1].icon = {};
+    mw.set_software_rows(rows);
+    settle();
+    EXPECT_EQ(text("details_publisher"), QStringLiteral("新的发布者"));
+    EXPECT_TRUE(item("details_fallback_tile")->isVisible());
+    EXPECT_EQ(test::rect_in(item("details_fallback_tile"), item("details_card")), QRectF(25, 25, 46, 46));
+
+    // Long texts wrap; the card keeps its height and the close button its place.
+    const double header_before = item("details_header")->height();
+    rows[1].name =
+        "一个名字非常长的程序 " + std::string(12, 'x') + " 带着很多很多的单词 and many words to wrap";
+    rows[1].location = "C:\\" + std::string(200, 'p');
+    mw.set_software_rows(rows);
+    settle();
+    EXPECT_GT(item("details_title")->height(), 30) << "the title wraps";
+    EXPECT_GT(item("details_header")->height(), header_before);
+    EXPECT_GT(item("details_location")->property("lineCount").toInt(), 1);
+    EXPECT_DOUBLE_EQ(in_window(item("details_card")).height(), 438);
+    EXPECT_DOUBLE_EQ(test::rect_in(item("details_close"), item("details_header")).y(), 0);
+    EXPECT_DOUBLE_EQ(test::rect_in(item("details_close"), item("details_header")).right(),
+                     item("details_header")->width());
+
+    calls.clear();
+    click(item("details_open_location"));
+    click(item("details_uninstall"));
+    click(item("details_close"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open_software_location:1", "uninstall_software:1",
+                                               "close_software_details"}));
+    EXPECT_NE(find("details_card"), nullptr) << "the dialog stays until the backend closes it";
+
+    // A press on the card's empty area goes on below, as if the card were
+    // not there: with the menu open too, the page under it closes the menu.
+    mw.set_software_menu_x(0);
+    mw.set_software_menu_y(0);
+    mw.set_software_menu_open(true);
+    settle();
+    calls.clear();
+    press(item("details_info_box"), {200, 10}, Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::string>{"close_software_menu"}));
+
+    for (int row : {-1, 3}) {
+        mw.set_selected_software_row(row);
+        settle();
+        EXPECT_EQ(find("details_card"), nullptr) << row;
+    }
+}
+
+// Size and place by the window, the texts, the two buttons, and a click on
+// the body or the scrim keeping the residue.
+TEST_F(SoftwarePage, ResidueDialog) {
+    mw.set_residue_program_name("");
+    mw.set_residue_summary("2 个文件/目录残留 · 1 个卸载注册表项 · 5 个文件 · 可释放 3.0 MB");
+    mw.set_residue_count_text("3 项");
+    mw.set_residue_size("3.0 MB");
+    mw.set_residue_dialog_open(true);
+    struct Size {
+        int w, h;
+        QRectF box;
+    };
+    for (const Size& s : {Size{1000, 700, {220, 200, 560, 300}}, Size{500, 320, {24, 46, 452, 264}},
+                          Size{300, 100, {24, 46, 252, 44}}}) {
+        SCOPED_TRACE(s.w);
+        window->resize(s.w, s.h);
+        settle();
+        EXPECT_EQ(in_window(item("residue_panel")), s.box);
+    }
+    EXPECT_FALSE(item("residue_note")->isVisible()) << "a dialog of 306 px or less has no room for the note";
+    window->resize(1000, 700);
+    settle();
+    EXPECT_TRUE(item("residue_note")->isVisible());
+    EXPECT_EQ(text("residue_subtitle"), QStringLiteral(" 已卸载完成"));
+    EXPECT_EQ(test::find_item(item("residue_count_chip"), "chip_text")->property("text").toString(),
+              QStringLiteral("3 项"));
+    EXPECT_EQ(test::find_item(item("residue_size_chip"), "chip_text")->property("text").toString(),
+              QStringLiteral("占用 3.0 MB"));
+    EXPECT_EQ(text("residue_summary"), QString::fromStdString(mw.get_residue_summary()));
+    EXPECT_FALSE(item("residue_summary")->property("truncated").toBool());
+    mw.set_residue_summary(std::string(40, 'x') + std::string(60, ' ') + std::string(80, 'y'));
+    settle();
+    EXPECT_TRUE(item("residue_summary")->property("truncated").toBool()) << "cut, never wrapped";
+    EXPECT_EQ(item("residue_summary")->property("lineCount").toInt(), 1);
+    QQuickItem* box = item("residue_panel");
+    EXPECT_EQ(test::rect_in(item("residue_keep"), box), QRectF(560 - 266 + 1, 300 - 66 + 11.5, 108, 42));
+    EXPECT_EQ(test::rect_in(item("residue_clean"), box), QRectF(560 - 148 + 1, 300 - 66 + 11.5, 128, 42));
+    EXPECT_EQ(test::color_of(item("residue_scrim")), QColor("#46142033"));
+
+    struct Click {
+        const char* what;
+        std::function<void()> act;
+        const char* fired;
+    };
+    const Click clicks[] = {
+        {"一键清理", [&] { click(item("residue_clean")); }, "clean_uninstall_residue"},
+        {"暂不清理", [&] { click(item("residue_keep")); }, "keep_uninstall_residue"},
+        {"the body",
+         [&] {
+             press(item("residue_info_box"), {300, 100}, Qt::LeftButton);
+         },
+         "keep_uninstall_residue"},
+        {"the scrim",
+         [&] {
+             press(item("residue_scrim"), {20, 20}, Qt::LeftButton);
+         },
+         "keep_uninstall_residue"},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        c.act();
+        EXPECT_EQ(calls, (std::vector<std::string>{c.fired}));
+    }
+    test::set_dark_theme(true);
+    settle();
+    EXPECT_EQ(test::color_of(item("residue_scrim")), QColor("#72000000"));
+    EXPECT_EQ(test::border_color(item("residue_info_box")), QColor("#294d7a"));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ void ProgramPicture::set_image_value(const QVariant& value) {
 QRectF ProgramPicture::fitted(const QSizeF& picture, const QSizeF& box) {
     if (picture.width() <= 0 || picture.height() <= 0 || box.width() <= 0 || box.height() <= 0) return {};
     const QSizeF size = picture.scaled(box, Qt::KeepAspectRatio);
-    return {(box.width() - size.width()) / 2, (box.height() - size.height()) / 2, size.width(), size.height()};
+    return {(box.width() - size.width()) / 2, (box.height() - size.height()) / 2, size.width(),
+            size.height()};
 }
 
 void ProgramPicture::paint(QPainter* painter) {

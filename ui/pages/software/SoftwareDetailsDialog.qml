@@ -19,10 +19,8 @@ Item {
     // Counts the model's changes, so the one record read below follows a
     // refresh of the list as a delegate would.
     property int revision: 0
-    readonly property var record: {
-        dialog.revision;
-        return Adapter.software_rows.get(Adapter.selected_software_row);
-    }
+    readonly property var record: dialog.revision >= 0
+        ? Adapter.software_rows.get(Adapter.selected_software_row) : null
     function field(name) {
         const value = dialog.record ? dialog.record[name] : undefined;
         return value === undefined || value === null ? "" : String(value);
@@ -236,6 +234,7 @@ Item {
     }
 
     component Label: AppText {
+        Layout.preferredWidth: 0
         Layout.fillWidth: true
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -16,6 +16,13 @@ Rectangle {
     readonly property bool selected: row.entry !== null && row.entry.selected === true
     readonly property bool pointer_enabled: !Adapter.software_menu_open && !Adapter.software_details_open
 
+    // The main panel's corner in the window: the menu's position is stored
+    // relative to it.
+    function origin() {
+        const w = row.Window.window;
+        return w && w.main_panel_origin !== undefined ? w.main_panel_origin : Qt.point(0, 0);
+    }
+
     // A field of the entry as text; a missing entry shows nothing.
     function field(name) {
         return row.entry !== null && row.entry[name] !== undefined ? String(row.entry[name]) : "";
@@ -41,7 +48,7 @@ Rectangle {
         onPressed: (mouse) => {
             if (mouse.button === Qt.RightButton) {
                 const at = pointer.mapToItem(null, mouse.x, mouse.y);
-                const origin = Adapter.main_panel_origin;
+                const origin = row.origin();
                 Adapter.open_software_menu(row.row_index, at.x - origin.x, at.y - origin.y);
             } else if (mouse.button === Qt.LeftButton) {
                 Adapter.close_software_menu();

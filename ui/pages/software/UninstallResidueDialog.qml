@@ -198,6 +198,7 @@ Item {
         border.color: Theme.border
 
         Line {
+            objectName: "chip_text"
             anchors.fill: parent
             anchors.leftMargin: 6
             anchors.rightMargin: 6
