@@ -98,7 +98,7 @@ TEST(SoftwareEndToEnd, ListSearchUninstallAndResidueClean) {
     ASSERT_NE(contoso, nullptr);
     ASSERT_TRUE(app.click(child(contoso, "uninstall_button")));
     ASSERT_TRUE(app.wait_until([&] { return app.port().get_residue_dialog_open(); }, 30000))
-        << app.port().get_status_text();
+        << app.port().get_busy_text();
     app.settle();
     EXPECT_TRUE(std::filesystem::exists(done));
     EXPECT_FALSE(std::filesystem::exists(install));
@@ -110,13 +110,19 @@ TEST(SoftwareEndToEnd, ListSearchUninstallAndResidueClean) {
 
     ASSERT_TRUE(app.click(QStringLiteral("residue_clean")));
     ASSERT_TRUE(app.wait_until([&] { return !app.port().get_residue_dialog_open(); }))
-        << app.port().get_status_text();
+        << app.port().get_busy_text();
     app.settle();
     EXPECT_EQ(app.item(QStringLiteral("residue_panel")), nullptr);
     EXPECT_FALSE(std::filesystem::exists(leftover));
-    const auto lines = app.manifest_lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("uninstall-residual"), std::string::npos);
+    // The folder is in the quarantine, with its manifest line.
+    bool kept = false;
+    std::string manifest;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(app.quarantine_dir())) {
+        if (e.path().filename() == "settings.ini") kept = read_file(e.path()) == "volume=3";
+        if (e.path().filename() == "manifest.jsonl") manifest += read_file(e.path());
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_NE(manifest.find("uninstall-residual"), std::string::npos) << manifest;
 }
 
 TEST(StartupEndToEnd, RunValueSwitchedOffAndOnThroughItsState) {
@@ -147,7 +153,7 @@ TEST(StartupEndToEnd, RunValueSwitchedOffAndOnThroughItsState) {
     ASSERT_TRUE(app.wait_until([&] {
         const auto& rows = app.port().get_startup_rows();
         return rows.size() == 1 && !rows[0].enabled;
-    })) << app.port().get_status_text();
+    })) << app.port().get_busy_text();
     app.settle();
     std::vector<std::uint8_t> off = state();
     ASSERT_EQ(off.size(), 12u);
@@ -160,7 +166,7 @@ TEST(StartupEndToEnd, RunValueSwitchedOffAndOnThroughItsState) {
     ASSERT_TRUE(app.wait_until([&] {
         const auto& rows = app.port().get_startup_rows();
         return rows.size() == 1 && rows[0].enabled;
-    })) << app.port().get_status_text();
+    })) << app.port().get_busy_text();
     app.settle();
     std::vector<std::uint8_t> on(12, 0);
     on[0] = 0x02;
