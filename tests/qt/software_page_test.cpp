@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -767,6 +769,68 @@ TEST_F(SoftwarePage, ResidueDialog) {
     settle();
     EXPECT_EQ(test::color_of(item("residue_scrim")), QColor("#72000000"));
     EXPECT_EQ(test::border_color(item("residue_info_box")), QColor("#294d7a"));
+}
+
+// The page with pictures, the open menu, the details and the residue dialog,
+// light and dark, for people to look at ($BRENVO_SHOTS_DIR, else a temporary
+// folder); each shot checks the colour of its card.
+TEST_F(SoftwarePage, DrawnLightAndDark) {
+    QTemporaryDir scratch;
+    const QByteArray wanted = qgetenv("BRENVO_SHOTS_DIR");
+    const QString out_dir = wanted.isEmpty() ? scratch.path() : QString::fromLocal8Bit(wanted);
+    ASSERT_TRUE(QDir().mkpath(out_dir));
+    window->resize(1100, 760);
+    auto rows = programs(6);
+    rows[0].icon = solid_picture(37, 99, 235);
+    rows[2].icon = solid_picture(29, 154, 108);
+    rows[1].selected = true;
+    mw.set_software_rows(rows);
+    mw.set_software_count_text("已加载 6 / 共 9 个");
+    mw.set_software_has_more(true);
+    mw.set_residue_program_name("程序 1");
+    mw.set_residue_summary("2 个文件/目录残留 · 1 个卸载注册表项 · 5 个文件 · 可释放 3.0 MB");
+    mw.set_residue_count_text("3 项");
+    mw.set_residue_size("3.0 MB");
+    struct Shot {
+        const char* name;
+        std::function<void()> set;
+        const char* card;
+    };
+    const Shot shots[] = {
+        {"software-page", [&] {}, "software_row_0"},
+        {"software-menu", [&] { open_menu(1, 300, 250); }, "software_menu_panel"},
+        {"software-details",
+         [&] {
+             mw.set_software_menu_open(false);
+             mw.set_software_details_open(true);
+         },
+         "details_card"},
+        {"software-residue",
+         [&] {
+             mw.set_software_details_open(false);
+             mw.set_residue_dialog_open(true);
+         },
+         "residue_panel"},
+    };
+    for (bool dark : {false, true}) {
+        test::set_dark_theme(dark);
+        mw.set_software_menu_open(false);
+        mw.set_software_details_open(false);
+        mw.set_residue_dialog_open(false);
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(shot.name);
+            shot.set();
+            settle();
+            QQuickItem* card = item(QString::fromLatin1(shot.card));
+            ASSERT_NE(card, nullptr);
+            const QImage image = window->grabWindow();
+            const QPoint inside = card->mapToScene({card->width() - 30, card->height() - 4}).toPoint();
+            const QColor want(dark ? colour::surface.dark : colour::surface.light);
+            EXPECT_EQ(image.pixelColor(inside).name(), want.name()) << "the card in the theme's colour";
+            ASSERT_TRUE(
+                image.save(out_dir + QStringLiteral("/%1-%2.png").arg(shot.name, dark ? "dark" : "light")));
+        }
+    }
 }
 
 }  // namespace

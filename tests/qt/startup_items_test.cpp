@@ -4,10 +4,12 @@
 // in place with the list's scroll position kept.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -260,6 +262,37 @@ TEST_F(StartupItems, SwitchedEntryUpdatesInPlace) {
     EXPECT_EQ(text(in_row(9, "startup_toggle")), QStringLiteral("启用"));
     EXPECT_EQ(text(in_row(9, "startup_state_tag")), QStringLiteral("已禁用"));
     EXPECT_EQ(in_row(9, "startup_tile")->property("icon").toString(), QStringLiteral("power"));
+}
+
+// The page with rows and, emptied, its empty state, light and dark, for
+// people to look at ($BRENVO_SHOTS_DIR, else a temporary folder).
+TEST_F(StartupItems, DrawnLightAndDark) {
+    QTemporaryDir scratch;
+    const QByteArray wanted = qgetenv("BRENVO_SHOTS_DIR");
+    const QString out_dir = wanted.isEmpty() ? scratch.path() : QString::fromLocal8Bit(wanted);
+    ASSERT_TRUE(QDir().mkpath(out_dir));
+    window->resize(1100, 760);
+    auto rows = startups(5);
+    rows[1] = startup(1, false);
+    rows[3].name = "Browser Updater Service";
+    rows[3].icon = "services";
+    mw.set_startup_total("5 项");
+    for (bool dark : {false, true}) {
+        test::set_dark_theme(dark);
+        for (bool empty : {false, true}) {
+            mw.set_startup_rows(empty ? std::vector<rows::StartupEntry>{} : rows);
+            settle();
+            QQuickItem* page = item("startup_items_page");
+            ASSERT_NE(page, nullptr);
+            const QImage image = window->grabWindow();
+            const QPoint inside = page->mapToScene({page->width() / 2, page->height() - 10}).toPoint();
+            const QColor want(dark ? colour::surface.dark : colour::surface.light);
+            EXPECT_EQ(image.pixelColor(inside).name(), want.name());
+            ASSERT_TRUE(image.save(out_dir + QStringLiteral("/startup-%1-%2.png")
+                                                 .arg(empty ? "empty" : "items", dark ? "dark" : "light")));
+        }
+    }
+    test::set_dark_theme(false);
 }
 
 }  // namespace
