@@ -18,7 +18,7 @@ Rectangle {
 
     // The main panel's corner in the window: the menu's position is stored
     // relative to it.
-    function origin() {
+    readonly property point origin: {
         const w = row.Window.window;
         return w && w.main_panel_origin !== undefined ? w.main_panel_origin : Qt.point(0, 0);
     }
@@ -48,7 +48,7 @@ Rectangle {
         onPressed: (mouse) => {
             if (mouse.button === Qt.RightButton) {
                 const at = pointer.mapToItem(null, mouse.x, mouse.y);
-                const origin = row.origin();
+                const origin = row.origin;
                 Adapter.open_software_menu(row.row_index, at.x - origin.x, at.y - origin.y);
             } else if (mouse.button === Qt.LeftButton) {
                 Adapter.close_software_menu();

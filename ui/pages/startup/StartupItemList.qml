@@ -6,19 +6,16 @@ import Brenvo
 // scroll view. The adapter updates changed rows in place, so a switched
 // entry keeps its delegate and the view keeps its scroll position.
 QQC.ScrollView {
-    id: list
+    id: item_list
 
-    signal open_location(int row)
-    signal toggle_enabled(int row, bool enable)
+    readonly property real row_width: Math.max(item_list.width - 32, 0)
 
-    readonly property real row_width: Math.max(list.width - 32, 0)
-
-    contentWidth: list.row_width
-    contentHeight: Math.max(list.height, 104 * rows.count)
+    contentWidth: item_list.row_width
+    contentHeight: Math.max(item_list.height, 104 * rows.count)
     clip: true
 
     Column {
-        width: list.row_width
+        width: item_list.row_width
 
         Repeater {
             id: rows
@@ -27,11 +24,12 @@ QQC.ScrollView {
                 required property var model
                 required property int index
                 objectName: "startup_row_" + index
-                width: list.row_width
+                width: parent ? parent.width : 0
                 entry: model
                 row_index: index
-                onOpen_location: (row) => list.open_location(row)
-                onToggle_enabled: (row, enable) => list.toggle_enabled(row, enable)
+                // The rows' two requests, as the window's callbacks with the same values.
+                onOpen_location: (row) => Adapter.open_startup_location(row)
+                onToggle_enabled: (row, enable) => Adapter.set_startup_item_enabled(row, enable)
             }
         }
     }

@@ -128,8 +128,6 @@ Item {
         id: list_component
         StartupItemList {
             objectName: "startup_item_list"
-            onOpen_location: (row) => Adapter.open_startup_location(row)
-            onToggle_enabled: (row, enable) => Adapter.set_startup_item_enabled(row, enable)
         }
     }
 
