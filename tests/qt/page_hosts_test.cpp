@@ -272,7 +272,8 @@ TEST_F(PageHosts, ToolsHostShowsTheToolOfTheIndexAtItsFullSize) {
 
 TEST_F(PageHosts, ToolsNotBuiltYetArePlaceholdersOfTheHostsSize) {
     show("CleanupToolsHost { objectName: 'tools'; width: 500; height: 400 }");
-    for (int index = 1; index <= 6; ++index) {
+    // Tool 6, the startup items, is built.
+    for (int index = 1; index <= 5; ++index) {
         mw.set_cleanup_tool_index(index);
         settle();
         QQuickItem* placeholder = item("tool_page_placeholder");

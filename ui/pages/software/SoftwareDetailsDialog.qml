@@ -132,14 +132,14 @@ Item {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
 
-                    Label {
+                    InfoLine {
                         objectName: "details_title"
                         text: dialog.field("name")
                         font.pixelSize: 18
                         color: Theme.text
                         wrapMode: Text.WordWrap
                     }
-                    Label {
+                    InfoLine {
                         objectName: "details_version"
                         text: dialog.field("version")
                         font.pixelSize: 12
@@ -233,17 +233,17 @@ Item {
         }
     }
 
-    component Label: AppText {
+    component InfoLine: AppText {
         Layout.preferredWidth: 0
         Layout.fillWidth: true
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    component Caption: Label {
+    component Caption: InfoLine {
         font.pixelSize: 12
         color: Theme.text_faint
     }
-    component Value: Label {
+    component Value: InfoLine {
         font.pixelSize: 14
         color: Theme.text
     }
