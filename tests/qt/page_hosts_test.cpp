@@ -270,16 +270,17 @@ TEST_F(PageHosts, ToolsHostShowsTheToolOfTheIndexAtItsFullSize) {
     EXPECT_NE(item("tool_6"), nullptr);
 }
 
-TEST_F(PageHosts, ToolsNotBuiltYetArePlaceholdersOfTheHostsSize) {
+TEST_F(PageHosts, EveryToolPageFillsTheHost) {
     show("CleanupToolsHost { objectName: 'tools'; width: 500; height: 400 }");
-    // Tool 6, the startup items, is the one left.
-    for (int index : {6}) {
+    for (int index = 1; index <= 6; ++index) {
         mw.set_cleanup_tool_index(index);
         settle();
-        QQuickItem* placeholder = item("tool_page_placeholder");
-        ASSERT_NE(placeholder, nullptr) << index;
-        EXPECT_EQ(placeholder->size(), QSizeF(500, 400)) << index;
-        EXPECT_EQ(placeholder->property("host").value<QObject*>(), item("tools")) << index;
+        EXPECT_EQ(item("tool_page_placeholder"), nullptr) << index;
+        QQuickItem* slot = item(("tool_slot_" + std::to_string(index)).c_str());
+        ASSERT_NE(slot, nullptr) << index;
+        auto* page = slot->property("item").value<QQuickItem*>();
+        ASSERT_NE(page, nullptr) << index;
+        EXPECT_EQ(page->size(), QSizeF(500, 400)) << index;
     }
 }
 

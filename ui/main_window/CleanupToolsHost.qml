@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Brenvo
 import "../pages/cleanup"
 import "../pages/duplicates"
+import "../pages/startup"
 
 // The area that shows one cleanup tool page instead of the page host, by
 // cleanup_tool_index (1 junk, 2 registry, 3 drive C, 4 large files,
@@ -29,7 +30,7 @@ Rectangle {
         cdrive_slim_page,
         large_file_page,
         duplicate_page,
-        placeholder
+        startup_items_page
     ]
 
     Component { id: junk_clean_page; JunkCleanPage {} }
@@ -49,6 +50,12 @@ Rectangle {
     Component {
         id: duplicate_page
         DuplicateFilePage {}
+    }
+    Component {
+        id: startup_items_page
+        StartupItemsPage {
+            objectName: "startup_items_page"
+        }
     }
 
     Component {

@@ -1,6 +1,7 @@
 import QtQuick
 import Brenvo
 import "../dialogs"
+import "../pages/software"
 
 // The menus, dialogs and dimming layers above the window's content, back to
 // front; the last one is drawn topmost and takes the pointer first. Each layer
@@ -14,9 +15,9 @@ Item {
     property Component help_menu: Component {
         HelpMenu {}
     }
-    property Component software_action_menu: null
-    property Component software_details_dialog: null
-    property Component uninstall_residue_dialog: null
+    property Component software_action_menu: SoftwareActionMenu { objectName: "software_action_menu" }
+    property Component software_details_dialog: SoftwareDetailsDialog { objectName: "software_details_dialog" }
+    property Component uninstall_residue_dialog: UninstallResidueDialog { objectName: "uninstall_residue_dialog" }
     property Component delete_confirm_dialog: Component {
         DeleteConfirmDialog {}
     }

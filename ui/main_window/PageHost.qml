@@ -9,6 +9,7 @@ import "../pages/quick_access"
 import "../pages/clean"
 import "../pages/repair"
 import "../pages/log"
+import "../pages/software"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts
@@ -30,7 +31,7 @@ Item {
     readonly property real page_content_height: Math.max(host.height, host.page_minimum_height)
     // The page of each slot, in slot order: overview, quick access, clean,
     // software, system repair, network, log.
-    property list<Component> pages: [overview_page, tool_launcher_page, clean_page, null, system_repair_page, network_tools_page, log_page]
+    property list<Component> pages: [overview_page, tool_launcher_page, clean_page, software_page, system_repair_page, network_tools_page, log_page]
 
     Layout.minimumWidth: 50
     Layout.minimumHeight: 50
@@ -67,6 +68,12 @@ Item {
         id: log_page
         LogPage {
             objectName: "log_page"
+        }
+    }
+    Component {
+        id: software_page
+        SoftwarePage {
+            objectName: "software_page"
         }
     }
     Component {

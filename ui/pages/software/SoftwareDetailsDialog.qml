@@ -1,0 +1,250 @@
+import QtQuick
+import QtQuick.Layouts
+import Brenvo
+import "../../widgets"
+
+// The recorded facts of the selected program on a card over the window, with
+// close, open-folder and uninstall. It has no scrim and takes no input but
+// its three buttons: everything else reaches what lies below.
+Item {
+    id: dialog
+
+    readonly property real window_width: dialog.Window.width
+    readonly property real window_height: dialog.Window.height
+    readonly property real card_width: Math.min(Sizes.details_max_width, dialog.window_width - 64)
+    readonly property real card_height: Math.min(Sizes.details_max_height, dialog.window_height - 72)
+    readonly property real card_left: (dialog.window_width - dialog.card_width) / 2
+    readonly property real card_top: Math.max(60, (dialog.window_height - dialog.card_height) / 2)
+
+    // Counts the model's changes, so the one record read below follows a
+    // refresh of the list as a delegate would.
+    property int revision: 0
+    readonly property var record: dialog.revision >= 0
+        ? Adapter.software_rows.get(Adapter.selected_software_row) : null
+    function field(name) {
+        const value = dialog.record ? dialog.record[name] : undefined;
+        return value === undefined || value === null ? "" : String(value);
+    }
+
+    Connections {
+        target: Adapter.software_rows
+        function onDataChanged() { dialog.revision += 1; }
+        function onRowsInserted() { dialog.revision += 1; }
+        function onRowsRemoved() { dialog.revision += 1; }
+        function onModelReset() { dialog.revision += 1; }
+    }
+
+    // The dialog's own box: the card with room for its shadows.
+    x: dialog.card_left - 20
+    y: dialog.card_top - 16
+    width: dialog.card_width + 40
+    height: dialog.card_height + 48
+
+    Rectangle {
+        objectName: "details_outer_shadow"
+        x: 20 - 18
+        y: 16 + 6
+        width: dialog.card_width + 36
+        height: dialog.card_height + 30
+        radius: 32
+        color: "#08142033"
+    }
+    Rectangle {
+        objectName: "details_inner_shadow"
+        x: 20 - 12
+        y: 16
+        width: dialog.card_width + 24
+        height: dialog.card_height + 30
+        radius: 28
+        color: "#10142033"
+    }
+
+    Rectangle {
+        id: card
+        objectName: "details_card"
+        x: 20
+        y: 16
+        width: dialog.card_width
+        height: dialog.card_height
+        radius: 22
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+
+        ColumnLayout {
+            id: stack
+            x: 20
+            y: 20
+            width: Math.max(0, card.width - 40)
+            height: Math.max(0, card.height - 40)
+            spacing: 16
+
+            RowLayout {
+                objectName: "details_header"
+                spacing: 12
+                Layout.fillWidth: true
+
+                Item {
+                    objectName: "details_tile_slot"
+                    Layout.preferredWidth: 56
+                    Layout.preferredHeight: 56
+                    Layout.alignment: Qt.AlignTop
+
+                    Rectangle {
+                        objectName: "details_icon_frame"
+                        width: 56
+                        height: 56
+                        radius: 16
+                        color: "#f9fbfd"
+                        border.width: 1
+                        border.color: "#e7eef5"
+                        visible: picture.has_image
+
+                        ProgramPicture {
+                            id: picture
+                            objectName: "details_picture"
+                            x: 5
+                            y: 5
+                            width: 46
+                            height: 46
+                            image: dialog.record ? dialog.record.icon : undefined
+                            Accessible.role: Accessible.Graphic
+                            Accessible.name: dialog.field("name")
+                        }
+                    }
+
+                    // The glyph tile is the list's 46 px tile, centred in the
+                    // picture's 56 px place so the title stays put.
+                    SizedIcon {
+                        objectName: "details_fallback_tile"
+                        x: 5
+                        y: 5
+                        visible: !picture.has_image
+                        icon: dialog.field("icon_name")
+                        tone: dialog.record && dialog.record.tone !== undefined ? dialog.record.tone : 4
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "details_title_column"
+                    spacing: 2
+                    Layout.preferredWidth: 0
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+
+                    InfoLine {
+                        objectName: "details_title"
+                        text: dialog.field("name")
+                        font.pixelSize: 18
+                        color: Theme.text
+                        wrapMode: Text.WordWrap
+                    }
+                    InfoLine {
+                        objectName: "details_version"
+                        text: dialog.field("version")
+                        font.pixelSize: 12
+                        color: Theme.text_secondary
+                    }
+                }
+
+                AppButton {
+                    objectName: "details_close"
+                    icon: "close"
+                    text: "关闭"
+                    Layout.preferredHeight: 40
+                    Layout.alignment: Qt.AlignTop
+                    onClicked: Adapter.close_software_details()
+                }
+            }
+
+            Rectangle {
+                objectName: "details_divider"
+                color: Theme.border
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+            }
+
+            Rectangle {
+                objectName: "details_info_box"
+                radius: 18
+                color: Theme.surface_alt
+                Layout.fillWidth: true
+                Layout.preferredHeight: info.implicitHeight + 24
+
+                ColumnLayout {
+                    id: info
+                    x: 12
+                    y: 12
+                    width: Math.max(0, parent.width - 24)
+                    spacing: 10
+
+                    Caption { text: "发布者" }
+                    Value { objectName: "details_publisher"; text: dialog.field("publisher"); wrapMode: Text.WordWrap }
+                    Caption { text: "安装日期" }
+                    Value { objectName: "details_install_date"; text: dialog.field("install_date") }
+                    Caption { text: "估算大小" }
+                    Value { objectName: "details_size"; text: dialog.field("size_text") }
+                    Caption { text: "安装位置" }
+                    Value {
+                        objectName: "details_location"
+                        text: dialog.field("location")
+                        font.pixelSize: 13
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    }
+                }
+            }
+
+            Item {
+                objectName: "details_gap"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+
+            Item {
+                id: buttons
+                objectName: "details_buttons"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+
+                readonly property real share: Math.max(0, (buttons.width - open_button.implicitWidth
+                                                           - uninstall_button.implicitWidth - 10) / 2)
+
+                AppButton {
+                    id: open_button
+                    objectName: "details_open_location"
+                    icon: "folder"
+                    text: "打开所在位置"
+                    width: open_button.implicitWidth + buttons.share
+                    height: 40
+                    onClicked: Adapter.open_software_location(Adapter.selected_software_row)
+                }
+                AppButton {
+                    id: uninstall_button
+                    objectName: "details_uninstall"
+                    icon: "trash"
+                    text: "卸载"
+                    danger: true
+                    x: open_button.width + 10
+                    width: uninstall_button.implicitWidth + buttons.share
+                    height: 40
+                    onClicked: Adapter.uninstall_software(Adapter.selected_software_row)
+                }
+            }
+        }
+    }
+
+    component InfoLine: AppText {
+        Layout.preferredWidth: 0
+        Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    component Caption: InfoLine {
+        font.pixelSize: 12
+        color: Theme.text_faint
+    }
+    component Value: InfoLine {
+        font.pixelSize: 14
+        color: Theme.text
+    }
+}
