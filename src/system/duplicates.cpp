@@ -102,24 +102,29 @@ std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::file
 }
 
 std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
-    std::unordered_map<std::uint64_t, std::size_t> index;
-    std::vector<SizeBucket> buckets;
-    index.reserve(files.size());
-    for (auto& f : files) {
-        auto [it, inserted] = index.try_emplace(f.size, buckets.size());
-        if (inserted) buckets.push_back(SizeBucket{f.size, {}});
-        buckets[it->second].paths.push_back(std::move(f.path));
-    }
-    std::vector<SizeBucket> out;
-    for (auto& b : buckets) {
-        if (b.paths.size() < 2) continue;
-        std::stable_sort(b.paths.begin(), b.paths.end(), path_order_less);
-        out.push_back(std::move(b));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const SizeBucket& x, const SizeBucket& y) {
-        if (x.size != y.size) return x.size < y.size;
-        return path_order_less(x.paths.front(), y.paths.front());
+    // One sort by length, then path order, then walk order (what a stable
+    // sort by path would keep): most lengths occur once, and a table entry
+    // and a list per length would cost more than the walked files themselves.
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (files[x].size != files[y].size) return files[x].size < files[y].size;
+        const int c = compare_posix_components(files[x].path.native(), files[y].path.native());
+        return c != 0 ? c < 0 : x < y;
     });
+    // Lengths differ between buckets, so they come out in bucket order.
+    std::vector<SizeBucket> out;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && files[order[j]].size == files[order[i]].size) ++j;
+        if (j - i >= 2) {
+            SizeBucket bucket{files[order[i]].size, {}};
+            bucket.paths.reserve(j - i);
+            for (std::size_t k = i; k < j; ++k) bucket.paths.push_back(std::move(files[order[k]].path));
+            out.push_back(std::move(bucket));
+        }
+        i = j;
+    }
     return out;
 }
 
