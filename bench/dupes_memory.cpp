@@ -4,8 +4,10 @@
 // how far the resident memory rose above where it stood before the scan.
 // The lone files are sparse: the tree costs inodes, not disk space.
 //
-//   bench_dupes_memory [--files N] [--dir PATH] [--keep]
+//   bench_dupes_memory [--files N] [--dir PATH] [--keep] [--phases]
 //
+// --phases first runs the scan's phases one by one and prints the resident
+// memory and the peak after each (on stderr).
 // --dir builds the tree there (default: a new folder under TMPDIR or /tmp);
 // --keep leaves it, and an existing tree of the same N is reused.
 #include <fcntl.h>
@@ -72,7 +74,7 @@ bool build_tree(const fs::path& root, long files) {
 int main(int argc, char** argv) {
     long files = 1000000;
     fs::path root;
-    bool keep = false;
+    bool keep = false, phases = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             files = std::max(1L, std::atol(argv[++i]));
@@ -80,8 +82,10 @@ int main(int argc, char** argv) {
             root = argv[++i];
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--phases") == 0) {
+            phases = true;
         } else {
-            std::fprintf(stderr, "usage: bench_dupes_memory [--files N] [--dir PATH] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_dupes_memory [--files N] [--dir PATH] [--keep] [--phases]\n");
             return 2;
         }
     }
@@ -100,6 +104,23 @@ int main(int argc, char** argv) {
     std::ofstream("/proc/self/clear_refs") << "5\n";
     const long long before = status_bytes("VmRSS:");
     const auto t1 = Clock::now();
+    if (phases) {
+        // The same phases one by one, with the peak after each.
+        using namespace brenvo::dupes;
+        const brenvo::ScanHooks hooks;
+        const auto show = [&](const char* phase) {
+            std::fprintf(stderr, "after %-8s resident %7.1f MiB, peak %7.1f MiB\n", phase,
+                         status_bytes("VmRSS:") / 1048576.0, status_bytes("VmHWM:") / 1048576.0);
+        };
+        const auto roots = scan_roots({root});
+        auto files = collect_files(roots, hooks);
+        show("walk");
+        const auto candidates = size_candidates(std::move(*files));
+        files.reset();
+        show("buckets");
+        const auto groups = hash_and_group(candidates, hooks, hash_threads_for(roots));
+        show("hash");
+    }
     const auto out = brenvo::dupes::find_duplicates({root}, brenvo::ScanHooks{});
     const double secs = std::chrono::duration<double>(Clock::now() - t1).count();
     const long long peak = status_bytes("VmHWM:");

@@ -77,12 +77,13 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
     return roots;
 }
 
-std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,
+std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
                                                      const ScanHooks& hooks) {
-    FileCollector collector;
+    std::vector<WalkedFile> files;
     const std::uint64_t n = roots.size();
     WalkOptions options;
     options.stat_files = true;
+    options.fill_path = false;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (hooks.cancelled()) return std::nullopt;
         const std::string shown = path_text(roots[i]);
@@ -92,16 +93,40 @@ std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::file
             // Only regular files: a FIFO or device would hang the read, links
             // are never followed below a root.
             if (e.kind == WalkKind::Regular && e.stat_ok)
-                collector.add(FileRecord{e.path, e.size, e.device, e.inode});
+                files.push_back(WalkedFile{std::string(e.path_text), e.size, e.device, e.inode});
             return WalkAction::Continue;
         });
         if (status == WalkStatus::Stopped || hooks.cancelled()) return std::nullopt;
         hooks.report(i + 1, n, shown);
     }
-    return collector.take();
+    // Names of one file (a hard link, a folder reached twice): the first in
+    // path order stays. One sort by identity instead of a lookup per file.
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const WalkedFile &a = files[x], &b = files[y];
+        if (a.device != b.device) return a.device < b.device;
+        if (a.inode != b.inode) return a.inode < b.inode;
+        const int c = compare_posix_components(a.path, b.path);
+        return c != 0 ? c < 0 : x < y;
+    });
+    std::vector<bool> drop(files.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const WalkedFile &prev = files[order[i - 1]], &cur = files[order[i]];
+        if (prev.device == cur.device && prev.inode == cur.inode) drop[order[i]] = true;
+    }
+    order = {};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) files[kept] = std::move(files[i]);  // a string moved onto itself empties
+        ++kept;
+    }
+    files.resize(kept);
+    return files;
 }
 
-std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
+std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files) {
     // One sort by length, then path order, then walk order (what a stable
     // sort by path would keep): most lengths occur once, and a table entry
     // and a list per length would cost more than the walked files themselves.
@@ -109,7 +134,7 @@ std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         if (files[x].size != files[y].size) return files[x].size < files[y].size;
-        const int c = compare_posix_components(files[x].path.native(), files[y].path.native());
+        const int c = compare_posix_components(files[x].path, files[y].path);
         return c != 0 ? c < 0 : x < y;
     });
     // Lengths differ between buckets, so they come out in bucket order.
@@ -120,7 +145,7 @@ std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
         if (j - i >= 2) {
             SizeBucket bucket{files[order[i]].size, {}};
             bucket.paths.reserve(j - i);
-            for (std::size_t k = i; k < j; ++k) bucket.paths.push_back(std::move(files[order[k]].path));
+            for (std::size_t k = i; k < j; ++k) bucket.paths.emplace_back(std::move(files[order[k]].path));
             out.push_back(std::move(bucket));
         }
         i = j;

@@ -50,14 +50,24 @@ bool path_order_less(const std::filesystem::path& a, const std::filesystem::path
 // Phase 1: the folders that exist, each folder once, in the given order.
 std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders);
 
-// Phase 2: every regular file below the roots, each file once. Reports
-// (i, n, root) before and (i + 1, n, root) after root i. Nullopt when cancelled.
-std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,
+// A walked file as the scan keeps it: the path as plain text, since a path
+// object also keeps its split components, which cost several times the text.
+struct WalkedFile {
+    std::string path;
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Phase 2: every regular file below the roots, each file once (of two names
+// of one file, the first in path order). Reports (i, n, root) before and
+// (i + 1, n, root) after root i. Nullopt when cancelled.
+std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
                                                      const ScanHooks& hooks);
 
 // Phase 3: lengths shared by at least two files, by length ascending, then
 // by their first path in path order; each path list in path order.
-std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files);
+std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files);
 
 enum class HashStatus { Hashed, Skipped, Cancelled };
 
