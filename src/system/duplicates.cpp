@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "core/path_util.h"
 #include "platform/block_device.h"
@@ -363,6 +365,16 @@ public:
             ended_.clear();
         }
         work_.notify_all();
+        // However run ends, no other thread still works on a slot then.
+        struct Settle {
+            HashPool& pool;
+            ~Settle() {
+                std::unique_lock<std::mutex> lock(pool.mutex_);
+                if (pool.slots_ != nullptr) pool.next_ = pool.slots_->size();
+                pool.done_.wait(lock, [&] { return pool.in_flight_ == 0; });
+                pool.slots_ = nullptr;
+            }
+        } settle{*this};
         const std::function<void()> drain = [&] {
             if (ended_count_.load(std::memory_order_acquire) == 0) return;
             std::vector<FileSlot*> ended;
@@ -398,7 +410,7 @@ public:
             if (all && ended_.empty()) break;
             done_.wait(lock, [&] { return !ended_.empty() || finished_ == slots.size(); });
         }
-        slots_ = nullptr;
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     }
 
 private:
@@ -412,9 +424,18 @@ private:
             if (quit_) return;
             FileSlot* slot = (*slots_)[next_++];
             const Job job = job_;
+            ++in_flight_;
             lock.unlock();
-            run_job(job, *slot, buffer.data(), sha, hooks_, budget_, none);
+            std::exception_ptr failed;
+            try {
+                run_job(job, *slot, buffer.data(), sha, hooks_, budget_, none);
+            } catch (...) {  // out of memory: the scan fails, the program goes on
+                failed = std::current_exception();
+                slot->state = FileState::Skipped;
+            }
             lock.lock();
+            if (failed && !error_) error_ = failed;
+            --in_flight_;
             ended_.push_back(slot);
             ended_count_.store(ended_.size(), std::memory_order_release);
             ++finished_;
@@ -433,6 +454,8 @@ private:
     Job job_ = Job::Whole;
     const std::vector<FileSlot*>* slots_ = nullptr;
     std::size_t next_ = 0, finished_ = 0;
+    std::size_t in_flight_ = 0;     // jobs the other threads are running
+    std::exception_ptr error_;      // the first thrown by another thread
     std::vector<FileSlot*> ended_;  // by the other threads, not yet reported
     std::atomic<std::size_t> ended_count_{0};
 };

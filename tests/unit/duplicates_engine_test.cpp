@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -532,6 +533,21 @@ TEST(DuplicateEngine, CancelInEitherPassStopsEveryThreadWithinOneRead) {
         EXPECT_LE(reads_after_cancel, static_cast<int>(kThreads) - 1);
         EXPECT_EQ(thread_count(), before);
     }
+}
+
+TEST(DuplicateEngine, AThrowingReportEndsTheScanAfterEveryThreadStopped) {
+    TempDir dir;
+    const std::string content = Bytes(6)(2 * kBlock + 1);
+    for (int i = 0; i < 24; ++i) write_file(dir / "c" / ("f" + std::to_string(i)), content);
+    const std::size_t before = thread_count();
+    ScanHooks hooks;
+    hooks.progress = [&](std::uint64_t done, std::uint64_t, const std::string& m) {
+        if (m.find("/c/") != std::string::npos && done == 3) throw std::runtime_error("report failed");
+    };
+    // The scan worker turns the exception into a failure; the slots the other
+    // threads were hashing into must outlive them.
+    EXPECT_THROW(find_duplicates({dir / "c"}, hooks, 4), std::runtime_error);
+    EXPECT_EQ(thread_count(), before);
 }
 
 }  // namespace
