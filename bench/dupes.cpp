@@ -1,8 +1,10 @@
 // Runs the duplicate engine over the folders given on the command line, prints
 // the groups in the program's order and the time of each phase.
 //
-//   bench_dupes [--quiet] [--repeat N] FOLDER...
+//   bench_dupes [--quiet] [--repeat N] [--threads N] FOLDER...
 //
+// --threads sets the hashing threads; without it the scan decides as the
+// program does (one per core, one on a rotational disk).
 // Output on stdout, one line per file of every group, in the listing order of
 // the results view:  <group number> TAB <size> TAB <keep|copy> TAB <path>
 // Timings on stderr, so stdout can be compared with other tools.
@@ -25,7 +27,7 @@ double ms_since(Clock::time_point t) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_dupes [--quiet] [--repeat N] FOLDER...\n");
+    std::fprintf(stderr, "usage: bench_dupes [--quiet] [--repeat N] [--threads N] FOLDER...\n");
     return 2;
 }
 
@@ -36,12 +38,15 @@ int main(int argc, char** argv) {
     using namespace brenvo::dupes;
     bool quiet = false;
     int repeat = 1;
+    unsigned threads = 0;
     std::vector<std::filesystem::path> folders;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
         } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             return usage();
         } else {
@@ -74,7 +79,8 @@ int main(int argc, char** argv) {
         }
 
         t = Clock::now();
-        const auto groups = hash_and_group(candidates, hooks);
+        const unsigned used = threads != 0 ? threads : hash_threads_for(roots);
+        const auto groups = hash_and_group(candidates, hooks, used);
         const double t_hash = ms_since(t);
 
         t = Clock::now();
@@ -102,9 +108,10 @@ int main(int argc, char** argv) {
             stderr,
             "run %d: roots %.2f ms | walk %.2f ms (%zu files) | buckets %.2f ms (%llu candidates, %.1f MiB) "
             "| "
-            "hash %.2f ms (%.1f MiB/s) | listing %.2f ms (%zu groups, %zu entries) | total %.2f ms\n",
+            "hash %.2f ms (%.1f MiB/s, %u threads) | listing %.2f ms (%zu groups, %zu entries) | total %.2f "
+            "ms\n",
             run + 1, t_roots, t_walk, file_count, t_buckets, static_cast<unsigned long long>(cand_files), mib,
-            t_hash, t_hash > 0 ? mib / (t_hash / 1000.0) : 0.0, t_list, groups->size(), entries, total);
+            t_hash, t_hash > 0 ? mib / (t_hash / 1000.0) : 0.0, used, t_list, groups->size(), entries, total);
     }
     return 0;
 }

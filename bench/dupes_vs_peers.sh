@@ -2,14 +2,17 @@
 # Duplicate scan against jdupes, rmlint and fdupes on the same generated trees,
 # in one run: prints each tool's best time of several warm-cache runs, our
 # ratio to each (ours / theirs: below 1 means we are faster), our phase
-# times against `find` and `openssl speed`, and checks that our groups equal
-# jdupes' groups (`jdupes -r -z`; without -H it treats hard links as one
-# file, as we do).
+# times against `find`, our one-thread hash rate against `openssl speed`, and
+# checks that our groups equal jdupes' groups (`jdupes -r -z`; without -H it
+# treats hard links as one file, as we do).
 #
 #   bench/dupes_vs_peers.sh [BENCH_DUPES_BINARY]
 #
 # Environment: SCALE (default 1) multiplies the tree sizes, RUNS (default 3)
-# the timed runs per tool, KEEP_TREES=1 keeps the generated trees.
+# the timed runs per tool, KEEP_TREES=1 keeps the generated trees, THREADS
+# (default "auto 2") the hashing-thread settings we are timed with, each a
+# count or "auto" (the program's own choice: one per core, one on a
+# rotational disk); the peers are timed once for all of them.
 # The peers are Debian packages installed here for the benchmark only.
 set -euo pipefail
 
@@ -21,9 +24,11 @@ if [[ -z "$ours" ]]; then
     done
 fi
 [[ -x "$ours" ]] || { echo "bench_dupes not found; build the target bench_dupes or pass its path" >&2; exit 2; }
+ours="$(realpath "$ours")"  # the timed runs start in the work folder
 
 SCALE="${SCALE:-1}"
 RUNS="${RUNS:-3}"
+read -r -a THREAD_SETTINGS <<<"${THREADS:-auto 2}"
 
 missing=()
 for tool in jdupes rmlint fdupes; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -70,7 +75,14 @@ rng = random.Random(3)
 first = os.path.join(root, "firstbyte")
 body = rng.randbytes(8 << 20)
 for i in range(32 * scale):
-    put(os.path.join(first, "f%03d.bin" % i), bytes([i]) + body)
+    put(os.path.join(first, "f%03d.bin" % i), bytes([i % 256]) + body[1:])
+
+# Files of one length that differ only in their last byte.
+rng = random.Random(5)
+last = os.path.join(root, "lastbyte")
+body = rng.randbytes((1 << 20) - 1)
+for i in range(200 * scale):
+    put(os.path.join(last, "l%04d.bin" % i), body + bytes([i % 256]))
 
 # Nested folders, links, hard links, empty files and a FIFO.
 rng = random.Random(4)
@@ -129,40 +141,60 @@ for g in ids: print(" ".join(g))
 ' "$1" "$2"
 }
 
+thread_args() { if [[ "$1" == auto ]]; then :; else echo "--threads $1"; fi; }
+
 peer_sha=$(openssl speed -evp sha256 -bytes 65536 -seconds 2 2>/dev/null | awk '/^sha256/ { v=$NF; sub(/k$/, "", v); printf "%.1f", v * 1000 / 1048576 }')
 echo
-echo "openssl speed -evp sha256 (64 KiB blocks): ${peer_sha} MiB/s"
+echo "cores: $(nproc); openssl speed -evp sha256 (64 KiB blocks, one core): ${peer_sha} MiB/s"
 failed=0
-for tree in small large firstbyte mixed; do
+declare -A T
+for tree in small large firstbyte lastbyte mixed; do
     dir="$work/$tree"
     echo
-    echo "== $tree: $(find "$dir" -type f | wc -l) files, $(du -sh "$dir" | cut -f1)"
-    "$ours" "$dir" >"$work/$tree.ours" 2>/dev/null
+    echo "== $tree: $(find "$dir" -type f | wc -l) files, $(du -sh --apparent-size "$dir" | cut -f1)"
     timeout 600 jdupes -r -z -q "$dir" >"$work/$tree.jdupes" 2>/dev/null || true
-    if cmp -s <(normalise ours "$work/$tree.ours") <(normalise jdupes "$work/$tree.jdupes"); then
-        echo "groups equal jdupes' groups: yes ($(grep -c keep "$work/$tree.ours" || true) groups)"
-    else
-        echo "groups equal jdupes' groups: NO"
-        diff <(normalise ours "$work/$tree.ours") <(normalise jdupes "$work/$tree.jdupes") | head -10
-        failed=1
-    fi
-
-    t_ours=$(best_ms "$ours" --quiet "$dir")
-    t_jdupes=$(best_ms jdupes -r -z -q "$dir")
+    for th in "${THREAD_SETTINGS[@]}"; do
+        # shellcheck disable=SC2046
+        "$ours" $(thread_args "$th") "$dir" >"$work/$tree.ours" 2>/dev/null
+        if cmp -s <(normalise ours "$work/$tree.ours") <(normalise jdupes "$work/$tree.jdupes"); then
+            echo "threads $th: groups equal jdupes' groups: yes ($(grep -c keep "$work/$tree.ours" || true) groups)"
+        else
+            echo "threads $th: groups equal jdupes' groups: NO"
+            diff <(normalise ours "$work/$tree.ours") <(normalise jdupes "$work/$tree.jdupes") | head -10
+            failed=1
+        fi
+        # shellcheck disable=SC2046
+        T[$tree,ours,$th]=$(best_ms "$ours" --quiet $(thread_args "$th") "$dir")
+        # shellcheck disable=SC2046
+        phases=$("$ours" --quiet --repeat 3 $(thread_args "$th") "$dir" 2>&1 >/dev/null | tail -1)
+        echo "threads $th, phases (warm): $phases"
+    done
+    T[$tree,jdupes]=$(best_ms jdupes -r -z -q "$dir")
     # rmlint replaces its output file by renaming: never give it a device.
-    t_rmlint=$(best_ms rmlint -T df -o fdupes:"$work/$tree.rmlint" "$dir")
-    t_fdupes=$(best_ms fdupes -r -q "$dir")
+    T[$tree,rmlint]=$(best_ms rmlint -T df -o fdupes:"$work/$tree.rmlint" "$dir")
+    T[$tree,fdupes]=$(best_ms fdupes -r -q "$dir")
     t_find=$(best_ms find "$dir" -printf '%s %i\n')
-    phases=$("$ours" --quiet --repeat 3 "$dir" 2>&1 >/dev/null | tail -1)
     walk_ms=$(sed -E 's/.*walk ([0-9.]+) ms.*/\1/' <<<"$phases")
-    hash_rate=$(sed -E 's/.*\(([0-9.]+) MiB\/s\).*/\1/' <<<"$phases")
-    printf '%-8s %8s ms\n' ours "$t_ours"
-    printf '%-8s %8s ms   ours/jdupes %s\n' jdupes "$t_jdupes" "$(ratio "$t_ours" "$t_jdupes")"
-    printf '%-8s %8s ms   ours/rmlint %s\n' rmlint "$t_rmlint" "$(ratio "$t_ours" "$t_rmlint")"
-    printf '%-8s %8s ms   ours/fdupes %s\n' fdupes "$t_fdupes" "$(ratio "$t_ours" "$t_fdupes")"
-    echo "phases (warm): $phases"
     printf 'walk %s ms vs find -printf %%s %%i: %s ms (ratio %s)\n' "$walk_ms" "$t_find" "$(ratio "$walk_ms" "$t_find")"
-    printf 'hash phase %s MiB/s = %s of openssl speed\n' "$hash_rate" \
-        "$(awk -v a="$hash_rate" -v b="$peer_sha" 'BEGIN { printf "%.0f %%", (b > 0) ? 100 * a / b : 0 }')"
+done
+
+# The hash alone on one thread: every file of `large` is read whole.
+hash_rate=$("$ours" --quiet --repeat 3 --threads 1 "$work/large" 2>&1 >/dev/null | tail -1 |
+    sed -E 's/.*hash [0-9.]+ ms \(([0-9.]+) MiB\/s.*/\1/')
+echo
+printf 'hash on one thread: %s MiB/s = %s of openssl speed\n' "$hash_rate" \
+    "$(awk -v a="$hash_rate" -v b="$peer_sha" 'BEGIN { printf "%.0f %%", (b > 0) ? 100 * a / b : 0 }')"
+
+for th in "${THREAD_SETTINGS[@]}"; do
+    echo
+    echo "best of $RUNS warm, ms; ours with threads: $th; cores: $(nproc)"
+    printf '| %-9s | %7s | %7s | %7s | %7s | %11s | %11s | %11s |\n' tree ours jdupes rmlint fdupes ours/jdupes ours/rmlint ours/fdupes
+    printf '|%s|\n' "-----------|---------|---------|---------|---------|-------------|-------------|-------------"
+    for tree in small large firstbyte lastbyte mixed; do
+        o=${T[$tree,ours,$th]}
+        printf '| %-9s | %7s | %7s | %7s | %7s | %11s | %11s | %11s |\n' "$tree" "$o" "${T[$tree,jdupes]}" \
+            "${T[$tree,rmlint]}" "${T[$tree,fdupes]}" "$(ratio "$o" "${T[$tree,jdupes]}")" \
+            "$(ratio "$o" "${T[$tree,rmlint]}")" "$(ratio "$o" "${T[$tree,fdupes]}")"
+    done
 done
 exit $failed

@@ -14,6 +14,9 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 
 // A streaming computation: feed bytes with update(), then finish() once.
 // After finish() the object starts over as a fresh computation.
+// The running state can be saved (snapshot) and continued later, so a
+// content can be hashed in pieces read at different times without reading
+// any byte twice.
 class Sha256 {
 public:
     Sha256();
@@ -29,8 +32,15 @@ public:
     // Drops what was fed so far.
     void reset();
 
+    // A computation that has been fed the same bytes and continues on its
+    // own: feeding either one leaves the other as it was.
+    Sha256 snapshot() const;
+    // The digest of the bytes fed so far, without ending the computation.
+    Sha256Digest digest_so_far() const;
+
 private:
     struct Impl;
+    explicit Sha256(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

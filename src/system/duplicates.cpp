@@ -1,15 +1,23 @@
 #include "system/duplicates.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "core/path_util.h"
+#include "platform/block_device.h"
 #include "platform/sha256.h"
 #include "system/dir_walker.h"
 
@@ -19,10 +27,12 @@ namespace {
 
 std::mutex g_fault_mutex;
 HashFaultHook g_fault_hook;
+std::atomic<bool> g_fault_set{false};  // spares every read the lock
 
-HashFault injected_fault(const std::filesystem::path& p) {
+bool injected_fault(const std::filesystem::path& p, HashStep step, std::uint64_t offset) {
+    if (!g_fault_set.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> lock(g_fault_mutex);
-    return g_fault_hook ? g_fault_hook(p) : HashFault::None;
+    return g_fault_hook && g_fault_hook(p, step, offset);
 }
 
 // Compares two POSIX path texts component by component, skipping empty
@@ -69,12 +79,13 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
     return roots;
 }
 
-std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::filesystem::path>& roots,
+std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
                                                      const ScanHooks& hooks) {
-    FileCollector collector;
+    std::vector<WalkedFile> files;
     const std::uint64_t n = roots.size();
     WalkOptions options;
     options.stat_files = true;
+    options.fill_path = false;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (hooks.cancelled()) return std::nullopt;
         const std::string shown = path_text(roots[i]);
@@ -84,113 +95,484 @@ std::optional<std::vector<FileRecord>> collect_files(const std::vector<std::file
             // Only regular files: a FIFO or device would hang the read, links
             // are never followed below a root.
             if (e.kind == WalkKind::Regular && e.stat_ok)
-                collector.add(FileRecord{e.path, e.size, e.device, e.inode});
+                files.push_back(WalkedFile{std::string(e.path_text), e.size, e.device, e.inode});
             return WalkAction::Continue;
         });
         if (status == WalkStatus::Stopped || hooks.cancelled()) return std::nullopt;
         hooks.report(i + 1, n, shown);
     }
-    return collector.take();
+    // Names of one file (a hard link, a folder reached twice): the first in
+    // path order stays. One sort by identity instead of a lookup per file.
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const WalkedFile &a = files[x], &b = files[y];
+        if (a.device != b.device) return a.device < b.device;
+        if (a.inode != b.inode) return a.inode < b.inode;
+        const int c = compare_posix_components(a.path, b.path);
+        return c != 0 ? c < 0 : x < y;
+    });
+    std::vector<bool> drop(files.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const WalkedFile &prev = files[order[i - 1]], &cur = files[order[i]];
+        if (prev.device == cur.device && prev.inode == cur.inode) drop[order[i]] = true;
+    }
+    order = {};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) files[kept] = std::move(files[i]);  // a string moved onto itself empties
+        ++kept;
+    }
+    files.resize(kept);
+    return files;
 }
 
-std::vector<SizeBucket> size_candidates(std::vector<FileRecord> files) {
-    std::unordered_map<std::uint64_t, std::size_t> index;
-    std::vector<SizeBucket> buckets;
-    index.reserve(files.size());
-    for (auto& f : files) {
-        auto [it, inserted] = index.try_emplace(f.size, buckets.size());
-        if (inserted) buckets.push_back(SizeBucket{f.size, {}});
-        buckets[it->second].paths.push_back(std::move(f.path));
-    }
-    std::vector<SizeBucket> out;
-    for (auto& b : buckets) {
-        if (b.paths.size() < 2) continue;
-        std::stable_sort(b.paths.begin(), b.paths.end(), path_order_less);
-        out.push_back(std::move(b));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const SizeBucket& x, const SizeBucket& y) {
-        if (x.size != y.size) return x.size < y.size;
-        return path_order_less(x.paths.front(), y.paths.front());
+std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files) {
+    // One sort by length, then path order, then walk order (what a stable
+    // sort by path would keep): most lengths occur once, and a table entry
+    // and a list per length would cost more than the walked files themselves.
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (files[x].size != files[y].size) return files[x].size < files[y].size;
+        const int c = compare_posix_components(files[x].path, files[y].path);
+        return c != 0 ? c < 0 : x < y;
     });
+    // Lengths differ between buckets, so they come out in bucket order.
+    std::vector<SizeBucket> out;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && files[order[j]].size == files[order[i]].size) ++j;
+        if (j - i >= 2) {
+            SizeBucket bucket{files[order[i]].size, {}};
+            bucket.paths.reserve(j - i);
+            for (std::size_t k = i; k < j; ++k) bucket.paths.emplace_back(std::move(files[order[k]].path));
+            out.push_back(std::move(bucket));
+        }
+        i = j;
+    }
     return out;
 }
 
-HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
-                     Sha256& sha, const ScanHooks& hooks, std::string& digest_hex) {
-    const HashFault fault = injected_fault(path);
-    if (fault == HashFault::OpenFails) return HashStatus::Skipped;
+namespace {
+
+// An open file to hash, closed when it goes.
+struct OpenedFile {
+    int fd = -1;
+    struct stat st {};
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens `path` for hashing from `offset`: a regular file only.
+bool open_for_hash(const std::filesystem::path& path, std::uint64_t offset, OpenedFile& f) {
+    if (injected_fault(path, HashStep::Open, offset)) return false;
     // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
     // O_NOFOLLOW refuses a link that replaced it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return HashStatus::Skipped;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return HashStatus::Skipped;
-    }
+    f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (f.fd < 0) return false;
+    if (::fstat(f.fd, &f.st) != 0 || !S_ISREG(f.st.st_mode)) return false;
+    if (offset > 0 && ::lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+        return false;
     // Worth a call only when the file needs more than one read.
-    if (static_cast<std::uint64_t>(st.st_size) > kHashBufferSize)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    sha.reset();
-    std::uint64_t total = 0;
-    for (bool first = true;; first = false) {
-        if (hooks.cancelled()) {
-            ::close(fd);
-            sha.reset();
-            return HashStatus::Cancelled;
-        }
-        if (fault == HashFault::ReadFails && !first) {
-            ::close(fd);
-            sha.reset();
-            return HashStatus::Skipped;
-        }
-        ssize_t got = ::read(fd, buffer, kHashBufferSize);
+    if (static_cast<std::uint64_t>(f.st.st_size) > offset + kHashBufferSize)
+        ::posix_fadvise(f.fd, static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+enum class FeedEnd { EndOfFile, LimitReached, Failed, Cancelled };
+
+// Reads `f` from `offset` into `sha` until the end of the file or until
+// `limit` bytes were fed; `offset` moves along. `between_reads`, when set, runs
+// before every read.
+FeedEnd feed(const std::filesystem::path& path, const OpenedFile& f, std::uint64_t& offset,
+             std::uint64_t limit, char* buffer, Sha256& sha, const ScanHooks& hooks,
+             const std::function<void()>& between_reads) {
+    std::uint64_t fed = 0;
+    for (;;) {
+        if (between_reads) between_reads();
+        if (hooks.cancelled()) return FeedEnd::Cancelled;
+        if (fed >= limit) return FeedEnd::LimitReached;
+        if (injected_fault(path, HashStep::Read, offset)) return FeedEnd::Failed;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kHashBufferSize, limit - fed));
+        const ssize_t got = ::read(f.fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            sha.reset();
-            return HashStatus::Skipped;
+            return FeedEnd::Failed;
         }
-        if (got == 0) break;
+        if (got == 0) return FeedEnd::EndOfFile;
         sha.update(buffer, static_cast<std::size_t>(got));
-        total += static_cast<std::uint64_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+        fed += static_cast<std::uint64_t>(got);
     }
-    ::close(fd);
-    const Sha256Digest digest = sha.finish();
-    if (total != expected_size) return HashStatus::Skipped;
-    digest_hex = sha256_hex(digest);
+}
+
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
+// The state of one file while its length is being decided.
+enum class FileState : std::uint8_t { Waiting, Skipped, Cancelled, FirstBlockRead, Dropped, Hashed };
+
+struct FileSlot {
+    const std::filesystem::path* path = nullptr;
+    std::uint64_t size = 0;
+    FileState state = FileState::Waiting;
+    Sha256Digest digest{};  // of the first block, then of the whole content
+    // Kept between the first block and the rest: the running computation and,
+    // while the budget of open files allows, the open file itself (so a file
+    // deleted or replaced meanwhile reads on as the reference read would);
+    // otherwise what identifies the file, so that a file replaced in between
+    // is not continued from another file's first block.
+    std::unique_ptr<Sha256> running;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+
+    FileSlot() = default;
+    FileSlot(const FileSlot&) = delete;
+    FileSlot& operator=(const FileSlot&) = delete;
+    ~FileSlot() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Open files a length may keep between its first blocks and the rest, shared
+// by the hashing threads: a quarter of the process's limit, at most 1024.
+class OpenBudget {
+public:
+    OpenBudget() {
+        struct rlimit lim {};
+        long n = 64;
+        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+            n = static_cast<long>(lim.rlim_cur / 4);
+        else if (lim.rlim_cur == RLIM_INFINITY)
+            n = 1024;
+        left_.store(std::clamp(n, 0L, 1024L));
+    }
+    bool take() {
+        if (left_.fetch_sub(1, std::memory_order_relaxed) > 0) return true;
+        left_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    void put_back() { left_.fetch_add(1, std::memory_order_relaxed); }
+    // Closes the slot's kept file, if any.
+    void give_back(FileSlot& slot) {
+        if (slot.fd < 0) return;
+        ::close(slot.fd);
+        slot.fd = -1;
+        left_.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<long> left_{0};
+};
+
+enum class Job { Whole, FirstBlock, Rest };
+
+// One thread's share of a job over one slot.
+void run_job(Job job, FileSlot& slot, char* buffer, Sha256& sha, const ScanHooks& hooks, OpenBudget& budget,
+             const std::function<void()>& between_reads) {
+    const std::filesystem::path& path = *slot.path;
+    const std::uint64_t start = job == Job::Rest ? kHashBufferSize : 0;
+    const auto end_as = [&](FileState state) {
+        slot.running.reset();
+        budget.give_back(slot);
+        sha.reset();
+        slot.state = state;
+    };
+    if (hooks.cancelled()) return end_as(FileState::Cancelled);
+    OpenedFile f;
+    if (job == Job::Rest && slot.fd >= 0) {
+        f.fd = slot.fd;  // read on where the first block ended
+        slot.fd = -1;
+        budget.put_back();
+        if (slot.size > start + kHashBufferSize)
+            ::posix_fadvise(f.fd, static_cast<off_t>(start), 0, POSIX_FADV_SEQUENTIAL);
+    } else {
+        if (!open_for_hash(path, start, f)) return end_as(FileState::Skipped);
+        if (job == Job::Rest &&
+            (f.st.st_dev != slot.device || f.st.st_ino != slot.inode ||
+             f.st.st_mtim.tv_sec != slot.modified.tv_sec || f.st.st_mtim.tv_nsec != slot.modified.tv_nsec))
+            return end_as(FileState::Skipped);  // replaced or rewritten since its first block
+    }
+    Sha256& into = job == Job::Rest ? *slot.running : sha;
+    if (job != Job::Rest) sha.reset();
+    std::uint64_t offset = start;
+    const FeedEnd end = feed(path, f, offset, job == Job::FirstBlock ? kHashBufferSize : kNoLimit, buffer,
+                             into, hooks, between_reads);
+    if (end == FeedEnd::Cancelled) return end_as(FileState::Cancelled);
+    if (end == FeedEnd::Failed) return end_as(FileState::Skipped);
+    if (job == Job::FirstBlock) {
+        // Shorter than the walk saw: changed meanwhile.
+        if (end != FeedEnd::LimitReached) return end_as(FileState::Skipped);
+        slot.running = std::make_unique<Sha256>(std::move(sha));
+        sha = Sha256();
+        slot.digest = slot.running->digest_so_far();
+        slot.device = f.st.st_dev;
+        slot.inode = f.st.st_ino;
+        slot.modified = f.st.st_mtim;
+        if (budget.take()) {
+            slot.fd = f.fd;
+            f.fd = -1;
+        }
+        slot.state = FileState::FirstBlockRead;
+        return;
+    }
+    slot.digest = into.finish();
+    slot.running.reset();
+    // A length that differs from the walk's means the file changed meanwhile.
+    slot.state = offset == slot.size ? FileState::Hashed : FileState::Skipped;
+}
+
+// Threads that run one job over a list of slots at a time. The calling thread
+// takes part and is the only one that reports; the others leave when the pool goes.
+class HashPool {
+public:
+    HashPool(unsigned threads, const ScanHooks& hooks) : hooks_(hooks), buffer_(kHashBufferSize) {
+        // The calling thread is one of the threads.
+        for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { serve(); });
+    }
+    ~HashPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        work_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    HashPool(const HashPool&) = delete;
+    HashPool& operator=(const HashPool&) = delete;
+
+    OpenBudget& budget() { return budget_; }
+
+    // Runs `job` over every slot. `decided` is called on the calling thread
+    // for every slot whose job ended, soon after it ended (between the calling
+    // thread's own reads), and before run returns.
+    void run(Job job, const std::vector<FileSlot*>& slots, const std::function<void(FileSlot&)>& decided) {
+        if (slots.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = job;
+            slots_ = &slots;
+            next_ = 0;
+            finished_ = 0;
+            ended_.clear();
+        }
+        work_.notify_all();
+        // However run ends, no other thread still works on a slot then.
+        struct Settle {
+            HashPool& pool;
+            ~Settle() {
+                std::unique_lock<std::mutex> lock(pool.mutex_);
+                if (pool.slots_ != nullptr) pool.next_ = pool.slots_->size();
+                pool.done_.wait(lock, [&] { return pool.in_flight_ == 0; });
+                pool.slots_ = nullptr;
+            }
+        } settle{*this};
+        const std::function<void()> drain = [&] {
+            if (ended_count_.load(std::memory_order_acquire) == 0) return;
+            std::vector<FileSlot*> ended;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ended.swap(ended_);
+                ended_count_.store(0, std::memory_order_release);
+            }
+            for (FileSlot* s : ended) decided(*s);
+        };
+        for (;;) {
+            FileSlot* slot = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (next_ < slots.size()) slot = slots[next_++];
+            }
+            if (slot == nullptr) break;
+            run_job(job, *slot, buffer_.data(), sha_, hooks_, budget_, drain);
+            drain();
+            decided(*slot);
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++finished_;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            std::vector<FileSlot*> ended;
+            ended.swap(ended_);
+            ended_count_.store(0, std::memory_order_release);
+            const bool all = finished_ == slots.size();
+            lock.unlock();
+            for (FileSlot* s : ended) decided(*s);
+            lock.lock();
+            if (all && ended_.empty()) break;
+            done_.wait(lock, [&] { return !ended_.empty() || finished_ == slots.size(); });
+        }
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    void serve() {
+        std::vector<char> buffer(kHashBufferSize);
+        Sha256 sha;
+        const std::function<void()> none;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return quit_ || (slots_ != nullptr && next_ < slots_->size()); });
+            if (quit_) return;
+            FileSlot* slot = (*slots_)[next_++];
+            const Job job = job_;
+            ++in_flight_;
+            lock.unlock();
+            std::exception_ptr failed;
+            try {
+                run_job(job, *slot, buffer.data(), sha, hooks_, budget_, none);
+            } catch (...) {  // out of memory: the scan fails, the program goes on
+                failed = std::current_exception();
+                slot->state = FileState::Skipped;
+            }
+            lock.lock();
+            if (failed && !error_) error_ = failed;
+            --in_flight_;
+            ended_.push_back(slot);
+            ended_count_.store(ended_.size(), std::memory_order_release);
+            ++finished_;
+            done_.notify_one();
+        }
+    }
+
+    const ScanHooks& hooks_;
+    OpenBudget budget_;
+    std::vector<char> buffer_;
+    Sha256 sha_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    bool quit_ = false;
+    Job job_ = Job::Whole;
+    const std::vector<FileSlot*>* slots_ = nullptr;
+    std::size_t next_ = 0, finished_ = 0;
+    std::size_t in_flight_ = 0;     // jobs the other threads are running
+    std::exception_ptr error_;      // the first thrown by another thread
+    std::vector<FileSlot*> ended_;  // by the other threads, not yet reported
+    std::atomic<std::size_t> ended_count_{0};
+};
+
+// Groups of one length from its decided slots, in the slots' (path) order.
+void collect_groups(const std::vector<FileSlot>& slots, std::uint64_t size,
+                    std::vector<DuplicateGroup>& groups) {
+    std::vector<DuplicateGroup> local;
+    std::map<Sha256Digest, std::size_t> by_digest;
+    for (const auto& s : slots) {
+        if (s.state != FileState::Hashed) continue;
+        auto [it, inserted] = by_digest.try_emplace(s.digest, local.size());
+        if (inserted) local.push_back(DuplicateGroup{0, size, sha256_hex(s.digest), {}});
+        local[it->second].paths.push_back(*s.path);
+    }
+    for (auto& g : local)
+        if (g.paths.size() >= 2) groups.push_back(std::move(g));
+}
+
+}  // namespace
+
+HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
+                     Sha256& sha, const ScanHooks& hooks, std::string& digest_hex) {
+    FileSlot slot;
+    slot.path = &path;
+    slot.size = expected_size;
+    OpenBudget budget;
+    run_job(Job::Whole, slot, buffer, sha, hooks, budget, {});
+    sha.reset();
+    if (slot.state == FileState::Cancelled) return HashStatus::Cancelled;
+    if (slot.state != FileState::Hashed) return HashStatus::Skipped;
+    digest_hex = sha256_hex(slot.digest);
     return HashStatus::Hashed;
 }
 
+unsigned hash_threads_for(const std::vector<std::filesystem::path>& roots) {
+    for (const auto& r : roots)
+        if (on_rotational_storage(r)) return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, kMaxHashThreads);
+}
+
 std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<SizeBucket>& candidates,
-                                                          const ScanHooks& hooks) {
+                                                          const ScanHooks& hooks, unsigned threads) {
     std::uint64_t total = 0;
     for (const auto& b : candidates) total += b.paths.size();
     hooks.report(0, total, "正在校验文件内容...");
 
-    std::vector<char> buffer(kHashBufferSize);
-    Sha256 sha;
-    std::vector<DuplicateGroup> groups;
+    HashPool pool(std::max(1u, threads), hooks);
     std::uint64_t k = 0;
-    std::string digest;
-    for (const auto& bucket : candidates) {
-        // Digests of this length only: a content bucket never spans two lengths.
-        std::vector<DuplicateGroup> local;
-        std::unordered_map<std::string, std::size_t> by_digest;
-        for (const auto& p : bucket.paths) {
-            if (hooks.cancelled()) return std::nullopt;
-            const HashStatus st = hash_file(p, bucket.size, buffer.data(), sha, hooks, digest);
-            if (st == HashStatus::Cancelled) return std::nullopt;
-            if (st == HashStatus::Hashed) {
-                auto [it, inserted] = by_digest.try_emplace(digest, local.size());
-                if (inserted) local.push_back(DuplicateGroup{0, bucket.size, digest, {}});
-                local[it->second].paths.push_back(p);
-            }
-            ++k;
-            if (hooks.progress) hooks.progress(k, total, path_text(p));
+    bool cancelled = false;
+    const auto report = [&](const FileSlot& s) {
+        ++k;
+        if (hooks.progress) hooks.progress(k, total, path_text(*s.path));
+    };
+    // A job's end decides the file unless it only read the first block.
+    const auto decided = [&](FileSlot& s) {
+        if (s.state == FileState::Cancelled) {
+            cancelled = true;
+            return;
         }
-        for (auto& g : local)
-            if (g.paths.size() >= 2) groups.push_back(std::move(g));
+        if (s.state != FileState::FirstBlockRead) report(s);
+    };
+
+    std::vector<DuplicateGroup> groups;
+    const auto slots_of = [](const SizeBucket& b) {
+        std::vector<FileSlot> out(b.paths.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i].path = &b.paths[i];
+            out[i].size = b.size;
+        }
+        return out;
+    };
+
+    // Lengths up to one block are decided by one read each: all of them in one run.
+    std::size_t first_long = 0;
+    while (first_long < candidates.size() && candidates[first_long].size <= kHashBufferSize) ++first_long;
+    {
+        std::vector<std::vector<FileSlot>> short_slots;
+        std::vector<FileSlot*> work;
+        for (std::size_t i = 0; i < first_long; ++i) short_slots.push_back(slots_of(candidates[i]));
+        for (auto& v : short_slots)
+            for (auto& s : v) work.push_back(&s);
+        if (hooks.cancelled()) return std::nullopt;
+        pool.run(Job::Whole, work, decided);
+        if (cancelled || hooks.cancelled()) return std::nullopt;
+        for (std::size_t i = 0; i < first_long; ++i)
+            collect_groups(short_slots[i], candidates[i].size, groups);
+    }
+
+    // Longer lengths one at a time, so that kept states never exceed one length's files.
+    for (std::size_t i = first_long; i < candidates.size(); ++i) {
+        std::vector<FileSlot> bucket = slots_of(candidates[i]);
+        std::vector<FileSlot*> work;
+        for (auto& s : bucket) work.push_back(&s);
+        if (hooks.cancelled()) return std::nullopt;
+        pool.run(Job::FirstBlock, work, decided);
+        if (cancelled || hooks.cancelled()) return std::nullopt;
+
+        std::map<Sha256Digest, std::size_t> sharing;
+        for (const auto& s : bucket)
+            if (s.state == FileState::FirstBlockRead) ++sharing[s.digest];
+        work.clear();
+        for (auto& s : bucket) {
+            if (s.state != FileState::FirstBlockRead) continue;
+            if (sharing[s.digest] >= 2) {
+                work.push_back(&s);
+            } else {
+                s.running.reset();
+                pool.budget().give_back(s);
+                s.state = FileState::Dropped;
+                report(s);
+            }
+        }
+        pool.run(Job::Rest, work, decided);
+        if (cancelled || hooks.cancelled()) return std::nullopt;
+        collect_groups(bucket, candidates[i].size, groups);
     }
     if (hooks.cancelled()) return std::nullopt;
 
@@ -214,7 +596,8 @@ std::vector<std::size_t> listing_order(const DuplicateGroup& group) {
     return order;
 }
 
-ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, const ScanHooks& hooks) {
+ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, const ScanHooks& hooks,
+                            unsigned threads) {
     ScanOutcome out;
     const auto roots = scan_roots(folders);
     if (roots.empty()) {
@@ -228,7 +611,7 @@ ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, c
         return out;
     }
     const auto candidates = size_candidates(std::move(*files));
-    auto groups = hash_and_group(candidates, hooks);
+    auto groups = hash_and_group(candidates, hooks, threads != 0 ? threads : hash_threads_for(roots));
     if (!groups) {
         out.error = std::string(kScanCancelledText);
         return out;
@@ -243,6 +626,7 @@ ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, c
 void set_hash_fault_for_testing(HashFaultHook hook) {
     std::lock_guard<std::mutex> lock(g_fault_mutex);
     g_fault_hook = std::move(hook);
+    g_fault_set.store(static_cast<bool>(g_fault_hook), std::memory_order_release);
 }
 
 }  // namespace brenvo::dupes

@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -202,10 +208,9 @@ TEST(DuplicateScan, FilesThatCannotBeOpenedOrReadBelongToNoGroup) {
     TempDir dir;
     for (const char* n : {"a", "b", "c"}) write_file(dir / "three" / n, "333");
     for (const char* n : {"a", "b"}) write_file(dir / "two" / n, "22");
-    set_hash_fault_for_testing([&](const fs::path& p) {
-        if (p == dir / "three/b") return HashFault::OpenFails;  // held open exclusively
-        if (p == dir / "two/a") return HashFault::ReadFails;
-        return HashFault::None;
+    set_hash_fault_for_testing([&](const fs::path& p, HashStep step, std::uint64_t) {
+        if (p == dir / "three/b") return step == HashStep::Open;  // held open exclusively
+        return p == dir / "two/a" && step == HashStep::Read;
     });
     const ScanOutcome out = scan({dir.path()});
     set_hash_fault_for_testing({});
@@ -218,7 +223,8 @@ TEST(DuplicateScan, ProgressOfEveryPhase) {
     write_file(dir / "r1/b", "1");
     write_file(dir / "r2/c", "22");
     Recorder rec;
-    const ScanOutcome out = find_duplicates({dir / "r1", dir / "missing", dir / "r2"}, rec.hooks());
+    // One hashing thread: files are decided in path order.
+    const ScanOutcome out = find_duplicates({dir / "r1", dir / "missing", dir / "r2"}, rec.hooks(), 1);
     ASSERT_EQ(out.groups.size(), 1u);
     const std::string r1 = (dir / "r1").string(), r2 = (dir / "r2").string();
     EXPECT_THAT(rec.reports,
@@ -245,6 +251,303 @@ TEST(DuplicateScan, NoExistingRootAndCancellation) {
                         if (m == (dir / "d/a").string()) cancel = true;
                     }};
     EXPECT_EQ(find_duplicates({dir / "d"}, hooks).error, std::optional<std::string>(kScanCancelledText));
+}
+
+// ---- The engine against the plain algorithm: every candidate read whole, one
+// after another, through one buffer, on the calling thread.
+
+constexpr std::size_t kBlock = kHashBufferSize;
+
+std::vector<DuplicateGroup> reference_groups(const std::vector<SizeBucket>& candidates,
+                                             const HashFaultHook& fault) {
+    std::vector<DuplicateGroup> groups;
+    std::vector<char> buffer(kBlock);
+    for (const auto& bucket : candidates) {
+        std::vector<DuplicateGroup> local;
+        for (const auto& p : bucket.paths) {
+            if (fault && fault(p, HashStep::Open, 0)) continue;
+            const int fd = ::open(p.c_str(), O_RDONLY);
+            if (fd < 0) continue;
+            Sha256 sha;
+            std::uint64_t offset = 0;
+            bool ok = true;
+            for (;;) {
+                if (fault && fault(p, HashStep::Read, offset)) {
+                    ok = false;
+                    break;
+                }
+                const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+                if (got < 0) ok = false;
+                if (got <= 0) break;
+                sha.update(buffer.data(), static_cast<std::size_t>(got));
+                offset += static_cast<std::uint64_t>(got);
+            }
+            ::close(fd);
+            if (!ok || offset != bucket.size) continue;
+            const std::string hex = sha256_hex(sha.finish());
+            auto it =
+                std::find_if(local.begin(), local.end(), [&](const auto& g) { return g.digest_hex == hex; });
+            if (it == local.end()) it = local.insert(local.end(), DuplicateGroup{0, bucket.size, hex, {}});
+            it->paths.push_back(p);
+        }
+        for (auto& g : local)
+            if (g.paths.size() >= 2) groups.push_back(std::move(g));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) {
+        return x.size != y.size ? x.size < y.size : path_order_less(x.paths.front(), y.paths.front());
+    });
+    for (std::size_t i = 0; i < groups.size(); ++i) groups[i].number = i + 1;
+    return groups;
+}
+
+std::vector<SizeBucket> candidates_below(const fs::path& root) {
+    auto files = collect_files(scan_roots({root}), ScanHooks{});
+    return size_candidates(std::move(*files));
+}
+
+void expect_same_groups(const std::vector<DuplicateGroup>& got, const fs::path& got_root,
+                        const std::vector<DuplicateGroup>& want, const fs::path& want_root) {
+    ASSERT_EQ(got.size(), want.size());
+    const auto got_paths = group_paths(got, got_root), want_paths = group_paths(want, want_root);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].number, want[i].number) << i;
+        EXPECT_EQ(got[i].size, want[i].size) << i;
+        EXPECT_EQ(got[i].digest_hex, want[i].digest_hex) << i;
+        EXPECT_EQ(got_paths[i], want_paths[i]) << i;
+    }
+}
+
+class Bytes {
+public:
+    explicit Bytes(unsigned seed) : rng_(seed) {}
+    std::string operator()(std::size_t n) {
+        std::string s(n, '\0');
+        for (auto& c : s) c = static_cast<char>(rng_());
+        return s;
+    }
+    unsigned next() { return rng_(); }
+
+private:
+    std::mt19937 rng_;
+};
+
+std::string flipped(std::string s, std::size_t at) {
+    s[at] = static_cast<char>(s[at] ^ 0x5A);
+    return s;
+}
+
+// Equal lengths differing in the first, a middle and the last byte, lengths
+// on either side of one block, empty files, small files and one large bucket.
+void write_mixed_tree(const fs::path& root) {
+    Bytes bytes(7);
+    const std::size_t len = 3 * kBlock + 100;
+    const std::string base = bytes(len);
+    for (const char* n : {"long/copy1", "long/copy2", "x/copy3"}) write_file(root / n, base);
+    for (const char* n : {"long/first1", "long/first2"}) write_file(root / n, flipped(base, 0));
+    std::string first_alone = base;
+    first_alone[0] = static_cast<char>(first_alone[0] ^ 0x33);
+    write_file(root / "long/first_alone", first_alone);
+    for (const char* n : {"long/mid1", "long/mid2"}) write_file(root / n, flipped(base, kBlock + 5));
+    write_file(root / "long/mid_alone", flipped(base, 2 * kBlock));
+    for (const char* n : {"long/last1", "long/last2", "long/last3"})
+        write_file(root / n, flipped(base, len - 1));
+    for (std::size_t n : {kBlock - 1, kBlock, kBlock + 1, 2 * kBlock}) {
+        const std::string c = bytes(n), tag = std::to_string(n);
+        write_file(root / ("edge/" + tag + "_a"), c);
+        write_file(root / ("edge/" + tag + "_b"), c);
+        write_file(root / ("edge/" + tag + "_c"), flipped(c, n - 1));
+    }
+    for (const char* n : {"e1", "sub/e2", "sub/e3"}) write_file(root / n, "");
+    for (int i = 0; i < 40; ++i) {
+        const std::string c = bytes(bytes.next() % 300 + 1), tag = std::to_string(i);
+        write_file(root / ("small/s" + tag + "a"), c);
+        write_file(root / ("small/t" + tag + "b"), i % 3 == 0 ? flipped(c, c.size() / 2) : c);
+    }
+    // One length shared by many files with one first block: all of them go on
+    // to the rest; some differ from the start and stop after it.
+    const std::size_t huge_len = kBlock + 4096;
+    const std::string huge = bytes(huge_len);
+    for (int i = 0; i < 160; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "huge/h%03d", i);
+        write_file(root / name, i % 16 == 15
+                                    ? flipped(huge, 0).replace(1, 1, 1, static_cast<char>(i))
+                                    : flipped(huge, huge_len - 1 - static_cast<std::size_t>(i % 30)));
+    }
+}
+
+// Files that cannot be opened, fail their first read, fail mid-file or fail
+// the read that would have found the end.
+bool mixed_tree_fault(const fs::path& root, const fs::path& p, HashStep step, std::uint64_t offset) {
+    const auto rel = p.lexically_relative(root).string();
+    if (step == HashStep::Open) return rel == "long/copy2" || rel == "huge/h005";
+    if (rel == "long/mid2") return offset == kBlock;
+    if (rel == "long/last2") return offset == 3 * kBlock + 100;
+    if (rel == "huge/h007") return offset == kBlock;
+    return offset == 0 && (rel == "edge/65537_a" || rel == "small/s3a" || rel == "e1");
+}
+
+TEST(DuplicateEngine, EqualsThePlainSequentialScanFieldByField) {
+    TempDir dir;
+    const fs::path root = dir / "tree";
+    write_mixed_tree(root);
+    const HashFaultHook fault = [&](const fs::path& p, HashStep step, std::uint64_t offset) {
+        return mixed_tree_fault(root, p, step, offset);
+    };
+    const auto candidates = candidates_below(root);
+    std::vector<std::string> candidate_texts;
+    for (const auto& b : candidates)
+        for (const auto& p : b.paths) candidate_texts.push_back(p.string());
+    std::sort(candidate_texts.begin(), candidate_texts.end());
+    const auto want = reference_groups(candidates, fault);
+    ASSERT_GT(want.size(), 20u);  // the tree has groups of every kind
+
+    set_hash_fault_for_testing(fault);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        Recorder rec;
+        const auto got = hash_and_group(candidates, rec.hooks(), threads);
+        ASSERT_TRUE(got);
+        expect_same_groups(*got, root, want, root);
+        // Every candidate once, counted 1..total, whatever thread decided it.
+        ASSERT_EQ(rec.reports.size(), candidate_texts.size() + 1);
+        EXPECT_EQ(rec.reports[0], (Report{0, candidate_texts.size(), "正在校验文件内容..."}));
+        std::vector<std::string> reported;
+        for (std::size_t k = 1; k < rec.reports.size(); ++k) {
+            EXPECT_EQ(rec.reports[k].done, k);
+            EXPECT_EQ(rec.reports[k].total, candidate_texts.size());
+            reported.push_back(rec.reports[k].message);
+        }
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, candidate_texts);
+    }
+    set_hash_fault_for_testing({});
+}
+
+// Lowers the limit of open files for its lifetime.
+class ScopedOpenFileLimit {
+public:
+    explicit ScopedOpenFileLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = soft;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~ScopedOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
+    const std::size_t len = 2 * kBlock + 10;
+    const std::string content = Bytes(3)(len);
+    const auto write_tree = [&](const fs::path& root) {
+        for (int i = 1; i <= 8; ++i) write_file(root / ("a" + std::to_string(i)), content);
+        for (const char* n : {"during_first", "during_rest", "gone", "replaced"})
+            write_file(root / n, content);
+    };
+    // Deleted before its first read, while its first block is read, while the
+    // rest is read; replaced by another file with the same content.
+    const auto fault_for = [&content](const fs::path& root) {
+        return [root, &content](const fs::path& p, HashStep step, std::uint64_t offset) {
+            const auto rel = p.lexically_relative(root).string();
+            std::error_code ec;
+            if (rel == "gone" && step == HashStep::Open) fs::remove(p, ec);
+            if (rel == "during_first" && step == HashStep::Read && offset == 0) fs::remove(p, ec);
+            if (rel == "during_rest" && step == HashStep::Read && offset == kBlock) fs::remove(p, ec);
+            if (rel == "replaced" && step == HashStep::Read && offset == 0) {
+                write_file(root / "replaced.new", content);
+                fs::rename(root / "replaced.new", p);
+            }
+            return false;
+        };
+    };
+    TempDir dir;
+    write_tree(dir / "ref");
+    const auto want = reference_groups(candidates_below(dir / "ref"), fault_for(dir / "ref"));
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(want[0].paths.size(), 11u);  // only "gone" is missing
+
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const fs::path root = dir / ("t" + std::to_string(threads));
+        write_tree(root);
+        set_hash_fault_for_testing(fault_for(root));
+        const ScanOutcome out = find_duplicates({root}, ScanHooks{}, threads);
+        set_hash_fault_for_testing({});
+        ASSERT_FALSE(out.error);
+        expect_same_groups(out.groups, root, want, dir / "ref");
+    }
+
+    // With files too many to keep open, a file is opened again for the rest:
+    // one deleted after its first block is gone then, and one replaced is
+    // another file, whose content must not be continued from the first.
+    const fs::path root = dir / "reopened";
+    write_tree(root);
+    {
+        ScopedOpenFileLimit limit(32);  // keeps 8 open: a1..a8
+        set_hash_fault_for_testing(fault_for(root));
+        const ScanOutcome out = find_duplicates({root}, ScanHooks{}, 1);
+        set_hash_fault_for_testing({});
+        ASSERT_FALSE(out.error);
+        EXPECT_THAT(group_paths(out.groups, root),
+                    ElementsAre(ElementsAre("a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "during_rest")));
+    }
+}
+
+std::size_t thread_count() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST(DuplicateEngine, CancelInEitherPassStopsEveryThreadWithinOneRead) {
+    TempDir dir;
+    const std::string content = Bytes(5)(2 * kBlock + 1);
+    for (int i = 0; i < 24; ++i) write_file(dir / "c" / ("f" + std::to_string(i)), content);
+    constexpr unsigned kThreads = 4;
+    struct Case {
+        const char* pass;
+        std::uint64_t offset;  // reads at this offset happen in that pass only
+    };
+    for (const Case c : {Case{"first blocks", 0}, Case{"rest", kBlock}}) {
+        SCOPED_TRACE(c.pass);
+        std::atomic<bool> cancel{false};
+        int seen = 0, reads_after_cancel = 0;  // the hook is asked one call at a time
+        set_hash_fault_for_testing([&](const fs::path&, HashStep step, std::uint64_t offset) {
+            if (step != HashStep::Read) return false;
+            if (cancel)
+                ++reads_after_cancel;
+            else if (offset == c.offset && ++seen == 5)
+                cancel = true;
+            return false;
+        });
+        const std::size_t before = thread_count();
+        const ScanOutcome out =
+            find_duplicates({dir / "c"}, ScanHooks{ScanHooks::flag(cancel), {}}, kThreads);
+        set_hash_fault_for_testing({});
+        EXPECT_EQ(out.error, std::optional<std::string>(kScanCancelledText));
+        EXPECT_TRUE(out.groups.empty());
+        // Only reads already past their check when the flag went up.
+        EXPECT_LE(reads_after_cancel, static_cast<int>(kThreads) - 1);
+        EXPECT_EQ(thread_count(), before);
+    }
+}
+
+TEST(DuplicateEngine, AThrowingReportEndsTheScanAfterEveryThreadStopped) {
+    TempDir dir;
+    const std::string content = Bytes(6)(2 * kBlock + 1);
+    for (int i = 0; i < 24; ++i) write_file(dir / "c" / ("f" + std::to_string(i)), content);
+    const std::size_t before = thread_count();
+    ScanHooks hooks;
+    hooks.progress = [&](std::uint64_t done, std::uint64_t, const std::string& m) {
+        if (m.find("/c/") != std::string::npos && done == 3) throw std::runtime_error("report failed");
+    };
+    // The scan worker turns the exception into a failure; the slots the other
+    // threads were hashing into must outlive them.
+    EXPECT_THROW(find_duplicates({dir / "c"}, hooks, 4), std::runtime_error);
+    EXPECT_EQ(thread_count(), before);
 }
 
 }  // namespace

@@ -48,5 +48,18 @@ TEST(Sha256, StreamingInChunksEqualsOneShotAndObjectRestartsAfterFinish) {
     EXPECT_EQ(sha256_hex(h.finish()), sha256_hex_of(""));
 }
 
+TEST(Sha256, SavedStateContinuesOnItsOwn) {
+    const std::string head(100, 'h'), tail = "tail bytes";
+    Sha256 h;
+    h.update(head);
+    Sha256 saved = h.snapshot();
+    // Reading the digest so far ends neither computation.
+    EXPECT_EQ(sha256_hex(h.digest_so_far()), sha256_hex_of(head));
+    h.update("other");
+    saved.update(tail);
+    EXPECT_EQ(sha256_hex(saved.finish()), sha256_hex_of(head + tail));
+    EXPECT_EQ(sha256_hex(h.finish()), sha256_hex_of(head + "other"));
+}
+
 }  // namespace
 }  // namespace brenvo

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/sha256.h"
 
@@ -30,6 +31,10 @@ struct Sha256::Impl {
         // carrying on would silently group unrelated files together.
         if (ctx == nullptr || EVP_DigestInit_ex(ctx, sha256_md(), nullptr) != 1) std::abort();
     }
+    // A copy of `other`'s running state.
+    explicit Impl(const Impl& other) : ctx(EVP_MD_CTX_new()) {
+        if (ctx == nullptr || EVP_MD_CTX_copy_ex(ctx, other.ctx) != 1) std::abort();
+    }
     ~Impl() { EVP_MD_CTX_free(ctx); }
     void restart() {
         if (EVP_DigestInit_ex(ctx, sha256_md(), nullptr) != 1) std::abort();
@@ -37,6 +42,7 @@ struct Sha256::Impl {
 };
 
 Sha256::Sha256() : impl_(std::make_unique<Impl>()) {}
+Sha256::Sha256(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
@@ -56,6 +62,14 @@ Sha256Digest Sha256::finish() {
 
 void Sha256::reset() {
     impl_->restart();
+}
+
+Sha256 Sha256::snapshot() const {
+    return Sha256(std::make_unique<Impl>(*impl_));
+}
+
+Sha256Digest Sha256::digest_so_far() const {
+    return snapshot().finish();
 }
 
 std::string sha256_hex(const Sha256Digest& digest) {
