@@ -3,6 +3,8 @@
 // view follows the folder list and the picker flag; the results view shows
 // the scan card with its busy bar, one of three list-area contents and the
 // backend's page of entries, whose rows report their position on the page.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -576,7 +578,7 @@ TEST_F(DuplicatePages, SelectAllShowsTheBackendsFlag) {
     EXPECT_EQ(text_of(box), QString::fromUtf8("全选重复项"));
     EXPECT_FALSE(box->property("checked").toBool());
     EXPECT_EQ(rect_in(box, item("toolbar")).topLeft(), QPointF(12, 8));
-    EXPECT_EQ(rect_in(item("selection_text"), item("toolbar")).x(), 12 + box->width() + 10);
+    EXPECT_EQ(rect_in(item("selection_text"), item("toolbar")).x(), 12 + std::ceil(box->width()) + 10);
 
     win->click(box);
     settle();

@@ -170,8 +170,8 @@ TEST_F(EndToEndOverview, ARepairCardOpensItsConfirmationAndRunsNothing) {
     EXPECT_EQ(QString::fromStdString(app.port().get_repair_confirm_title()), title);
     EXPECT_NE(app.item("repair_confirm_scrim"), nullptr);
 
-    // Dismissed, the confirmation closes and no repair has run.
-    ASSERT_TRUE(app.click("repair_confirm_scrim"));
+    // Cancelled, the confirmation closes and no repair has run.
+    ASSERT_TRUE(app.click("repair_cancel_button"));
     app.settle();
     EXPECT_FALSE(app.port().get_repair_confirm_open());
     ASSERT_TRUE(app.click("nav_row_6"));
