@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<IpAddress> ip = parse_ip_address(text);
     unsigned char bytes[16] = {};
     const bool v4 = text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), bytes) == 1;
-    const bool v6 = !v4 && text.find('\0') == std::string::npos && inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+    const bool v6 =
+        !v4 && text.find('\0') == std::string::npos && inet_pton(AF_INET6, text.c_str(), bytes) == 1;
     FUZZ_CHECK(ip.has_value() == (v4 || v6));
     if (ip) {
         FUZZ_CHECK((ip->family == IpAddress::Family::V4) == v4);

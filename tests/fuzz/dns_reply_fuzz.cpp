@@ -9,7 +9,8 @@
 namespace {
 
 unsigned get16(std::string_view s, std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(s[at])) << 8 | static_cast<unsigned char>(s[at + 1]);
+    return static_cast<unsigned>(static_cast<unsigned char>(s[at])) << 8 |
+           static_cast<unsigned char>(s[at + 1]);
 }
 
 }  // namespace

@@ -13,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const NetworkInfoReport& n = *r.report;
-    for (const std::string* f :
-         {&n.status, &n.summary, &n.adapter_name, &n.adapter_type, &n.link_speed, &n.profile, &n.ipv4, &n.ipv6,
-          &n.internal_ip, &n.gateway, &n.dns_servers, &n.public_ip, &n.mac_address, &n.wifi_info,
-          &n.refreshed_at}) {
+    for (const std::string* f : {&n.status, &n.summary, &n.adapter_name, &n.adapter_type, &n.link_speed,
+                                 &n.profile, &n.ipv4, &n.ipv6, &n.internal_ip, &n.gateway, &n.dns_servers,
+                                 &n.public_ip, &n.mac_address, &n.wifi_info, &n.refreshed_at}) {
         FUZZ_CHECK(!f->empty());
         FUZZ_CHECK(is_valid_utf8(*f));
     }

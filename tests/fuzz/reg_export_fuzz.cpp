@@ -170,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t k = 0, i = 0;
     while (i < lines.size()) {
         FUZZ_CHECK(k < keys.size());
-        const std::string expected_head = "[" + hive + (keys[k].path.empty() ? "" : "\\" + keys[k].path) + "]";
+        const std::string expected_head =
+            "[" + hive + (keys[k].path.empty() ? "" : "\\" + keys[k].path) + "]";
         FUZZ_CHECK(lines[i] == expected_head);
         ++i;
         std::size_t v = 0;

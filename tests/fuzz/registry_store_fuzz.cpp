@@ -27,8 +27,9 @@ bool same_tree(const RegistryTree& a, const RegistryTree& b) {
 const std::filesystem::path& work_folder() {
     // On a memory file system where there is one: every run writes and syncs.
     static const std::filesystem::path dir = [] {
-        std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                         : std::filesystem::temp_directory_path();
+        std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
         std::filesystem::path d = base / ("brenvo-fuzz-registry-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RegResult<RegistryKeyInfo> info = store.query_info(r, "");
         FUZZ_CHECK(info.ok() && info.value.subkey_count == t.value.subkeys.size() &&
                    info.value.value_count == t.value.values.size());
-        for (std::uint32_t i = 0; i < info.value.value_count; ++i) FUZZ_CHECK(store.enum_value(r, "", i).ok());
+        for (std::uint32_t i = 0; i < info.value.value_count; ++i)
+            FUZZ_CHECK(store.enum_value(r, "", i).ok());
     }
 
     bool created = false;

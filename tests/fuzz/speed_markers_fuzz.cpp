@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SpeedTestOutcome o = parse_speed_test_output(output);
     for (const auto* figure : {&o.mbps, &o.latency_ms, &o.jitter_ms, &o.dns_ms})
         if (*figure) FUZZ_CHECK(std::isfinite(**figure));
-    FUZZ_CHECK(o.report.find("BRENVO_MBPS=") == std::string::npos || output.find("BRENVO_MBPS=") != std::string::npos);
+    FUZZ_CHECK(o.report.find("BRENVO_MBPS=") == std::string::npos ||
+               output.find("BRENVO_MBPS=") != std::string::npos);
     FUZZ_CHECK(!o.adapter_text.empty());
     FUZZ_CHECK(!speed_adapter_text(output).empty());
     if (o.mbps) (void)speed_gauge_scale(static_cast<float>(*o.mbps));
