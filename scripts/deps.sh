@@ -19,6 +19,7 @@ PACKAGES=(
   fonts-noto-cjk
   xvfb xauth x11-utils python3 tzdata
   dbus-daemon
+  clang-14 libfuzzer-14-dev
 )
 
 missing=()

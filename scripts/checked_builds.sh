@@ -1,0 +1,47 @@
+# Shared by scripts/test and scripts/fuzz: the sanitizer builds of the Qt-free
+# library and its tests, with clang, in build folders of their own.
+ASAN_BUILD_DIR="${BRENVO_ASAN_BUILD_DIR:-$ROOT/build-asan}"
+TSAN_BUILD_DIR="${BRENVO_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+FUZZ_CORPUS_DIR="$ROOT/tests/fuzz/corpus"
+
+# The tests that run many threads against one state: the bridge and its
+# workers and progress reporters, the event loop's cross-thread posts, and
+# the settings writer.
+TSAN_TESTS=(test_bridge test_manual_event_loop test_settings)
+
+# Every report stops the run and fails it.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+# configure_checked <dir> <cmake options...>: -O1 keeps the build and the runs
+# quick while the reports keep their lines.
+configure_checked() {
+  local dir="$1"
+  shift
+  local launcher=()
+  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DBRENVO_BUILD_UI=OFF -DBRENVO_BUILD_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+}
+
+# Address and undefined-behaviour checks over every unit test, and the fuzz
+# targets (the same objects, with the fuzzer's coverage).
+build_asan() {
+  configure_checked "$ASAN_BUILD_DIR" -DBRENVO_FUZZ=ON -DBRENVO_SANITIZE=address,undefined
+  cmake --build "$ASAN_BUILD_DIR" --parallel "$(nproc)"
+}
+
+build_tsan() {
+  configure_checked "$TSAN_BUILD_DIR" -DBRENVO_SANITIZE=thread
+  cmake --build "$TSAN_BUILD_DIR" --parallel "$(nproc)" --target "${TSAN_TESTS[@]}"
+}
+
+fuzz_target_names() {
+  local f
+  for f in "$ROOT"/tests/fuzz/*_fuzz.cpp; do
+    f="$(basename "$f")"
+    echo "${f%_fuzz.cpp}"
+  done
+}
