@@ -22,8 +22,7 @@ Rectangle {
     readonly property real progress_band_height: Adapter.scan_running ? 88 : Adapter.clean_running ? 76 : 0
     readonly property real available_width: host.width
 
-    // The page of each tool, in index order. A tool page that is not part of
-    // the program yet is a plain placeholder filling the host.
+    // The page of each tool, in index order.
     property list<Component> pages: [
         junk_clean_page,
         registry_clean_page,
@@ -58,13 +57,6 @@ Rectangle {
         }
     }
 
-    Component {
-        id: placeholder
-        Item {
-            objectName: "tool_page_placeholder"
-            property Item host: null
-        }
-    }
 
     component ToolSlot: ConditionalSlot {
         id: slot

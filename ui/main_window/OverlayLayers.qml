@@ -6,8 +6,6 @@ import "../pages/software"
 // The menus, dialogs and dimming layers above the window's content, back to
 // front; the last one is drawn topmost and takes the pointer first. Each layer
 // exists only while its flag holds, so a dialog shown again starts afresh.
-// Menus and dialogs whose component is not part of the program yet leave
-// their slot empty; their condition, order and scrim already hold.
 Item {
     id: overlays
 

@@ -13,8 +13,7 @@ import "../pages/software"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts
-// afresh each time. Slots whose page is not part of the program yet stay
-// empty.
+// afresh each time.
 Item {
     id: host
 
