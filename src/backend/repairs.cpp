@@ -36,9 +36,9 @@ std::optional<CommandSpec> repair_command_spec(std::string_view id) {
 }
 
 CommandResult repair_action_command(std::string_view id) {
-    std::optional<CommandSpec> spec = repair_command_spec(id);
-    if (!spec) return CommandError{"未知的修复操作：" + std::string(id)};
-    return run_command_checked(*spec);
+    std::optional<CommandSpec> command = repair_command_spec(id);
+    if (!command) return CommandError{"未知的修复操作：" + std::string(id)};
+    return run_command_checked(*command);
 }
 
 void repair_action_worker(const Backend& b, const std::string& id, const std::string& title) {
