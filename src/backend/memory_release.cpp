@@ -7,6 +7,7 @@
 #include "backend/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
+#include "core/bridge.h"
 #include "core/log.h"
 #include "window/main_window.h"
 
@@ -60,10 +61,8 @@ ReleaseResult run_release(Work work) {
     try {
         r.text = work();
         r.ok = true;
-    } catch (const std::exception& e) {
-        r.text = e.what();
     } catch (...) {
-        r.text = "未知错误";
+        r.text = exception_text(std::current_exception());
     }
     return r;
 }
