@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -199,8 +200,9 @@ FeedEnd feed(const std::filesystem::path& path, const OpenedFile& f, std::uint64
         if (hooks.cancelled()) return FeedEnd::Cancelled;
         if (fed >= limit) return FeedEnd::LimitReached;
         if (injected_fault(path, HashStep::Read, offset)) return FeedEnd::Failed;
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kHashBufferSize, limit - fed));
+        // Reads end on whole buffers of the file, whatever the offset started at.
+        const std::uint64_t to_boundary = kHashBufferSize - offset % kHashBufferSize;
+        const std::size_t want = static_cast<std::size_t>(std::min(to_boundary, limit - fed));
         const ssize_t got = ::read(f.fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -275,11 +277,34 @@ private:
 
 enum class Job { Whole, FirstBlock, Rest };
 
+// What the first pass reads of a file longer than one buffer. Files of one
+// length that differ mostly differ early, so a small block drops them
+// cheaply; the rest then reads on in whole buffers from there.
+constexpr std::uint64_t kFirstBlockSize = 4096;
+
+// Bytes a job reads of one file.
+std::uint64_t job_bytes(Job job, std::uint64_t size) {
+    switch (job) {
+        case Job::Whole:
+            return size;
+        case Job::FirstBlock:
+            return std::min(size, kFirstBlockSize);
+        case Job::Rest:
+            return size > kFirstBlockSize ? size - kFirstBlockSize : 0;
+    }
+    return size;
+}
+
+// Starting a thread costs about as much as hashing a few hundred KiB; a run
+// takes one more thread per this many bytes to read.
+constexpr std::uint64_t kBytesPerExtraThread = 4ull << 20;
+std::atomic<std::uint64_t> g_bytes_per_extra_thread{kBytesPerExtraThread};
+
 // One thread's share of a job over one slot.
 void run_job(Job job, FileSlot& slot, char* buffer, Sha256& sha, const ScanHooks& hooks, OpenBudget& budget,
              const std::function<void()>& between_reads) {
     const std::filesystem::path& path = *slot.path;
-    const std::uint64_t start = job == Job::Rest ? kHashBufferSize : 0;
+    const std::uint64_t start = job == Job::Rest ? kFirstBlockSize : 0;
     const auto end_as = [&](FileState state) {
         slot.running.reset();
         budget.give_back(slot);
@@ -304,7 +329,7 @@ void run_job(Job job, FileSlot& slot, char* buffer, Sha256& sha, const ScanHooks
     Sha256& into = job == Job::Rest ? *slot.running : sha;
     if (job != Job::Rest) sha.reset();
     std::uint64_t offset = start;
-    const FeedEnd end = feed(path, f, offset, job == Job::FirstBlock ? kHashBufferSize : kNoLimit, buffer,
+    const FeedEnd end = feed(path, f, offset, job == Job::FirstBlock ? kFirstBlockSize : kNoLimit, buffer,
                              into, hooks, between_reads);
     if (end == FeedEnd::Cancelled) return end_as(FileState::Cancelled);
     if (end == FeedEnd::Failed) return end_as(FileState::Skipped);
@@ -334,10 +359,11 @@ void run_job(Job job, FileSlot& slot, char* buffer, Sha256& sha, const ScanHooks
 // takes part and is the only one that reports; the others leave when the pool goes.
 class HashPool {
 public:
-    HashPool(unsigned threads, const ScanHooks& hooks) : hooks_(hooks), buffer_(kHashBufferSize) {
-        // The calling thread is one of the threads.
-        for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { serve(); });
-    }
+    // The calling thread is one of the `threads`; the others start when a run
+    // first has work for them, and no more of them than it has files: a scan
+    // of a few files never pays for threads it cannot use.
+    HashPool(unsigned threads, const ScanHooks& hooks)
+        : hooks_(hooks), extra_threads_(threads > 0 ? threads - 1 : 0), buffer_(kHashBufferSize) {}
     ~HashPool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -356,6 +382,10 @@ public:
     // thread's own reads), and before run returns.
     void run(Job job, const std::vector<FileSlot*>& slots, const std::function<void(FileSlot&)>& decided) {
         if (slots.empty()) return;
+        std::uint64_t bytes = 0;
+        for (const FileSlot* s : slots) bytes += job_bytes(job, s->size);
+        const std::uint64_t per_thread = std::max<std::uint64_t>(1, g_bytes_per_extra_thread.load());
+        start_threads(std::min<std::uint64_t>(slots.size() - 1, bytes / per_thread));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             job_ = job;
@@ -414,6 +444,18 @@ public:
     }
 
 private:
+    void start_threads(std::size_t useful) {
+        const std::size_t wanted = std::min<std::size_t>(extra_threads_, useful);
+        while (threads_.size() < wanted) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                extra_threads_ = threads_.size();  // the threads we have do the work
+                return;
+            }
+        }
+    }
+
     void serve() {
         std::vector<char> buffer(kHashBufferSize);
         Sha256 sha;
@@ -444,6 +486,7 @@ private:
     }
 
     const ScanHooks& hooks_;
+    std::size_t extra_threads_;
     OpenBudget budget_;
     std::vector<char> buffer_;
     Sha256 sha_;
@@ -594,6 +637,10 @@ std::vector<std::size_t> listing_order(const DuplicateGroup& group) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
     return order;
+}
+
+void set_bytes_per_hash_thread_for_testing(std::uint64_t bytes) {
+    g_bytes_per_extra_thread.store(bytes == 0 ? kBytesPerExtraThread : bytes);
 }
 
 ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, const ScanHooks& hooks,

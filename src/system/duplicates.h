@@ -116,4 +116,9 @@ enum class HashStep { Open, Read };
 using HashFaultHook = std::function<bool(const std::filesystem::path&, HashStep, std::uint64_t offset)>;
 void set_hash_fault_for_testing(HashFaultHook hook);  // empty restores normal reads
 
+// Seam for tests: a run of the pool starts one thread beyond the calling one
+// per this many bytes it has to read (0 restores the default of 4 MiB), so
+// that small fixtures can still be hashed by every thread asked for.
+void set_bytes_per_hash_thread_for_testing(std::uint64_t bytes);
+
 }  // namespace brenvo::dupes

@@ -258,6 +258,12 @@ TEST(DuplicateScan, NoExistingRootAndCancellation) {
 
 constexpr std::size_t kBlock = kHashBufferSize;
 
+// The fixtures are small; without this the pool would hash them on one thread.
+struct EveryThreadWorks {
+    EveryThreadWorks() { set_bytes_per_hash_thread_for_testing(1); }
+    ~EveryThreadWorks() { set_bytes_per_hash_thread_for_testing(0); }
+};
+
 std::vector<DuplicateGroup> reference_groups(const std::vector<SizeBucket>& candidates,
                                              const HashFaultHook& fault) {
     std::vector<DuplicateGroup> groups;
@@ -388,6 +394,7 @@ bool mixed_tree_fault(const fs::path& root, const fs::path& p, HashStep step, st
 }
 
 TEST(DuplicateEngine, EqualsThePlainSequentialScanFieldByField) {
+    EveryThreadWorks all_threads;
     TempDir dir;
     const fs::path root = dir / "tree";
     write_mixed_tree(root);
@@ -440,6 +447,7 @@ private:
 };
 
 TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
+    EveryThreadWorks all_threads;
     const std::size_t len = 2 * kBlock + 10;
     const std::string content = Bytes(3)(len);
     const auto write_tree = [&](const fs::path& root) {
@@ -503,6 +511,7 @@ std::size_t thread_count() {
 }
 
 TEST(DuplicateEngine, CancelInEitherPassStopsEveryThreadWithinOneRead) {
+    EveryThreadWorks all_threads;
     TempDir dir;
     const std::string content = Bytes(5)(2 * kBlock + 1);
     for (int i = 0; i < 24; ++i) write_file(dir / "c" / ("f" + std::to_string(i)), content);
@@ -536,6 +545,7 @@ TEST(DuplicateEngine, CancelInEitherPassStopsEveryThreadWithinOneRead) {
 }
 
 TEST(DuplicateEngine, AThrowingReportEndsTheScanAfterEveryThreadStopped) {
+    EveryThreadWorks all_threads;
     TempDir dir;
     const std::string content = Bytes(6)(2 * kBlock + 1);
     for (int i = 0; i < 24; ++i) write_file(dir / "c" / ("f" + std::to_string(i)), content);

@@ -1,6 +1,10 @@
-// SHA-256 on OpenSSL's EVP interface (libcrypto picks the fastest code the CPU
-// supports).
-#include <openssl/evp.h>
+// SHA-256 on OpenSSL's one-algorithm interface. It runs the same CPU-specific
+// code as EVP (SHA extensions where the CPU has them) but needs no provider:
+// fetching SHA-256 through EVP loads and initialises OpenSSL's default
+// provider first, 2 to 3 ms at the first hash, more than a whole scan of a
+// small tree takes. The interface is deprecated in OpenSSL 3 but kept by it.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <utility>
@@ -9,35 +13,15 @@
 
 namespace brenvo {
 
-namespace {
-
-// Fetched once: an implicit fetch on every init costs more than hashing a
-// small file.
-const EVP_MD* sha256_md() {
-    static const EVP_MD* md = [] {
-        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-        return fetched != nullptr ? fetched : EVP_sha256();
-    }();
-    return md;
-}
-
-}  // namespace
-
 struct Sha256::Impl {
-    EVP_MD_CTX* ctx = nullptr;
+    SHA256_CTX ctx;
 
-    Impl() : ctx(EVP_MD_CTX_new()) {
-        // Allocation or init failing leaves no way to produce a correct digest;
-        // carrying on would silently group unrelated files together.
-        if (ctx == nullptr || EVP_DigestInit_ex(ctx, sha256_md(), nullptr) != 1) std::abort();
-    }
-    // A copy of `other`'s running state.
-    explicit Impl(const Impl& other) : ctx(EVP_MD_CTX_new()) {
-        if (ctx == nullptr || EVP_MD_CTX_copy_ex(ctx, other.ctx) != 1) std::abort();
-    }
-    ~Impl() { EVP_MD_CTX_free(ctx); }
+    // SHA256_Init cannot fail for lack of a resource; a failure would leave no
+    // correct digest, and carrying on would group unrelated files together.
+    Impl() { restart(); }
+    Impl(const Impl& other) = default;  // the running state is plain data
     void restart() {
-        if (EVP_DigestInit_ex(ctx, sha256_md(), nullptr) != 1) std::abort();
+        if (SHA256_Init(&ctx) != 1) std::abort();
     }
 };
 
@@ -49,13 +33,12 @@ Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::update(const void* data, std::size_t size) {
     if (size == 0) return;
-    if (EVP_DigestUpdate(impl_->ctx, data, size) != 1) std::abort();
+    if (SHA256_Update(&impl_->ctx, data, size) != 1) std::abort();
 }
 
 Sha256Digest Sha256::finish() {
     Sha256Digest out{};
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(impl_->ctx, out.data(), &len) != 1 || len != out.size()) std::abort();
+    if (SHA256_Final(out.data(), &impl_->ctx) != 1) std::abort();
     impl_->restart();
     return out;
 }
