@@ -115,6 +115,12 @@ std::optional<OsError> create_directories(const std::filesystem::path& p);
 std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text);
 
 // One entry of a folder listing, in listing order; `kind` is not followed.
+// Writes `bytes` in full under a name of its own beside `file`, flushes them
+// to the disk, then moves that onto `file`: a file of that name is either the
+// old one or the complete new one, never a torn one. On failure the
+// temporary file is gone and `file` is as it was.
+std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes);
+
 struct DirEntry {
     std::string name;
     FileKind kind = FileKind::Other;

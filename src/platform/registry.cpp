@@ -1,14 +1,10 @@
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "base/unicode.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
 
 namespace brenvo {
@@ -263,30 +259,9 @@ int export_registry_file(Registry& store, RegistryRoot root, std::string_view pa
     std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
     std::vector<std::uint8_t> body = utf8_to_utf16le_bytes(text.value, false);
     bytes.insert(bytes.end(), body.begin(), body.end());
-    // Written in full under a name of its own, then moved onto `file`: a file
-    // of that name is either the old one or the complete export, never a
-    // torn one, and a failed export leaves an earlier backup alone.
-    static std::atomic<std::uint64_t> counter{0};
-    std::filesystem::path temp = file;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return windows_code_from_errno(errno);
-    std::size_t off = 0;
-    int err = 0;
-    while (off < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = windows_code_from_errno(errno);
-            break;
-        }
-        off += static_cast<std::size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = windows_code_from_errno(errno);
-    if (::close(fd) != 0 && err == 0) err = windows_code_from_errno(errno);
-    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = windows_code_from_errno(errno);
-    if (err != 0) ::unlink(temp.c_str());
-    return err;
+    const auto error = fs::replace_file_contents(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return error ? error->code : 0;
 }
 
 }  // namespace brenvo

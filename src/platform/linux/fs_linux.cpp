@@ -429,3 +429,21 @@ ListResult list_directory(const std::filesystem::path& dir) {
 }
 
 }  // namespace brenvo::fs
+
+namespace brenvo::fs {
+
+std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::filesystem::path temp = file;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return from_errno(errno);
+    std::optional<OsError> error;
+    if (!write_all(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) error = from_errno(errno);
+    if (::close(fd) != 0 && !error) error = from_errno(errno);
+    if (!error && ::rename(temp.c_str(), file.c_str()) != 0) error = from_errno(errno);
+    if (error) ::unlink(temp.c_str());
+    return error;
+}
+
+}  // namespace brenvo::fs

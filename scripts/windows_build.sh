@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows platform layer and its tests with mingw-w64 and
+# runs the tests under Wine, in a fresh Wine prefix under the build folder.
+# A Wine that cannot start fails the run.
+#   scripts/windows_build.sh [ctest arguments...]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
+
+bash "$ROOT/scripts/deps.sh"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${launcher[@]}" >/dev/null
+cmake --build "$WIN_BUILD_DIR" --parallel "$(nproc)"
+
+export WINEPREFIX="$WIN_BUILD_DIR/wineprefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# One server for every test program of the run; it goes when the run ends.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >"$WIN_BUILD_DIR/wineboot.log" 2>&1 || {
+  cat "$WIN_BUILD_DIR/wineboot.log" >&2
+  echo "Wine could not set up its prefix" >&2
+  exit 1
+}
+cd "$WIN_BUILD_DIR"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"

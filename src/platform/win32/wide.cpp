@@ -1,0 +1,24 @@
+#include "platform/win32/wide.h"
+
+#include "base/unicode.h"
+
+namespace brenvo::win {
+
+std::wstring widen(std::string_view utf8) {
+    const std::u16string u16 = utf8_to_utf16(utf8);
+    return std::wstring(u16.begin(), u16.end());
+}
+
+std::string narrow(std::wstring_view wide) {
+    return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+    return std::filesystem::path(widen(utf8));
+}
+
+std::string path_to_utf8(const std::filesystem::path& p) {
+    return narrow(p.native());
+}
+
+}  // namespace brenvo::win
