@@ -11,34 +11,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/process_native.h"
 
 extern char** environ;
 
 namespace brenvo {
 namespace {
-
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// "C:\Windows\System32\REG.EXE" and "reg" both give "reg".
-std::string standin_key(const std::string& program) {
-    std::string name = program;
-    auto cut = name.find_last_of("\\/");
-    if (cut != std::string::npos) name = name.substr(cut + 1);
-    name = ascii_lower(name);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
-    return name;
-}
 
 bool is_windows_style_path(const std::string& program) {
     if (program.find('\\') != std::string::npos) return true;
@@ -61,39 +45,6 @@ const std::set<std::string>& windows_only_programs() {
     return names;
 }
 
-// A stand-in as the registry keeps it: it sees the whole start, so that an
-// executable stand-in can be told which program it replaces.
-using StartStandin = std::function<ProcessResult(const ProcessStart& start)>;
-
-struct Registry {
-    std::mutex mu;
-    std::map<std::string, StartStandin> standins;
-    int fail_code = 0;
-    int fail_count = 0;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-std::optional<StartStandin> find_standin(const std::string& program) {
-    if (program.find('/') != std::string::npos) return std::nullopt;
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    auto it = r.standins.find(standin_key(program));
-    if (it == r.standins.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<OsError> take_injected_fault() {
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    if (r.fail_count <= 0) return std::nullopt;
-    --r.fail_count;
-    return OsError{r.fail_code};
-}
-
 int access_error(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return windows_code_from_errno(errno);
@@ -110,7 +61,7 @@ std::variant<std::string, OsError> resolve_program(const std::string& program) {
         if (code != 0) return OsError{code};
         return program;
     }
-    if (windows_only_programs().count(standin_key(program))) return OsError{oserr::kFileNotFound};
+    if (windows_only_programs().count(program_standin_key(program))) return OsError{oserr::kFileNotFound};
     const char* path_env = std::getenv("PATH");
     std::string path_list = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
     int best = oserr::kFileNotFound;
@@ -253,9 +204,9 @@ void reap_finished_orphans() {
 
 }  // namespace
 
-ProcessOutcome run_process(const ProcessStart& start) {
-    if (auto fault = take_injected_fault()) return *fault;
-    if (auto standin = find_standin(start.program)) return (*standin)(start);
+namespace native_process {
+
+ProcessOutcome run(const ProcessStart& start) {
     auto exe = resolve_program(start.program);
     if (auto* err = std::get_if<OsError>(&exe)) return *err;
 
@@ -313,12 +264,7 @@ ProcessOutcome run_process(const ProcessStart& start) {
     return result;
 }
 
-std::optional<OsError> start_process_detached(const ProcessStart& start) {
-    if (auto fault = take_injected_fault()) return fault;
-    if (auto standin = find_standin(start.program)) {
-        (*standin)(start);
-        return std::nullopt;
-    }
+std::optional<OsError> start_detached(const ProcessStart& start) {
     auto exe = resolve_program(start.program);
     if (auto* err = std::get_if<OsError>(&exe)) return *err;
     auto spawned = spawn(std::get<std::string>(exe), start, -1, -1);
@@ -335,63 +281,7 @@ std::optional<OsError> start_process_detached(const ProcessStart& start) {
     return std::nullopt;
 }
 
-namespace {
-
-void register_start_standin(const std::string& name, StartStandin standin) {
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    r.standins[standin_key(name)] = std::move(standin);
-}
-
-}  // namespace
-
-void register_program_standin(const std::string& name, ProgramStandin standin) {
-    register_start_standin(
-        name, [standin = std::move(standin)](const ProcessStart& start) { return standin(start.args); });
-}
-
-void unregister_program_standin(const std::string& name) {
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    r.standins.erase(standin_key(name));
-}
-
-bool has_program_standin(const std::string& program) {
-    return find_standin(program).has_value();
-}
-
-std::string program_standin_key(const std::string& program) {
-    return standin_key(program);
-}
-
-void register_program_standin_executable(const std::string& name, const std::string& executable,
-                                         std::vector<std::pair<std::string, std::string>> extra_env) {
-    register_start_standin(name, [executable, extra_env](const ProcessStart& original) {
-        // The caller's working directory is a Windows path here; the
-        // executable runs in ours.
-        ProcessStart start;
-        start.program = executable;
-        start.args = original.args;
-        start.extra_env = original.extra_env;
-        start.extra_env.insert(start.extra_env.end(), extra_env.begin(), extra_env.end());
-        start.extra_env.emplace_back(kStandinProgramEnvName, original.program);
-        auto outcome = run_process(start);
-        if (auto* r = std::get_if<ProcessResult>(&outcome)) return *r;
-        // A stand-in cannot fail to start; a missing executable behaves like
-        // a program that printed its error and failed.
-        ProcessResult failed;
-        failed.stderr_bytes = std::get<OsError>(outcome).text();
-        failed.exit_code = 1;
-        return failed;
-    });
-}
-
-void fail_next_process_starts_for_testing(int code, int count) {
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    r.fail_code = code;
-    r.fail_count = count;
-}
+}  // namespace native_process
 
 bool process_is_elevated() {
     const char* v = std::getenv(kElevatedEnvName);

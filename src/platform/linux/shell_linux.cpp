@@ -1,22 +1,15 @@
 #include <sys/stat.h>
 
-#include <atomic>
-#include <mutex>
-
-#include "platform/cmdline.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/shell_native.h"
 
 namespace brenvo {
 namespace {
 
-constexpr std::intptr_t kSeErrNoAssoc = 31;
-constexpr std::uint32_t kErrorNoAssociation = 1155;
-
-std::mutex g_mu;
-ElevationConsent g_consent;
-std::string g_opener;
+using shell_detail::failure;
+using shell_detail::success;
 
 bool looks_like_address(const std::string& target) {
     // scheme ":" with a scheme of two or more letters (so "C:\x" is a path).
@@ -31,18 +24,6 @@ bool looks_like_address(const std::string& target) {
     return true;
 }
 
-ShellExecuteResult failure(int code) {
-    ShellExecuteResult r;
-    r.last_error = static_cast<std::uint32_t>(code);
-    // The shell's own value for the common errors is the error code itself.
-    r.value = code > 0 && code <= 32 ? code : kSeErrNoAssoc;
-    return r;
-}
-
-ShellExecuteResult success() {
-    return ShellExecuteResult{42, 0};
-}
-
 class LinuxShell : public Shell {
 public:
     ShellExecuteResult execute(const std::string& verb, const std::string& file,
@@ -50,7 +31,7 @@ public:
                                int show) override {
         if (verb.empty() || verb == "open") return open(file, parameters, directory);
         if (verb == "runas") return runas(file, parameters, directory);
-        return ShellExecuteResult{kSeErrNoAssoc, kErrorNoAssociation};
+        return ShellExecuteResult{shell_detail::kSeErrNoAssoc, shell_detail::kErrorNoAssociation};
     }
 
 private:
@@ -58,16 +39,13 @@ private:
                             const std::string& directory) {
         if (file.empty()) return failure(oserr::kFileNotFound);
         // A Windows program with a stand-in is started like the shell would.
-        if (has_program_standin(file)) return start(file, parameters, directory, {});
+        if (has_program_standin(file)) return shell_detail::start_detached(file, parameters, directory, {});
         if (!looks_like_address(file)) {
             struct stat st {};
             if (::stat(file.c_str(), &st) != 0) return failure(windows_code_from_errno(errno));
         }
-        std::string opener;
-        {
-            std::lock_guard lock(g_mu);
-            opener = g_opener.empty() ? "xdg-open" : g_opener;
-        }
+        std::string opener = shell_detail::desktop_opener();
+        if (opener.empty()) opener = "xdg-open";
         ProcessStart ps;
         ps.program = opener;
         ps.args = {file};
@@ -78,59 +56,17 @@ private:
 
     ShellExecuteResult runas(const std::string& file, const std::string& parameters,
                              const std::string& directory) {
-        ElevationConsent consent;
-        {
-            std::lock_guard lock(g_mu);
-            consent = g_consent;
-        }
+        ElevationConsent consent = shell_detail::elevation_consent();
         if (consent && !consent(file, parameters)) return failure(oserr::kCancelled);
-        return start(file, parameters, directory, {{kElevatedEnvName, "1"}});
-    }
-
-    ShellExecuteResult start(const std::string& file, const std::string& parameters,
-                             const std::string& directory,
-                             std::vector<std::pair<std::string, std::string>> env) {
-        ProcessStart ps;
-        ps.program = file;
-        ps.args = split_windows_arguments(parameters);
-        ps.directory = directory;
-        ps.extra_env = std::move(env);
-        if (auto err = start_process_detached(ps)) return failure(err->code);
-        return success();
+        return shell_detail::start_detached(file, parameters, directory, {{kElevatedEnvName, "1"}});
     }
 };
 
-LinuxShell g_linux_shell;
-std::atomic<Shell*> g_shell{nullptr};
-std::atomic<FileManager*> g_file_manager{nullptr};
-
 }  // namespace
 
-Shell& shell() {
-    Shell* s = g_shell.load(std::memory_order_acquire);
-    return s ? *s : g_linux_shell;
-}
-
-void set_shell_for_testing(Shell* s) {
-    g_shell.store(s, std::memory_order_release);
-}
-
-void set_elevation_consent_for_testing(ElevationConsent consent) {
-    std::lock_guard lock(g_mu);
-    g_consent = std::move(consent);
-}
-
-void set_desktop_opener_for_testing(const std::string& program) {
-    std::lock_guard lock(g_mu);
-    g_opener = program;
-}
-
-FileManager* file_manager() {
-    return g_file_manager.load(std::memory_order_acquire);
-}
-
-void set_file_manager(FileManager* manager) {
-    g_file_manager.store(manager, std::memory_order_release);
+Shell& shell_detail::native_shell() {
+    static LinuxShell real;
+    return real;
 }
 
 }  // namespace brenvo

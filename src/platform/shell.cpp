@@ -1,0 +1,87 @@
+// The shell seams every system shares: the installed shell, the consent and
+// opener policies of tests, and the file manager of the desktop session.
+#include "platform/shell.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/cmdline.h"
+#include "platform/process.h"
+#include "platform/shell_native.h"
+
+namespace brenvo {
+namespace {
+
+std::mutex g_mu;
+ElevationConsent g_consent;
+std::string g_opener;
+std::atomic<Shell*> g_shell{nullptr};
+std::atomic<FileManager*> g_file_manager{nullptr};
+
+}  // namespace
+
+namespace shell_detail {
+
+ElevationConsent elevation_consent() {
+    std::lock_guard lock(g_mu);
+    return g_consent;
+}
+
+std::string desktop_opener() {
+    std::lock_guard lock(g_mu);
+    return g_opener;
+}
+
+ShellExecuteResult failure(int code) {
+    ShellExecuteResult r;
+    r.last_error = static_cast<std::uint32_t>(code);
+    r.value = code > 0 && code <= 32 ? code : kSeErrNoAssoc;
+    return r;
+}
+
+ShellExecuteResult success() {
+    return ShellExecuteResult{42, 0};
+}
+
+ShellExecuteResult start_detached(const std::string& file, const std::string& parameters,
+                                  const std::string& directory,
+                                  std::vector<std::pair<std::string, std::string>> env) {
+    ProcessStart ps;
+    ps.program = file;
+    ps.args = split_windows_arguments(parameters);
+    ps.directory = directory;
+    ps.extra_env = std::move(env);
+    if (auto err = start_process_detached(ps)) return failure(err->code);
+    return success();
+}
+
+}  // namespace shell_detail
+
+Shell& shell() {
+    Shell* s = g_shell.load(std::memory_order_acquire);
+    return s ? *s : shell_detail::native_shell();
+}
+
+void set_shell_for_testing(Shell* s) {
+    g_shell.store(s, std::memory_order_release);
+}
+
+void set_elevation_consent_for_testing(ElevationConsent consent) {
+    std::lock_guard lock(g_mu);
+    g_consent = std::move(consent);
+}
+
+void set_desktop_opener_for_testing(const std::string& program) {
+    std::lock_guard lock(g_mu);
+    g_opener = program;
+}
+
+FileManager* file_manager() {
+    return g_file_manager.load(std::memory_order_acquire);
+}
+
+void set_file_manager(FileManager* manager) {
+    g_file_manager.store(manager, std::memory_order_release);
+}
+
+}  // namespace brenvo

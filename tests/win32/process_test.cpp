@@ -1,0 +1,285 @@
+// Child processes on Windows: the command line as the child's parser reads
+// it, both pipes, exit codes, the environment block, the stand-in table and
+// the shell's "runas". The test program is its own child: started with a
+// first argument "--child:<mode>" it does that one thing and exits before
+// any test runs.
+#include "platform/process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+// Need the types of windows.h.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cmdline.h"
+#include "platform/shell.h"
+#include "platform/win32/wide.h"
+
+namespace brenvo {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr std::size_t kBulkBytes = 1 << 20;
+
+unsigned char out_byte(std::size_t i) {
+    return static_cast<unsigned char>(i * 7 + 3);
+}
+unsigned char err_byte(std::size_t i) {
+    return static_cast<unsigned char>(i * 13 + 1);
+}
+
+void write_all(HANDLE h, const std::string& s) {
+    DWORD done = 0;
+    ::WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &done, nullptr);
+}
+
+// The child's side. Runs from a static initialiser, before GoogleTest sees
+// the arguments.
+[[maybe_unused]] const bool g_is_child = [] {
+    int argc = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    if (!argv || argc < 2 || std::wcsncmp(argv[1], L"--child:", 8) != 0) return false;
+    const std::wstring mode = argv[1] + 8;
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    UINT code = 0;
+    if (mode == L"args") {
+        for (int i = 2; i < argc; ++i) write_all(out, "[" + win::narrow(argv[i]) + "]\n");
+        wchar_t value[256];
+        const DWORD n = ::GetEnvironmentVariableW(L"BRENVO_STANDIN_PROGRAM", value, 256);
+        if (n > 0 && n < 256) write_all(out, "program=" + win::narrow(std::wstring(value, n)) + "\n");
+    } else if (mode == L"bulk") {
+        // Alternating chunks: a parent reading one pipe only would leave the
+        // other full and this child blocked on it.
+        constexpr std::size_t kChunk = 4096;
+        for (std::size_t at = 0; at < kBulkBytes; at += kChunk) {
+            std::string a(kChunk, '\0'), b(kChunk, '\0');
+            for (std::size_t k = 0; k < kChunk; ++k) {
+                a[k] = static_cast<char>(out_byte(at + k));
+                b[k] = static_cast<char>(err_byte(at + k));
+            }
+            write_all(out, a);
+            write_all(err, b);
+        }
+    } else if (mode == L"exit" && argc > 2) {
+        code = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0));
+    } else if (mode == L"mark" && argc > 2) {
+        // Proof of a start through the shell: a file the parent then reads.
+        std::ofstream(stdfs::path(argv[2])) << "ran";
+    } else if (mode == L"cwd") {
+        wchar_t dir[MAX_PATH];
+        const DWORD n = ::GetCurrentDirectoryW(MAX_PATH, dir);
+        write_all(out, win::narrow(std::wstring(dir, n < MAX_PATH ? n : 0)));
+    } else if (mode == L"stdin") {
+        char c;
+        DWORD got = 0;
+        const BOOL ok = ::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr);
+        write_all(out, ok && got == 0 ? "eof" : "data");
+    }
+    ::ExitProcess(code);
+}();
+
+std::string self() {
+    auto p = current_executable_path();
+    return std::holds_alternative<std::string>(p) ? std::get<std::string>(p) : std::string();
+}
+
+ProcessResult run_ok(const ProcessStart& start) {
+    auto outcome = run_process(start);
+    if (auto* err = std::get_if<OsError>(&outcome)) ADD_FAILURE() << "start failed: " << err->code;
+    return std::get_if<ProcessResult>(&outcome) ? std::get<ProcessResult>(outcome) : ProcessResult{};
+}
+
+int start_error(const ProcessStart& start) {
+    auto outcome = run_process(start);
+    auto* err = std::get_if<OsError>(&outcome);
+    return err ? err->code : 0;
+}
+
+std::string trim_line_end(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+stdfs::path temp_folder(const wchar_t* name) {
+    wchar_t base[MAX_PATH + 1];
+    EXPECT_GT(::GetTempPathW(MAX_PATH + 1, base), 0u);
+    stdfs::path dir = stdfs::path(base) / name;
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+    stdfs::create_directories(dir);
+    return dir;
+}
+
+// The arguments whose quoting the Windows rules decide.
+const std::vector<std::string> kQuotingCases = {
+    "plain",
+    "",
+    "two words",
+    "tab\there",
+    "a\"b",
+    "\"quoted\"",
+    "trailing\\",
+    "trailing space\\",
+    "\\\\server\\share\\",
+    "back\\\\\"slash",
+    "\\\"",
+    "\xe4\xb8\xad\xe6\x96\x87 \xe8\xb7\xaf\xe5\xbe\x84",  // 中文 路径
+};
+
+TEST(WindowsProcess, ArgumentsReachTheChildParserUnchanged) {
+    std::vector<std::string> args = {"--child:args"};
+    args.insert(args.end(), kQuotingCases.begin(), kQuotingCases.end());
+    std::string expected;
+    for (const auto& a : kQuotingCases) expected += "[" + a + "]\n";
+    const auto r = run_ok({self(), args, {}, {}});
+    EXPECT_EQ(r.stdout_bytes, expected);
+    EXPECT_EQ(r.exit_code, 0u);
+}
+
+TEST(WindowsProcess, CmdEchoShowsTheRawCommandLine) {
+    // echo prints its command line as it arrived; splitting that text again
+    // must give every argument back. (cmd's own metacharacters are left out,
+    // and cmd writes in the console's code page, so only ASCII is compared.)
+    for (const auto& arg : kQuotingCases) {
+        if (arg.empty() || static_cast<unsigned char>(arg[0]) >= 0x80) continue;
+        const auto r = run_ok({"cmd", {"/c", "echo", arg, "end"}, {}, {}});
+        EXPECT_EQ(r.exit_code, 0u) << arg;
+        const std::string line = trim_line_end(r.stdout_bytes);
+        EXPECT_EQ(line, quote_windows_argument(arg) + " end") << arg;
+        EXPECT_EQ(split_windows_arguments(line), (std::vector<std::string>{arg, "end"})) << arg;
+    }
+}
+
+TEST(WindowsProcess, BothPipesFillWithoutDeadlock) {
+    const auto r = run_ok({self(), {"--child:bulk"}, {}, {}});
+    ASSERT_EQ(r.stdout_bytes.size(), kBulkBytes);
+    ASSERT_EQ(r.stderr_bytes.size(), kBulkBytes);
+    std::size_t bad_out = 0, bad_err = 0;
+    for (std::size_t i = 0; i < kBulkBytes; ++i) {
+        bad_out += static_cast<unsigned char>(r.stdout_bytes[i]) != out_byte(i);
+        bad_err += static_cast<unsigned char>(r.stderr_bytes[i]) != err_byte(i);
+    }
+    EXPECT_EQ(bad_out, 0u);
+    EXPECT_EQ(bad_err, 0u);
+}
+
+TEST(WindowsProcess, ExitCodesArriveWhole) {
+    for (std::uint32_t code : {0u, 1u, 259u, 0xC0000005u, 0xFFFFFFFFu}) {
+        const auto r = run_ok({self(), {"--child:exit", std::to_string(code)}, {}, {}});
+        EXPECT_EQ(r.exit_code, code);
+    }
+    EXPECT_EQ(run_ok({"cmd", {"/c", "exit", "7"}, {}, {}}).exit_code, 7u);
+}
+
+TEST(WindowsProcess, StandardInputReadsEndOfFile) {
+    EXPECT_EQ(run_ok({self(), {"--child:stdin"}, {}, {}}).stdout_bytes, "eof");
+}
+
+TEST(WindowsProcess, StartFailuresAreTheSystemsCodes) {
+    EXPECT_EQ(start_error({"brenvo-no-such-program", {}, {}, {}}), oserr::kFileNotFound);
+    // Windows names the missing folder (3); Wine reports the file (2).
+    EXPECT_THAT(start_error({"C:\\brenvo-no-such-folder\\x.exe", {}, {}, {}}),
+                testing::AnyOf(oserr::kFileNotFound, oserr::kPathNotFound));
+    EXPECT_EQ(start_error({"", {}, {}, {}}), oserr::kFileNotFound);
+    // A working folder that does not exist: the system refuses it by name.
+    EXPECT_EQ(start_error({"cmd", {"/c", "exit"}, {}, "C:\\brenvo-no-such-folder"}), ERROR_DIRECTORY);
+}
+
+TEST(WindowsProcess, EnvironmentAndDirectoryReachTheChild) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"BRENVO_CASE_TEST", L"old"));
+    const stdfs::path dir = temp_folder(L"brenvo-\u5de5\u4f5c");  // brenvo-工作
+    const auto r = run_ok({"cmd",
+                           {"/c", "set", "BRENVO_"},
+                           {{"brenvo_case_test", "new"}, {"BRENVO_ADDED", "added"}},
+                           win::path_to_utf8(dir)});
+    ::SetEnvironmentVariableW(L"BRENVO_CASE_TEST", nullptr);
+    // Names compare without case: the old entry is replaced, not doubled.
+    EXPECT_THAT(r.stdout_bytes, testing::HasSubstr("brenvo_case_test=new"));
+    EXPECT_THAT(r.stdout_bytes, testing::Not(testing::HasSubstr("=old")));
+    EXPECT_THAT(r.stdout_bytes, testing::HasSubstr("BRENVO_ADDED=added"));
+    const auto cwd = run_ok({self(), {"--child:cwd"}, {}, win::path_to_utf8(dir)});
+    EXPECT_EQ(win::path_from_utf8(cwd.stdout_bytes), dir);
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+}
+
+TEST(WindowsProcess, StandinsAnswerBeforeTheSystem) {
+    std::vector<std::string> seen;
+    register_program_standin("reg.exe", [&](const std::vector<std::string>& args) {
+        seen = args;
+        return ProcessResult{"scripted", "", 3};
+    });
+    const auto r = run_ok({"C:\\Windows\\System32\\REG.EXE", {"export", "HKCU\\x"}, {}, {}});
+    EXPECT_EQ(r.stdout_bytes, "scripted");
+    EXPECT_EQ(r.exit_code, 3u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"export", "HKCU\\x"}));
+    unregister_program_standin("reg");
+
+    // An executable stand-in is started with its own Windows path, which
+    // names no stand-in, and is told which program it replaces.
+    register_program_standin_executable("netsh", self());
+    const auto e = run_ok({"netsh.exe", {"--child:args", "a b"}, {}, {}});
+    EXPECT_EQ(e.stdout_bytes, "[a b]\nprogram=netsh.exe\n");
+    unregister_program_standin("netsh");
+
+    fail_next_process_starts_for_testing(oserr::kAccessDenied, 1);
+    EXPECT_EQ(start_error({"cmd", {"/c", "exit"}, {}, {}}), oserr::kAccessDenied);
+    EXPECT_EQ(start_error({"cmd", {"/c", "exit"}, {}, {}}), 0);
+}
+
+TEST(WindowsProcess, DetachedStartRunsWithoutWaiting) {
+    const stdfs::path dir = temp_folder(L"brenvo-detached");
+    const stdfs::path mark = dir / L"mark.txt";
+    ASSERT_FALSE(start_process_detached({self(), {"--child:mark", win::path_to_utf8(mark)}, {}, {}}));
+    for (int i = 0; i < 500 && !stdfs::exists(mark); ++i) ::Sleep(10);
+    EXPECT_TRUE(stdfs::exists(mark));
+    const auto missing = start_process_detached({"brenvo-no-such-program", {}, {}, {}});
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, oserr::kFileNotFound);
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+}
+
+TEST(WindowsProcess, ExecutablePathAndElevation) {
+    wchar_t raw[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, raw, MAX_PATH), 0u);
+    EXPECT_EQ(win::path_from_utf8(self()), stdfs::path(raw));
+    EXPECT_EQ(win::path_from_utf8(self()).filename(), L"wintest_process.exe");
+    // An administrator's token counts as elevated only when it is the full one.
+    EXPECT_EQ(process_is_elevated(), ::IsUserAnAdmin() != FALSE);
+}
+
+TEST(WindowsShell, RunasStartsTheProgramOrReportsWhy) {
+    const stdfs::path dir = temp_folder(L"brenvo-runas");
+    const stdfs::path mark = dir / L"mark.txt";
+    const std::string params = "--child:mark " + quote_windows_argument(win::path_to_utf8(mark));
+    const auto r = shell().execute("runas", self(), params, {}, kSwHide);
+    ASSERT_TRUE(r.ok()) << r.value << " " << r.last_error;
+    for (int i = 0; i < 500 && !stdfs::exists(mark); ++i) ::Sleep(10);
+    EXPECT_TRUE(stdfs::exists(mark));
+
+    // A declined consent never reaches the system.
+    set_elevation_consent_for_testing([](const std::string&, const std::string&) { return false; });
+    const auto declined = shell().execute("runas", self(), params, {}, kSwHide);
+    set_elevation_consent_for_testing(nullptr);
+    EXPECT_FALSE(declined.ok());
+    EXPECT_EQ(declined.last_error, static_cast<std::uint32_t>(oserr::kCancelled));
+
+    const auto missing = shell().execute("open", "C:\\brenvo-no-such-file.exe", {}, {}, kSwHide);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.last_error, static_cast<std::uint32_t>(oserr::kFileNotFound));
+    EXPECT_EQ(missing.value, 2);
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace brenvo
