@@ -27,5 +27,7 @@ wineboot --init >"$WIN_BUILD_DIR/wineboot.log" 2>&1 || {
   echo "Wine could not set up its prefix" >&2
   exit 1
 }
+# No X server: windows are made on Wine's null display driver.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WIN_BUILD_DIR/wineboot.log" 2>&1
 cd "$WIN_BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
