@@ -1,9 +1,12 @@
-// The figures derived from readings, and the workers' clock: the same on
-// every system.
+// The process-wide system figures (the system's, or a test's while one is
+// installed), the figures derived from readings, and the workers' clock: the
+// same on every system.
 #include "platform/system_info.h"
 
 #include <atomic>
 #include <thread>
+
+#include "platform/native_services.h"
 
 namespace brenvo {
 namespace {
@@ -17,8 +20,18 @@ public:
 };
 
 std::atomic<WorkerClock*> g_clock_override{nullptr};
+std::atomic<SystemInfo*> g_info_override{nullptr};
 
 }  // namespace
+
+SystemInfo& system_info() {
+    SystemInfo* o = g_info_override.load(std::memory_order_acquire);
+    return o ? *o : native::system_info();
+}
+
+void set_system_info_for_testing(SystemInfo* info) {
+    g_info_override.store(info, std::memory_order_release);
+}
 
 double cpu_usage_between(const CpuTimes& before, const CpuTimes& after) {
     // Counters only grow; a reading that went backwards (or failed and read

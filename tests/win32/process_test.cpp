@@ -72,11 +72,16 @@ void write_all(HANDLE h, const std::string& s) {
         code = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 0));
     } else if (mode == L"mark" && argc > 2) {
         // Proof of a start through the shell: a file the parent then reads.
-        std::ofstream(stdfs::path(argv[2])) << "ran";
+        std::ofstream(stdfs::path(argv[2])) << (process_is_elevated() ? "elevated" : "not elevated");
     } else if (mode == L"cwd") {
         wchar_t dir[MAX_PATH];
         const DWORD n = ::GetCurrentDirectoryW(MAX_PATH, dir);
         write_all(out, win::narrow(std::wstring(dir, n < MAX_PATH ? n : 0)));
+    } else if (mode == L"handle" && argc > 2) {
+        // Signals the parent's event, if that handle came along.
+        const auto h =
+            reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argv[2], nullptr, 0)));
+        ::SetEvent(h);
     } else if (mode == L"stdin") {
         char c;
         DWORD got = 0;
@@ -183,6 +188,18 @@ TEST(WindowsProcess, StandardInputReadsEndOfFile) {
     EXPECT_EQ(run_ok({self(), {"--child:stdin"}, {}, {}}).stdout_bytes, "eof");
 }
 
+TEST(WindowsProcess, ChildInheritsOnlyItsStandardHandles) {
+    // Another start on another thread holds inheritable pipe ends for a
+    // moment; a child that took them would keep that start's pipes open.
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE inheritable = ::CreateEventW(&sa, TRUE, FALSE, nullptr);
+    ASSERT_NE(inheritable, nullptr);
+    const auto value = std::to_string(reinterpret_cast<std::uintptr_t>(inheritable));
+    EXPECT_EQ(run_ok({self(), {"--child:handle", value}, {}, {}}).exit_code, 0u);
+    EXPECT_EQ(::WaitForSingleObject(inheritable, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ::CloseHandle(inheritable);
+}
+
 TEST(WindowsProcess, StartFailuresAreTheSystemsCodes) {
     EXPECT_EQ(start_error({"brenvo-no-such-program", {}, {}, {}}), oserr::kFileNotFound);
     // Windows names the missing folder (3); Wine reports the file (2).
@@ -264,7 +281,10 @@ TEST(WindowsShell, RunasStartsTheProgramOrReportsWhy) {
     const auto r = shell().execute("runas", self(), params, {}, kSwHide);
     ASSERT_TRUE(r.ok()) << r.value << " " << r.last_error;
     for (int i = 0; i < 500 && !stdfs::exists(mark); ++i) ::Sleep(10);
-    EXPECT_TRUE(stdfs::exists(mark));
+    ASSERT_TRUE(stdfs::exists(mark));
+    std::ifstream in(mark);
+    std::string elevated((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::printf("runas started the program: %s\n", elevated.c_str());
 
     // A declined consent never reaches the system.
     set_elevation_consent_for_testing([](const std::string&, const std::string&) { return false; });

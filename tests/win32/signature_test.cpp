@@ -27,12 +27,21 @@ TEST(WindowsSignature, UnsignedFilesAreNotTrusted) {
     const stdfs::path text = dir / L"notes.txt";
     std::ofstream(text) << "not a program";
 
-    for (const stdfs::path& file : {copy, text, dir / L"missing.exe"}) {
-        const SignatureCheck check = signature_verifier().verify(file);
-        EXPECT_FALSE(check.trusted) << file;
-        EXPECT_FALSE(check.error.empty()) << file;
-        EXPECT_NE(check.error.find("(0x"), std::string::npos) << check.error;
-        std::printf("%ls: %s\n", file.filename().c_str(), check.error.c_str());
+    struct Case {
+        stdfs::path file;
+        const char* reason;
+    };
+    // The system's codes: no signature in a program, a file of no signed
+    // format, and a file that is not there.
+    const Case cases[] = {
+        {copy, "文件没有可验证的数字签名 (0x800B0100)"},
+        {text, "(0x800B0003)"},
+        {dir / L"missing.exe", "找不到文件"},
+    };
+    for (const Case& c : cases) {
+        const SignatureCheck check = signature_verifier().verify(c.file);
+        EXPECT_FALSE(check.trusted) << c.file;
+        EXPECT_NE(check.error.find(c.reason), std::string::npos) << check.error;
     }
     std::error_code ec;
     stdfs::remove_all(dir, ec);

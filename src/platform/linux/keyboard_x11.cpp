@@ -1,9 +1,9 @@
 // Keyboard state through X11's key map. The display is opened once, on first
 // use, by the one thread that polls; without a display no key is ever down.
-#include <atomic>
 #include <mutex>
 
 #include "platform/keyboard.h"
+#include "platform/native_services.h"
 
 #ifdef BRENVO_HAVE_X11
 #include <X11/Xlib.h>
@@ -70,24 +70,13 @@ public:
 using RealKeyboardState = NoKeyboardState;
 #endif
 
-// Never destroyed: the poller thread is detached and may still read while
-// the process exits. The display connection ends with the process.
-KeyboardState& real_keyboard_state() {
-    static KeyboardState* real = new RealKeyboardState;
-    return *real;
-}
-
-std::atomic<KeyboardState*> g_override{nullptr};
-
 }  // namespace
 
-KeyboardState& keyboard_state() {
-    KeyboardState* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : real_keyboard_state();
-}
-
-void set_keyboard_state_for_testing(KeyboardState* state) {
-    g_override.store(state, std::memory_order_release);
+// Never destroyed: the poller thread is detached and may still read while
+// the process exits. The display connection ends with the process.
+KeyboardState& native::keyboard_state() {
+    static KeyboardState* real = new RealKeyboardState;
+    return *real;
 }
 
 }  // namespace brenvo

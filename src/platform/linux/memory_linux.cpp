@@ -7,7 +7,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -17,6 +16,7 @@
 
 #include "platform/linux/read_file.h"
 #include "platform/memory.h"
+#include "platform/native_services.h"
 
 #ifndef MADV_PAGEOUT
 #define MADV_PAGEOUT 21
@@ -111,13 +111,6 @@ private:
     std::filesystem::path drop_caches_;
 };
 
-// Never destroyed: a detached release may still run while the process exits.
-MemoryService& real_memory_service() {
-    static MemoryService* real = new LinuxMemoryService("/proc/sys/vm/drop_caches");
-    return *real;
-}
-std::atomic<MemoryService*> g_override{nullptr};
-
 }  // namespace
 
 std::int32_t ntstatus_from_errno(int err) {
@@ -144,13 +137,10 @@ std::unique_ptr<MemoryService> make_linux_memory_service(const std::filesystem::
     return std::make_unique<LinuxMemoryService>(drop_caches_path);
 }
 
-MemoryService& memory_service() {
-    MemoryService* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : real_memory_service();
-}
-
-void set_memory_service_for_testing(MemoryService* service) {
-    g_override.store(service, std::memory_order_release);
+// Never destroyed: a detached release may still run while the process exits.
+MemoryService& native::memory_service() {
+    static MemoryService* real = new LinuxMemoryService("/proc/sys/vm/drop_caches");
+    return *real;
 }
 
 }  // namespace brenvo

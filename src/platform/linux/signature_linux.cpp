@@ -1,7 +1,6 @@
 // No Windows code-signature trust provider exists here: every installer is
 // refused, so nothing downloaded is ever started on this machine.
-#include <atomic>
-
+#include "platform/native_services.h"
 #include "platform/signature.h"
 
 namespace brenvo {
@@ -17,18 +16,11 @@ public:
     }
 };
 
-std::atomic<SignatureVerifier*> g_override{nullptr};
-
 }  // namespace
 
-SignatureVerifier& signature_verifier() {
+SignatureVerifier& native::signature_verifier() {
     static NoTrustVerifier real;
-    SignatureVerifier* v = g_override.load();
-    return v ? *v : real;
-}
-
-void set_signature_verifier_for_testing(SignatureVerifier* verifier) {
-    g_override.store(verifier);
+    return real;
 }
 
 }  // namespace brenvo

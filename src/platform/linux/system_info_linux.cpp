@@ -2,12 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <string>
 
 #include "platform/linux/read_file.h"
+#include "platform/native_services.h"
 #include "platform/system_info.h"
 
 namespace brenvo {
@@ -87,13 +87,6 @@ private:
     std::filesystem::path root_;
 };
 
-// Never destroyed: detached workers may still read it while the process exits.
-SystemInfo& real_system_info() {
-    static SystemInfo* real = new ProcSystemInfo("/proc");
-    return *real;
-}
-std::atomic<SystemInfo*> g_info_override{nullptr};
-
 }  // namespace
 
 namespace procfs {
@@ -148,13 +141,10 @@ std::unique_ptr<SystemInfo> make_system_info(const std::filesystem::path& proc_r
 
 }  // namespace procfs
 
-SystemInfo& system_info() {
-    SystemInfo* o = g_info_override.load(std::memory_order_acquire);
-    return o ? *o : real_system_info();
-}
-
-void set_system_info_for_testing(SystemInfo* info) {
-    g_info_override.store(info, std::memory_order_release);
+// Never destroyed: detached workers may still read it while the process exits.
+SystemInfo& native::system_info() {
+    static SystemInfo* real = new ProcSystemInfo("/proc");
+    return *real;
 }
 
 }  // namespace brenvo

@@ -1,8 +1,8 @@
 // Other programs' windows on this machine. The windows the features look for
 // (Task Manager's) exist only on Windows, so none is ever found, and nothing
 // here moves the user's pointer or clicks.
-#include <atomic>
 
+#include "platform/native_services.h"
 #include "platform/window_input.h"
 
 namespace brenvo {
@@ -20,22 +20,12 @@ public:
     unsigned send_left_click() override { return 0; }
 };
 
-// Never destroyed: a detached jump routine may still ask it while the process exits.
-WindowInput& real_window_input() {
-    static WindowInput* real = new NoForeignWindows;
-    return *real;
-}
-std::atomic<WindowInput*> g_override{nullptr};
-
 }  // namespace
 
-WindowInput& window_input() {
-    WindowInput* w = g_override.load(std::memory_order_acquire);
-    return w ? *w : real_window_input();
-}
-
-void set_window_input_for_testing(WindowInput* service) {
-    g_override.store(service, std::memory_order_release);
+// Never destroyed: a detached jump routine may still ask it while the process exits.
+WindowInput& native::window_input() {
+    static WindowInput* real = new NoForeignWindows;
+    return *real;
 }
 
 }  // namespace brenvo

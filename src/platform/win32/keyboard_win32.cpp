@@ -1,9 +1,8 @@
 // Keyboard state of the whole system from the asynchronous key table.
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/keyboard.h"
+#include "platform/native_services.h"
 
 namespace brenvo {
 namespace {
@@ -36,24 +35,13 @@ public:
     }
 };
 
-// Never destroyed: the poller thread is detached and may still read while
-// the process exits.
-KeyboardState& real_keyboard_state() {
-    static KeyboardState* real = new WindowsKeyboardState;
-    return *real;
-}
-
-std::atomic<KeyboardState*> g_override{nullptr};
-
 }  // namespace
 
-KeyboardState& keyboard_state() {
-    KeyboardState* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : real_keyboard_state();
-}
-
-void set_keyboard_state_for_testing(KeyboardState* state) {
-    g_override.store(state, std::memory_order_release);
+// Never destroyed: the poller thread is detached and may still read while
+// the process exits.
+KeyboardState& native::keyboard_state() {
+    static KeyboardState* real = new WindowsKeyboardState;
+    return *real;
 }
 
 }  // namespace brenvo

@@ -5,9 +5,8 @@
 // Needs the types of windows.h.
 #include <psapi.h>
 
-#include <atomic>
-
 #include "platform/memory.h"
+#include "platform/native_services.h"
 
 namespace brenvo {
 namespace {
@@ -57,22 +56,12 @@ public:
     }
 };
 
-// Never destroyed: a detached release may still run while the process exits.
-MemoryService& real_memory_service() {
-    static MemoryService* real = new WindowsMemoryService;
-    return *real;
-}
-std::atomic<MemoryService*> g_override{nullptr};
-
 }  // namespace
 
-MemoryService& memory_service() {
-    MemoryService* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : real_memory_service();
-}
-
-void set_memory_service_for_testing(MemoryService* service) {
-    g_override.store(service, std::memory_order_release);
+// Never destroyed: a detached release may still run while the process exits.
+MemoryService& native::memory_service() {
+    static MemoryService* real = new WindowsMemoryService;
+    return *real;
 }
 
 }  // namespace brenvo

@@ -6,9 +6,9 @@
 #include <softpub.h>
 #include <wintrust.h>
 
-#include <atomic>
 #include <cstdio>
 
+#include "platform/native_services.h"
 #include "platform/signature.h"
 #include "platform/win32/wide.h"
 
@@ -51,7 +51,10 @@ std::string failure_text(LONG status) {
         case CERT_E_REVOCATION_FAILURE:
             reason = "无法检查签名证书的吊销状态";
             break;
-        case static_cast<HRESULT>(0x80070002):  // the file is gone
+        // The file is gone: as a system error, or wrapped in a result code.
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case static_cast<HRESULT>(0x80070002):
         case static_cast<HRESULT>(0x80070003):
             reason = "找不到文件";
             break;
@@ -91,18 +94,11 @@ public:
     }
 };
 
-std::atomic<SignatureVerifier*> g_override{nullptr};
-
 }  // namespace
 
-SignatureVerifier& signature_verifier() {
+SignatureVerifier& native::signature_verifier() {
     static WinTrustVerifier real;
-    SignatureVerifier* v = g_override.load();
-    return v ? *v : real;
-}
-
-void set_signature_verifier_for_testing(SignatureVerifier* verifier) {
-    g_override.store(verifier);
+    return real;
 }
 
 }  // namespace brenvo

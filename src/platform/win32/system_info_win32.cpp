@@ -4,8 +4,7 @@
 // Needs the types of windows.h.
 #include <tlhelp32.h>
 
-#include <atomic>
-
+#include "platform/native_services.h"
 #include "platform/system_info.h"
 
 namespace brenvo {
@@ -83,22 +82,12 @@ private:
     }
 };
 
-// Never destroyed: detached workers may still read it while the process exits.
-SystemInfo& real_system_info() {
-    static SystemInfo* real = new WindowsSystemInfo;
-    return *real;
-}
-std::atomic<SystemInfo*> g_info_override{nullptr};
-
 }  // namespace
 
-SystemInfo& system_info() {
-    SystemInfo* o = g_info_override.load(std::memory_order_acquire);
-    return o ? *o : real_system_info();
-}
-
-void set_system_info_for_testing(SystemInfo* info) {
-    g_info_override.store(info, std::memory_order_release);
+// Never destroyed: detached workers may still read it while the process exits.
+SystemInfo& native::system_info() {
+    static SystemInfo* real = new WindowsSystemInfo;
+    return *real;
 }
 
 }  // namespace brenvo

@@ -1,8 +1,7 @@
 // Other programs' top-level windows and the mouse through the Windows API.
 #include <windows.h>
 
-#include <atomic>
-
+#include "platform/native_services.h"
 #include "platform/win32/wide.h"
 #include "platform/window_input.h"
 
@@ -84,22 +83,12 @@ public:
     }
 };
 
-// Never destroyed: a detached jump routine may still ask it while the process exits.
-WindowInput& real_window_input() {
-    static WindowInput* real = new WindowsWindowInput;
-    return *real;
-}
-std::atomic<WindowInput*> g_override{nullptr};
-
 }  // namespace
 
-WindowInput& window_input() {
-    WindowInput* w = g_override.load(std::memory_order_acquire);
-    return w ? *w : real_window_input();
-}
-
-void set_window_input_for_testing(WindowInput* service) {
-    g_override.store(service, std::memory_order_release);
+// Never destroyed: a detached jump routine may still ask it while the process exits.
+WindowInput& native::window_input() {
+    static WindowInput* real = new WindowsWindowInput;
+    return *real;
 }
 
 }  // namespace brenvo
