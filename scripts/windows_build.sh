@@ -27,7 +27,14 @@ wineboot --init >"$WIN_BUILD_DIR/wineboot.log" 2>&1 || {
   echo "Wine could not set up its prefix" >&2
   exit 1
 }
-# No X server: windows are made on Wine's null display driver.
+# No X server: windows are made on Wine's null display driver. The desktop
+# process reads the choice when it starts, so the server (and with it the
+# desktop that found no driver during the set-up) starts again, and the
+# desktop is brought up once before the tests run side by side.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WIN_BUILD_DIR/wineboot.log" 2>&1
+wineserver -k
+wineserver -w
+wineserver -p
+wineboot >>"$WIN_BUILD_DIR/wineboot.log" 2>&1
 cd "$WIN_BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "platform/cmdline.h"
 #include "platform/process.h"
