@@ -5,11 +5,11 @@
 // After winsock2.h: mswsock.h needs its types.
 #include <mswsock.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "platform/os_error.h"
 #include "platform/udp.h"
+#include "platform/udp_sockaddr.h"
 
 namespace brenvo {
 namespace {
@@ -29,51 +29,9 @@ UdpError last_failure() {
     return code == WSAETIMEDOUT ? timed_out() : os_failure(code);
 }
 
-int to_sockaddr(const UdpEndpoint& e, sockaddr_storage& ss) {
-    std::memset(&ss, 0, sizeof ss);
-    if (e.address.family == IpAddress::Family::V4) {
-        auto* sin = reinterpret_cast<sockaddr_in*>(&ss);
-        sin->sin_family = AF_INET;
-        sin->sin_port = htons(e.port);
-        std::memcpy(&sin->sin_addr, e.address.bytes.data(), 4);
-        return sizeof(sockaddr_in);
-    }
-    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    sin6->sin6_family = AF_INET6;
-    sin6->sin6_port = htons(e.port);
-    std::memcpy(&sin6->sin6_addr, e.address.bytes.data(), 16);
-    return sizeof(sockaddr_in6);
-}
-
-std::optional<UdpEndpoint> from_sockaddr(const sockaddr_storage& ss) {
-    UdpEndpoint e;
-    if (ss.ss_family == AF_INET) {
-        const auto* sin = reinterpret_cast<const sockaddr_in*>(&ss);
-        std::memcpy(e.address.bytes.data(), &sin->sin_addr, 4);
-        e.port = ntohs(sin->sin_port);
-        return e;
-    }
-    if (ss.ss_family == AF_INET6) {
-        const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(&ss);
-        e.address.family = IpAddress::Family::V6;
-        std::memcpy(e.address.bytes.data(), &sin6->sin6_addr, 16);
-        e.port = ntohs(sin6->sin6_port);
-        return e;
-    }
-    return std::nullopt;
-}
-
 DWORD to_dword_ms(std::chrono::milliseconds ms) {
     if (ms.count() <= 0) return 1;  // 0 would mean "wait for ever"
     return ms.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(ms.count());
-}
-
-// Whole milliseconds left until `deadline`, rounded up so the wait never ends early.
-int poll_ms(Clock::time_point deadline) {
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
 }
 
 class WinsockUdpSocket : public UdpSocket {
@@ -85,7 +43,7 @@ public:
         // The fence comes before anything touches the socket.
         if (!udp_destination_allowed(to.address)) return udp_refusal(to.address);
         sockaddr_storage ss;
-        const int len = to_sockaddr(to, ss);
+        const int len = udp_detail::to_sockaddr(to, ss);
         Clock::time_point deadline = Clock::now() + timeouts_.write;
         while (true) {
             const int n = ::sendto(s_, datagram.data(), static_cast<int>(datagram.size()), 0,
@@ -123,7 +81,7 @@ public:
                     continue;
                 }
             }
-            if (from_sockaddr(ss) == from) {
+            if (udp_detail::from_sockaddr(ss) == from) {
                 r.bytes = static_cast<std::size_t>(n);
                 return r;
             }
@@ -135,13 +93,13 @@ public:
         sockaddr_storage ss;
         int len = sizeof ss;
         if (::getsockname(s_, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return {};
-        return from_sockaddr(ss).value_or(UdpEndpoint{});
+        return udp_detail::from_sockaddr(ss).value_or(UdpEndpoint{});
     }
 
 private:
     std::optional<UdpError> wait(short events, Clock::time_point deadline) {
         while (true) {
-            const int ms = poll_ms(deadline);
+            const int ms = udp_detail::poll_ms(deadline);
             if (ms == 0) return timed_out();
             WSAPOLLFD p{};
             p.fd = s_;
@@ -172,7 +130,7 @@ public:
             return r;
         }
         sockaddr_storage ss;
-        const int len = to_sockaddr(local, ss);
+        const int len = udp_detail::to_sockaddr(local, ss);
         u_long non_blocking = 1;
         const DWORD rcv = to_dword_ms(timeouts.read), snd = to_dword_ms(timeouts.write);
         if (::bind(s, reinterpret_cast<const sockaddr*>(&ss), len) != 0 ||
