@@ -352,35 +352,76 @@ TEST(WinHttp, BodyPastTheLimitFailsWithoutBeingReadWhole) {
     }
 }
 
+// Redirects as the other system follows them: every form of Location, a
+// POST turned into a GET by 303, at most ten hops, http and https only.
 TEST(WinHttp, RedirectsAreFollowedWithinHttpOnly) {
     LocalHttpServer* self = nullptr;
     LocalHttpServer server([&](const Recorded& r) {
         Reply reply;
-        if (r.target == "/old" || r.target == "/away") {
-            reply.status = 302;
-            reply.reason = "Found";
-            reply.headers = {
-                {"Location", r.target == "/old" ? self->url("/new") : "file:///C:/windows/win.ini"}};
-            reply.body = "moved";
+        reply.status = 302;
+        reply.reason = "Found";
+        reply.body = "moved";
+        if (r.target == "/old") {
+            reply.headers = {{"Location", self->url("/dir/a")}};
+        } else if (r.target == "/dir/a") {
+            reply.headers = {{"Location", "b?x=1"}};
+        } else if (r.target == "/dir/b?x=1") {
+            reply.headers = {{"Location", "/new"}};
+        } else if (r.target == "/form") {
+            reply.status = 303;
+            reply.reason = "See Other";
+            reply.headers = {{"Location", "/new"}};
+        } else if (r.target == "/loop") {
+            reply.headers = {{"Location", "/loop"}};
+        } else if (r.target == "/away") {
+            reply.headers = {{"Location", "file:///C:/windows/win.ini"}};
+        } else if (r.target == "/nowhere") {
+            reply.status = 301;  // no Location: the redirect is the answer
         } else {
-            reply.body = "installer";
+            reply.status = 200;
+            reply.body = "installer " + r.method + " " + r.body;
         }
         return reply;
     });
     self = &server;
     ASSERT_TRUE(server.ok());
+    auto targets = [&server] {
+        std::vector<std::string> out;
+        for (const auto& r : server.requests()) out.push_back(r.method + " " + r.target);
+        return out;
+    };
 
     auto moved = get(server.url("/old"));
     ASSERT_TRUE(moved.response) << moved.error;
     EXPECT_EQ(moved.response->status(), 200);
-    EXPECT_EQ(read_http_body(*moved.response).body, "installer");
-    ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[1].target, "/new");
+    EXPECT_EQ(read_http_body(*moved.response).body, "installer GET ");
+    EXPECT_EQ(targets(), (std::vector<std::string>{"GET /old", "GET /dir/a", "GET /dir/b?x=1", "GET /new"}));
 
-    auto away = get(server.url("/away"));
-    EXPECT_FALSE(away.response);
-    EXPECT_FALSE(away.error.empty());
-    EXPECT_EQ(server.requests().size(), 3u);
+    HttpRequest form;
+    form.method = "POST";
+    form.url = server.url("/form");
+    form.body = "a=1";
+    auto posted = client()->send(form);
+    ASSERT_TRUE(posted.response) << posted.error;
+    EXPECT_EQ(read_http_body(*posted.response).body, "installer GET ");
+    EXPECT_EQ(targets().back(), "GET /new");
+
+    auto nowhere = get(server.url("/nowhere"));
+    ASSERT_TRUE(nowhere.response) << nowhere.error;
+    EXPECT_EQ(nowhere.response->status(), 301);
+
+    struct Case {
+        const char* path;
+        std::size_t requests;  // what reaches the server before the exchange fails
+    };
+    for (const Case c : {Case{"/loop", 11}, Case{"/away", 1}}) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = server.requests().size();
+        auto sent = get(server.url(c.path));
+        EXPECT_FALSE(sent.response);
+        EXPECT_FALSE(sent.error.empty());
+        EXPECT_EQ(server.requests().size() - before, c.requests);
+    }
 }
 
 TEST(WinHttp, RequestsTheClientDoesNotSpeakFailWithoutTraffic) {
