@@ -449,10 +449,10 @@ TEST(WinHttp, RequestsTheClientDoesNotSpeakFailWithoutTraffic) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-// Verification stays on: a server that does not speak TLS fails the
-// exchange, and a test authority, which this client cannot trust without
-// changing the system's store, is a clear failure rather than a silent pass.
-TEST(WinHttp, HttpsIsVerifiedAndTheTestAuthorityIsRefused) {
+// An https address is never spoken to in plain text, and a test authority,
+// which this client cannot trust without changing the system's store, is a
+// clear failure rather than a silent pass.
+TEST(WinHttp, HttpsStaysTlsAndTheTestAuthorityIsRefused) {
     LocalHttpServer server([](const Recorded&) { return Reply{}; });
     ASSERT_TRUE(server.ok());
     const std::string https =
