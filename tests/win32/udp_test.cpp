@@ -146,7 +146,8 @@ TEST_P(UdpFamilies, OtherSendersAreDroppedAndALongDatagramIsCut) {
 }
 
 // A send to a closed port draws an ICMP reply; the wait goes on to the
-// time-out instead of failing with the reset.
+// time-out instead of failing with the reset. Under Wine the host drops that
+// reply for an unconnected socket, so only Windows shows the reset itself.
 TEST_P(UdpFamilies, AClosedPortEndsInTheTimeOut) {
     RawSocket gone(GetParam());
     const UdpEndpoint closed = gone.endpoint();
