@@ -104,10 +104,16 @@ PY
 
 now_ns() { date +%s%N; }
 # Best wall time in ms of RUNS runs (after one warm-up run) of the command.
+# A command that runs in under 200 ms is run at least 15 times: at that scale
+# the start of a process through this harness (printed as the baseline) is
+# most of the time, and three runs leave the ratio to chance.
 best_ms() {
-    local best="" t0 t1 ms
+    local best="" t0 t1 ms runs="$RUNS"
+    t0=$(now_ns)
     (cd "$work" && timeout 600 "$@" >/dev/null 2>&1) || true
-    for ((r = 0; r < RUNS; r++)); do
+    t1=$(now_ns)
+    if (((t1 - t0) / 1000000 < 200 && runs < 15)); then runs=15; fi
+    for ((r = 0; r < runs; r++)); do
         t0=$(now_ns)
         (cd "$work" && timeout 600 "$@" >/dev/null 2>&1) || true
         t1=$(now_ns)
@@ -146,6 +152,7 @@ thread_args() { if [[ "$1" == auto ]]; then :; else echo "--threads $1"; fi; }
 peer_sha=$(openssl speed -evp sha256 -bytes 65536 -seconds 2 2>/dev/null | awk '/^sha256/ { v=$NF; sub(/k$/, "", v); printf "%.1f", v * 1000 / 1048576 }')
 echo
 echo "cores: $(nproc); openssl speed -evp sha256 (64 KiB blocks, one core): ${peer_sha} MiB/s"
+echo "baseline: a process that does nothing (true) takes $(best_ms true) ms through this harness"
 failed=0
 declare -A T
 for tree in small large firstbyte lastbyte mixed; do
@@ -187,7 +194,7 @@ printf 'hash on one thread: %s MiB/s = %s of openssl speed\n' "$hash_rate" \
 
 for th in "${THREAD_SETTINGS[@]}"; do
     echo
-    echo "best of $RUNS warm, ms; ours with threads: $th; cores: $(nproc)"
+    echo "best of $RUNS warm (15 for runs under 200 ms), ms; ours with threads: $th; cores: $(nproc)"
     printf '| %-9s | %7s | %7s | %7s | %7s | %11s | %11s | %11s |\n' tree ours jdupes rmlint fdupes ours/jdupes ours/rmlint ours/fdupes
     printf '|%s|\n' "-----------|---------|---------|---------|---------|-------------|-------------|-------------"
     for tree in small large firstbyte lastbyte mixed; do

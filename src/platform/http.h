@@ -74,13 +74,16 @@ public:
     virtual HttpClientResult create_client(const HttpClientOptions& options) = 0;
 };
 
-// The process-wide HTTP service (libcurl on this machine).
+// The process-wide HTTP service: system_http_service() unless a test installs another.
 HttpService& http_service();
+HttpService& system_http_service();                       // libcurl on this machine, WinHTTP on Windows
 void set_http_service_for_testing(HttpService* service);  // nullptr restores the real one
 
 // Tests trust their own certificate authority through this; an empty path
 // returns to the system's trust store. Verification is never turned off.
 void set_http_trusted_ca_for_testing(const std::string& pem_file);
+// The file set above; empty when the system's trust store is used.
+std::string http_trusted_ca_for_testing();
 
 // Reads the whole body, at most `limit` bytes of it. Fails with the client's
 // text of the first failed read, or with kHttpBodyTooLarge (and `too_large`

@@ -385,11 +385,13 @@ TEST_F(UpdateDownloadTest, OurFolderIsReusedOnlyWhileNobodyElseMayWriteIntoIt) {
 }
 
 TEST_F(UpdateDownloadTest, DownloadTimesOutPerReadNotAsAWhole) {
-    // 18 bytes, 50 ms apart: longer than one time-out.
-    auto server = serve_trusted("MZ-slow-but-steady", 50);
+    // 18 bytes, 150 ms apart: the whole body takes longer than one time-out,
+    // while each gap stays a tenth of it, so a loaded machine (or a
+    // sanitizer build) still gets every byte in time.
+    auto server = serve_trusted("MZ-slow-but-steady", 150);
     ProgressLog progress;
     DownloadJob job = job_for(*server);
-    job.timeout = std::chrono::milliseconds(400);
+    job.timeout = std::chrono::milliseconds(1500);
     EXPECT_EQ(download_and_install_update(job, progress.sink()), "");
     EXPECT_EQ(test::read_file(temp / "brenvo-update/brenvo_update_1.2.0.exe"), "MZ-slow-but-steady");
 }

@@ -12,6 +12,7 @@
 
 #include "platform/os_error.h"
 #include "platform/udp.h"
+#include "platform/udp_sockaddr.h"
 
 namespace brenvo {
 namespace {
@@ -26,53 +27,11 @@ UdpError timed_out() {
     return UdpError{UdpError::Kind::TimedOut, os_error_text(oserr::kTimeout)};
 }
 
-socklen_t to_sockaddr(const UdpEndpoint& e, sockaddr_storage& ss) {
-    std::memset(&ss, 0, sizeof ss);
-    if (e.address.family == IpAddress::Family::V4) {
-        auto* sin = reinterpret_cast<sockaddr_in*>(&ss);
-        sin->sin_family = AF_INET;
-        sin->sin_port = htons(e.port);
-        std::memcpy(&sin->sin_addr, e.address.bytes.data(), 4);
-        return sizeof(sockaddr_in);
-    }
-    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    sin6->sin6_family = AF_INET6;
-    sin6->sin6_port = htons(e.port);
-    std::memcpy(&sin6->sin6_addr, e.address.bytes.data(), 16);
-    return sizeof(sockaddr_in6);
-}
-
-std::optional<UdpEndpoint> from_sockaddr(const sockaddr_storage& ss) {
-    UdpEndpoint e;
-    if (ss.ss_family == AF_INET) {
-        const auto* sin = reinterpret_cast<const sockaddr_in*>(&ss);
-        std::memcpy(e.address.bytes.data(), &sin->sin_addr, 4);
-        e.port = ntohs(sin->sin_port);
-        return e;
-    }
-    if (ss.ss_family == AF_INET6) {
-        const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(&ss);
-        e.address.family = IpAddress::Family::V6;
-        std::memcpy(e.address.bytes.data(), &sin6->sin6_addr, 16);
-        e.port = ntohs(sin6->sin6_port);
-        return e;
-    }
-    return std::nullopt;
-}
-
 timeval to_timeval(std::chrono::milliseconds ms) {
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
     tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
     return tv;
-}
-
-// Whole milliseconds left until `deadline`, rounded up so poll never wakes early.
-int poll_ms(Clock::time_point deadline) {
-    auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
 }
 
 class PosixUdpSocket : public UdpSocket {
@@ -84,7 +43,7 @@ public:
         // The fence comes before anything touches the descriptor.
         if (!udp_destination_allowed(to.address)) return udp_refusal(to.address);
         sockaddr_storage ss;
-        socklen_t len = to_sockaddr(to, ss);
+        socklen_t len = udp_detail::to_sockaddr(to, ss);
         Clock::time_point deadline = Clock::now() + timeouts_.write;
         while (true) {
             ssize_t n = ::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
@@ -106,7 +65,7 @@ public:
             ssize_t n =
                 ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&ss), &len);
             if (n >= 0) {
-                if (from_sockaddr(ss) == from) {
+                if (udp_detail::from_sockaddr(ss) == from) {
                     r.bytes = static_cast<std::size_t>(n);
                     return r;
                 }
@@ -129,13 +88,13 @@ public:
         sockaddr_storage ss;
         socklen_t len = sizeof ss;
         if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return {};
-        return from_sockaddr(ss).value_or(UdpEndpoint{});
+        return udp_detail::from_sockaddr(ss).value_or(UdpEndpoint{});
     }
 
 private:
     std::optional<UdpError> wait(short events, Clock::time_point deadline) {
         while (true) {
-            int ms = poll_ms(deadline);
+            int ms = udp_detail::poll_ms(deadline);
             if (ms == 0) return timed_out();
             pollfd p{fd_, events, 0};
             int rc = ::poll(&p, 1, ms);
@@ -160,7 +119,7 @@ public:
             return r;
         }
         sockaddr_storage ss;
-        socklen_t len = to_sockaddr(local, ss);
+        socklen_t len = udp_detail::to_sockaddr(local, ss);
         timeval rcv = to_timeval(timeouts.read), snd = to_timeval(timeouts.write);
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&ss), len) != 0 ||
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rcv, sizeof rcv) != 0 ||

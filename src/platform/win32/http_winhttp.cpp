@@ -1,0 +1,442 @@
+// The HTTP client on WinHTTP, used synchronously: every client has a session
+// of its own, and every blocking call gets the time left of its step (and of
+// the whole exchange) as its time-out just before it starts.
+#include <windows.h>
+// windows.h first: winhttp.h relies on its types.
+#include <winhttp.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <utility>
+
+#include "platform/http.h"
+#include "platform/os_error.h"
+#include "platform/win32/wide.h"
+
+namespace brenvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Redirects as on the other system: up to ten, between http and https either way.
+constexpr DWORD kMaxRedirects = 10;
+
+// Texts for WinHTTP's own codes where winhttp.dll carries none (Wine's does
+// not), in the program's language.
+const char* fallback_text(DWORD code) {
+    switch (code) {
+        case ERROR_WINHTTP_TIMEOUT:
+            return "操作超时";
+        case ERROR_WINHTTP_INVALID_URL:
+            return "URL 无效";
+        case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+            return "无法识别 URL 的协议";
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return "无法解析服务器名称或地址";
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return "无法与服务器建立连接";
+        case ERROR_WINHTTP_CONNECTION_ERROR:
+            return "与服务器的连接被重置";
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+            return "服务器返回无效或无法识别的响应";
+        case ERROR_WINHTTP_REDIRECT_FAILED:
+            return "重定向失败，原因是方案已更改或者重定向次数过多";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+            return "发生了安全错误（服务器证书无效或不受信任）";
+        default:
+            return nullptr;
+    }
+}
+
+std::string error_text(DWORD code) {
+    if (code < WINHTTP_ERROR_BASE || code > WINHTTP_ERROR_LAST) return os_error_text(static_cast<int>(code));
+    std::wstring message;
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+        ::GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (n) message.assign(text, n);
+    if (text) ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) message.pop_back();
+    std::string out = win::narrow(message);
+    if (out.empty()) {
+        const char* fallback = fallback_text(code);
+        out = fallback ? fallback : system_message(static_cast<int>(code));
+    }
+    return out + " (os error " + std::to_string(code) + ")";
+}
+
+struct Failure {
+    std::string text;
+    bool timed_out = false;
+};
+
+// Wine's WinHTTP reports a receive time-out as the socket's own code.
+constexpr DWORD kSocketTimedOut = 10060;  // WSAETIMEDOUT
+
+Failure failure(DWORD code) {
+    if (code == kSocketTimedOut) code = ERROR_WINHTTP_TIMEOUT;
+    return Failure{error_text(code), code == ERROR_WINHTTP_TIMEOUT};
+}
+
+Failure last_failure() {
+    return failure(::GetLastError());
+}
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HINTERNET h) : h_(h) {}
+    Handle(Handle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    Handle& operator=(Handle&& o) noexcept {
+        std::swap(h_, o.h_);
+        return *this;
+    }
+    ~Handle() {
+        if (h_) ::WinHttpCloseHandle(h_);
+    }
+    HINTERNET get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    HINTERNET h_ = nullptr;
+};
+
+bool is_loopback_host(std::wstring_view host) {
+    return host == L"localhost" || host == L"127.0.0.1" || host == L"::1" || host == L"[::1]";
+}
+
+bool is_redirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Deadlines of one exchange: each step's own, never past the whole exchange's.
+class Deadlines {
+public:
+    Deadlines(std::chrono::milliseconds step, std::optional<std::chrono::milliseconds> whole)
+        : step_(step), whole_(whole ? std::optional(Clock::now() + *whole) : std::nullopt) {}
+
+    Clock::time_point step_from_now() const {
+        const Clock::time_point step = Clock::now() + step_;
+        return whole_ ? std::min(step, *whole_) : step;
+    }
+
+    // Whole milliseconds until `deadline`, rounded up; 0 once it has passed.
+    static DWORD left_ms(Clock::time_point deadline) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return 0;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(ms);
+    }
+
+private:
+    std::chrono::milliseconds step_;
+    std::optional<Clock::time_point> whole_;
+};
+
+bool set_dword(HINTERNET h, DWORD option, DWORD value) {
+    return ::WinHttpSetOption(h, option, &value, sizeof value) != FALSE;
+}
+
+// The receive time-out bounds one wait for data; it is re-set before each.
+bool bound_receive(HINTERNET request, Clock::time_point deadline, Failure& why) {
+    const DWORD ms = Deadlines::left_ms(deadline);
+    if (ms == 0) {
+        why = failure(ERROR_WINHTTP_TIMEOUT);
+        return false;
+    }
+    if (!set_dword(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, ms) ||
+        !set_dword(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, ms)) {
+        why = last_failure();
+        return false;
+    }
+    return true;
+}
+
+class WinHttpResponse : public HttpResponse {
+public:
+    WinHttpResponse(Handle session, Handle connection, Handle request, Deadlines deadlines, int status,
+                    std::optional<std::uint64_t> length)
+        : session_(std::move(session)),
+          connection_(std::move(connection)),
+          request_(std::move(request)),
+          deadlines_(deadlines),
+          status_(status),
+          length_(length) {}
+
+    int status() const override { return status_; }
+    std::optional<std::uint64_t> content_length() const override { return length_; }
+
+    HttpRead read(char* buffer, std::size_t capacity) override {
+        HttpRead r;
+        if (capacity == 0 || ended_) return r;
+        if (failed_) return fail(*failed_);
+        Failure why;
+        if (!bound_receive(request_.get(), deadlines_.step_from_now(), why)) return fail(why);
+        // Waits for at least one byte or the end, so the read below never
+        // blocks for more than what is there.
+        DWORD available = 0;
+        if (!::WinHttpQueryDataAvailable(request_.get(), &available)) return fail(last_failure());
+        if (available == 0) {
+            ended_ = true;
+            return r;
+        }
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>({capacity, available, 1u << 30}));
+        DWORD got = 0;
+        if (!::WinHttpReadData(request_.get(), buffer, want, &got)) return fail(last_failure());
+        if (got == 0) ended_ = true;
+        r.bytes = got;
+        return r;
+    }
+
+private:
+    HttpRead fail(const Failure& why) {
+        failed_ = why;  // a failed body stays failed
+        HttpRead r;
+        r.error = why.text;
+        r.timed_out = why.timed_out;
+        return r;
+    }
+
+    Handle session_, connection_, request_;
+    Deadlines deadlines_;
+    int status_;
+    std::optional<std::uint64_t> length_;
+    bool ended_ = false;
+    std::optional<Failure> failed_;
+};
+
+std::optional<std::uint64_t> stated_length(HINTERNET request) {
+    wchar_t text[32];
+    DWORD size = sizeof text;
+    if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text,
+                               &size, WINHTTP_NO_HEADER_INDEX)) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const std::size_t n = size / sizeof(wchar_t);
+    if (n == 0) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] < L'0' || text[i] > L'9' || value > (UINT64_MAX - 9) / 10) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+    }
+    return value;
+}
+
+// Where a Location leads from `base`: absolute, scheme-relative, host-relative
+// or relative to the base's path.
+std::wstring resolve_location(const std::wstring& base, const URL_COMPONENTS& parts,
+                              const std::wstring& location) {
+    std::size_t scheme_end = 0;
+    while (scheme_end < location.size() && (iswalnum(location[scheme_end]) || location[scheme_end] == L'+' ||
+                                            location[scheme_end] == L'-' || location[scheme_end] == L'.'))
+        ++scheme_end;
+    if (scheme_end > 0 && scheme_end < location.size() && location[scheme_end] == L':' &&
+        iswalpha(location[0]))
+        return location;
+    const std::wstring scheme(parts.lpszScheme, parts.dwSchemeLength);
+    if (location.rfind(L"//", 0) == 0) return scheme + L":" + location;
+    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    if (host.find(L':') != std::wstring::npos) host = L"[" + host + L"]";
+    const std::wstring origin = scheme + L"://" + host + L":" + std::to_wstring(parts.nPort);
+    if (!location.empty() && location[0] == L'/') return origin + location;
+    const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    if (!location.empty() && location[0] == L'?') return origin + path + location;
+    return origin + path.substr(0, path.rfind(L'/') + 1) + location;
+}
+
+std::optional<std::wstring> location_of(HINTERNET request) {
+    DWORD size = 0;
+    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                          WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, text.data(),
+                               &size, WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    text.resize(size / sizeof(wchar_t));
+    return text;
+}
+
+// One request of an exchange: one hop of a redirect chain.
+struct Hop {
+    Handle connection, request;
+    DWORD status = 0;
+    URL_COMPONENTS parts{};
+};
+
+class WinHttpClient : public HttpClient {
+public:
+    WinHttpClient(Handle session, const HttpClientOptions& options)
+        : session_(std::move(session)), options_(options) {}
+
+    HttpSendResult send(const HttpRequest& request) override {
+        HttpSendResult r;
+        if (!session_) {
+            r.error = "请求已发送过";
+            return r;
+        }
+        Handle session = std::move(session_);
+        Failure why;
+        r.response = start(std::move(session), request, why);
+        if (!r.response) {
+            r.error = why.text;
+            r.timed_out = why.timed_out;
+        }
+        return r;
+    }
+
+private:
+    // Redirects are followed here rather than by WinHTTP, so that the rules
+    // are those of the other system on every WinHTTP: only http and https, at
+    // most ten hops, POST turned into GET by 301, 302 and 303.
+    std::unique_ptr<HttpResponse> start(Handle session, const HttpRequest& request, Failure& why) {
+        if (request.method != "GET" && request.method != "POST") {
+            why.text = "不支持的请求方法：" + request.method;
+            return nullptr;
+        }
+        Deadlines deadlines(options_.timeout, options_.whole_exchange);
+        const Clock::time_point send_deadline = deadlines.step_from_now();
+        std::wstring url = win::widen(request.url);
+        std::string method = request.method;
+        for (DWORD hops = 0;; ++hops) {
+            Hop hop;
+            if (!exchange(session.get(), url, method, request, send_deadline, hop, why)) return nullptr;
+            const std::optional<std::wstring> location =
+                is_redirect(hop.status) ? location_of(hop.request.get()) : std::nullopt;
+            if (!location) {
+                const auto length = stated_length(hop.request.get());
+                return std::make_unique<WinHttpResponse>(std::move(session), std::move(hop.connection),
+                                                         std::move(hop.request), deadlines,
+                                                         static_cast<int>(hop.status), length);
+            }
+            if (hops == kMaxRedirects) {
+                why = failure(ERROR_WINHTTP_REDIRECT_FAILED);
+                return nullptr;
+            }
+            url = resolve_location(url, hop.parts, *location);
+            if (hop.status == 303 || (method == "POST" && (hop.status == 301 || hop.status == 302)))
+                method = "GET";
+        }
+    }
+
+    // Sends one request and waits for its status line and headers.
+    static bool exchange(HINTERNET session, const std::wstring& url, const std::string& method,
+                         const HttpRequest& request, Clock::time_point send_deadline, Hop& hop,
+                         Failure& why) {
+        URL_COMPONENTS& parts = hop.parts;
+        parts.dwStructSize = sizeof parts;
+        parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
+            static_cast<DWORD>(-1);
+        if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
+            why = last_failure();
+            return false;
+        }
+        if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+            why = failure(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+            return false;
+        }
+        const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+        if (secure && !http_trusted_ca_for_testing().empty()) {
+            // WinHTTP verifies against the system's store only, and trusting a
+            // file there would change the user's trust for every program.
+            why.text = "此系统上的 HTTP 客户端不能信任测试用的证书颁发机构";
+            return false;
+        }
+        const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+        std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength + parts.dwExtraInfoLength);
+        if (const auto hash = target.find(L'#'); hash != std::wstring::npos) target.resize(hash);
+        if (target.empty()) target = L"/";
+
+        hop.connection = Handle(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
+        if (!hop.connection) {
+            why = last_failure();
+            return false;
+        }
+        const std::wstring wide_method = win::widen(method);
+        hop.request = Handle(::WinHttpOpenRequest(hop.connection.get(), wide_method.c_str(), target.c_str(),
+                                                  nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                  secure ? WINHTTP_FLAG_SECURE : 0));
+        HINTERNET req = hop.request.get();
+        if (!req) {
+            why = last_failure();
+            return false;
+        }
+        const DWORD send_ms = Deadlines::left_ms(send_deadline);
+        if (send_ms == 0) {
+            why = failure(ERROR_WINHTTP_TIMEOUT);
+            return false;
+        }
+        bool options_set =
+            set_dword(req, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER) &&
+            ::WinHttpSetTimeouts(req, static_cast<int>(send_ms), static_cast<int>(send_ms),
+                                 static_cast<int>(send_ms), static_cast<int>(send_ms));
+        if (options_set && is_loopback_host(host)) {
+            // Loopback never goes through a configured proxy.
+            WINHTTP_PROXY_INFO direct{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
+            options_set = ::WinHttpSetOption(req, WINHTTP_OPTION_PROXY, &direct, sizeof direct);
+        }
+        if (!options_set) {
+            why = last_failure();
+            return false;
+        }
+
+        // Wine's WinHTTP waits for the reply inside WinHttpSendRequest, with
+        // the response time-out: it is bounded before the send as well.
+        if (!bound_receive(req, send_deadline, why)) return false;
+        std::wstring headers;
+        for (const auto& [name, value] : request.headers)
+            headers += win::widen(name + ": " + value) + L"\r\n";
+        const std::string_view body = method == "POST" ? std::string_view(request.body) : std::string_view();
+        const DWORD body_size = static_cast<DWORD>(body.size());
+        if (!::WinHttpSendRequest(req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                  static_cast<DWORD>(headers.size()),
+                                  body_size ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA,
+                                  body_size, body_size, 0)) {
+            why = last_failure();
+            return false;
+        }
+        if (!bound_receive(req, send_deadline, why)) return false;
+        if (!::WinHttpReceiveResponse(req, nullptr)) {
+            why = last_failure();
+            return false;
+        }
+        DWORD size = sizeof hop.status;
+        if (!::WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                   WINHTTP_HEADER_NAME_BY_INDEX, &hop.status, &size,
+                                   WINHTTP_NO_HEADER_INDEX)) {
+            why = last_failure();
+            return false;
+        }
+        return true;
+    }
+
+    Handle session_;
+    HttpClientOptions options_;
+};
+
+class WinHttpService : public HttpService {
+public:
+    HttpClientResult create_client(const HttpClientOptions& options) override {
+        HttpClientResult r;
+        // No agent name: the request carries no User-Agent header.
+        Handle session(::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) {
+            r.error = last_failure().text;
+            return r;
+        }
+        r.client = std::make_unique<WinHttpClient>(std::move(session), options);
+        return r;
+    }
+};
+
+}  // namespace
+
+HttpService& system_http_service() {
+    static WinHttpService service;
+    return service;
+}
+
+}  // namespace brenvo
