@@ -145,6 +145,23 @@ TEST_F(WinFsTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
     EXPECT_TRUE(raw_read(src) == bytes);  // not printed: megabytes
 }
 
+// The system's codes for a taken name and a vanished source are the ones
+// the move reads as "no copy": trying one would be wrong or pointless.
+TEST_F(WinFsTest, AMoveNamesNoCopyFallbackForATakenNameOrAVanishedSource) {
+    raw_write(tmp / "a", "new");
+    raw_write(tmp / "b", "old");
+    const fs::MoveResult taken = move_at(tmp / "a", tmp / "b");
+    EXPECT_TRUE(taken.error);
+    EXPECT_FALSE(taken.rename_error);
+    EXPECT_EQ(raw_read(tmp / "b"), "old");
+    fs::ParentDir dir(tmp / "a");
+    ASSERT_TRUE(::DeleteFileW((tmp / "a").c_str()));
+    const fs::MoveResult gone = fs::move_file_no_replace(dir.entry(), tmp / "c");
+    EXPECT_EQ(code_of(gone.error), oserr::kFileNotFound);
+    EXPECT_FALSE(gone.rename_error);
+    EXPECT_EQ(raw_names(tmp.path()), std::vector<std::string>{"b"});
+}
+
 TEST_F(WinFsTest, CopyRefusesATakenNameAndWhatIsNotAFile) {
     raw_write(tmp / "a", "new");
     raw_write(tmp / "b", "old");

@@ -339,17 +339,18 @@ std::optional<OsError> replace_file_contents(const std::filesystem::path& file, 
     static std::atomic<std::uint64_t> counter{0};
     std::filesystem::path temp = file;
     temp += L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-    Handle h(
-        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring temp_api = api_path(temp), file_api = api_path(file);
+    Handle h(::CreateFileW(temp_api.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
     if (!h.ok()) return last_error();
     std::optional<OsError> error;
     if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();
     if (!error && !::FlushFileBuffers(h.get())) error = last_error();
     if (!h.close() && !error) error = last_error();
-    if (!error &&
-        !::MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!error && !::MoveFileExW(temp_api.c_str(), file_api.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = last_error();
-    if (error) ::DeleteFileW(temp.c_str());
+    if (error) ::DeleteFileW(temp_api.c_str());
     return error;
 }
 

@@ -42,7 +42,7 @@ bool valid_name(std::string_view name) {
            name.find_first_of("/\\:") == std::string_view::npos;
 }
 
-// The user this process runs as, whose alone the folder is.
+// The user this process runs as.
 class CurrentUser {
 public:
     CurrentUser() {
@@ -63,37 +63,48 @@ private:
     std::vector<BYTE> buffer_;
 };
 
-// A security descriptor that gives the user every right and no one else
-// any: the user as owner, one allowing entry, inherited by what is made
-// inside, and nothing taken over from the folder above.
+// A security descriptor that gives the user this process runs as every
+// right and no one else any: the user as owner, one allowing entry,
+// inherited by what is made inside, and nothing taken over from the folder
+// above.
 class PrivateDescriptor {
 public:
-    explicit PrivateDescriptor(PSID user) {
+    PrivateDescriptor() {
+        PSID user = user_.sid();
+        if (!user) {
+            error_ = last_error();
+            return;
+        }
         const DWORD acl_size =
             sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + ::GetLengthSid(user);
         acl_.resize(acl_size);
         PACL acl = reinterpret_cast<PACL>(acl_.data());
-        ok_ = ::InitializeAcl(acl, acl_size, ACL_REVISION) &&
-              ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                      FILE_ALL_ACCESS, user) &&
-              ::InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) &&
-              ::SetSecurityDescriptorOwner(&sd_, user, FALSE) &&
-              ::SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE) &&
-              ::SetSecurityDescriptorControl(&sd_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+        if (!::InitializeAcl(acl, acl_size, ACL_REVISION) ||
+            !::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                     FILE_ALL_ACCESS, user) ||
+            !::InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) ||
+            !::SetSecurityDescriptorOwner(&sd_, user, FALSE) ||
+            !::SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE) ||
+            !::SetSecurityDescriptorControl(&sd_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+            error_ = last_error();
         attributes_.nLength = sizeof attributes_;
         attributes_.lpSecurityDescriptor = &sd_;
         attributes_.bInheritHandle = FALSE;
     }
     PrivateDescriptor(const PrivateDescriptor&) = delete;
     PrivateDescriptor& operator=(const PrivateDescriptor&) = delete;
-    bool ok() const { return ok_; }
+
+    // Set when the user or the descriptor could not be had.
+    const std::optional<OsError>& error() const { return error_; }
+    PSID user() const { return user_.sid(); }
     SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
 
 private:
+    CurrentUser user_;
     std::vector<BYTE> acl_;
     SECURITY_DESCRIPTOR sd_{};
     SECURITY_ATTRIBUTES attributes_{};
-    bool ok_ = false;
+    std::optional<OsError> error_;
 };
 
 // Opens the folder itself, never through a link, and holds it: without
@@ -203,14 +214,9 @@ PrivateFileResult PrivateFolder::create_file(std::string_view name) const {
         r.error = e;
         return r;
     }
-    const CurrentUser user;
-    if (!user.sid()) {
-        r.error = last_error();
-        return r;
-    }
-    PrivateDescriptor descriptor(user.sid());
-    if (!descriptor.ok()) {
-        r.error = last_error();
+    PrivateDescriptor descriptor;
+    if (descriptor.error()) {
+        r.error = descriptor.error();
         return r;
     }
     const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_NEW,
@@ -229,14 +235,9 @@ PrivateFolderResult open_private_folder(const std::filesystem::path& parent, std
         r.error = OsError{oserr::kInvalidParameter};
         return r;
     }
-    const CurrentUser user;
-    if (!user.sid()) {
-        r.error = last_error();
-        return r;
-    }
-    PrivateDescriptor descriptor(user.sid());
-    if (!descriptor.ok()) {
-        r.error = last_error();
+    PrivateDescriptor descriptor;
+    if (descriptor.error()) {
+        r.error = descriptor.error();
         return r;
     }
     std::filesystem::path path = parent / win::path_from_utf8(name);
@@ -248,7 +249,7 @@ PrivateFolderResult open_private_folder(const std::filesystem::path& parent, std
         r.error = last_error();
         return r;
     }
-    if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, user.sid())) {
+    if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, descriptor.user())) {
         if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
         // The name is taken by something that is not ours: a folder of a
         // unique name instead, made owner-only as it is created.
@@ -264,7 +265,7 @@ PrivateFolderResult open_private_folder(const std::filesystem::path& parent, std
             return r;
         }
         folder = open_folder(path.native());
-        if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, user.sid())) {
+        if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, descriptor.user())) {
             r.error = folder == INVALID_HANDLE_VALUE ? last_error() : OsError{oserr::kAccessDenied};
             if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
             return r;
