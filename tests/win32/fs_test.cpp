@@ -327,10 +327,21 @@ TEST_F(WinFsTest, FolderLinksAreReportedAndNeverFollowed) {
         EXPECT_FALSE(raw_exists(link));
         EXPECT_EQ(raw_read(target / L"keep.txt"), "kept");
     }
-    if (unsupported.size() == std::size(makers)) {
-        ASSERT_TRUE(test::under_wine()) << "Windows made no link to a folder";
-        GTEST_SKIP() << "this Wine makes no links to folders";
-    }
+    if (unsupported.size() < std::size(makers)) return;
+    ASSERT_TRUE(test::under_wine()) << "Windows made no link to a folder";
+    // Wine shows a Unix symbolic link as a reparse point; on a merged-/usr
+    // system, /bin (drive Z:) is a link to usr/bin.
+    const stdfs::path unix_link = L"Z:\\bin";
+    if (!is_reparse_point(unix_link)) GTEST_SKIP() << "this Wine makes no links to folders and shows none";
+    EXPECT_EQ(fs::file_info(unix_link, false).info.kind, fs::FileKind::Symlink);
+    EXPECT_EQ(fs::file_info(unix_link, true).info.kind, fs::FileKind::Directory);
+    EXPECT_EQ(fs::file_info(unix_link, true).info.inode, fs::file_info(L"Z:\\usr\\bin", false).info.inode);
+    const auto root = fs::list_directory(L"Z:\\");
+    ASSERT_FALSE(root.error);
+    std::map<std::string, fs::FileKind> kinds;
+    for (const auto& e : root.entries) kinds[e.name] = e.kind;
+    EXPECT_EQ(kinds["bin"], fs::FileKind::Symlink);
+    EXPECT_EQ(kinds["usr"], fs::FileKind::Directory);
 }
 
 TEST_F(WinFsTest, MissingPathsAndMissingFolders) {

@@ -104,18 +104,36 @@ bool entry_exists(const EntryRef& e) {
 InfoResult file_info(const std::filesystem::path& p, bool follow_links) {
     if (auto f = injected_fault(p, FsOp::Read)) return InfoResult{{}, f};
     InfoResult r;
+    const std::wstring path = api_path(p);
+    bool link = false;
+    if (!follow_links) {
+        // The name's own attributes tell a link. A handle opened on the link
+        // tells it too on Windows, but Wine opens what a Unix link leads to
+        // even then, and reports that.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+            const DWORD code = ::GetLastError();
+            if (!is_missing_code(code)) r.error = OsError{static_cast<int>(code)};
+            return r;
+        }
+        link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    }
     // No access asked for: the metadata is readable even where the data is
     // not, and no other program's sharing mode stands in the way.
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    Handle h(::CreateFileW(api_path(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, flags, nullptr));
+    Handle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, flags, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!h.ok() || !::GetFileInformationByHandle(h.get(), &info)) {
         const DWORD code = ::GetLastError();
-        if (!is_missing_code(code)) r.error = OsError{static_cast<int>(code)};
+        if (link)
+            r.info.kind = FileKind::Symlink;  // seen, though its identity cannot be read
+        else if (!is_missing_code(code))
+            r.error = OsError{static_cast<int>(code)};
         return r;
     }
     DWORD attrs = info.dwFileAttributes;
+    if (link) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
     // Followed, a reparse point that is still reported is not a link (the
     // system resolved what it leads to): the kind is the file's own.
     if (follow_links) attrs &= ~FILE_ATTRIBUTE_REPARSE_POINT;
