@@ -162,6 +162,29 @@ TEST_F(WinFsTest, AMoveNamesNoCopyFallbackForATakenNameOrAVanishedSource) {
     EXPECT_EQ(raw_names(tmp.path()), std::vector<std::string>{"b"});
 }
 
+// Another program takes the file away between the failed rename and the
+// copy: the copy reports it gone and leaves nothing behind.
+TEST_F(WinFsTest, ASourceGoneBeforeTheCopyLeavesNothing) {
+    ASSERT_FALSE(fs::create_directories(tmp / "dst"));
+    const stdfs::path src = tmp / kFile;
+    raw_write(src, "data");
+    std::vector<fs::FsStep> steps;
+    fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+        steps.push_back(at);
+        EXPECT_EQ(path, utf8(src));
+        if (at == fs::FsStep::BeforeCopyOpen) {
+            EXPECT_TRUE(::DeleteFileW(src.c_str()));
+        }
+    });
+    install(faults_with([](fs::FsFaults& f) { f.exdev_renames = 1; }));
+    const fs::MoveResult r = move_at(src, tmp / ("dst/" + kFile));
+    EXPECT_EQ(steps, (std::vector<fs::FsStep>{fs::FsStep::BeforeMove, fs::FsStep::BeforeCopyOpen}));
+    EXPECT_EQ(code_of(r.rename_error), oserr::kNotSameDevice);
+    EXPECT_TRUE(r.copy_failed);
+    EXPECT_EQ(code_of(r.error), oserr::kFileNotFound);
+    EXPECT_TRUE(raw_names(tmp / "dst").empty());
+}
+
 TEST_F(WinFsTest, CopyRefusesATakenNameAndWhatIsNotAFile) {
     raw_write(tmp / "a", "new");
     raw_write(tmp / "b", "old");
