@@ -2,9 +2,10 @@
 // reused only while it stays so, and files in it are always created afresh.
 #include "platform/private_folder.h"
 
+#include <windows.h>
+// after windows.h, which it needs
 #include <aclapi.h>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <vector>
 

@@ -1,6 +1,8 @@
-#include <aclapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <aclapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
