@@ -121,7 +121,11 @@ HANDLE open_folder(const std::wstring& path) {
 // Ours: a real folder (not a link), owned by the user, whose every allowing
 // entry is for the user, or for the system itself, which enters every
 // folder whatever its entries say, as root does elsewhere.
-bool is_ours(HANDLE folder, PSID user) {
+bool is_ours(HANDLE folder, const std::filesystem::path& path, PSID user) {
+    // The name's own attributes as well: Wine opens what a Unix link leads
+    // to even when asked for the link, and reports no link on the handle.
+    const DWORD name_attrs = ::GetFileAttributesW(path.c_str());
+    if (name_attrs == INVALID_FILE_ATTRIBUTES || (name_attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(folder, &info)) return false;
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -251,7 +255,7 @@ PrivateFolderResult open_private_folder(const std::filesystem::path& parent, std
         r.error = last_error();
         return r;
     }
-    if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, descriptor.user())) {
+    if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, path, descriptor.user())) {
         if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
         // The name is taken by something that is not ours: a folder of a
         // unique name instead, made owner-only as it is created.
@@ -267,7 +271,7 @@ PrivateFolderResult open_private_folder(const std::filesystem::path& parent, std
             return r;
         }
         folder = open_folder(path.native());
-        if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, descriptor.user())) {
+        if (folder == INVALID_HANDLE_VALUE || !is_ours(folder, path, descriptor.user())) {
             r.error = folder == INVALID_HANDLE_VALUE ? last_error() : OsError{oserr::kAccessDenied};
             if (folder != INVALID_HANDLE_VALUE) ::CloseHandle(folder);
             return r;
