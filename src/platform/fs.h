@@ -46,7 +46,7 @@ bool path_exists(const std::filesystem::path& p);
 // on the way that another program swapped for a link after it was opened cannot
 // send them anywhere else.
 struct EntryRef {
-    int dir_fd = -1;        // the open folder (a descriptor on this system)
+    int dir_fd = -1;        // the open folder (a descriptor; -1 on Windows, where `path` names the entry)
     std::string_view name;  // one component inside it
     std::string_view path;  // the entry's whole path as text: faults and messages
 };

@@ -6,41 +6,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
-#include <random>
 
 #include "platform/fs.h"
+#include "platform/fs_detail.h"
 
 namespace brenvo::fs {
 namespace {
 
 OsError from_errno(int e) {
     return os_error_from_errno(e);
-}
-
-std::mutex g_fault_mutex;
-FsFaults g_faults;
-std::atomic<bool> g_faults_installed{false};
-
-std::string normal_text(const std::filesystem::path& p) {
-    return p.lexically_normal().string();
-}
-
-// Takes one injected cross-volume failure, if any is left.
-bool take_exdev_fault() {
-    if (!g_faults_installed.load(std::memory_order_acquire)) return false;
-    std::lock_guard lock(g_fault_mutex);
-    if (g_faults.exdev_renames > 0) {
-        --g_faults.exdev_renames;
-        return true;
-    }
-    return false;
-}
-
-std::optional<std::uint64_t> copy_limit() {
-    if (!g_faults_installed.load(std::memory_order_acquire)) return std::nullopt;
-    std::lock_guard lock(g_fault_mutex);
-    return g_faults.copy_fails_after_bytes;
 }
 
 FileKind kind_of_mode(mode_t m) {
@@ -69,27 +43,8 @@ std::optional<OsError> rename_noreplace_raw(int dir_fd, const char* name, const 
     return std::nullopt;
 }
 
-std::mutex g_hook_mutex;
-FsStepHook g_step_hook;
-std::atomic<bool> g_hook_installed{false};
-
-void step(FsStep at, std::string_view path) {
-    if (!g_hook_installed.load(std::memory_order_acquire)) return;
-    FsStepHook hook;
-    {
-        std::lock_guard lock(g_hook_mutex);
-        hook = g_step_hook;
-    }
-    if (hook) hook(at, path);
-}
-
 std::filesystem::path path_of(const EntryRef& e) {
     return std::filesystem::path(e.path);
-}
-
-bool entry_exists(const EntryRef& e) {
-    struct stat st {};
-    return ::fstatat(e.dir_fd, std::string(e.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void sync_dir_of(const std::filesystem::path& p) {
@@ -115,69 +70,16 @@ bool write_all(int fd, const char* data, size_t n) {
     return true;
 }
 
-std::string temp_suffix() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char kHex[] = "0123456789abcdef";
-    std::string s;
-    std::uint64_t v = rng();
-    for (int i = 0; i < 12; ++i) {
-        s.push_back(kHex[v & 15]);
-        v >>= 4;
-    }
-    return s;
-}
-
-bool is_at_or_below(const std::string& p, const std::string& base) {
-    if (p.size() < base.size() || p.compare(0, base.size(), base) != 0) return false;
-    return p.size() == base.size() || p[base.size()] == '/' || (!base.empty() && base.back() == '/');
-}
-
 }  // namespace
 
-void set_fs_faults_for_testing(const FsFaults* faults) {
-    std::lock_guard lock(g_fault_mutex);
-    if (!faults) {
-        g_faults = FsFaults{};
-        g_faults_installed.store(false, std::memory_order_release);
-        return;
-    }
-    g_faults = FsFaults{};
-    g_faults.exdev_renames = faults->exdev_renames;
-    g_faults.copy_fails_after_bytes = faults->copy_fails_after_bytes;
-    for (const auto& p : faults->unreadable) g_faults.unreadable.insert(normal_text(p));
-    for (const auto& p : faults->locked) g_faults.locked.insert(normal_text(p));
-    for (const auto& p : faults->uncreatable) g_faults.uncreatable.insert(normal_text(p));
-    g_faults_installed.store(true, std::memory_order_release);
+namespace detail {
+
+bool entry_exists(const EntryRef& e) {
+    struct stat st {};
+    return ::fstatat(e.dir_fd, std::string(e.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void set_fs_step_hook_for_testing(FsStepHook hook) {
-    std::lock_guard lock(g_hook_mutex);
-    g_step_hook = std::move(hook);
-    g_hook_installed.store(static_cast<bool>(g_step_hook), std::memory_order_release);
-}
-
-bool faults_installed() {
-    return g_faults_installed.load(std::memory_order_acquire);
-}
-
-std::optional<OsError> injected_fault(const std::filesystem::path& p, FsOp op) {
-    if (!g_faults_installed.load(std::memory_order_acquire)) return std::nullopt;
-    std::string key = normal_text(p);
-    std::lock_guard lock(g_fault_mutex);
-    switch (op) {
-        case FsOp::Read:
-            if (g_faults.unreadable.count(key)) return OsError{oserr::kAccessDenied};
-            break;
-        case FsOp::Modify:
-            if (g_faults.locked.count(key)) return OsError{oserr::kSharingViolation};
-            break;
-        case FsOp::Create:
-            for (const auto& base : g_faults.uncreatable)
-                if (is_at_or_below(key, base)) return OsError{oserr::kAccessDenied};
-            break;
-    }
-    return std::nullopt;
-}
+}  // namespace detail
 
 namespace {
 
@@ -242,14 +144,14 @@ InfoResult entry_info(const EntryRef& e, bool follow_links) {
 
 std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesystem::path& to) {
     if (auto f = injected_fault(path_of(from), FsOp::Modify)) return f;
-    if (take_exdev_fault()) return OsError{oserr::kNotSameDevice};
+    if (detail::take_exdev_fault()) return OsError{oserr::kNotSameDevice};
     return rename_noreplace_raw(from.dir_fd, std::string(from.name).c_str(), to);
 }
 
 std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
     if (auto f = injected_fault(path_of(from), FsOp::Read)) return f;
     if (path_exists(to)) return OsError{oserr::kAlreadyExists};
-    step(FsStep::BeforeCopyOpen, from.path);
+    detail::step(FsStep::BeforeCopyOpen, from.path);
     // As the duplicate engine opens what it reads: a link put in the file's
     // place is refused, and a FIFO or device neither blocks the open nor is read.
     int in = ::openat(from.dir_fd, std::string(from.name).c_str(),
@@ -270,7 +172,7 @@ std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::fil
     std::filesystem::path tmp;
     int out = -1;
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        tmp = dir / ("." + to.filename().string() + ".part-" + temp_suffix());
+        tmp = dir / ("." + to.filename().string() + ".part-" + detail::temp_suffix());
         out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0 && errno != EEXIST) break;
     }
@@ -287,7 +189,7 @@ std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::fil
         return err;
     };
 
-    const std::optional<std::uint64_t> limit = copy_limit();
+    const std::optional<std::uint64_t> limit = detail::copy_limit();
     std::uint64_t written = 0;
     std::vector<char> buf(1 << 16);
     for (;;) {
@@ -319,31 +221,6 @@ std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::fil
     ::close(in);
     sync_dir_of(to);
     return std::nullopt;
-}
-
-MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
-    MoveResult r;
-    step(FsStep::BeforeMove, from.path);
-    auto err = rename_no_replace(from, to);
-    if (!err) return r;
-    // A taken name is the caller's to resolve; a source that is gone has
-    // nothing to copy.
-    if (err->code == oserr::kAlreadyExists || err->code == oserr::kFileExists ||
-        (err->code == oserr::kFileNotFound && !entry_exists(from))) {
-        r.error = err;
-        return r;
-    }
-    r.rename_error = err;
-    if (auto cerr = copy_file_no_replace(from, to)) {
-        r.error = cerr;
-        r.copy_failed = true;
-        return r;
-    }
-    if (auto rerr = remove_file(from)) {
-        r.error = rerr;
-        r.copied_but_source_kept = true;
-    }
-    return r;
 }
 
 std::optional<OsError> remove_file(const EntryRef& e) {

@@ -1,9 +1,13 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/fs.h"
+#include "platform/fs_detail.h"
 #include "platform/win32/wide.h"
 
 namespace brenvo::fs {
@@ -13,29 +17,359 @@ OsError last_error() {
     return OsError{static_cast<int>(::GetLastError())};
 }
 
+bool is_missing_code(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (ok()) ::CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    void reset(HANDLE h) {
+        if (ok()) ::CloseHandle(h_);
+        h_ = h;
+    }
+    // False when the system reports a late failure; closing twice is a no-op.
+    bool close() { return !ok() || ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0; }
+
+private:
+    HANDLE h_;
+};
+
+// Past MAX_PATH the API takes a path only with the "\\?\" prefix, and with
+// it the API no longer cleans the text itself: so the path is made normal
+// (one kind of separator, no "." or "..") first. Folders deep enough for this
+// are common in build and package caches.
+std::wstring api_path(const std::filesystem::path& p) {
+    const std::wstring& text = p.native();
+    if (text.size() < MAX_PATH - 12 || !p.is_absolute() || text.rfind(L"\\\\?\\", 0) == 0) return text;
+    const std::wstring normal = p.lexically_normal().native();
+    if (normal.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + normal.substr(2);
+    return L"\\\\?\\" + normal;
+}
+
+std::filesystem::path path_of(const EntryRef& e) {
+    return win::path_from_utf8(e.path);
+}
+
+FileKind kind_of_attributes(DWORD attrs) {
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::Symlink;
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Directory;
+    if (attrs & FILE_ATTRIBUTE_DEVICE) return FileKind::Other;
+    return FileKind::Regular;
+}
+
+bool write_all(HANDLE h, const char* data, std::size_t n) {
+    while (n > 0) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+        DWORD wrote = 0;
+        if (!::WriteFile(h, data, want, &wrote, nullptr)) return false;
+        data += wrote;
+        n -= wrote;
+    }
+    return true;
+}
+
+// Deletes a file as unlink does elsewhere: the file's read-only mark guards
+// its contents, not its name. The mark is put back when the delete fails.
+std::optional<OsError> delete_file(const std::wstring& path) {
+    if (::DeleteFileW(path.c_str())) return std::nullopt;
+    const DWORD code = ::GetLastError();
+    const DWORD attrs = ::GetFileAttributesW(path.c_str());
+    if (code != ERROR_ACCESS_DENIED || attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY))
+        return OsError{static_cast<int>(code)};
+    if (!::SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY))
+        return OsError{static_cast<int>(code)};
+    if (::DeleteFileW(path.c_str())) return std::nullopt;
+    const OsError error = last_error();
+    ::SetFileAttributesW(path.c_str(), attrs);
+    return error;
+}
+
 }  // namespace
+
+namespace detail {
+
+bool entry_exists(const EntryRef& e) {
+    return ::GetFileAttributesW(api_path(path_of(e)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace detail
+
+InfoResult file_info(const std::filesystem::path& p, bool follow_links) {
+    if (auto f = injected_fault(p, FsOp::Read)) return InfoResult{{}, f};
+    InfoResult r;
+    const std::wstring path = api_path(p);
+    bool link = false;
+    if (!follow_links) {
+        // The name's own attributes tell a link. A handle opened on the link
+        // tells it too on Windows, but Wine opens what a Unix link leads to
+        // even then, and reports that.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+            const DWORD code = ::GetLastError();
+            if (!is_missing_code(code)) r.error = OsError{static_cast<int>(code)};
+            return r;
+        }
+        link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    }
+    // No access asked for: the metadata is readable even where the data is
+    // not, and no other program's sharing mode stands in the way.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    Handle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.ok() || !::GetFileInformationByHandle(h.get(), &info)) {
+        const DWORD code = ::GetLastError();
+        if (link)
+            r.info.kind = FileKind::Symlink;  // seen, though its identity cannot be read
+        else if (!is_missing_code(code))
+            r.error = OsError{static_cast<int>(code)};
+        return r;
+    }
+    DWORD attrs = info.dwFileAttributes;
+    if (link) attrs |= FILE_ATTRIBUTE_REPARSE_POINT;
+    // Followed, a reparse point that is still reported is not a link (the
+    // system resolved what it leads to): the kind is the file's own.
+    if (follow_links) attrs &= ~FILE_ATTRIBUTE_REPARSE_POINT;
+    r.info.kind = kind_of_attributes(attrs);
+    if (r.info.kind == FileKind::Regular && ::GetFileType(h.get()) != FILE_TYPE_DISK)
+        r.info.kind = FileKind::Other;
+    if (r.info.kind == FileKind::Regular)
+        r.info.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    r.info.device = info.dwVolumeSerialNumber;
+    r.info.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return r;
+}
+
+bool path_exists(const std::filesystem::path& p) {
+    return ::GetFileAttributesW(api_path(p).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// There is no descriptor for a folder here: the folder is named by its path,
+// which each entry operation resolves again. The folder is only checked to be
+// there, so that a missing one is told apart as on every system.
+ParentDir::ParentDir(const std::filesystem::path& p) {
+    std::wstring text = p.native();
+    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    path_ = win::narrow(text);
+    const std::filesystem::path normal(text);
+    const std::wstring name = normal.filename().native();
+    name_ = win::narrow(name);
+    if (name.empty() || name == L"." || name == L"..") {
+        error_ = OsError{oserr::kInvalidParameter};
+        return;
+    }
+    std::filesystem::path dir = normal.parent_path();
+    if (dir.empty()) dir = L".";
+    const DWORD attrs = ::GetFileAttributesW(api_path(dir).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = ::GetLastError();
+        missing_ = is_missing_code(code);
+        error_ = OsError{static_cast<int>(code)};
+    } else if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        missing_ = true;
+        error_ = OsError{oserr::kPathNotFound};
+    }
+}
+
+ParentDir::~ParentDir() = default;
+
+InfoResult entry_info(const EntryRef& e, bool follow_links) {
+    return file_info(path_of(e), follow_links);
+}
+
+std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    const std::filesystem::path src = path_of(from);
+    if (auto f = injected_fault(src, FsOp::Modify)) return f;
+    if (detail::take_exdev_fault()) return OsError{oserr::kNotSameDevice};
+    // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move, and
+    // without MOVEFILE_COPY_ALLOWED so does another volume.
+    if (!::MoveFileExW(api_path(src).c_str(), api_path(to).c_str(), 0)) return last_error();
+    return std::nullopt;
+}
+
+std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    const std::filesystem::path src = path_of(from);
+    if (auto f = injected_fault(src, FsOp::Read)) return f;
+    if (path_exists(to)) return OsError{oserr::kAlreadyExists};
+    detail::step(FsStep::BeforeCopyOpen, from.path);
+    const std::wstring src_api = api_path(src);
+    // Held for the whole copy: opened on the entry itself, never through a
+    // link, and shared for reading and writing but not for deletion, so the
+    // name cannot be renamed, removed or replaced until the copy is done.
+    Handle in(::CreateFileW(src_api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!in.ok()) return last_error();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(in.get(), &info)) return last_error();
+    if ((info.dwFileAttributes &
+         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
+        ::GetFileType(in.get()) != FILE_TYPE_DISK)
+        return OsError{oserr::kAccessDenied};
+
+    // The data is read from that very handle; the system's copy call would
+    // open the name again, and Wine's never reports progress, so a fault
+    // after N bytes could not be injected there.
+    const std::filesystem::path dir = to.parent_path();
+    const std::string base = "." + win::path_to_utf8(to.filename()) + ".part-";
+    std::wstring tmp;
+    Handle out(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
+        tmp = api_path(dir / win::path_from_utf8(base + detail::temp_suffix()));
+        out.reset(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!out.ok() && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (!out.ok()) return last_error();
+
+    auto fail = [&](OsError err) -> std::optional<OsError> {
+        out.close();
+        delete_file(tmp);
+        return err;
+    };
+    const std::optional<std::uint64_t> limit = detail::copy_limit();
+    std::uint64_t written = 0;
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in.get(), buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr))
+            return fail(last_error());
+        if (got == 0) break;
+        if (limit && written + got > *limit) {
+            const std::size_t allowed = static_cast<std::size_t>(*limit - written);
+            if (allowed > 0) write_all(out.get(), buf.data(), allowed);
+            return fail(OsError{oserr::kDiskFull});
+        }
+        if (!write_all(out.get(), buf.data(), got)) return fail(last_error());
+        written += got;
+    }
+    // The copy keeps the file's times, as the move it stands in for would.
+    ::SetFileTime(out.get(), &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+    if (!::FlushFileBuffers(out.get())) return fail(last_error());
+    if (!out.close()) return fail(last_error());
+    // And its marks (read-only, hidden, ...), once the data is written.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (info.dwFileAttributes & kKept) ::SetFileAttributesW(tmp.c_str(), info.dwFileAttributes & kKept);
+    if (!::MoveFileExW(tmp.c_str(), api_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) return fail(last_error());
+    return std::nullopt;
+}
+
+std::optional<OsError> remove_file(const EntryRef& e) {
+    const std::filesystem::path p = path_of(e);
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    const std::wstring path = api_path(p);
+    const DWORD attrs = ::GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return last_error();
+    // A link to a folder is a folder entry here: removing it removes the
+    // link, and the folder it leads to is not touched.
+    if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!::RemoveDirectoryW(path.c_str())) return last_error();
+        return std::nullopt;
+    }
+    return delete_file(path);
+}
+
+std::optional<OsError> remove_empty_dir(const EntryRef& e) {
+    const std::filesystem::path p = path_of(e);
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    if (!::RemoveDirectoryW(api_path(p).c_str())) return last_error();
+    return std::nullopt;
+}
+
+std::optional<OsError> create_directories(const std::filesystem::path& p) {
+    if (auto f = injected_fault(p, FsOp::Create)) return f;
+    std::filesystem::path target = p.lexically_normal();
+    if (target.filename().empty() && target.has_relative_path()) target = target.parent_path();
+    // The missing folders, innermost first, up to the first one there.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path cur = target; !cur.empty();) {
+        if (::GetFileAttributesW(api_path(cur).c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        const DWORD code = ::GetLastError();
+        if (!is_missing_code(code)) return OsError{static_cast<int>(code)};
+        missing.push_back(cur);
+        std::filesystem::path parent = cur.parent_path();
+        if (parent == cur) break;
+        cur = std::move(parent);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (!::CreateDirectoryW(api_path(*it).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return last_error();
+    const DWORD attrs = ::GetFileAttributesW(api_path(target).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return OsError{oserr::kAlreadyExists};
+    return std::nullopt;
+}
+
+std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text) {
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    // Append-only access: every write lands at the end, also beside another
+    // writer of the same file.
+    Handle h(::CreateFileW(api_path(p).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok()) return last_error();
+    if (!write_all(h.get(), text.data(), text.size())) return last_error();
+    if (!h.close()) return last_error();
+    return std::nullopt;
+}
+
+ListResult list_directory(const std::filesystem::path& dir) {
+    ListResult r;
+    if (auto f = injected_fault(dir, FsOp::Read)) {
+        r.error = f;
+        return r;
+    }
+    std::wstring pattern = dir.empty() ? std::wstring(L".") : api_path(dir);
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        // A folder with nothing in it (a drive's root has no "." either).
+        const DWORD attrs = ::GetFileAttributesW(api_path(dir).c_str());
+        if (code == ERROR_FILE_NOT_FOUND && attrs != INVALID_FILE_ATTRIBUTES &&
+            (attrs & FILE_ATTRIBUTE_DIRECTORY))
+            return r;
+        r.error = OsError{static_cast<int>(code)};
+        return r;
+    }
+    do {
+        const wchar_t* n = data.cFileName;
+        if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
+        r.entries.push_back(DirEntry{win::narrow(n), kind_of_attributes(data.dwFileAttributes)});
+    } while (::FindNextFileW(h, &data));
+    // A listing cut short is not the whole folder.
+    if (::GetLastError() != ERROR_NO_MORE_FILES) r.error = last_error();
+    ::FindClose(h);
+    return r;
+}
 
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
     static std::atomic<std::uint64_t> counter{0};
     std::filesystem::path temp = file;
     temp += L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-    HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_error();
+    const std::wstring temp_api = api_path(temp), file_api = api_path(file);
+    Handle h(::CreateFileW(temp_api.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+    if (!h.ok()) return last_error();
     std::optional<OsError> error;
-    std::size_t off = 0;
-    while (!error && off < bytes.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - off, 1u << 30));
-        DWORD wrote = 0;
-        if (!::WriteFile(h, bytes.data() + off, want, &wrote, nullptr))
-            error = last_error();
-        else
-            off += wrote;
-    }
-    if (!error && !::FlushFileBuffers(h)) error = last_error();
-    if (!::CloseHandle(h) && !error) error = last_error();
-    if (!error && !::MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();
+    if (!error && !::FlushFileBuffers(h.get())) error = last_error();
+    if (!h.close() && !error) error = last_error();
+    if (!error && !::MoveFileExW(temp_api.c_str(), file_api.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = last_error();
-    if (error) ::DeleteFileW(temp.c_str());
+    if (error) ::DeleteFileW(temp_api.c_str());
     return error;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// What the file layer of each system shares with the common code: the fault
+// seams' state and the steps of a move that are the same everywhere.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+
+namespace brenvo::fs::detail {
+
+// A path's text as the program holds it (UTF-8), and back.
+std::string utf8_of(const std::filesystem::path& p);
+std::filesystem::path path_of_utf8(std::string_view text);
+
+// Takes one injected cross-volume failure, if any is left.
+bool take_exdev_fault();
+// The injected byte count after which a copy fails, if any.
+std::optional<std::uint64_t> copy_limit();
+// Runs the step hook, if one is installed.
+void step(FsStep at, std::string_view path);
+// Twelve random hex digits for a temporary name.
+std::string temp_suffix();
+
+// True when the entry is there, links not followed; no fault applies.
+bool entry_exists(const EntryRef& e);
+
+}  // namespace brenvo::fs::detail

@@ -1,0 +1,438 @@
+// The file layer on Windows file-system semantics: nothing is ever replaced,
+// the copy fallback is all or nothing, refusals carry the system's codes,
+// links are not followed and UTF-8 names reach the disk intact.
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "win32/win_support.h"
+
+namespace brenvo {
+namespace {
+
+namespace stdfs = std::filesystem;
+using test::raw_attributes;
+using test::raw_exists;
+using test::raw_read;
+using test::raw_write;
+using test::utf8;
+
+// 清理 (clean up), 垃圾 (junk), 文件 (file), 回收 (recycle)
+const std::string kClean = "\xe6\xb8\x85\xe7\x90\x86";
+const std::string kJunk = "\xe5\x9e\x83\xe5\x9c\xbe";
+const std::string kFile = "\xe6\x96\x87\xe4\xbb\xb6";
+const std::string kRecycle = "\xe5\x9b\x9e\xe6\x94\xb6";
+
+// The names in `dir` as the raw API lists them, sorted.
+std::vector<std::string> raw_names(const stdfs::path& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data{};
+    HANDLE h = ::FindFirstFileW((dir / L"*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring n = data.cFileName;
+        if (n != L"." && n != L"..") names.push_back(win::narrow(n));
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <class Op>
+auto on_entry(const stdfs::path& p, Op op) {
+    fs::ParentDir dir(p);
+    EXPECT_FALSE(dir.error()) << utf8(p);
+    EXPECT_EQ(dir.entry().dir_fd, -1);
+    return op(dir.entry());
+}
+std::optional<OsError> rename_at(const stdfs::path& from, const stdfs::path& to) {
+    return on_entry(from, [&](const fs::EntryRef& e) { return fs::rename_no_replace(e, to); });
+}
+std::optional<OsError> copy_at(const stdfs::path& from, const stdfs::path& to) {
+    return on_entry(from, [&](const fs::EntryRef& e) { return fs::copy_file_no_replace(e, to); });
+}
+fs::MoveResult move_at(const stdfs::path& from, const stdfs::path& to) {
+    return on_entry(from, [&](const fs::EntryRef& e) { return fs::move_file_no_replace(e, to); });
+}
+std::optional<OsError> remove_at(const stdfs::path& p) {
+    return on_entry(p, [](const fs::EntryRef& e) { return fs::remove_file(e); });
+}
+
+template <class Set>
+fs::FsFaults faults_with(Set set) {
+    fs::FsFaults f;
+    set(f);
+    return f;
+}
+
+int code_of(const std::optional<OsError>& e) {
+    return e ? e->code : 0;
+}
+
+class WinFsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        fs::set_fs_faults_for_testing(nullptr);
+        fs::set_fs_step_hook_for_testing(nullptr);
+    }
+    void install(const fs::FsFaults& f) { fs::set_fs_faults_for_testing(&f); }
+    test::WinTempDir tmp{"brenvo-fs-" + kClean};
+};
+
+TEST_F(WinFsTest, RenameNeverReplacesAnExistingFile) {
+    const stdfs::path a = tmp / (kJunk + ".log"), b = tmp / (kFile + ".log"), c = tmp / (kRecycle + ".log");
+    raw_write(a, "new");
+    raw_write(b, "old");
+    const auto err = rename_at(a, b);
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err->code == oserr::kAlreadyExists || err->code == oserr::kFileExists) << err->code;
+    EXPECT_EQ(raw_read(a), "new");
+    EXPECT_EQ(raw_read(b), "old");
+
+    EXPECT_FALSE(rename_at(a, c));
+    EXPECT_FALSE(raw_exists(a));
+    EXPECT_EQ(raw_read(c), "new");
+    // The path-named form as well.
+    EXPECT_EQ(code_of(fs::rename_no_replace(c, b)), err->code);
+    EXPECT_EQ(raw_read(b), "old");
+}
+
+TEST_F(WinFsTest, MoveAcrossVolumesCopiesThenRemovesTheSource) {
+    ASSERT_FALSE(fs::create_directories(tmp / (kJunk + "/src")));
+    ASSERT_FALSE(fs::create_directories(tmp / (kRecycle + "/dst")));
+    const stdfs::path src = tmp / (kJunk + "/src/" + kFile + ".bin");
+    const stdfs::path dst = tmp / (kRecycle + "/dst/" + kFile + ".bin");
+    std::string bytes(300000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    raw_write(src, bytes);
+    ASSERT_TRUE(::SetFileAttributesW(src.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    install(faults_with([](fs::FsFaults& f) { f.exdev_renames = 1; }));
+    const fs::MoveResult r = move_at(src, dst);
+    EXPECT_FALSE(r.error) << code_of(r.error);
+    EXPECT_EQ(code_of(r.rename_error), oserr::kNotSameDevice);  // the copy was taken
+    EXPECT_FALSE(r.copy_failed);
+    EXPECT_FALSE(r.copied_but_source_kept);
+    // A read-only source goes as unlink would take it, and its copy keeps the mark.
+    EXPECT_FALSE(raw_exists(src));
+    EXPECT_TRUE(raw_read(dst) == bytes);
+    EXPECT_TRUE(raw_attributes(dst) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(raw_names(dst.parent_path()), std::vector<std::string>{kFile + ".bin"});  // no temporary left
+    ::SetFileAttributesW(dst.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WinFsTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
+    ASSERT_FALSE(fs::create_directories(tmp / "dst"));
+    const stdfs::path src = tmp / (kFile + ".bin");
+    const std::string bytes(3 << 20, 'y');
+    raw_write(src, bytes);
+    install(faults_with([](fs::FsFaults& f) {
+        f.exdev_renames = 1;
+        f.copy_fails_after_bytes = 70000;
+    }));
+    const fs::MoveResult r = move_at(src, tmp / ("dst/" + kFile + ".bin"));
+    EXPECT_EQ(code_of(r.error), oserr::kDiskFull);
+    EXPECT_TRUE(r.copy_failed);
+    EXPECT_TRUE(raw_names(tmp / "dst").empty());
+    EXPECT_TRUE(raw_read(src) == bytes);  // not printed: megabytes
+}
+
+// The system's codes for a taken name and a vanished source are the ones
+// the move reads as "no copy": trying one would be wrong or pointless.
+TEST_F(WinFsTest, AMoveNamesNoCopyFallbackForATakenNameOrAVanishedSource) {
+    raw_write(tmp / "a", "new");
+    raw_write(tmp / "b", "old");
+    const fs::MoveResult taken = move_at(tmp / "a", tmp / "b");
+    EXPECT_TRUE(taken.error);
+    EXPECT_FALSE(taken.rename_error);
+    EXPECT_EQ(raw_read(tmp / "b"), "old");
+    fs::ParentDir dir(tmp / "a");
+    ASSERT_TRUE(::DeleteFileW((tmp / "a").c_str()));
+    const fs::MoveResult gone = fs::move_file_no_replace(dir.entry(), tmp / "c");
+    EXPECT_EQ(code_of(gone.error), oserr::kFileNotFound);
+    EXPECT_FALSE(gone.rename_error);
+    EXPECT_EQ(raw_names(tmp.path()), std::vector<std::string>{"b"});
+}
+
+// Another program takes the file away between the failed rename and the
+// copy: the copy reports it gone and leaves nothing behind.
+TEST_F(WinFsTest, ASourceGoneBeforeTheCopyLeavesNothing) {
+    ASSERT_FALSE(fs::create_directories(tmp / "dst"));
+    const stdfs::path src = tmp / kFile;
+    raw_write(src, "data");
+    std::vector<fs::FsStep> steps;
+    fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+        steps.push_back(at);
+        EXPECT_EQ(path, utf8(src));
+        if (at == fs::FsStep::BeforeCopyOpen) {
+            EXPECT_TRUE(::DeleteFileW(src.c_str()));
+        }
+    });
+    install(faults_with([](fs::FsFaults& f) { f.exdev_renames = 1; }));
+    const fs::MoveResult r = move_at(src, tmp / ("dst/" + kFile));
+    EXPECT_EQ(steps, (std::vector<fs::FsStep>{fs::FsStep::BeforeMove, fs::FsStep::BeforeCopyOpen}));
+    EXPECT_EQ(code_of(r.rename_error), oserr::kNotSameDevice);
+    EXPECT_TRUE(r.copy_failed);
+    EXPECT_EQ(code_of(r.error), oserr::kFileNotFound);
+    EXPECT_TRUE(raw_names(tmp / "dst").empty());
+}
+
+TEST_F(WinFsTest, CopyRefusesATakenNameAndWhatIsNotAFile) {
+    raw_write(tmp / "a", "new");
+    raw_write(tmp / "b", "old");
+    EXPECT_EQ(code_of(copy_at(tmp / "a", tmp / "b")), oserr::kAlreadyExists);
+    EXPECT_EQ(raw_read(tmp / "b"), "old");
+    ASSERT_TRUE(::CreateDirectoryW((tmp / "d").c_str(), nullptr));
+    EXPECT_EQ(code_of(copy_at(tmp / "d", tmp / "e")), oserr::kAccessDenied);
+    EXPECT_EQ(raw_names(tmp.path()), (std::vector<std::string>{"a", "b", "d"}));
+}
+
+// Held open by the test with no sharing at all, as another program may
+// hold a file: the system's own sharing violation, and nothing changes.
+TEST_F(WinFsTest, AFileHeldWithoutSharingKeepsItsPlace) {
+    const stdfs::path f = tmp / (kJunk + ".tmp");
+    raw_write(f, "held");
+    HANDLE h = ::CreateFileW(f.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(code_of(rename_at(f, tmp / "g")), oserr::kSharingViolation);
+    EXPECT_EQ(code_of(remove_at(f)), oserr::kSharingViolation);
+    const fs::MoveResult r = move_at(f, tmp / "g");
+    EXPECT_EQ(code_of(r.rename_error), oserr::kSharingViolation);
+    EXPECT_TRUE(r.copy_failed);
+    EXPECT_EQ(code_of(r.error), oserr::kSharingViolation);
+    ::CloseHandle(h);
+    EXPECT_EQ(raw_read(f), "held");
+    EXPECT_EQ(raw_names(tmp.path()), std::vector<std::string>{kJunk + ".tmp"});
+}
+
+TEST_F(WinFsTest, InjectedRefusalsCarryTheirCodes) {
+    const stdfs::path f = tmp / (kFile + ".dat"), d = tmp / kJunk, ro = tmp / kRecycle;
+    raw_write(f, "data");
+    ASSERT_TRUE(::CreateDirectoryW(d.c_str(), nullptr));
+    install(faults_with([&](fs::FsFaults& x) {
+        x.unreadable = {utf8(f), utf8(d)};
+        x.locked = {utf8(f)};
+        x.uncreatable = {utf8(ro)};
+    }));
+    EXPECT_EQ(code_of(fs::file_info(f, true).error), oserr::kAccessDenied);
+    EXPECT_EQ(code_of(copy_at(f, tmp / "g")), oserr::kAccessDenied);
+    EXPECT_EQ(code_of(fs::list_directory(d).error), oserr::kAccessDenied);
+    EXPECT_EQ(code_of(fs::create_directories(ro / "x" / "y")), oserr::kAccessDenied);
+    EXPECT_EQ(code_of(rename_at(f, tmp / "g")), oserr::kSharingViolation);
+    EXPECT_EQ(code_of(remove_at(f)), oserr::kSharingViolation);
+    EXPECT_EQ(code_of(fs::append_to_file(f, "more")), oserr::kSharingViolation);
+    EXPECT_EQ(raw_read(f), "data");
+    EXPECT_EQ(raw_names(tmp.path()), (std::vector<std::string>{kJunk, kFile + ".dat"}));
+
+    // Locked but readable: copied, and the source's removal then fails.
+    install(faults_with([&](fs::FsFaults& x) { x.locked = {utf8(f)}; }));
+    const fs::MoveResult r = move_at(f, tmp / "g");
+    EXPECT_EQ(code_of(r.error), oserr::kSharingViolation);
+    EXPECT_TRUE(r.copied_but_source_kept);
+    EXPECT_EQ(raw_read(tmp / "g"), "data");
+    EXPECT_EQ(raw_read(f), "data");
+}
+
+TEST_F(WinFsTest, HardLinksShareOneIdentity) {
+    const stdfs::path a = tmp / (kFile + "-a"), b = tmp / (kFile + "-b"), other = tmp / "other";
+    raw_write(a, "12345");
+    raw_write(other, "12345");
+    ASSERT_TRUE(::CreateHardLinkW(b.c_str(), a.c_str(), nullptr));
+    const fs::FileInfo ia = fs::file_info(a, false).info, ib = fs::file_info(b, false).info;
+    const fs::FileInfo io = fs::file_info(other, false).info;
+    EXPECT_EQ(ia.kind, fs::FileKind::Regular);
+    EXPECT_EQ(ia.size, 5u);
+    EXPECT_EQ(std::pair(ia.device, ia.inode), std::pair(ib.device, ib.inode));
+    EXPECT_EQ(ia.device, io.device);
+    EXPECT_NE(ia.inode, io.inode);
+    // The volume's serial number, as the system reports it for the file's volume.
+    DWORD serial = 0;
+    ASSERT_TRUE(::GetVolumeInformationW((tmp.path().root_path()).c_str(), nullptr, 0, &serial, nullptr,
+                                        nullptr, nullptr, 0));
+    EXPECT_EQ(ia.device, serial);
+}
+
+bool is_reparse_point(const stdfs::path& p) {
+    const DWORD attrs = raw_attributes(p);
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool make_symbolic_link(const stdfs::path& link, const stdfs::path& target) {
+    return ::CreateSymbolicLinkW(
+               link.c_str(), target.c_str(),
+               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+           is_reparse_point(link);
+}
+
+// A junction as "mklink /J" makes one: an empty folder given a mount-point
+// reparse point.
+bool make_junction(const stdfs::path& link, const stdfs::path& target) {
+    if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+    const std::wstring sub = L"\\??\\" + target.native(), print = target.native();
+    struct MountPointHeader {
+        DWORD tag;
+        WORD data_length, reserved;
+        WORD sub_offset, sub_length, print_offset, print_length;
+    };
+    const std::size_t path_bytes = (sub.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+    std::vector<char> buf(sizeof(MountPointHeader) + path_bytes, 0);
+    const MountPointHeader h{IO_REPARSE_TAG_MOUNT_POINT,
+                             static_cast<WORD>(sizeof(MountPointHeader) - 8 + path_bytes),
+                             0,
+                             0,
+                             static_cast<WORD>(sub.size() * sizeof(wchar_t)),
+                             static_cast<WORD>((sub.size() + 1) * sizeof(wchar_t)),
+                             static_cast<WORD>(print.size() * sizeof(wchar_t))};
+    std::memcpy(buf.data(), &h, sizeof h);
+    std::memcpy(buf.data() + sizeof h, sub.c_str(), (sub.size() + 1) * sizeof(wchar_t));
+    std::memcpy(buf.data() + sizeof h + (sub.size() + 1) * sizeof(wchar_t), print.c_str(),
+                (print.size() + 1) * sizeof(wchar_t));
+    HANDLE d = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD returned = 0;
+    const bool ok = d != INVALID_HANDLE_VALUE &&
+                    ::DeviceIoControl(d, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()),
+                                      nullptr, 0, &returned, nullptr);
+    if (d != INVALID_HANDLE_VALUE) ::CloseHandle(d);
+    if (!ok || !is_reparse_point(link)) {
+        ::RemoveDirectoryW(link.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A link to a folder, made by the system's own routes, is listed as a link,
+// never entered, and removing it leaves the folder it leads to whole.
+TEST_F(WinFsTest, FolderLinksAreReportedAndNeverFollowed) {
+    const stdfs::path target = tmp / kRecycle;
+    ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
+    raw_write(target / L"keep.txt", "kept");
+    raw_write(tmp / kFile, "12345");
+    const struct {
+        const char* kind;
+        bool (*make)(const stdfs::path&, const stdfs::path&);
+    } makers[] = {{"symbolic link", make_symbolic_link}, {"junction", make_junction}};
+    std::vector<std::string> unsupported;
+    for (const auto& maker : makers) {
+        SCOPED_TRACE(maker.kind);
+        const stdfs::path link = tmp / (kJunk + "-link");
+        if (!maker.make(link, target)) {
+            // Wine 8 answers CreateSymbolicLinkW with success and makes
+            // nothing, and knows no mount points; Windows makes both.
+            EXPECT_FALSE(raw_exists(link));
+            unsupported.push_back(maker.kind);
+            continue;
+        }
+        EXPECT_EQ(fs::file_info(link, false).info.kind, fs::FileKind::Symlink);
+        EXPECT_EQ(fs::file_info(link, true).info.kind, fs::FileKind::Directory);
+        EXPECT_EQ(fs::file_info(link, true).info.inode, fs::file_info(target, false).info.inode);
+        const auto list = fs::list_directory(tmp.path());
+        ASSERT_FALSE(list.error);
+        std::map<std::string, fs::FileKind> kinds;
+        for (const auto& e : list.entries) kinds[e.name] = e.kind;
+        EXPECT_EQ(kinds, (std::map<std::string, fs::FileKind>{{kRecycle, fs::FileKind::Directory},
+                                                              {kJunk + "-link", fs::FileKind::Symlink},
+                                                              {kFile, fs::FileKind::Regular}}));
+        // Listed through the link, the folder's own entries.
+        const auto through = fs::list_directory(link);
+        ASSERT_EQ(through.entries.size(), 1u);
+        EXPECT_EQ(through.entries[0].name, "keep.txt");
+
+        EXPECT_FALSE(remove_at(link));
+        EXPECT_FALSE(raw_exists(link));
+        EXPECT_EQ(raw_read(target / L"keep.txt"), "kept");
+    }
+    if (unsupported.size() < std::size(makers)) return;
+    ASSERT_TRUE(test::under_wine()) << "Windows made no link to a folder";
+    // Wine shows a Unix symbolic link as a reparse point; on a merged-/usr
+    // system, /bin (drive Z:) is a link to usr/bin.
+    const stdfs::path unix_link = L"Z:\\bin";
+    if (!is_reparse_point(unix_link)) GTEST_SKIP() << "this Wine makes no links to folders and shows none";
+    EXPECT_EQ(fs::file_info(unix_link, false).info.kind, fs::FileKind::Symlink);
+    EXPECT_EQ(fs::file_info(unix_link, true).info.kind, fs::FileKind::Directory);
+    EXPECT_EQ(fs::file_info(unix_link, true).info.inode, fs::file_info(L"Z:\\usr\\bin", false).info.inode);
+    const auto root = fs::list_directory(L"Z:\\");
+    ASSERT_FALSE(root.error);
+    std::map<std::string, fs::FileKind> kinds;
+    for (const auto& e : root.entries) kinds[e.name] = e.kind;
+    EXPECT_EQ(kinds["bin"], fs::FileKind::Symlink);
+    EXPECT_EQ(kinds["usr"], fs::FileKind::Directory);
+}
+
+TEST_F(WinFsTest, MissingPathsAndMissingFolders) {
+    raw_write(tmp / "file", "x");
+    for (const stdfs::path& p : {tmp / "nope", tmp / "nope/deeper", tmp / "file/inside"}) {
+        const fs::InfoResult r = fs::file_info(p, true);
+        EXPECT_FALSE(r.error) << utf8(p) << " " << r.error->code;
+        EXPECT_EQ(r.info.kind, fs::FileKind::Missing) << utf8(p);
+        EXPECT_FALSE(fs::path_exists(p));
+    }
+    fs::ParentDir gone(tmp / "nope" / "x");
+    EXPECT_TRUE(gone.missing());
+    EXPECT_EQ(code_of(gone.error()), oserr::kFileNotFound);
+    fs::ParentDir root(tmp.path().root_path());
+    EXPECT_EQ(code_of(root.error()), oserr::kInvalidParameter);
+    // A trailing separator names the same entry.
+    fs::ParentDir trailing(tmp / (kFile + "\\"));
+    EXPECT_EQ(trailing.entry().name, kFile);
+    EXPECT_EQ(code_of(fs::list_directory(tmp / "nope").error), oserr::kPathNotFound);
+}
+
+TEST_F(WinFsTest, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
+    const stdfs::path deep = tmp / (kJunk + "/" + kFile + "/" + kRecycle);
+    EXPECT_FALSE(fs::create_directories(deep));
+    EXPECT_TRUE(raw_attributes(deep) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(fs::create_directories(deep));  // already there
+    raw_write(tmp / "plain", "x");
+    EXPECT_TRUE(fs::create_directories(tmp / "plain"));
+    EXPECT_TRUE(fs::create_directories(tmp / "plain/below"));
+
+    const stdfs::path mid = tmp / (kJunk + "/" + kFile);
+    auto remove_dir = [](const fs::EntryRef& e) { return fs::remove_empty_dir(e); };
+    EXPECT_EQ(code_of(on_entry(mid, remove_dir)), oserr::kDirNotEmpty);
+    EXPECT_FALSE(on_entry(deep, remove_dir));
+    EXPECT_FALSE(on_entry(mid, remove_dir));
+    EXPECT_FALSE(raw_exists(mid));
+}
+
+TEST_F(WinFsTest, AppendCreatesThenAppends) {
+    const stdfs::path log = tmp / (kClean + ".log");
+    EXPECT_FALSE(fs::append_to_file(log, "one\n"));
+    EXPECT_FALSE(fs::append_to_file(log, kClean + "\n"));
+    EXPECT_EQ(raw_read(log), "one\n" + kClean + "\n");
+}
+
+// Past MAX_PATH (260 characters) the API needs its long form; every call
+// takes such a path as it takes a short one.
+TEST_F(WinFsTest, PathsPastMaxPathWork) {
+    stdfs::path deep = tmp.path();
+    for (int i = 0; i < 24; ++i)
+        deep /= win::path_from_utf8(kJunk + kJunk + kJunk + "-folder-" + std::to_string(i));
+    ASSERT_GT(deep.native().size(), 300u);
+    ASSERT_FALSE(fs::create_directories(deep));
+    const stdfs::path file = deep / win::path_from_utf8(kFile + ".log");
+    EXPECT_FALSE(fs::append_to_file(file, "deep"));
+    EXPECT_EQ(fs::file_info(file, false).info.size, 4u);
+    const auto list = fs::list_directory(deep);
+    ASSERT_EQ(list.entries.size(), 1u);
+    EXPECT_EQ(list.entries[0].name, kFile + ".log");
+    const stdfs::path moved = deep / L"moved.log";
+    EXPECT_FALSE(rename_at(file, moved));
+    EXPECT_EQ(raw_read(L"\\\\?\\" + moved.native()), "deep");
+    install(faults_with([](fs::FsFaults& f) { f.exdev_renames = 1; }));
+    EXPECT_FALSE(move_at(moved, file).error);
+    EXPECT_EQ(raw_read(L"\\\\?\\" + file.native()), "deep");
+    EXPECT_FALSE(remove_at(file));
+    EXPECT_FALSE(raw_exists(L"\\\\?\\" + file.native()));
+}
+
+}  // namespace
+}  // namespace brenvo
