@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/clock_system.h"
+
 namespace brenvo {
 namespace {
 
@@ -22,6 +24,20 @@ Clock& system_clock() {
 
 void set_clock_for_testing(Clock* clock) {
     g_clock.store(clock, std::memory_order_release);
+}
+
+LocalTime to_local_time(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    const std::int64_t ms_total = duration_cast<milliseconds>(t.time_since_epoch()).count();
+    std::int64_t secs = ms_total / 1000;
+    int ms = static_cast<int>(ms_total % 1000);
+    if (ms < 0) {
+        ms += 1000;
+        secs -= 1;
+    }
+    LocalTime lt = clock_system::local_time_of_second(secs);
+    lt.millisecond = ms;
+    return lt;
 }
 
 LocalTime local_now() {

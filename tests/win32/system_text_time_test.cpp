@@ -46,6 +46,17 @@ std::int64_t minutes_of(const SYSTEMTIME& st) {
 // Under Wine the zone is the one of the Unix process that starts the
 // program (TZ or /etc/localtime), UTC on the build machine; the checks hold
 // in any zone, e.g. with TZ=America/New_York or TZ=Asia/Kolkata.
+SYSTEMTIME system_time(int year, int month, int day, int hour, int minute, int second) {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(year);
+    st.wMonth = static_cast<WORD>(month);
+    st.wDay = static_cast<WORD>(day);
+    st.wHour = static_cast<WORD>(hour);
+    st.wMinute = static_cast<WORD>(minute);
+    st.wSecond = static_cast<WORD>(second);
+    return st;
+}
+
 TEST(WindowsLocalTime, FollowsTheSystemsTimeZone) {
     // The offset the time zone information gives for now, daylight saving included.
     TIME_ZONE_INFORMATION tz{};
@@ -70,22 +81,8 @@ TEST(WindowsLocalTime, FollowsTheSystemsTimeZone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.year);
         const LocalTime lt = to_local_time(c.t);
-        SYSTEMTIME utc{static_cast<WORD>(c.year),
-                       static_cast<WORD>(c.month),
-                       0,
-                       static_cast<WORD>(c.day),
-                       static_cast<WORD>(c.hour),
-                       static_cast<WORD>(c.minute),
-                       static_cast<WORD>(c.second),
-                       0};
-        SYSTEMTIME local{static_cast<WORD>(lt.year),
-                         static_cast<WORD>(lt.month),
-                         0,
-                         static_cast<WORD>(lt.day),
-                         static_cast<WORD>(lt.hour),
-                         static_cast<WORD>(lt.minute),
-                         static_cast<WORD>(lt.second),
-                         0};
+        const SYSTEMTIME utc = system_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        const SYSTEMTIME local = system_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
         EXPECT_EQ(minutes_of(local) - minutes_of(utc), lt.utc_offset_minutes);
         EXPECT_EQ(lt.second, c.second);
         EXPECT_EQ(lt.millisecond, c.millisecond);

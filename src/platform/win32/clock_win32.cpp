@@ -1,7 +1,7 @@
 // Local time from the system's time zone rules, daylight saving included.
 #include <windows.h>
 
-#include "platform/clock.h"
+#include "platform/clock_system.h"
 #include "platform/registry.h"  // the FILETIME conversions
 
 namespace brenvo {
@@ -16,18 +16,12 @@ std::int64_t ticks_of(const SYSTEMTIME& st) {
 
 }  // namespace
 
-LocalTime to_local_time(std::chrono::system_clock::time_point t) {
+namespace clock_system {
+
+LocalTime local_time_of_second(std::int64_t unix_seconds) {
     using namespace std::chrono;
-    const std::int64_t ms_total = duration_cast<milliseconds>(t.time_since_epoch()).count();
-    std::int64_t secs = ms_total / 1000;
-    int ms = static_cast<int>(ms_total % 1000);
-    if (ms < 0) {
-        ms += 1000;
-        secs -= 1;
-    }
-    // Whole seconds through the system (whose calendar starts in 1601); the
-    // milliseconds are kept as they are.
-    const std::uint64_t ticks = filetime_from_time_point(system_clock::time_point(seconds(secs)));
+    // The system's calendar starts in 1601: earlier moments read as its start.
+    const std::uint64_t ticks = filetime_from_time_point(system_clock::time_point(seconds(unix_seconds)));
     FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
     SYSTEMTIME utc{}, local{};
     LocalTime lt;
@@ -45,9 +39,9 @@ LocalTime to_local_time(std::chrono::system_clock::time_point t) {
     lt.hour = local.wHour;
     lt.minute = local.wMinute;
     lt.second = local.wSecond;
-    lt.millisecond = ms;
     lt.utc_offset_minutes = static_cast<int>((ticks_of(local) - ticks_of(utc)) / (60 * 10000000LL));
     return lt;
 }
 
+}  // namespace clock_system
 }  // namespace brenvo
