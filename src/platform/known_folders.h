@@ -38,9 +38,12 @@ public:
     virtual std::optional<std::filesystem::path> path(KnownFolder folder) const = 0;
 };
 
-// The process-wide lookup: the XDG folders unless a test installs another.
+// The process-wide lookup: system_known_folders() unless a test installs another.
 KnownFolders& known_folders();
-void set_known_folders_for_testing(KnownFolders* folders);  // nullptr restores the XDG lookup
+void set_known_folders_for_testing(KnownFolders* folders);  // nullptr restores the system's lookup
+// The system's own folders: the shell's known folders on Windows, the XDG
+// lookup from the process environment here.
+KnownFolders& system_known_folders();
 std::optional<std::filesystem::path> known_folder_path(KnownFolder folder);
 
 // What the XDG lookup reads; from_process() takes HOME, XDG_CONFIG_HOME and

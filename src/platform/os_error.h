@@ -32,8 +32,10 @@ struct OsError {
     std::string message() const;  // the system's message alone
 };
 
-// The system's message for a Windows error code.
+// The system's message for a Windows error code; kUnknownSystemMessage for a
+// code the system has no message for.
 std::string system_message(int code);
+inline constexpr const char* kUnknownSystemMessage = "未知错误。";
 // "<system message> (os error N)"
 std::string os_error_text(int code);
 // Maps an errno value onto the Windows code the features expect.

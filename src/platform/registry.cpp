@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,8 @@
 
 namespace brenvo {
 namespace {
+
+std::atomic<Registry*> g_registry_override{nullptr};
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 constexpr std::int64_t kFiletimeUnixEpoch = 116444736000000000LL;
@@ -95,6 +98,15 @@ void append_key(std::string& out, const RegistryTree& t, std::string_view hive) 
 }
 
 }  // namespace
+
+Registry& registry() {
+    Registry* o = g_registry_override.load(std::memory_order_acquire);
+    return o ? *o : system_registry();
+}
+
+void set_registry_for_testing(Registry* r) {
+    g_registry_override.store(r, std::memory_order_release);
+}
 
 std::string_view registry_root_label(RegistryRoot root) {
     switch (root) {

@@ -124,9 +124,11 @@ public:
     virtual RegResult<RegistryTree> read_tree(RegistryRoot root, std::string_view path) = 0;
 };
 
-// The process-wide store (the shared file, see platform/linux/registry_store.h)
-// unless a test installs another.
+// The process-wide store: system_registry() unless a test installs another.
 Registry& registry();
+// The system's own registry: the Windows API on Windows, the shared store file
+// here (see platform/linux/registry_store.h).
+Registry& system_registry();
 void set_registry_for_testing(Registry* r);  // nullptr restores the shared store
 
 // An open key, as a handle: the view, the path and the access it was opened

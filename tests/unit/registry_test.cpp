@@ -13,12 +13,15 @@
 #include "platform/clock.h"
 #include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
+#include "shared/registry_behaviour.h"
 #include "support.h"
 
 namespace brenvo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::RegistryBehaviour;
+using test::RegistryViews;
 using test::TempDir;
 
 class RegistryTest : public ::testing::Test {
@@ -31,17 +34,6 @@ protected:
         EXPECT_EQ(r.error, 0) << path;
         return r.value;
     }
-    std::vector<std::string> subkeys(RegistryRoot root, std::string_view path) {
-        std::vector<std::string> out;
-        for (std::uint32_t i = 0;; ++i) {
-            auto r = store_.enum_subkey(root, path, i);
-            if (r.error == regerr::kNoMoreItems) break;
-            EXPECT_EQ(r.error, 0);
-            if (!r.ok()) break;
-            out.push_back(r.value);
-        }
-        return out;
-    }
 
     TempDir dir_;
     std::filesystem::path file_;
@@ -49,75 +41,33 @@ protected:
     RegistryStore store_;
 };
 
-TEST_F(RegistryTest, ViewsAreSeparateTrees) {
-    elevated_ = true;
-    create(RegistryRoot::Hkcu, "Software\\Vendor").set_string("Where", "user");
-    create(RegistryRoot::Hklm64, "Software\\Vendor").set_string("Where", "64");
-    create(RegistryRoot::Hklm32, "Software\\Other");
+// The store file in a fresh folder, elevated so the machine views take
+// changes, on a clock the cases move by hand.
+class StoreHarness : public test::RegistryHarness {
+public:
+    StoreHarness() : store_(dir_ / "registry.json", [] { return true; }) { set_clock_for_testing(&clock_); }
+    ~StoreHarness() override { set_clock_for_testing(nullptr); }
+    Registry& store() override { return store_; }
+    void let_time_pass() override { clock_.advance(1s); }
 
-    auto read = [&](RegistryRoot root) {
-        auto v = store_.query_value(root, "Software\\Vendor", "Where");
-        return v.ok() ? utf16le_bytes_to_utf8(v.value.data.data(), v.value.data.size() - 2)
-                      : std::string("-");
-    };
-    EXPECT_EQ(read(RegistryRoot::Hkcu), "user");
-    EXPECT_EQ(read(RegistryRoot::Hklm64), "64");
-    EXPECT_EQ(read(RegistryRoot::Hklm32), "-");
-    EXPECT_EQ(store_.check_key(RegistryRoot::Hklm32, "Software\\Vendor", RegistryAccess::Read),
-              oserr::kFileNotFound);
-    EXPECT_EQ(subkeys(RegistryRoot::Hklm32, "Software"), std::vector<std::string>{"Other"});
+private:
+    TempDir dir_;
+    FixedClock clock_{std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000))};
+    RegistryStore store_;
+};
+
+test::RegistryTarget store_target(std::string label, RegistryRoot root) {
+    return {std::move(label), root, "Software\\Scratch", [] { return std::make_unique<StoreHarness>(); }};
 }
 
-TEST_F(RegistryTest, NamesIgnoreCaseKeepSpellingAndSplitOnBackslashOnly) {
-    RegistryKey k = create(RegistryRoot::Hkcu, "Software\\MyApp\\Ärger\\ПРОГРАММА");
-    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "SOFTWARE\\myapp\\äRGER\\программа", RegistryAccess::Read),
-              0);
-    // Creating with another spelling opens the existing key.
-    bool created = true;
-    EXPECT_EQ(store_.create_key(RegistryRoot::Hkcu, "software\\MYAPP", &created), 0);
-    EXPECT_FALSE(created);
-    EXPECT_EQ(subkeys(RegistryRoot::Hkcu, "Software"), std::vector<std::string>{"MyApp"});
-
-    // A forward slash is part of a name, never a separator.
-    create(RegistryRoot::Hkcu, "Software\\a/b");
-    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software\\a", RegistryAccess::Read),
-              oserr::kFileNotFound);
-    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software\\a/b\\", RegistryAccess::Read), 0);
-    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software\\\\MyApp", RegistryAccess::Read),
-              oserr::kInvalidParameter);
-
-    // Value names: one value whatever the case; its first spelling stays.
-    ASSERT_EQ(k.set_string("DisplayName", "one"), 0);
-    ASSERT_EQ(k.set_dword("DISPLAYNAME", 7), 0);
-    auto info = k.info();
-    EXPECT_EQ(info.value.value_count, 1u);
-    auto v = k.enum_value(0);
-    ASSERT_TRUE(v.ok());
-    EXPECT_EQ(v.value.name, "DisplayName");
-    EXPECT_EQ(v.value.type, regtype::kDword);
-    EXPECT_EQ(v.value.data, reg_dword_data(7));
-    EXPECT_TRUE(k.query_value("displayname").ok());
-}
-
-TEST_F(RegistryTest, SubkeysEnumerateInCaseInsensitiveOrderValuesInCreationOrder) {
-    for (const char* name : {"b", "_x", "C", "A", "ä", "Z"})
-        create(RegistryRoot::Hkcu, std::string("K\\") + name);
-    // Windows orders by the upper-case form: "_" (0x5F) sorts after the letters.
-    EXPECT_EQ(subkeys(RegistryRoot::Hkcu, "K"), (std::vector<std::string>{"A", "b", "C", "Z", "_x", "ä"}));
-
-    RegistryKey k = create(RegistryRoot::Hkcu, "V");
-    for (const char* name : {"zeta", "", "alpha"}) ASSERT_EQ(k.set_string(name, name), 0);
-    std::vector<std::string> names;
-    for (std::uint32_t i = 0;; ++i) {
-        auto r = k.enum_value(i);
-        if (!r.ok()) {
-            EXPECT_EQ(r.error, regerr::kNoMoreItems);
-            break;
-        }
-        names.push_back(r.value.name);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"zeta", "", "alpha"}));
-}
+INSTANTIATE_TEST_SUITE_P(Store, RegistryBehaviour,
+                         ::testing::Values(store_target("Hkcu", RegistryRoot::Hkcu),
+                                           store_target("Hklm64", RegistryRoot::Hklm64),
+                                           store_target("Hklm32", RegistryRoot::Hklm32)),
+                         test::registry_target_name);
+INSTANTIATE_TEST_SUITE_P(Store, RegistryViews,
+                         ::testing::Values(store_target("AllViews", RegistryRoot::Hkcu)),
+                         test::registry_target_name);
 
 TEST_F(RegistryTest, LastWriteFollowsEveryWriteToTheKey) {
     const auto t0 = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
@@ -173,40 +123,6 @@ TEST_F(RegistryTest, MachineViewsRefuseChangesUnlessElevated) {
     EXPECT_TRUE(store_.query_value(RegistryRoot::Hklm64, "Software\\Run", "App").ok());
     // The user's own view needs no elevation.
     EXPECT_EQ(create_registry_key(store_, RegistryRoot::Hkcu, "Software\\Run").error, 0);
-}
-
-TEST_F(RegistryTest, MissingThingsAndHandleRights) {
-    RegistryKey k = create(RegistryRoot::Hkcu, "Software\\App");
-    EXPECT_EQ(open_registry_key(store_, RegistryRoot::Hkcu, "Software\\Nope").error, oserr::kFileNotFound);
-    EXPECT_EQ(k.query_value("nope").error, oserr::kFileNotFound);
-    EXPECT_EQ(k.delete_value("nope"), oserr::kFileNotFound);
-    EXPECT_EQ(store_.delete_tree(RegistryRoot::Hkcu, "Software\\Nope"), oserr::kFileNotFound);
-    EXPECT_EQ(k.enum_subkey(0).error, regerr::kNoMoreItems);
-    EXPECT_EQ(store_.set_value(RegistryRoot::Hkcu, "Software\\Nope", "v", regtype::kSz, {}),
-              oserr::kFileNotFound);
-
-    auto ro = open_registry_key(store_, RegistryRoot::Hkcu, "Software\\App");
-    ASSERT_TRUE(ro.ok());
-    EXPECT_EQ(ro.value.set_string("v", "x"), oserr::kAccessDenied);
-    EXPECT_EQ(ro.value.create_subkey("Sub").error, oserr::kAccessDenied);
-    EXPECT_EQ(ro.value.delete_tree("Sub"), oserr::kAccessDenied);
-    EXPECT_EQ(RegistryKey().query_value("v").error, oserr::kInvalidHandle);
-
-    // A key deleted behind an open handle reads as missing.
-    ASSERT_EQ(store_.delete_tree(RegistryRoot::Hkcu, "Software\\App"), 0);
-    EXPECT_EQ(ro.value.query_value("v").error, oserr::kFileNotFound);
-}
-
-TEST_F(RegistryTest, DeleteKeyRefusesSubkeysDeleteTreeTakesEverything) {
-    RegistryKey u = create(RegistryRoot::Hkcu, "Software\\Uninstall");
-    create(RegistryRoot::Hkcu, "Software\\Uninstall\\{A1}\\Deep\\Deeper");
-    create(RegistryRoot::Hkcu, "Software\\Uninstall\\Keep");
-    EXPECT_EQ(store_.delete_key(RegistryRoot::Hkcu, "Software\\Uninstall\\{A1}"), oserr::kAccessDenied);
-    EXPECT_EQ(u.delete_tree("{a1}"), 0);
-    EXPECT_EQ(subkeys(RegistryRoot::Hkcu, "Software\\Uninstall"), std::vector<std::string>{"Keep"});
-    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software\\Uninstall\\{A1}\\Deep", RegistryAccess::Read),
-              oserr::kFileNotFound);
-    EXPECT_EQ(store_.delete_key(RegistryRoot::Hkcu, ""), oserr::kAccessDenied);  // a view's root stays
 }
 
 TEST_F(RegistryTest, StoresOnOneFileSeeEachOthersChanges) {
@@ -317,40 +233,12 @@ TEST_F(RegistryTest, InjectedOperationFaultsHitTheKeyAndItsSubtreeOnly) {
     EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software", RegistryAccess::Read), 0);  // above the key
 }
 
-TEST_F(RegistryTest, ExportWritesRegEditText) {
+TEST_F(RegistryTest, ExportFileIsTheTextInUtf16WithAByteOrderMark) {
     RegistryKey k = create(RegistryRoot::Hkcu, "Software\\Test");
     ASSERT_EQ(k.set_string("", "默认"), 0);
-    ASSERT_EQ(k.set_string("path", "C:\\Program Files\\\"x\""), 0);
-    ASSERT_EQ(k.set_dword("count", 42), 0);
-    ASSERT_EQ(k.set_value("exp", regtype::kExpandSz, reg_sz_data("%TEMP%")), 0);
-    ASSERT_EQ(k.set_value("multi", regtype::kMultiSz, reg_multi_sz_data({"a", "b"})), 0);
-    ASSERT_EQ(k.set_value("big", regtype::kQword, reg_qword_data(42)), 0);
-    std::vector<std::uint8_t> bin;
-    for (int i = 0; i < 30; ++i) bin.push_back(static_cast<std::uint8_t>(i));
-    ASSERT_EQ(k.set_value("bin", regtype::kBinary, bin), 0);
-    ASSERT_EQ(k.set_value("odd", regtype::kSz, {0x41, 0x00}), 0);  // no terminating NUL: not text
     ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\Test\\Sub").set_dword("x", 1), 0);
-
-    const std::string expected =
-        "Windows Registry Editor Version 5.00\r\n"
-        "\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Test]\r\n"
-        "@=\"默认\"\r\n"
-        "\"path\"=\"C:\\\\Program Files\\\\\\\"x\\\"\"\r\n"
-        "\"count\"=dword:0000002a\r\n"
-        "\"exp\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00\r\n"
-        "\"multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
-        "\"big\"=hex(b):2a,00,00,00,00,00,00,00\r\n"
-        "\"bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
-        "  17,18,19,1a,1b,1c,1d\r\n"
-        "\"odd\"=hex(1):41,00\r\n"
-        "\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Test\\Sub]\r\n"
-        "\"x\"=dword:00000001\r\n"
-        "\r\n";
-    auto text = export_registry_text(store_, RegistryRoot::Hkcu, "software\\TEST");
-    ASSERT_TRUE(text.ok());
-    EXPECT_EQ(text.value, expected);
+    auto expected = export_registry_text(store_, RegistryRoot::Hkcu, "Software\\Test");
+    ASSERT_TRUE(expected.ok());
 
     const auto out = dir_ / "backup.reg";
     ASSERT_EQ(export_registry_file(store_, RegistryRoot::Hkcu, "Software\\Test", out), 0);
@@ -359,7 +247,7 @@ TEST_F(RegistryTest, ExportWritesRegEditText) {
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(
         utf16le_bytes_to_utf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2),
-        expected);
+        expected.value);
     EXPECT_EQ(export_registry_file(store_, RegistryRoot::Hkcu, "Software\\Missing", dir_ / "m.reg"),
               oserr::kFileNotFound);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "m.reg"));

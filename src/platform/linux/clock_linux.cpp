@@ -1,40 +1,11 @@
-#include "platform/clock.h"
-
-#include <atomic>
 #include <ctime>
 
-namespace brenvo {
-namespace {
+#include "platform/clock_system.h"
 
-class SystemClock : public Clock {
-public:
-    std::chrono::system_clock::time_point now() const override {
-        return std::chrono::system_clock::now();
-    }
-};
+namespace brenvo::clock_system {
 
-SystemClock g_system_clock;
-std::atomic<Clock*> g_clock{nullptr};
-
-}  // namespace
-
-Clock& system_clock() {
-    Clock* c = g_clock.load(std::memory_order_acquire);
-    return c ? *c : g_system_clock;
-}
-
-void set_clock_for_testing(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
-
-LocalTime to_local_time(std::chrono::system_clock::time_point t) {
-    using namespace std::chrono;
-    auto ms_total = duration_cast<milliseconds>(t.time_since_epoch()).count();
-    std::int64_t secs = ms_total / 1000;
-    int ms = static_cast<int>(ms_total % 1000);
-    if (ms < 0) {
-        ms += 1000;
-        secs -= 1;
-    }
-    std::time_t tt = static_cast<std::time_t>(secs);
+LocalTime local_time_of_second(std::int64_t unix_seconds) {
+    std::time_t tt = static_cast<std::time_t>(unix_seconds);
     std::tm tm{};
     localtime_r(&tt, &tm);
     LocalTime lt;
@@ -44,11 +15,8 @@ LocalTime to_local_time(std::chrono::system_clock::time_point t) {
     lt.hour = tm.tm_hour;
     lt.minute = tm.tm_min;
     lt.second = tm.tm_sec;
-    lt.millisecond = ms;
     lt.utc_offset_minutes = static_cast<int>(tm.tm_gmtoff / 60);
     return lt;
 }
 
-LocalTime local_now() { return to_local_time(system_clock().now()); }
-
-}  // namespace brenvo
+}  // namespace brenvo::clock_system

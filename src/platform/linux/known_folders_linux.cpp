@@ -1,7 +1,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,8 +10,6 @@
 
 namespace brenvo {
 namespace {
-
-std::atomic<KnownFolders*> g_override{nullptr};
 
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
@@ -158,35 +155,9 @@ std::optional<std::filesystem::path> XdgKnownFolders::path(KnownFolder folder) c
     return result;
 }
 
-void KnownFolderTable::set(KnownFolder folder, std::filesystem::path p) {
-    std::lock_guard lock(mu_);
-    table_[folder] = std::move(p);
-}
-
-void KnownFolderTable::clear(KnownFolder folder) {
-    std::lock_guard lock(mu_);
-    table_.erase(folder);
-}
-
-std::optional<std::filesystem::path> KnownFolderTable::path(KnownFolder folder) const {
-    std::lock_guard lock(mu_);
-    auto it = table_.find(folder);
-    if (it == table_.end()) return std::nullopt;
-    return it->second;
-}
-
-KnownFolders& known_folders() {
+KnownFolders& system_known_folders() {
     static XdgKnownFolders xdg(XdgEnvironment::from_process());
-    KnownFolders* o = g_override.load(std::memory_order_acquire);
-    return o ? *o : xdg;
-}
-
-void set_known_folders_for_testing(KnownFolders* folders) {
-    g_override.store(folders, std::memory_order_release);
-}
-
-std::optional<std::filesystem::path> known_folder_path(KnownFolder folder) {
-    return known_folders().path(folder);
+    return xdg;
 }
 
 }  // namespace brenvo

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
@@ -222,18 +221,11 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
-std::atomic<Registry*> g_registry_override{nullptr};
-
 }  // namespace
 
-Registry& registry() {
+Registry& system_registry() {
     static RegistryStore shared(RegistryStore::default_path());
-    Registry* o = g_registry_override.load(std::memory_order_acquire);
-    return o ? *o : shared;
-}
-
-void set_registry_for_testing(Registry* r) {
-    g_registry_override.store(r, std::memory_order_release);
+    return shared;
 }
 
 RegistryStore::RegistryStore(std::filesystem::path file, std::function<bool()> elevated)
