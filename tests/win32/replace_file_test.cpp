@@ -1,8 +1,7 @@
 // Paths in UTF-8 reach the Windows API intact, and a replaced file is either
 // the old one or the new one.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <fstream>
 #include <sstream>
