@@ -35,12 +35,6 @@ constexpr int kMissesToDecide = 3;  // the fourth check in a row decides
 
 constexpr std::string_view kUninstallerGone = "卸载程序已退出，但未确认卸载完成";
 
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The byte positions where a white-space character starts.
 std::vector<std::size_t> whitespace_positions(std::string_view text) {
     std::vector<std::size_t> out;
@@ -66,7 +60,7 @@ UninstallWatch watch_for(const SoftwareItem& item, const std::optional<std::stri
             if (auto local = windows_path_to_local(*uninstaller)) w.uninstaller = canonical_path_text(*local);
         } else {
             w.bare_name = true;
-            w.uninstaller = ascii_lower(*uninstaller);
+            w.uninstaller = ascii_lowered(*uninstaller);
         }
     }
     if (auto folder = registry_path_to_local(item.install_location)) {
@@ -81,7 +75,7 @@ bool counts_as_uninstall(const std::filesystem::path& executable, const Uninstal
     const std::string text = canonical_path_text(executable);
     if (!w.uninstaller.empty()) {
         if (!w.bare_name && text == w.uninstaller) return true;
-        if (w.bare_name && ascii_lower(path_text(executable.filename())) == w.uninstaller) return true;
+        if (w.bare_name && ascii_lowered(path_text(executable.filename())) == w.uninstaller) return true;
     }
     return !w.install_folder.empty() && text.size() > w.install_folder.size() &&
            text.compare(0, w.install_folder.size(), w.install_folder) == 0 &&

@@ -273,4 +273,14 @@ std::string trim(std::string_view text) {
     return std::string(trim_view(text));
 }
 
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+std::string ascii_lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
 }  // namespace brenvo

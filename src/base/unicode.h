@@ -49,4 +49,9 @@ bool is_unicode_alphanumeric(char32_t cp);
 std::string_view trim_view(std::string_view text);
 std::string trim(std::string_view text);
 
+// A-Z to a-z; every other byte, UTF-8 included, as it is (names Windows
+// compares without case in ASCII only: file extensions, program names).
+char ascii_lower(char c);
+std::string ascii_lowered(std::string_view text);
+
 }  // namespace brenvo

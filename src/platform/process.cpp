@@ -5,16 +5,11 @@
 #include <map>
 #include <mutex>
 
+#include "base/unicode.h"
 #include "platform/process_native.h"
 
 namespace brenvo {
 namespace {
-
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // A stand-in as the table keeps it: it sees the whole start, so that an
 // executable stand-in can be told which program it replaces.
@@ -92,7 +87,7 @@ std::string program_standin_key(const std::string& program) {
     std::string name = program;
     auto cut = name.find_last_of("\\/");
     if (cut != std::string::npos) name = name.substr(cut + 1);
-    name = ascii_lower(name);
+    name = ascii_lowered(name);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
     return name;
 }

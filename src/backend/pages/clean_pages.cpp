@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "backend/pages/page_setters.h"
+#include "base/unicode.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/known_folders.h"
@@ -13,12 +14,6 @@
 namespace brenvo {
 
 namespace {
-
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool contains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
@@ -54,7 +49,7 @@ std::string registry_selection_key(const RegistryCleanupEntry& entry) {
 
 std::string junk_category_icon(const JunkItem& item) {
     // Lower-casing ASCII is enough: every word tested is ASCII or Chinese.
-    std::string text = ascii_lower(item.category + " " + path_text(item.path));
+    std::string text = ascii_lowered(item.category + " " + path_text(item.path));
     if (contains_any(text, {"隐私", "history", "历史", "recent"})) return "shield";
     if (contains_any(text, {"chrome", "edge", "firefox", "webview"})) return "globe";
     if (contains_any(text, {"缓存", "cache"})) return "disk";
