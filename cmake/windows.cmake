@@ -23,6 +23,37 @@ target_include_directories(brenvo_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_platform PUBLIC brenvo_json Threads::Threads
   advapi32 shell32 shlwapi ole32 uuid user32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
 
+# The Qt-free program above the platform layer: the window's port (generated
+# from its contract), the core, the system services and the backend.
+add_subdirectory(${CMAKE_SOURCE_DIR}/src/window ${CMAKE_BINARY_DIR}/src/window)
+target_link_libraries(brenvo_window_port PUBLIC brenvo_json)
+file(GLOB_RECURSE BRENVO_WIN_BACKEND_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/core/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/system/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/backend/*.cpp)
+# Files that still call the POSIX API directly; each leaves this list when it
+# goes through the platform layer.
+set(BRENVO_WIN_NOT_PORTED
+  src/core/settings.cpp
+  src/core/path_util.cpp
+  src/system/dir_walker.cpp
+  src/system/duplicates.cpp
+  src/system/file_collector.cpp
+  src/system/quarantine.cpp
+  src/backend/duplicates.cpp
+  src/backend/explorer.cpp
+  src/backend/helper_modes.cpp
+  src/backend/large_files.cpp
+  src/backend/startup_elevation.cpp
+  src/backend/startup_files.cpp)
+foreach(f ${BRENVO_WIN_NOT_PORTED})
+  list(REMOVE_ITEM BRENVO_WIN_BACKEND_SOURCES ${CMAKE_SOURCE_DIR}/${f})
+endforeach()
+add_library(brenvo_backend STATIC ${BRENVO_WIN_BACKEND_SOURCES})
+target_include_directories(brenvo_backend PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
+target_compile_definitions(brenvo_backend PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
+
 if(BRENVO_BUILD_TESTS)
   enable_testing()
   # GoogleTest from Debian's source package, built for this target.
@@ -41,5 +72,40 @@ if(BRENVO_BUILD_TESTS)
     target_link_libraries(wintest_${name} PRIVATE brenvo_platform gmock_main)
     add_test(NAME win_${name} COMMAND wintest_${name} --gtest_brief=1)
     set_tests_properties(win_${name} PROPERTIES LABELS windows)
+  endforeach()
+
+  # The unit tests, built for Windows and run under Wine. A test of the Linux
+  # stand-ins (the registry store file, the stand-in programs, /proc and /sys)
+  # is registered with the label linux_only and disabled, so a run lists it as
+  # not run instead of dropping it silently.
+  file(GLOB BRENVO_WIN_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+  # The loopback TLS server and the UDP responder are built on the host's
+  # OpenSSL and sockets; the Windows layer's own tests have their own servers.
+  list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
+    ${CMAKE_SOURCE_DIR}/tests/fakes/local_https_server.cpp
+    ${CMAKE_SOURCE_DIR}/tests/fakes/udp_responder.cpp)
+  add_library(brenvo_test_support STATIC ${BRENVO_WIN_FAKE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support.cpp)
+  target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(brenvo_test_support PUBLIC brenvo_backend gmock)
+  target_compile_definitions(brenvo_test_support PUBLIC
+    BRENVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    BRENVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
+
+  # Each entry: the test file's name without _test.cpp.
+  set(BRENVO_WIN_UNIT_TESTS
+    )
+  file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+  foreach(src ${BRENVO_ALL_UNIT_TESTS})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_test$" "" name ${stem})
+    if(name IN_LIST BRENVO_WIN_UNIT_TESTS)
+      add_executable(unittest_${name} ${src})
+      target_link_libraries(unittest_${name} PRIVATE brenvo_test_support gmock_main)
+      add_test(NAME unit_${name} COMMAND unittest_${name} --gtest_brief=1)
+      set_tests_properties(unit_${name} PROPERTIES LABELS unit)
+    else()
+      add_test(NAME unit_${name} COMMAND ${CMAKE_COMMAND} -E false)
+      set_tests_properties(unit_${name} PROPERTIES LABELS linux_only DISABLED TRUE)
+    endif()
   endforeach()
 endif()

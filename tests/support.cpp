@@ -1,19 +1,50 @@
 #include "support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/utf8_path.h"
+
 namespace brenvo::test {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "brenvo-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+namespace {
+
+void set_tz(const char* value) {
+#ifdef _WIN32
+    _putenv_s("TZ", value ? value : "");
+    _tzset();
+#else
+    if (value)
+        setenv("TZ", value, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path make_temp_dir(const std::string& prefix) {
+    // create_directory fails on a name that is taken, so the folder is ours
+    // alone, as a name from mkdtemp would be.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 gen(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / (prefix + std::to_string(gen() % 1000000000000ULL));
+        if (std::filesystem::create_directory(candidate)) return candidate;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::TempDir() : path_(make_temp_dir("brenvo-test-")) {}
+
+std::filesystem::path TempDir::operator/(const std::string& rel) const {
+    return path_ / path_from_utf8(rel);
 }
 
 TempDir::~TempDir() {
@@ -23,23 +54,18 @@ TempDir::~TempDir() {
 
 ScopedTimeZone::ScopedTimeZone(const char* zone) {
     if (const char* old = std::getenv("TZ")) previous_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
+    set_tz(zone);
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
-    if (previous_)
-        setenv("TZ", previous_->c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    set_tz(previous_ ? previous_->c_str() : nullptr);
 }
 
 void write_file(const std::filesystem::path& p, const std::string& content) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << content;
-    if (!out) throw std::runtime_error("cannot write " + p.string());
+    if (!out) throw std::runtime_error("cannot write " + path_to_utf8(p));
 }
 
 std::string read_file(const std::filesystem::path& p) {
@@ -50,7 +76,11 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 std::filesystem::path test_tool(const std::string& name) {
+#ifdef _WIN32
+    return std::filesystem::path(BRENVO_TEST_BINARY_DIR) / "tools" / path_from_utf8(name + ".exe");
+#else
     return std::filesystem::path(BRENVO_TEST_BINARY_DIR) / "tools" / name;
+#endif
 }
 
 }  // namespace brenvo::test

@@ -6,6 +6,10 @@
 
 namespace brenvo::test {
 
+// A fresh folder of this process's own under the system temporary folder,
+// named `prefix` and a random number (prefix is ASCII).
+std::filesystem::path make_temp_dir(const std::string& prefix);
+
 // A fresh folder under the system temporary folder, removed on destruction.
 class TempDir {
 public:
@@ -14,7 +18,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+    // `rel` is UTF-8 text.
+    std::filesystem::path operator/(const std::string& rel) const;
 
 private:
     std::filesystem::path path_;

@@ -6,6 +6,7 @@
 
 #include "base/unicode.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 
 namespace brenvo {
@@ -54,7 +55,7 @@ std::filesystem::path data_root_dir() {
 }
 
 std::string path_text(const std::filesystem::path& p) {
-    return lossy_utf8(p.native());
+    return path_to_utf8(p);
 }
 
 std::string canonical_path_text(const std::filesystem::path& p) {

@@ -1,13 +1,12 @@
 #include "fakes/backend_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 
 #include "backend/callbacks.h"
 #include "backend/catalogue.h"
 #include "backend/navigation.h"
 #include "core/settings.h"
+#include "support.h"
 
 namespace brenvo::test {
 
@@ -26,11 +25,8 @@ BackendHarness::BackendHarness(AppState initial, Threads mode)
     window->add_model_observer([this](ui::ModelId id) { model_changes.push_back(id); });
     auto s = shared.lock();
     if (s->settings_path.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "brenvo-harness-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) {
-            settings_dir_ = tmpl;
-            s->settings_path = settings_dir_ / "settings.json";
-        }
+        settings_dir_ = test::make_temp_dir("brenvo-harness-");
+        s->settings_path = settings_dir_ / "settings.json";
     }
 }
 

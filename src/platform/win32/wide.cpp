@@ -1,6 +1,7 @@
 #include "platform/win32/wide.h"
 
 #include "base/unicode.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo::win {
 
@@ -22,3 +23,15 @@ std::string path_to_utf8(const std::filesystem::path& p) {
 }
 
 }  // namespace brenvo::win
+
+namespace brenvo {
+
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+    return win::path_from_utf8(utf8);
+}
+
+std::string path_to_utf8(const std::filesystem::path& p) {
+    return win::path_to_utf8(p);
+}
+
+}  // namespace brenvo

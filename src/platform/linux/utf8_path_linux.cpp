@@ -1,0 +1,15 @@
+#include "base/unicode.h"
+#include "platform/utf8_path.h"
+
+namespace brenvo {
+
+// A Linux path is bytes; the program's paths are UTF-8 bytes already.
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+    return std::filesystem::path(std::string(utf8));
+}
+
+std::string path_to_utf8(const std::filesystem::path& p) {
+    return lossy_utf8(p.native());
+}
+
+}  // namespace brenvo

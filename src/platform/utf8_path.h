@@ -1,0 +1,17 @@
+#pragma once
+// Paths from and to the program's text, which is UTF-8 everywhere.
+// std::filesystem converts narrow text with the ANSI code page on Windows
+// (path(std::string), path::string()); every path built from text or written
+// as text goes through these instead, so a name outside that code page keeps
+// its characters.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace brenvo {
+
+std::filesystem::path path_from_utf8(std::string_view utf8);
+// The path as UTF-8; bytes or UTF-16 units that are not valid become U+FFFD.
+std::string path_to_utf8(const std::filesystem::path& p);
+
+}  // namespace brenvo
