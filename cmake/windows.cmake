@@ -37,7 +37,6 @@ set(BRENVO_WIN_NOT_PORTED
   src/core/settings.cpp
   src/core/path_util.cpp
   src/system/dir_walker.cpp
-  src/system/duplicates.cpp
   src/system/file_collector.cpp
   src/system/quarantine.cpp
   src/backend/duplicates.cpp

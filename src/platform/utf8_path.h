@@ -11,6 +11,8 @@
 namespace brenvo {
 
 std::filesystem::path path_from_utf8(std::string_view utf8);
+// The same; on Linux the text becomes the path without a copy.
+std::filesystem::path path_from_utf8(std::string&& utf8);
 // The path as UTF-8; bytes or UTF-16 units that are not valid become U+FFFD.
 std::string path_to_utf8(const std::filesystem::path& p);
 

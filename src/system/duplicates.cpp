@@ -1,12 +1,6 @@
 #include "system/duplicates.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -19,7 +13,10 @@
 
 #include "core/path_util.h"
 #include "platform/block_device.h"
+#include "platform/fs.h"
+#include "platform/sequential_file.h"
 #include "platform/sha256.h"
+#include "platform/utf8_path.h"
 #include "system/dir_walker.h"
 
 namespace brenvo::dupes {
@@ -36,19 +33,28 @@ bool injected_fault(const std::filesystem::path& p, HashStep step, std::uint64_t
     return g_fault_hook && g_fault_hook(p, step, offset);
 }
 
-// Compares two POSIX path texts component by component, skipping empty
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+bool is_separator(char c) {
+    return kSeparators.find(c) != std::string_view::npos;
+}
+
+// Compares two path texts component by component, skipping empty
 // components, without building path objects (sorting many paths is hot).
-int compare_posix_components(std::string_view a, std::string_view b) {
-    const bool ra = !a.empty() && a.front() == '/';
-    const bool rb = !b.empty() && b.front() == '/';
+int compare_path_components(std::string_view a, std::string_view b) {
+    const bool ra = !a.empty() && is_separator(a.front());
+    const bool rb = !b.empty() && is_separator(b.front());
     if (ra != rb) return ra ? 1 : -1;
     std::size_t i = 0, j = 0;
     for (;;) {
-        while (i < a.size() && a[i] == '/') ++i;
-        while (j < b.size() && b[j] == '/') ++j;
+        while (i < a.size() && is_separator(a[i])) ++i;
+        while (j < b.size() && is_separator(b[j])) ++j;
         const bool ea = i == a.size(), eb = j == b.size();
         if (ea || eb) return ea && eb ? 0 : (ea ? -1 : 1);
-        std::size_t ie = a.find('/', i), je = b.find('/', j);
+        std::size_t ie = a.find_first_of(kSeparators, i), je = b.find_first_of(kSeparators, j);
         if (ie == std::string_view::npos) ie = a.size();
         if (je == std::string_view::npos) je = b.size();
         const int c = a.substr(i, ie - i).compare(b.substr(j, je - j));
@@ -61,7 +67,11 @@ int compare_posix_components(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool path_order_less(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return compare_posix_components(a.native(), b.native()) < 0;
+#ifdef _WIN32
+    return compare_path_components(path_to_utf8(a), path_to_utf8(b)) < 0;
+#else
+    return compare_path_components(a.native(), b.native()) < 0;
+#endif
 }
 
 std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders) {
@@ -69,9 +79,9 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
     std::vector<FileIdentity> seen;
     for (const auto& folder : folders) {
         if (folder.empty()) continue;
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        FileRecord r{folder, 0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        const fs::InfoResult info = fs::file_info(folder, true);
+        if (info.error || info.info.kind != fs::FileKind::Directory) continue;
+        FileRecord r{folder, 0, info.info.device, info.info.inode};
         const FileIdentity id = identity_of(r);
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
         seen.push_back(id);
@@ -110,7 +120,7 @@ std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::file
         const WalkedFile &a = files[x], &b = files[y];
         if (a.device != b.device) return a.device < b.device;
         if (a.inode != b.inode) return a.inode < b.inode;
-        const int c = compare_posix_components(a.path, b.path);
+        const int c = compare_path_components(a.path, b.path);
         return c != 0 ? c < 0 : x < y;
     });
     std::vector<bool> drop(files.size(), false);
@@ -137,7 +147,7 @@ std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         if (files[x].size != files[y].size) return files[x].size < files[y].size;
-        const int c = compare_posix_components(files[x].path, files[y].path);
+        const int c = compare_path_components(files[x].path, files[y].path);
         return c != 0 ? c < 0 : x < y;
     });
     // Lengths differ between buckets, so they come out in bucket order.
@@ -148,7 +158,8 @@ std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files) {
         if (j - i >= 2) {
             SizeBucket bucket{files[order[i]].size, {}};
             bucket.paths.reserve(j - i);
-            for (std::size_t k = i; k < j; ++k) bucket.paths.emplace_back(std::move(files[order[k]].path));
+            for (std::size_t k = i; k < j; ++k)
+                bucket.paths.push_back(path_from_utf8(std::move(files[order[k]].path)));
             out.push_back(std::move(bucket));
         }
         i = j;
@@ -158,31 +169,12 @@ std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files) {
 
 namespace {
 
-// An open file to hash, closed when it goes.
-struct OpenedFile {
-    int fd = -1;
-    struct stat st {};
-    OpenedFile() = default;
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-    ~OpenedFile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Opens `path` for hashing from `offset`: a regular file only.
-bool open_for_hash(const std::filesystem::path& path, std::uint64_t offset, OpenedFile& f) {
+bool open_for_hash(const std::filesystem::path& path, std::uint64_t offset, fs::SequentialFile& f) {
     if (injected_fault(path, HashStep::Open, offset)) return false;
-    // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
-    // O_NOFOLLOW refuses a link that replaced it.
-    f.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (f.fd < 0) return false;
-    if (::fstat(f.fd, &f.st) != 0 || !S_ISREG(f.st.st_mode)) return false;
-    if (offset > 0 && ::lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
-        return false;
+    if (!f.open(path, offset)) return false;
     // Worth a call only when the file needs more than one read.
-    if (static_cast<std::uint64_t>(f.st.st_size) > offset + kHashBufferSize)
-        ::posix_fadvise(f.fd, static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
+    if (f.size() > offset + kHashBufferSize) f.expect_sequential(offset);
     return true;
 }
 
@@ -191,7 +183,7 @@ enum class FeedEnd { EndOfFile, LimitReached, Failed, Cancelled };
 // Reads `f` from `offset` into `sha` until the end of the file or until
 // `limit` bytes were fed; `offset` moves along. `between_reads`, when set, runs
 // before every read.
-FeedEnd feed(const std::filesystem::path& path, const OpenedFile& f, std::uint64_t& offset,
+FeedEnd feed(const std::filesystem::path& path, fs::SequentialFile& f, std::uint64_t& offset,
              std::uint64_t limit, char* buffer, Sha256& sha, const ScanHooks& hooks,
              const std::function<void()>& between_reads) {
     std::uint64_t fed = 0;
@@ -203,11 +195,8 @@ FeedEnd feed(const std::filesystem::path& path, const OpenedFile& f, std::uint64
         // Reads end on whole buffers of the file, whatever the offset started at.
         const std::uint64_t to_boundary = kHashBufferSize - offset % kHashBufferSize;
         const std::size_t want = static_cast<std::size_t>(std::min(to_boundary, limit - fed));
-        const ssize_t got = ::read(f.fd, buffer, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return FeedEnd::Failed;
-        }
+        const std::int64_t got = f.read(buffer, want);
+        if (got < 0) return FeedEnd::Failed;
         if (got == 0) return FeedEnd::EndOfFile;
         sha.update(buffer, static_cast<std::size_t>(got));
         offset += static_cast<std::uint64_t>(got);
@@ -231,17 +220,12 @@ struct FileSlot {
     // otherwise what identifies the file, so that a file replaced in between
     // is not continued from another file's first block.
     std::unique_ptr<Sha256> running;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    struct timespec modified {};
+    fs::SequentialFile file;
+    fs::FileStamp stamp;
 
     FileSlot() = default;
     FileSlot(const FileSlot&) = delete;
     FileSlot& operator=(const FileSlot&) = delete;
-    ~FileSlot() {
-        if (fd >= 0) ::close(fd);
-    }
 };
 
 // Open files a length may keep between its first blocks and the rest, shared
@@ -249,13 +233,8 @@ struct FileSlot {
 class OpenBudget {
 public:
     OpenBudget() {
-        struct rlimit lim {};
-        long n = 64;
-        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-            n = static_cast<long>(lim.rlim_cur / 4);
-        else if (lim.rlim_cur == RLIM_INFINITY)
-            n = 1024;
-        left_.store(std::clamp(n, 0L, 1024L));
+        const std::optional<std::uint64_t> limit = fs::open_file_limit();
+        left_.store(limit ? static_cast<long>(std::min<std::uint64_t>(*limit / 4, 1024)) : 1024L);
     }
     bool take() {
         if (left_.fetch_sub(1, std::memory_order_relaxed) > 0) return true;
@@ -265,9 +244,8 @@ public:
     void put_back() { left_.fetch_add(1, std::memory_order_relaxed); }
     // Closes the slot's kept file, if any.
     void give_back(FileSlot& slot) {
-        if (slot.fd < 0) return;
-        ::close(slot.fd);
-        slot.fd = -1;
+        if (!slot.file.is_open()) return;
+        slot.file.close();
         left_.fetch_add(1, std::memory_order_relaxed);
     }
 
@@ -312,18 +290,14 @@ void run_job(Job job, FileSlot& slot, char* buffer, Sha256& sha, const ScanHooks
         slot.state = state;
     };
     if (hooks.cancelled()) return end_as(FileState::Cancelled);
-    OpenedFile f;
-    if (job == Job::Rest && slot.fd >= 0) {
-        f.fd = slot.fd;  // read on where the first block ended
-        slot.fd = -1;
+    fs::SequentialFile f;
+    if (job == Job::Rest && slot.file.is_open()) {
+        f = std::move(slot.file);  // read on where the first block ended
         budget.put_back();
-        if (slot.size > start + kHashBufferSize)
-            ::posix_fadvise(f.fd, static_cast<off_t>(start), 0, POSIX_FADV_SEQUENTIAL);
+        if (slot.size > start + kHashBufferSize) f.expect_sequential(start);
     } else {
         if (!open_for_hash(path, start, f)) return end_as(FileState::Skipped);
-        if (job == Job::Rest &&
-            (f.st.st_dev != slot.device || f.st.st_ino != slot.inode ||
-             f.st.st_mtim.tv_sec != slot.modified.tv_sec || f.st.st_mtim.tv_nsec != slot.modified.tv_nsec))
+        if (job == Job::Rest && !(f.stamp() == slot.stamp))
             return end_as(FileState::Skipped);  // replaced or rewritten since its first block
     }
     Sha256& into = job == Job::Rest ? *slot.running : sha;
@@ -339,13 +313,8 @@ void run_job(Job job, FileSlot& slot, char* buffer, Sha256& sha, const ScanHooks
         slot.running = std::make_unique<Sha256>(std::move(sha));
         sha = Sha256();
         slot.digest = slot.running->digest_so_far();
-        slot.device = f.st.st_dev;
-        slot.inode = f.st.st_ino;
-        slot.modified = f.st.st_mtim;
-        if (budget.take()) {
-            slot.fd = f.fd;
-            f.fd = -1;
-        }
+        slot.stamp = f.stamp();
+        if (budget.take()) slot.file = std::move(f);
         slot.state = FileState::FirstBlockRead;
         return;
     }

@@ -1,14 +1,20 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "platform/sha256.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 #include "system/duplicates.h"
 
@@ -51,7 +58,7 @@ std::vector<std::vector<std::string>> group_paths(const std::vector<DuplicateGro
     std::vector<std::vector<std::string>> out;
     for (const auto& g : groups) {
         out.emplace_back();
-        for (const auto& p : g.paths) out.back().push_back(p.lexically_relative(root).string());
+        for (const auto& p : g.paths) out.back().push_back(p.lexically_relative(root).generic_string());
     }
     return out;
 }
@@ -114,14 +121,18 @@ TEST(DuplicateHashing, DigestIsShaOfWholeContentThroughTheBuffer) {
 
 TEST(DuplicateHashing, FifoAndLinkAreNeverRead) {
     TempDir dir;
+#ifndef _WIN32  // no FIFOs in a Windows folder
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+#endif
     write_file(dir / "real", "x");
     fs::create_symlink(dir / "real", dir / "link");
     std::vector<char> buffer(kHashBufferSize);
     Sha256 sha;
     std::string hex;
     // Would block forever in open() or read() without a writer if it were read.
+#ifndef _WIN32
     EXPECT_EQ(hash_file(dir / "pipe", 0, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
+#endif
     EXPECT_EQ(hash_file(dir / "link", 1, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
 }
 
@@ -187,6 +198,9 @@ TEST(DuplicateScan, EveryFileOnceAcrossOverlappingRootsLinksAndHardLinks) {
 }
 
 TEST(DuplicateScan, FoldersDifferingOnlyInCaseAreBothScanned) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names differing only in case name one folder on Windows";
+#endif
     TempDir dir;
     write_file(dir / "Photos/a", "same");
     write_file(dir / "photos/b", "same");
@@ -195,6 +209,9 @@ TEST(DuplicateScan, FoldersDifferingOnlyInCaseAreBothScanned) {
 }
 
 TEST(DuplicateScan, FifoInAScannedFolderIsSkippedWithoutHanging) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs in a Windows folder";
+#else
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe1").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "pipe2").c_str(), 0600), 0);  // two "files" of length 0
@@ -202,6 +219,7 @@ TEST(DuplicateScan, FifoInAScannedFolderIsSkippedWithoutHanging) {
     const ScanOutcome out = scan({dir.path()});
     ASSERT_FALSE(out.error);
     EXPECT_TRUE(out.groups.empty());
+#endif
 }
 
 TEST(DuplicateScan, FilesThatCannotBeOpenedOrReadBelongToNoGroup) {
@@ -272,8 +290,8 @@ std::vector<DuplicateGroup> reference_groups(const std::vector<SizeBucket>& cand
         std::vector<DuplicateGroup> local;
         for (const auto& p : bucket.paths) {
             if (fault && fault(p, HashStep::Open, 0)) continue;
-            const int fd = ::open(p.c_str(), O_RDONLY);
-            if (fd < 0) continue;
+            std::ifstream in(p, std::ios::binary);
+            if (!in) continue;
             Sha256 sha;
             std::uint64_t offset = 0;
             bool ok = true;
@@ -282,13 +300,13 @@ std::vector<DuplicateGroup> reference_groups(const std::vector<SizeBucket>& cand
                     ok = false;
                     break;
                 }
-                const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-                if (got < 0) ok = false;
-                if (got <= 0) break;
+                in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                const std::streamsize got = in.gcount();
+                if (in.bad()) ok = false;
+                if (got <= 0 || in.bad()) break;
                 sha.update(buffer.data(), static_cast<std::size_t>(got));
                 offset += static_cast<std::uint64_t>(got);
             }
-            ::close(fd);
             if (!ok || offset != bucket.size) continue;
             const std::string hex = sha256_hex(sha.finish());
             auto it =
@@ -385,7 +403,7 @@ void write_mixed_tree(const fs::path& root) {
 // Files that cannot be opened, fail their first read, fail mid-file or fail
 // the read that would have found the end.
 bool mixed_tree_fault(const fs::path& root, const fs::path& p, HashStep step, std::uint64_t offset) {
-    const auto rel = p.lexically_relative(root).string();
+    const auto rel = p.lexically_relative(root).generic_string();
     if (step == HashStep::Open) return rel == "long/copy2" || rel == "huge/h005";
     if (rel == "long/mid2") return offset == kBlock;
     if (rel == "long/last2") return offset == 3 * kBlock + 100;
@@ -431,6 +449,7 @@ TEST(DuplicateEngine, EqualsThePlainSequentialScanFieldByField) {
     set_hash_fault_for_testing({});
 }
 
+#ifndef _WIN32
 // Lowers the limit of open files for its lifetime.
 class ScopedOpenFileLimit {
 public:
@@ -445,6 +464,7 @@ public:
 private:
     rlimit saved_{};
 };
+#endif
 
 TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
     EveryThreadWorks all_threads;
@@ -459,14 +479,16 @@ TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
     // rest is read; replaced by another file with the same content.
     const auto fault_for = [&content](const fs::path& root) {
         return [root, &content](const fs::path& p, HashStep step, std::uint64_t offset) {
-            const auto rel = p.lexically_relative(root).string();
+            const auto rel = p.lexically_relative(root).generic_string();
             std::error_code ec;
             if (rel == "gone" && step == HashStep::Open) fs::remove(p, ec);
             if (rel == "during_first" && step == HashStep::Read && offset == 0) fs::remove(p, ec);
             if (rel == "during_rest" && step == HashStep::Read && offset == kBlock) fs::remove(p, ec);
             if (rel == "replaced" && step == HashStep::Read && offset == 0) {
                 write_file(root / "replaced.new", content);
-                fs::rename(root / "replaced.new", p);
+                // Windows refuses to replace a file another handle holds
+                // open: the file is then simply not replaced.
+                fs::rename(root / "replaced.new", p, ec);
             }
             return false;
         };
@@ -488,6 +510,7 @@ TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
         expect_same_groups(out.groups, root, want, dir / "ref");
     }
 
+#ifndef _WIN32  // a Windows process has no small limit of open files
     // With files too many to keep open, a file is opened again for the rest:
     // one deleted after its first block is gone then, and one replaced is
     // another file, whose content must not be continued from the first.
@@ -502,11 +525,22 @@ TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
         EXPECT_THAT(group_paths(out.groups, root),
                     ElementsAre(ElementsAre("a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "during_rest")));
     }
+#endif
 }
 
 std::size_t thread_count() {
     std::size_t n = 0;
+#ifdef _WIN32
+    const HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) throw std::runtime_error("no thread snapshot");
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    for (BOOL more = ::Thread32First(snap, &t); more; more = ::Thread32Next(snap, &t))
+        if (t.th32OwnerProcessID == ::GetCurrentProcessId()) ++n;
+    ::CloseHandle(snap);
+#else
     for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+#endif
     return n;
 }
 
@@ -552,7 +586,8 @@ TEST(DuplicateEngine, AThrowingReportEndsTheScanAfterEveryThreadStopped) {
     const std::size_t before = thread_count();
     ScanHooks hooks;
     hooks.progress = [&](std::uint64_t done, std::uint64_t, const std::string& m) {
-        if (m.find("/c/") != std::string::npos && done == 3) throw std::runtime_error("report failed");
+        if (path_from_utf8(m).parent_path().filename() == "c" && done == 3)
+            throw std::runtime_error("report failed");
     };
     // The scan worker turns the exception into a failure; the slots the other
     // threads were hashing into must outlive them.

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "base/unicode.h"
 #include "platform/utf8_path.h"
 
@@ -6,6 +8,10 @@ namespace brenvo {
 // A Linux path is bytes; the program's paths are UTF-8 bytes already.
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::string(utf8));
+}
+
+std::filesystem::path path_from_utf8(std::string&& utf8) {
+    return std::filesystem::path(std::move(utf8));
 }
 
 std::string path_to_utf8(const std::filesystem::path& p) {

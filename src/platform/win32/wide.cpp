@@ -30,6 +30,10 @@ std::filesystem::path path_from_utf8(std::string_view utf8) {
     return win::path_from_utf8(utf8);
 }
 
+std::filesystem::path path_from_utf8(std::string&& utf8) {
+    return win::path_from_utf8(utf8);
+}
+
 std::string path_to_utf8(const std::filesystem::path& p) {
     return win::path_to_utf8(p);
 }

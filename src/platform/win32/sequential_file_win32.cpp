@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/sequential_file.h"
+
+namespace brenvo::fs {
+
+namespace {
+
+HANDLE as_handle(std::intptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
+
+}  // namespace
+
+SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        size_ = other.size_;
+        stamp_ = other.stamp_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+bool SequentialFile::open(const std::filesystem::path& path, std::uint64_t offset) {
+    close();
+    // The reparse point itself is opened, never what it leads to; others may
+    // go on reading, writing and deleting the file meanwhile, as they could
+    // with a file open for reading on Linux.
+    const HANDLE h = ::CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) return false;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > 0 && !::SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) return false;
+    size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    stamp_ = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+              static_cast<std::int64_t>(ticks / 10000000), static_cast<std::int64_t>(ticks % 10000000) * 100};
+    return true;
+}
+
+void SequentialFile::close() {
+    if (handle_ == kNone) return;
+    ::CloseHandle(as_handle(handle_));
+    handle_ = kNone;
+}
+
+// The open asked for sequential reading already.
+void SequentialFile::expect_sequential(std::uint64_t) {}
+
+std::int64_t SequentialFile::read(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(as_handle(handle_), buffer, want, &got, nullptr)) return -1;
+    return got;
+}
+
+// Handles are limited only by memory on Windows.
+std::optional<std::uint64_t> open_file_limit() {
+    return std::nullopt;
+}
+
+}  // namespace brenvo::fs
