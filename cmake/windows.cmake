@@ -78,11 +78,10 @@ if(BRENVO_BUILD_TESTS)
   # is registered with the label linux_only and disabled, so a run lists it as
   # not run instead of dropping it silently.
   file(GLOB BRENVO_WIN_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
-  # The loopback TLS server and the UDP responder are built on the host's
-  # OpenSSL and sockets; the Windows layer's own tests have their own servers.
+  # The loopback TLS server is built on the host's OpenSSL, which has no
+  # build for this target; the Windows layer's own tests have their own server.
   list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
-    ${CMAKE_SOURCE_DIR}/tests/fakes/local_https_server.cpp
-    ${CMAKE_SOURCE_DIR}/tests/fakes/udp_responder.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/fakes/local_https_server.cpp)
   add_library(brenvo_test_support STATIC ${BRENVO_WIN_FAKE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support.cpp)
   target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(brenvo_test_support PUBLIC brenvo_backend gmock)
@@ -90,8 +89,23 @@ if(BRENVO_BUILD_TESTS)
     BRENVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     BRENVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
 
+  # Small helper programs the tests start as child processes, where
+  # test_tool() looks for them.
+  file(GLOB BRENVO_WIN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
+  set(BRENVO_WIN_TEST_TOOL_TARGETS)
+  foreach(src ${BRENVO_WIN_TEST_TOOLS})
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${stem} ${src})
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/tools)
+    target_link_libraries(${stem} PRIVATE brenvo_json shell32)
+    list(APPEND BRENVO_WIN_TEST_TOOL_TARGETS ${stem})
+  endforeach()
+  # The uninstaller fixture removes its entry from the registry.
+  target_link_libraries(fake_uninstaller PRIVATE brenvo_backend)
+
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
+    process
     )
   file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
@@ -100,6 +114,8 @@ if(BRENVO_BUILD_TESTS)
     if(name IN_LIST BRENVO_WIN_UNIT_TESTS)
       add_executable(unittest_${name} ${src})
       target_link_libraries(unittest_${name} PRIVATE brenvo_test_support gmock_main)
+      # Tests start these programs as children: building a test builds them.
+      add_dependencies(unittest_${name} ${BRENVO_WIN_TEST_TOOL_TARGETS})
       add_test(NAME unit_${name} COMMAND unittest_${name} --gtest_brief=1)
       set_tests_properties(unit_${name} PROPERTIES LABELS unit)
     else()

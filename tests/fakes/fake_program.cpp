@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/os_error.h"
 #include "platform/process.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo::test {
 
@@ -30,8 +32,8 @@ const std::vector<std::string>& FakePrograms::windows_tools() {
 void FakePrograms::install(const std::vector<std::string>& names) {
     for (const auto& name : names) {
         register_program_standin_executable(
-            name, test_tool("fake_program").string(),
-            {{"BRENVO_FAKE_LOG", log_.string()}, {"BRENVO_FAKE_RULES", rules_.string()}});
+            name, path_to_utf8(test_tool("fake_program")),
+            {{"BRENVO_FAKE_LOG", path_to_utf8(log_)}, {"BRENVO_FAKE_RULES", path_to_utf8(rules_)}});
         installed_.push_back(name);
     }
 }
@@ -61,8 +63,8 @@ void FakePrograms::write_rules() const {
         nlohmann::ordered_json j;
         j["program"] = r.program;
         j["match"] = r.match;
-        j["stdout"] = r.stdout_file.string();
-        j["stderr"] = r.stderr_file.string();
+        j["stdout"] = path_to_utf8(r.stdout_file);
+        j["stderr"] = path_to_utf8(r.stderr_file);
         j["exit_code"] = r.exit_code;
         j["delay_ms"] = r.delay_ms;
         rules.push_back(std::move(j));
@@ -96,6 +98,12 @@ std::vector<FakeCall> FakePrograms::calls_of(const std::string& program) const {
 
 void FakePrograms::clear_calls() {
     write_file(log_, "");
+}
+
+void make_next_windows_program_missing() {
+#ifdef _WIN32
+    fail_next_process_starts_for_testing(oserr::kFileNotFound);
+#endif
 }
 
 }  // namespace brenvo::test

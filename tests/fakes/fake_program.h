@@ -78,4 +78,8 @@ private:
     std::vector<Rule> rules_list_;
 };
 
+// Windows has the programs the stand-ins replace: there a test of a missing
+// one has the next start fail as the system fails it without the program.
+void make_next_windows_program_missing();
+
 }  // namespace brenvo::test

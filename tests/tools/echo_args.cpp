@@ -3,28 +3,28 @@
 // value of that environment variable as "env=<value>", and with
 // BRENVO_ECHO_CWD set the working directory as "cwd=<dir>". When the first
 // argument is "--to" the output goes to the file named by the second.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "tool_text.h"
+
 int main(int argc, char** argv) {
+    tool::raw_streams();
+    const std::vector<std::string> args = tool::arguments(argc, argv);
     FILE* out = stdout;
-    int first = 1;
-    if (argc >= 3 && std::string(argv[1]) == "--to") {
-        out = std::fopen(argv[2], "wb");
+    std::size_t first = 0;
+    if (args.size() >= 2 && args[0] == "--to") {
+        out = tool::open_file(args[1], "wb");
         if (!out) return 3;
-        first = 3;
+        first = 2;
     }
-    for (int i = first; i < argc; ++i) std::fprintf(out, "[%s]\n", argv[i]);
-    if (const char* name = std::getenv("BRENVO_ECHO_ENV")) {
-        const char* v = std::getenv(name);
-        std::fprintf(out, "env=%s\n", v ? v : "(unset)");
+    for (std::size_t i = first; i < args.size(); ++i) std::fprintf(out, "[%s]\n", args[i].c_str());
+    if (const auto name = tool::env("BRENVO_ECHO_ENV")) {
+        const auto v = tool::env(name->c_str());
+        std::fprintf(out, "env=%s\n", v ? v->c_str() : "(unset)");
     }
-    if (std::getenv("BRENVO_ECHO_CWD")) {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf)) std::fprintf(out, "cwd=%s\n", buf);
+    if (tool::env("BRENVO_ECHO_CWD")) {
+        if (const auto dir = tool::current_directory()) std::fprintf(out, "cwd=%s\n", dir->c_str());
     }
     if (out != stdout) std::fclose(out);
     return 0;

@@ -1,23 +1,23 @@
 // Writes scripted output and exits with a given code:
 //   emit_bytes <exit code> [out:<hex>] [err:<hex>] [bulk:<bytes>] [signal:<n>]
 // "bulk" writes that many bytes to both streams, alternating in small chunks,
-// so a reader that drains one stream at a time deadlocks on it.
+// so a reader that drains one stream at a time deadlocks on it. The exit code
+// is read as unsigned 32-bit, as Windows keeps it. "signal" kills the program
+// with that signal where the system has signals, and is ignored elsewhere.
+#ifndef _WIN32
 #include <signal.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "tool_text.h"
+
 namespace {
 
 void write_all(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n <= 0) std::exit(90);
-        done += static_cast<std::size_t>(n);
-    }
+    if (!tool::write_all(fd, s)) std::exit(90);
 }
 
 std::string from_hex(const std::string& hex) {
@@ -30,10 +30,12 @@ std::string from_hex(const std::string& hex) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 99;
-    int code = std::atoi(argv[1]);
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
+    tool::raw_streams();
+    const std::vector<std::string> args = tool::arguments(argc, argv);
+    if (args.empty()) return 99;
+    const auto code = static_cast<unsigned>(std::strtoul(args[0].c_str(), nullptr, 10));
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a.rfind("out:", 0) == 0) write_all(1, from_hex(a.substr(4)));
         if (a.rfind("err:", 0) == 0) write_all(2, from_hex(a.substr(4)));
         if (a.rfind("bulk:", 0) == 0) {
@@ -45,7 +47,15 @@ int main(int argc, char** argv) {
                 write_all(2, echunk.substr(0, n));
             }
         }
+#ifndef _WIN32
         if (a.rfind("signal:", 0) == 0) ::kill(::getpid(), std::atoi(a.c_str() + 7));
+#endif
     }
-    return code;
+#ifdef _WIN32
+    // main's int would reach the exit code through the C runtime; the
+    // system's own call keeps all 32 bits.
+    ::ExitProcess(code);
+#else
+    return static_cast<int>(code);
+#endif
 }

@@ -32,29 +32,28 @@
 // invalid UTF-8 are written exactly. No matching rule: no output, exit code 0.
 // A rules file that cannot be parsed, or an output file that cannot be read,
 // is a test fault: a message on standard error and exit code 97.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tool_text.h"
 
 namespace {
 
 constexpr int kTestFault = 97;
 
 std::string env_or_empty(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
+    return tool::env(name).value_or("");
 }
 
 // "C:\Windows\System32\REG.EXE" and "reg" both give "reg".
@@ -68,21 +67,19 @@ std::string program_key(std::string name) {
 }
 
 bool read_all(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    FILE* f = tool::open_file(path, "rb");
+    if (!f) return false;
+    out.clear();
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+    tool::write_all(fd, bytes);
 }
 
 [[noreturn]] void fault(const std::string& message) {
@@ -91,12 +88,25 @@ void write_all(int fd, const std::string& bytes) {
 }
 
 void append_log(const std::string& path, const std::string& line) {
+#ifdef _WIN32
+    // Appends land at the end whoever else writes; the lock keeps a line whole.
+    HANDLE h = ::CreateFileW(tool::widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fault("cannot open the log " + path);
+    OVERLAPPED whole{};
+    ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    DWORD written = 0;
+    ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    ::UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
+    ::CloseHandle(h);
+#else
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) fault("cannot open the log " + path);
     ::flock(fd, LOCK_EX);
-    write_all(fd, line);
+    tool::write_all(fd, line);
     ::flock(fd, LOCK_UN);
     ::close(fd);
+#endif
 }
 
 bool rule_matches(const nlohmann::json& rule, const std::string& program, const std::string& last_arg) {
@@ -109,10 +119,11 @@ bool rule_matches(const nlohmann::json& rule, const std::string& program, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tool::raw_streams();
     std::string program = env_or_empty("BRENVO_STANDIN_PROGRAM");
     if (program.empty()) program = argv[0];
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> args = tool::arguments(argc, argv);
+    const std::string input = tool::read_stdin();
 
     std::string log = env_or_empty("BRENVO_FAKE_LOG");
     if (!log.empty()) {

@@ -1,8 +1,9 @@
 // A program's own uninstaller, as the uninstall tests run one: copied into
 // the install folder under a name such as unins000.exe, it removes its
-// uninstall entry from the registry store the program uses (found through
-// XDG_DATA_HOME, as the program finds it) and its install folder, itself
-// included, and leaves whatever else the program wrote.
+// uninstall entry from the registry the program uses (here the store file
+// found through XDG_DATA_HOME, as the program finds it; on Windows the
+// system's) and its install folder, itself included, and leaves whatever else
+// the program wrote.
 //
 //   fake_uninstaller [--key HKCU|HKLM64|HKLM32 <entry name>] [--remove <folder>] [--done <file>]
 //
@@ -14,41 +15,53 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/linux/registry_store.h"
+#include "tool_text.h"
+#include "platform/registry.h"
+#include "platform/utf8_path.h"
 #include "system/software_inventory.h"
+#ifndef _WIN32
+#include "platform/linux/registry_store.h"
+#endif
 
 int main(int argc, char** argv) {
     using brenvo::RegistryRoot;
+    const std::vector<std::string> args = tool::arguments(argc, argv);
+    const int count = static_cast<int>(args.size());
     int rc = 0;
     std::string done;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--key" && i + 2 < argc) {
-            const std::string_view root = argv[++i];
-            const std::string name = argv[++i];
+    for (int i = 0; i < count; ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--key" && i + 2 < count) {
+            const std::string_view root = args[++i];
+            const std::string name = args[++i];
             RegistryRoot view = root == "HKLM64"   ? RegistryRoot::Hklm64
                                 : root == "HKLM32" ? RegistryRoot::Hklm32
                                                    : RegistryRoot::Hkcu;
+#ifdef _WIN32
+            brenvo::Registry& store = brenvo::system_registry();
+#else
             brenvo::RegistryStore store(brenvo::RegistryStore::default_path(), [] { return true; });
+#endif
             const int err = store.delete_tree(view, std::string(brenvo::kUninstallKeyPath) + "\\" + name);
             if (err != 0) {
                 std::fprintf(stderr, "delete key %s: %d\n", name.c_str(), err);
                 rc = 2;
             }
-        } else if (arg == "--remove" && i + 1 < argc) {
+        } else if (arg == "--remove" && i + 1 < count) {
             std::error_code ec;
-            std::filesystem::remove_all(argv[++i], ec);
+            std::filesystem::remove_all(brenvo::path_from_utf8(args[++i]), ec);
             if (ec) rc = 3;
-        } else if (arg == "--done" && i + 1 < argc) {
-            done = argv[++i];
+        } else if (arg == "--done" && i + 1 < count) {
+            done = args[++i];
         }
     }
     if (!done.empty()) {
         const std::string tmp = done + ".tmp";
-        if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+        if (FILE* f = tool::open_file(tmp, "wb")) {
             std::fprintf(f, "%d\n", rc);
             std::fclose(f);
-            std::rename(tmp.c_str(), done.c_str());
+            std::error_code ec;
+            std::filesystem::rename(brenvo::path_from_utf8(tmp), brenvo::path_from_utf8(done), ec);
         }
     }
     return rc;
