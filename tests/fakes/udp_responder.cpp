@@ -1,11 +1,15 @@
 #include "fakes/udp_responder.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -17,20 +21,64 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int bound_loopback_socket(std::uint16_t* port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("responder: socket failed");
+// The two socket APIs differ in names only, as far as the responder uses them.
+#ifdef _WIN32
+using Socket = SOCKET;
+using AddressLength = int;
+using PollEntry = WSAPOLLFD;
+int poll_sockets(PollEntry* p, unsigned n, int ms) {
+    return ::WSAPoll(p, n, ms);
+}
+void close_socket(Socket s) {
+    ::closesocket(s);
+}
+Socket new_udp_socket() {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) return INVALID_SOCKET;
+    return ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+}
+bool valid(Socket s) {
+    return s != INVALID_SOCKET;
+}
+#else
+using Socket = int;
+using AddressLength = socklen_t;
+using PollEntry = pollfd;
+int poll_sockets(PollEntry* p, unsigned n, int ms) {
+    return ::poll(p, n, ms);
+}
+void close_socket(Socket s) {
+    ::close(s);
+}
+Socket new_udp_socket() {
+    return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
+bool valid(Socket s) {
+    return s >= 0;
+}
+#endif
+
+Socket socket_of(std::uintptr_t s) {
+    return static_cast<Socket>(s);
+}
+
+std::uintptr_t bound_loopback_socket(std::uint16_t* port) {
+    Socket s = new_udp_socket();
+    if (!valid(s)) throw std::runtime_error("responder: socket failed");
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close_socket(s);
         throw std::runtime_error("responder: bind failed");
     }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    AddressLength len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     if (port) *port = ntohs(a.sin_port);
-    return fd;
+    return static_cast<std::uintptr_t>(s);
 }
 
 int ms_until(Clock::time_point t) {
@@ -38,21 +86,30 @@ int ms_until(Clock::time_point t) {
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
+PollEntry readable(std::uintptr_t s) {
+    PollEntry p{};
+    p.fd = socket_of(s);
+    p.events = POLLIN;
+    return p;
+}
+
 }  // namespace
 
 UdpResponder::UdpResponder(std::vector<DnsReplyPlan> plans, std::chrono::milliseconds lifetime)
     : plans_(std::move(plans)), end_(Clock::now() + lifetime) {
-    main_fd_ = bound_loopback_socket(&port_);
-    foreign_fd_ = bound_loopback_socket(nullptr);
-    if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) throw std::runtime_error("responder: pipe failed");
+    main_socket_ = bound_loopback_socket(&port_);
+    foreign_socket_ = bound_loopback_socket(nullptr);
+    stop_socket_ = bound_loopback_socket(nullptr);
     thread_ = std::thread([this] { run(); });
 }
 
 UdpResponder::~UdpResponder() {
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(stop_pipe_[1], &c, 1);
+    sockaddr_in self{};
+    AddressLength len = sizeof self;
+    ::getsockname(socket_of(stop_socket_), reinterpret_cast<sockaddr*>(&self), &len);
+    send_from(stop_socket_, "x", &self, static_cast<unsigned>(len));
     if (thread_.joinable()) thread_.join();
-    for (int fd : {main_fd_, foreign_fd_, stop_pipe_[0], stop_pipe_[1]}) ::close(fd);
+    for (std::uintptr_t s : {main_socket_, foreign_socket_, stop_socket_}) close_socket(socket_of(s));
 }
 
 UdpEndpoint UdpResponder::endpoint() const {
@@ -88,25 +145,27 @@ std::string UdpResponder::reply_to(const std::string& query, const DnsReplyPlan&
 }
 
 bool UdpResponder::pause(int ms) {
-    pollfd p{stop_pipe_[0], POLLIN, 0};
+    PollEntry p = readable(stop_socket_);
     int capped = std::min(ms, ms_until(end_));
-    if (::poll(&p, 1, capped) > 0) return false;
+    if (poll_sockets(&p, 1, capped) > 0) return false;
     return Clock::now() < end_;
 }
 
-void UdpResponder::send_from(int fd, const std::string& bytes, const void* to, unsigned to_len) {
-    ::sendto(fd, bytes.data(), bytes.size(), 0, static_cast<const sockaddr*>(to), to_len);
+void UdpResponder::send_from(std::uintptr_t socket, const std::string& bytes, const void* to, unsigned to_len) {
+    ::sendto(socket_of(socket), bytes.data(), static_cast<int>(bytes.size()), 0, static_cast<const sockaddr*>(to),
+             static_cast<AddressLength>(to_len));
 }
 
 void UdpResponder::run() {
     for (const DnsReplyPlan& plan : plans_) {
-        pollfd p[2] = {{main_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        PollEntry p[2] = {readable(main_socket_), readable(stop_socket_)};
         int ms = ms_until(end_);
-        if (ms == 0 || ::poll(p, 2, ms) <= 0 || (p[1].revents & POLLIN)) return;
+        if (ms == 0 || poll_sockets(p, 2, ms) <= 0 || (p[1].revents & POLLIN)) return;
         char buf[1500];
         sockaddr_in from{};
-        socklen_t from_len = sizeof from;
-        ssize_t n = ::recvfrom(main_fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+        AddressLength from_len = sizeof from;
+        const auto n = ::recvfrom(socket_of(main_socket_), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from),
+                                  &from_len);
         if (n < 0) return;
         std::string query(buf, static_cast<std::size_t>(n));
         {
@@ -115,16 +174,17 @@ void UdpResponder::run() {
         }
         DnsReplyPlan good;
         std::string good_reply = reply_to(query, good);
+        const auto to_len = static_cast<unsigned>(from_len);
         if (plan.foreign_first) {
             DnsReplyPlan failing;
             failing.rcode = 2;
-            send_from(foreign_fd_, reply_to(query, failing), &from, from_len);
+            send_from(foreign_socket_, reply_to(query, failing), &from, to_len);
             ++foreign_sent_;
         }
         if (plan.flood_ms > 0) {
             Clock::time_point flood_end = Clock::now() + std::chrono::milliseconds(plan.flood_ms);
             while (Clock::now() < flood_end) {
-                send_from(foreign_fd_, good_reply, &from, from_len);
+                send_from(foreign_socket_, good_reply, &from, to_len);
                 ++foreign_sent_;
                 if (!pause(1)) return;
             }
@@ -133,7 +193,7 @@ void UdpResponder::run() {
         if (plan.silent) continue;
         std::string reply = reply_to(query, plan);
         if (plan.cut_to && *plan.cut_to < reply.size()) reply.resize(*plan.cut_to);
-        send_from(main_fd_, reply, &from, from_len);
+        send_from(main_socket_, reply, &from, to_len);
     }
 }
 

@@ -59,13 +59,15 @@ private:
     void run();
     // Waits `ms` unless told to stop; false when stopping.
     bool pause(int ms);
-    void send_from(int fd, const std::string& bytes, const void* to, unsigned to_len);
+    void send_from(std::uintptr_t socket, const std::string& bytes, const void* to, unsigned to_len);
 
     std::vector<DnsReplyPlan> plans_;
     std::chrono::steady_clock::time_point end_;
-    int main_fd_ = -1;
-    int foreign_fd_ = -1;
-    int stop_pipe_[2] = {-1, -1};
+    // Sockets as the system numbers them (a SOCKET handle on Windows). The
+    // stop socket is woken by a datagram from itself, which ends every wait.
+    std::uintptr_t main_socket_;
+    std::uintptr_t foreign_socket_;
+    std::uintptr_t stop_socket_;
     std::uint16_t port_ = 0;
     mutable std::mutex mu_;
     std::vector<std::string> queries_;
