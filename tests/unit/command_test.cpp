@@ -1,13 +1,17 @@
 #include "core/command.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 
 namespace brenvo {
@@ -44,7 +48,7 @@ std::string utf16be(const std::u16string& s) {
 }
 
 CommandSpec emit(std::uint32_t code, const std::string& out, const std::string& err) {
-    CommandSpec command{test_tool("emit_bytes").string(), {std::to_string(code)}};
+    CommandSpec command{path_to_utf8(test_tool("emit_bytes")), {std::to_string(code)}};
     if (!out.empty()) command.arguments.push_back("out:" + hex(out));
     if (!err.empty()) command.arguments.push_back("err:" + hex(err));
     return command;
@@ -149,9 +153,14 @@ TEST(RunCommand, OutputExitCodesAndErrorTexts) {
     ASSERT_TRUE(captured.ok());
     EXPECT_EQ(captured.value(), "err only");
 
+#ifdef _WIN32
+    // reg.exe is the system's own there.
+    auto missing = run_process_capture(CommandSpec{"brenvo-no-such-tool.exe", {"query"}});
+#else
     auto missing = run_process_capture(CommandSpec{"reg.exe", {"query"}});
+#endif
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().text, "系统找不到指定的文件。 (os error 2)");
+    EXPECT_EQ(missing.error().text, os_error_text(oserr::kFileNotFound));
     EXPECT_EQ(missing.error().os_code, 2);
 }
 
@@ -268,6 +277,7 @@ TEST(RelaunchElevated, MapsTheShellResult) {
                                                     "runas|/opt/brenvo||/opt|1", "runas|/opt/brenvo|||1"}));
 }
 
+#ifndef _WIN32
 // The child writes into a FIFO; opening it for reading waits for the child.
 std::string read_fifo(const std::filesystem::path& fifo) {
     int fd = ::open(fifo.c_str(), O_RDONLY);
@@ -279,8 +289,14 @@ std::string read_fifo(const std::filesystem::path& fifo) {
     ::close(fd);
     return out;
 }
+#endif
 
+// The shell of this machine's stand-ins; on Windows the system's shell is
+// tested in tests/win32/process_test.cpp.
 TEST(LinuxShell, RunasAsksForConsentAndMarksTheChildElevated) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the shell's stand-in of this machine";
+#else
     test::TempDir dir;
     auto fifo = dir / "out";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -309,9 +325,13 @@ TEST(LinuxShell, RunasAsksForConsentAndMarksTheChildElevated) {
 
     EXPECT_EQ(relaunch_elevated((dir / "missing").string(), "", std::nullopt), 2);
     set_elevation_consent_for_testing(nullptr);
+#endif
 }
 
 TEST(LinuxShell, OpenHandsTheTargetToTheDesktopOpener) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the desktop opener of this machine";
+#else
     test::TempDir dir;
     auto fifo = dir / "out";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -341,6 +361,7 @@ TEST(LinuxShell, OpenHandsTheTargetToTheDesktopOpener) {
     EXPECT_EQ(r.last_error, 2u);
     EXPECT_LE(r.value, 32);
     set_desktop_opener_for_testing("");
+#endif
 }
 
 }  // namespace
