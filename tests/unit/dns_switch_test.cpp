@@ -11,8 +11,10 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/udp.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -182,7 +184,7 @@ TEST_F(DnsApply, BackupWrittenBeforeTheChangeAndTheMessage) {
     fake.clear_calls();
     CommandResult again = apply_dns_servers({"9.9.9.9"});
     ASSERT_FALSE(again.ok());
-    EXPECT_EQ(again.error().text, "当文件已存在时，无法创建该文件。 (os error 183)");
+    EXPECT_EQ(again.error().text, os_error_text(oserr::kAlreadyExists));
     EXPECT_TRUE(change_scripts().empty());
     clock.advance(std::chrono::milliseconds(1));
     CommandResult warned = apply_dns_servers({"9.9.9.9"});
@@ -198,7 +200,7 @@ TEST_F(DnsApply, FailuresBeforeTheChangeChangeNothing) {
         FakeReply adapters;
         FakeReply reader;
         bool uncreatable;
-        const char* error;
+        std::string error;
     } cases[] = {
         {"no adapter up", {"x|Wi-Fi\r\nno bar\r\n", "", 0, 0}, {}, false, "未检测到在线网卡"},
         {"reader fails",
@@ -215,7 +217,7 @@ TEST_F(DnsApply, FailuresBeforeTheChangeChangeNothing) {
          {"3|以太网", "", 0, 0},
          {"以太网|8.8.8.8", "", 0, 0},
          true,
-         "拒绝访问。 (os error 5)"},
+         os_error_text(oserr::kAccessDenied)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,7 +226,7 @@ TEST_F(DnsApply, FailuresBeforeTheChangeChangeNothing) {
         fake.answer("powershell.exe", "$_.ifIndex, $_.Name", c.adapters);
         fake.answer("powershell.exe", "Get-DnsClientServerAddress", c.reader);
         fs::FsFaults faults;
-        if (c.uncreatable) faults.uncreatable = {data_root_dir().string()};
+        if (c.uncreatable) faults.uncreatable = {path_to_utf8(data_root_dir())};
         fs::set_fs_faults_for_testing(&faults);
         CommandResult r = apply_dns_servers({"1.1.1.1"});
         fs::set_fs_faults_for_testing(nullptr);
@@ -240,11 +242,11 @@ TEST_F(DnsApply, ProgramsThatCannotStart) {
     fail_next_process_starts_for_testing(5);
     CommandResult r = apply_dns_servers({"1.1.1.1"});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().text, "拒绝访问。 (os error 5)");
+    EXPECT_EQ(r.error().text, os_error_text(oserr::kAccessDenied));
     fail_next_process_starts_for_testing(5);
     CommandResult read = read_dns_servers();
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error().text, "拒绝访问。 (os error 5)");
+    EXPECT_EQ(read.error().text, os_error_text(oserr::kAccessDenied));
 }
 
 struct DnsSwitchFlow : DnsApply {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 
 #include "fakes/backend_fixture.h"
@@ -25,9 +26,9 @@ struct NetworkInfo : ::testing::Test {
     FixedClock clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours{1} +
                      std::chrono::minutes{2} + std::chrono::seconds{3}};
 
+    test::ScopedTimeZone zone{"Asia/Shanghai"};
+
     NetworkInfo() {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         set_clock_for_testing(&clock);
         h.install_handlers();
     }
@@ -46,6 +47,19 @@ struct NetworkInfo : ::testing::Test {
         h.settle();
     }
     std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
+    // The clock's moment as the page shows a read's time. A Windows process
+    // cannot choose its time zone: there it is the system's.
+    std::string clock_local_text() const {
+#ifdef _WIN32
+        const LocalTime t = to_local_time(clock.now());
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        return text;
+#else
+        return "2026-03-01 09:02:03";
+#endif
+    }
 
     // The fifteen report properties of the window, in report order.
     std::vector<std::string> shown() {
@@ -106,7 +120,7 @@ TEST_F(NetworkInfo, MissingNullAndBlankFieldsReadAsTheirPlaceholders) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"互联网可达", "已读取当前网络信息", "未知接口", "未知类型",
                                                  "未检测到", "未识别网络配置文件", "未分配", "未分配",
                                                  "未分配", "未配置", "自动获取或未检测到", "未获取",
-                                                 "未检测到", "当前接口不是 Wi-Fi", "2026-03-01 09:02:03"}));
+                                                 "未检测到", "当前接口不是 Wi-Fi", clock_local_text()}));
     EXPECT_EQ(h.state()->network_status_level, 1u);
 
     // null, blanks, a tab and U+3000 are all empty.
@@ -172,6 +186,7 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
 
 TEST_F(NetworkInfo, WithoutPowerShellTheStartFailureIsShown) {
     // No stand-in: powershell.exe does not exist on this machine.
+    test::make_next_windows_program_missing();
     h.window->fire_refresh_network_info();
     h.settle();
     const std::string error = os_error_text(oserr::kFileNotFound);

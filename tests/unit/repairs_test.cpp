@@ -9,6 +9,7 @@
 #include "backend/repair_commands.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
+#include "platform/os_error.h"
 #include "platform/process.h"
 
 namespace brenvo {
@@ -292,7 +293,7 @@ TEST_F(RepairFlow, ProgramThatCannotStartIsAFailureWithTheSystemsText) {
     confirm("explorer_restart");
     fail_next_process_starts_for_testing(5);
     h.settle();
-    EXPECT_EQ(last_log(), "ERROR 重启资源管理器 失败：拒绝访问。 (os error 5)");
+    EXPECT_EQ(last_log(), "ERROR 重启资源管理器 失败：" + os_error_text(oserr::kAccessDenied));
     EXPECT_TRUE(fake.calls().empty());
 }
 

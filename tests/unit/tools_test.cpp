@@ -9,6 +9,8 @@
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "fakes/fake_system.h"
+#include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/win_env.h"
 
@@ -118,12 +120,14 @@ TEST_F(ToolLauncher, SystemRootThatIsNotTextFallsBackToTheDefaultFolder) {
 }
 
 TEST_F(ToolLauncher, MissingProgramIsReportedWithTheSystemsError) {
+    test::make_next_windows_program_missing();
     h.window->fire_launch_tool(3);
+    const std::string failure = "打开快捷入口失败：" + os_error_text(oserr::kFileNotFound);
     EXPECT_EQ(h.state()->status_text, "打开快捷入口失败");
-    EXPECT_EQ(last_log(), "ERROR 打开快捷入口失败：系统找不到指定的文件。 (os error 2)");
+    EXPECT_EQ(last_log(), "ERROR " + failure);
     EXPECT_EQ(h.window->get_busy_text(), "打开快捷入口失败");
     ASSERT_FALSE(h.window->get_log_rows().empty());
-    EXPECT_EQ(h.window->get_log_rows()[0].message, "打开快捷入口失败：系统找不到指定的文件。 (os error 2)");
+    EXPECT_EQ(h.window->get_log_rows()[0].message, failure);
 }
 
 TEST_F(ToolLauncher, ShellRefusalNamesTheToolAndTheShellsValue) {
@@ -303,9 +307,10 @@ TEST_F(TaskManagerHandler, StartsTaskManagerThenJumpsOnItsOwnThread) {
 }
 
 TEST_F(TaskManagerHandler, StartFailureStartsNoJump) {
+    test::make_next_windows_program_missing();
     h.window->fire_open_task_manager();
     EXPECT_EQ(h.state()->status_text, "打开任务管理器失败");
-    EXPECT_EQ(last_log(), "ERROR 打开任务管理器性能页失败：系统找不到指定的文件。 (os error 2)");
+    EXPECT_EQ(last_log(), "ERROR 打开任务管理器性能页失败：" + os_error_text(oserr::kFileNotFound));
     EXPECT_EQ(h.pending_workers(), 0u);
     EXPECT_EQ(input.finds, 0);
 }

@@ -429,7 +429,7 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     EXPECT_TRUE(h.window->get_busy());
     h.settle();
     auto s = h.state();
-    EXPECT_EQ(s->status_text, "卸载失败：操作已被用户取消。 (os error 1223)");
+    EXPECT_EQ(s->status_text, "卸载失败：" + os_error_text(oserr::kCancelled));
     EXPECT_EQ(s->log.front().level, "ERROR");
     EXPECT_EQ(s->log.front().message, s->status_text);
     EXPECT_EQ(s->running_tasks, 0u);
