@@ -9,6 +9,7 @@
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
 #include "platform/signature.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 
 namespace brenvo {
@@ -126,7 +127,7 @@ std::string decode_entities(std::string_view text) {
 }
 
 std::string lossy_path_text(const std::filesystem::path& p) {
-    return lossy_utf8(p.string());
+    return path_to_utf8(p);
 }
 
 }  // namespace
