@@ -90,7 +90,7 @@ std::string registry_entry_name(std::string_view value_name, std::string_view da
 bool has_startup_extension(const std::filesystem::path& file) {
     static const std::set<std::string> kExtensions = {"lnk", "url", "exe", "com", "bat", "cmd", "ps1",
                                                       "vbs", "vbe", "js",  "jse", "wsf", "wsh"};
-    std::string ext = file.extension().string();
+    std::string ext = path_to_utf8(file.extension());
     if (ext.empty()) return false;
     ext.erase(0, 1);
     for (char& c : ext)
@@ -99,7 +99,7 @@ bool has_startup_extension(const std::filesystem::path& file) {
 }
 
 bool has_json_extension(const std::filesystem::path& file) {
-    const std::string ext = file.extension().string();
+    const std::string ext = path_to_utf8(file.extension());
     return ext.size() == 5 && ext[0] == '.' && (ext[1] | 0x20) == 'j' && (ext[2] | 0x20) == 's' &&
            (ext[3] | 0x20) == 'o' && (ext[4] | 0x20) == 'n';
 }
