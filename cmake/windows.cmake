@@ -105,8 +105,19 @@ if(BRENVO_BUILD_TESTS)
 
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
+    catalogue
+    cmdline
     command
+    known_folders
+    log
+    maker_service
+    manual_event_loop
     process
+    sha256
+    unicode
+    window_logic
+    window_port
+    window_shell
     )
   file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})

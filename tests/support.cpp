@@ -1,32 +1,14 @@
 #include "support.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "platform/utf8_path.h"
 
 namespace brenvo::test {
-
-namespace {
-
-void set_tz(const char* value) {
-#ifdef _WIN32
-    _putenv_s("TZ", value ? value : "");
-    _tzset();
-#else
-    if (value)
-        setenv("TZ", value, 1);
-    else
-        unsetenv("TZ");
-    tzset();
-#endif
-}
-
-}  // namespace
 
 std::filesystem::path make_temp_dir(const std::string& prefix) {
     // create_directory fails on a name that is taken, so the folder is ours
@@ -53,12 +35,11 @@ TempDir::~TempDir() {
 }
 
 ScopedTimeZone::ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    set_tz(zone);
+    if (!set_time_zone_for_testing(zone)) throw std::runtime_error(std::string("unknown time zone ") + zone);
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
-    set_tz(previous_ ? previous_->c_str() : nullptr);
+    set_time_zone_for_testing(nullptr);
 }
 
 void write_file(const std::filesystem::path& p, const std::string& content) {

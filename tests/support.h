@@ -25,8 +25,8 @@ private:
     std::filesystem::path path_;
 };
 
-// Sets the process time zone (TZ) for its lifetime and restores the previous
-// one after. A test whose expectations are local times holds one, so it runs
+// Sets the time zone of local times for its lifetime and restores the
+// system's one after. A test whose expectations are local times holds one, so it runs
 // the same under CTest and on its own.
 class ScopedTimeZone {
 public:
@@ -34,9 +34,6 @@ public:
     ~ScopedTimeZone();
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
 };
 
 void write_file(const std::filesystem::path& p, const std::string& content);

@@ -14,6 +14,7 @@
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
@@ -80,7 +81,8 @@ void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
         if (!is_profile_folder(profile)) continue;
         std::string suffix = profile == "Default" ? "" : "（" + lossy_utf8(profile) + "）";
         for (const auto& [label, sub] : kCaches)
-            add_junk_location(list, std::string(browser) + " " + label + suffix, user_data / profile / sub);
+            add_junk_location(list, std::string(browser) + " " + label + suffix,
+                              user_data / path_from_utf8(profile) / sub);
     }
 }
 
@@ -96,9 +98,10 @@ JunkLocations junk_categories() {
         browser_cache_subfolders(list, "WebView2", sub("Microsoft\\EdgeWebView\\User Data"));
         auto profiles = sub("Mozilla\\Firefox\\Profiles");
         for (const auto& p : subfolders(profiles)) {
-            add_junk_location(list, "Firefox 缓存（" + lossy_utf8(p) + "）", profiles / p / "cache2");
+            add_junk_location(list, "Firefox 缓存（" + lossy_utf8(p) + "）",
+                              profiles / path_from_utf8(p) / "cache2");
             add_junk_location(list, "Firefox 启动缓存（" + lossy_utf8(p) + "）",
-                              profiles / p / "startupCache");
+                              profiles / path_from_utf8(p) / "startupCache");
         }
         add_junk_location(list, "DirectX 着色器缓存", sub("D3DSCache"));
         add_junk_location(list, "NVIDIA DX 着色器缓存", sub("NVIDIA\\DXCache"));
@@ -258,7 +261,7 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
     }
     if (report) report(total, total, "清理完成");
     out.summary = "已隔离 " + std::to_string(out.moved) + " 个对象，失败 " + std::to_string(out.failed) +
-                  " 个；可在安全目录恢复：" + batch.dir.string();
+                  " 个；可在安全目录恢复：" + path_to_utf8(batch.dir);
     return out;
 }
 

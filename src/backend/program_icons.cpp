@@ -10,6 +10,7 @@
 #include "core/text_util.h"
 #include "platform/icon_extract.h"
 #include "platform/registry.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "system/software_inventory.h"
 
@@ -165,7 +166,7 @@ std::optional<std::filesystem::path> next_exe_file(ExeListing& listing) {
         const std::size_t dot = e.name.rfind('.');
         if (dot == std::string::npos || !iequals_ascii(std::string_view(e.name).substr(dot + 1), "exe"))
             continue;
-        return listing.dir / e.name;
+        return listing.dir / path_from_utf8(e.name);
     }
     return std::nullopt;
 }

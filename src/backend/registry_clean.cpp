@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "system/quarantine.h"
 #include "system/software_inventory.h"
@@ -175,7 +176,7 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
     const std::filesystem::path folder = data_root_dir() / "registry-backups" / compact_timestamp();
     if (auto err = fs::create_directories(folder)) return failed(err->text());
     const std::filesystem::path file =
-        folder / (file_safe_root(root_name) + "-" + quarantine_item_name(name) + ".reg");
+        folder / path_from_utf8(file_safe_root(root_name) + "-" + quarantine_item_name(name) + ".reg");
 
     ProcessStart start;
     start.program = "reg.exe";
@@ -213,7 +214,7 @@ bool program_path_exists(std::string_view program) {
     if (!has_extension(program)) names.push_back(std::string(program) + ".exe");
     for (const auto& folder : program_search_folders())
         for (const auto& n : names)
-            if (local_path_exists(folder / n)) return true;
+            if (local_path_exists(folder / path_from_utf8(n))) return true;
     return false;
 }
 
@@ -510,8 +511,8 @@ void apply_registry_clean_result(AppState& s, ui::MainWindow& w, const RegistryC
 std::filesystem::path reg_export_tool_path() {
     std::variant<std::string, OsError> self = current_executable_path();
     if (auto* path = std::get_if<std::string>(&self))
-        return std::filesystem::path(*path).parent_path() / std::string(kRegExportToolName);
-    return std::filesystem::path(std::string(kRegExportToolName));
+        return path_from_utf8(*path).parent_path() / path_from_utf8(kRegExportToolName);
+    return path_from_utf8(kRegExportToolName);
 }
 
 void ensure_reg_export_standin(const std::filesystem::path& tool) {

@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/sha256.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "window/main_window.h"
 
@@ -89,7 +90,7 @@ std::string registry_entry_name(std::string_view value_name, std::string_view da
 bool has_startup_extension(const std::filesystem::path& file) {
     static const std::set<std::string> kExtensions = {"lnk", "url", "exe", "com", "bat", "cmd", "ps1",
                                                       "vbs", "vbe", "js",  "jse", "wsf", "wsh"};
-    std::string ext = file.extension().string();
+    std::string ext = path_to_utf8(file.extension());
     if (ext.empty()) return false;
     ext.erase(0, 1);
     for (char& c : ext)
@@ -98,7 +99,7 @@ bool has_startup_extension(const std::filesystem::path& file) {
 }
 
 bool has_json_extension(const std::filesystem::path& file) {
-    const std::string ext = file.extension().string();
+    const std::string ext = path_to_utf8(file.extension());
     return ext.size() == 5 && ext[0] == '.' && (ext[1] | 0x20) == 'j' && (ext[2] | 0x20) == 's' &&
            (ext[3] | 0x20) == 'o' && (ext[4] | 0x20) == 'n';
 }
@@ -206,7 +207,7 @@ void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupF
         const fs::ListResult list = fs::list_directory(f.folder);
         for (const fs::DirEntry& e : list.entries) {
             if (e.kind != fs::FileKind::Regular) continue;
-            const std::filesystem::path file = f.folder / e.name;
+            const std::filesystem::path file = f.folder / path_from_utf8(e.name);
             if (!has_startup_extension(file)) continue;
             StartupItem item;
             item.id = startup_item_id("folder|" + unicode_lower(path_text(file)));
@@ -220,7 +221,8 @@ void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupF
             StartupFolderLocation loc;
             loc.in_backup = false;
             loc.path = file;
-            loc.backup_path = disabled_dir / (item.id + "-" + (e.name.empty() ? "startup-item" : e.name));
+            loc.backup_path =
+                disabled_dir / path_from_utf8(item.id + "-" + (e.name.empty() ? "startup-item" : e.name));
             loc.metadata_path = disabled_dir / (item.id + ".json");
             item.location = std::move(loc);
             out.push_back(std::move(item));
@@ -234,15 +236,15 @@ void add_file_store(std::vector<StartupItem>& out, const std::vector<StartupFold
     const fs::ListResult list = fs::list_directory(disabled_dir);
     for (const fs::DirEntry& e : list.entries) {
         if (e.kind != fs::FileKind::Regular) continue;
-        const std::filesystem::path file = disabled_dir / e.name;
+        const std::filesystem::path file = disabled_dir / path_from_utf8(e.name);
         if (!has_json_extension(file)) continue;
         const FileTextRead text = read_text_file(file);
         if (!text.text) continue;
         const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
         if (!record) continue;
-        const std::filesystem::path backup = record->backup_path;
+        const std::filesystem::path backup = path_from_utf8(record->backup_path);
         if (!fs::path_exists(backup) || listed(out, record->id)) continue;
-        const std::filesystem::path original = record->original_path;
+        const std::filesystem::path original = path_from_utf8(record->original_path);
         StartupItem item;
         item.id = record->id;
         item.name = record->name;

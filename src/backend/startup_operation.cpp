@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/utf8_path.h"
+
 namespace brenvo {
 namespace {
 
@@ -167,9 +169,9 @@ StartupOperationParse parse_startup_operation(std::string_view text) {
             f.id = text_field(obj, "id");
             f.name = text_field(obj, "name");
             f.source = text_field(obj, "source");
-            f.path = text_field(obj, "path");
-            f.backup_path = text_field(obj, "backup_path");
-            f.metadata_path = text_field(obj, "metadata_path");
+            f.path = path_from_utf8(text_field(obj, "path"));
+            f.backup_path = path_from_utf8(text_field(obj, "backup_path"));
+            f.metadata_path = path_from_utf8(text_field(obj, "metadata_path"));
             f.approval = optional_approval(obj);
             f.enabled = bool_field(obj, "enabled");
             return {f, {}};

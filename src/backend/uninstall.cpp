@@ -17,6 +17,7 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "window/main_window.h"
 
@@ -88,8 +89,8 @@ std::optional<int> start_hidden(const std::string& program, const std::string& a
     if (has_folder_part(program)) {
         std::optional<std::filesystem::path> local = windows_path_to_local(program);
         if (!local || !local->is_absolute()) return oserr::kFileNotFound;
-        start.program = local->string();
-        if (local->has_parent_path()) directory = local->parent_path().string();
+        start.program = path_to_utf8(*local);
+        if (local->has_parent_path()) directory = path_to_utf8(local->parent_path());
     } else {
         // A bare name goes to the process starter's own search.
         start.program = program;

@@ -14,6 +14,7 @@
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
@@ -170,7 +171,7 @@ std::vector<std::filesystem::path> residue_candidates(const SoftwareItem& item, 
             std::optional<std::filesystem::path> base = windows_env_folder(base_name);
             if (!base) continue;
             for (const std::string& form : forms)
-                if (is_plain_folder_name(form)) offer(*base / form);
+                if (is_plain_folder_name(form)) offer(*base / path_from_utf8(form));
         }
     }
     std::stable_sort(out.begin(), out.end(), path_order_less);

@@ -9,6 +9,7 @@
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
 #include "platform/signature.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 
 namespace brenvo {
@@ -126,7 +127,7 @@ std::string decode_entities(std::string_view text) {
 }
 
 std::string lossy_path_text(const std::filesystem::path& p) {
-    return lossy_utf8(p.string());
+    return path_to_utf8(p);
 }
 
 }  // namespace
@@ -382,7 +383,7 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
     PrivateFolderResult folder = open_private_folder(job.temp_dir, kUpdateFolderName);
     if (folder.error) return "创建安装包失败：" + folder.error->text();
     const std::filesystem::path installer = installer_path(folder.folder.path(), job.version);
-    PrivateFileResult file = folder.folder.create_file(installer.filename().string());
+    PrivateFileResult file = folder.folder.create_file(path_to_utf8(installer.filename()));
     if (file.error) return "创建安装包失败：" + file.error->text();
     std::string failure;
     {
@@ -417,7 +418,7 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
     if (!signature.trusted) return "安装包签名校验失败：" + signature.error;
 
     const std::filesystem::path script = install_script_path(folder.folder.path(), job.version);
-    PrivateFileResult script_file = folder.folder.create_file(script.filename().string());
+    PrivateFileResult script_file = folder.folder.create_file(path_to_utf8(script.filename()));
     std::optional<OsError> script_error = script_file.error;
     if (!script_error) {
         const std::string text = install_script_text(installer);

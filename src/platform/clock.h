@@ -27,6 +27,13 @@ void set_clock_for_testing(Clock* clock);  // nullptr restores the system clock
 LocalTime to_local_time(std::chrono::system_clock::time_point t);
 LocalTime local_now();
 
+// For tests whose expectations are local times: the local time of `zone` (an
+// IANA name such as "Asia/Shanghai") in place of the system's zone, until
+// called with nullptr. On Windows the zone is the system's setting, not TZ, so
+// the test fixes it here rather than in the environment. False for a zone the
+// Windows build has no name for.
+bool set_time_zone_for_testing(const char* zone);
+
 // A clock that tests move by hand.
 class FixedClock : public Clock {
 public:

@@ -1,12 +1,13 @@
 #include "backend/catalogue.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
 #include "core/app_state.h"
+#include "platform/udp.h"
 
 namespace brenvo {
 namespace {
@@ -77,9 +78,8 @@ TEST(Catalogue, ResolversHaveDistinctNamesAndIpv4Addresses) {
     for (const DnsResolver& r : dns_resolver_table()) {
         EXPECT_TRUE(names.insert(r.name).second) << r.name;
         for (std::string_view address : {r.primary, r.secondary}) {
-            in_addr parsed{};
-            EXPECT_EQ(inet_pton(AF_INET, std::string(address).c_str(), &parsed), 1)
-                << r.name << " " << address;
+            const std::optional<IpAddress> parsed = parse_ip_address(address);
+            EXPECT_TRUE(parsed && parsed->family == IpAddress::Family::V4) << r.name << " " << address;
         }
         EXPECT_LE(r.accent, 4u) << r.name;
     }

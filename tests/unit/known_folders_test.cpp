@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/win_env.h"
 #include "support.h"
 
@@ -12,57 +10,6 @@ namespace {
 
 using std::filesystem::path;
 using test::TempDir;
-
-TEST(XdgKnownFolders, UserDirsFileWithHomeExpansionAndDefaults) {
-    TempDir dir;
-    const path home = dir / "home";
-    test::write_file(dir / "cfg" / "user-dirs.dirs",
-                     "# written by xdg-user-dirs-update\n"
-                     "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
-                     "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
-                     "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n"
-                     "XDG_MUSIC_DIR=\"$HOME\"\n"
-                     "XDG_PICTURES_DIR=relative/path\n"
-                     "  XDG_VIDEOS_DIR = \"$HOME/My \\\"Videos\\\"\"\n");
-    XdgKnownFolders folders({home.string(), (dir / "cfg").string(), (dir / "data").string()});
-
-    EXPECT_EQ(folders.path(KnownFolder::Profile), home);
-    EXPECT_EQ(folders.path(KnownFolder::Desktop), home / "桌面");
-    EXPECT_EQ(folders.path(KnownFolder::Downloads), std::nullopt);  // set to the home folder: not set up
-    EXPECT_EQ(folders.path(KnownFolder::Documents), path("/srv/docs"));
-    EXPECT_EQ(folders.path(KnownFolder::Music), std::nullopt);
-    EXPECT_EQ(folders.path(KnownFolder::Pictures), home / "Pictures");  // unusable line: the default
-    EXPECT_EQ(folders.path(KnownFolder::Videos), home / "My \"Videos\"");
-    EXPECT_EQ(folders.path(KnownFolder::Public), home / "Public");  // not in the file
-    EXPECT_EQ(folders.path(KnownFolder::RoamingAppData), dir / "cfg");
-    EXPECT_EQ(folders.path(KnownFolder::LocalAppData), dir / "data");
-    EXPECT_EQ(folders.path(KnownFolder::Startup), std::nullopt);
-    EXPECT_EQ(folders.path(KnownFolder::CommonStartup), std::nullopt);
-}
-
-TEST(XdgKnownFolders, WithoutXdgSettingsTheStandardPlaces) {
-    XdgKnownFolders folders({"/home/u/", "", ""});
-    EXPECT_EQ(folders.path(KnownFolder::Profile), path("/home/u"));
-    EXPECT_EQ(folders.path(KnownFolder::RoamingAppData), path("/home/u/.config"));
-    EXPECT_EQ(folders.path(KnownFolder::LocalAppData), path("/home/u/.local/share"));
-    EXPECT_EQ(folders.path(KnownFolder::Desktop), path("/home/u/Desktop"));
-    EXPECT_EQ(folders.path(KnownFolder::Downloads), path("/home/u/Downloads"));
-
-    XdgKnownFolders homeless({"", "", ""});
-    for (KnownFolder f :
-         {KnownFolder::Profile, KnownFolder::Desktop, KnownFolder::LocalAppData, KnownFolder::RoamingAppData})
-        EXPECT_EQ(homeless.path(f), std::nullopt);
-}
-
-TEST(XdgEnvironment, RelativeXdgValuesAreIgnored) {
-    setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
-    setenv("XDG_DATA_HOME", "/abs/data", 1);
-    const XdgEnvironment env = XdgEnvironment::from_process();
-    EXPECT_EQ(env.config_home, "");
-    EXPECT_EQ(env.data_home, "/abs/data");
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
-}
 
 TEST(KnownFolderTable, OverridesTheProcessLookup) {
     KnownFolderTable table;
@@ -82,16 +29,6 @@ protected:
     ~WindowsEnvironmentTest() override { set_windows_environment_for_testing(nullptr); }
     WindowsEnvironment env_;
 };
-
-TEST(WindowsEnvironmentProcessTable, IsEmptyWhateverTheLinuxEnvironmentHolds) {
-    setenv("TEMP", "/tmp", 1);
-    setenv("LOCALAPPDATA", "/tmp", 1);
-    EXPECT_EQ(windows_environment().get("TEMP"), std::nullopt);
-    EXPECT_EQ(windows_environment().get("LOCALAPPDATA"), std::nullopt);
-    EXPECT_TRUE(windows_environment().variables().empty());
-    EXPECT_EQ(expand_windows_environment("%TEMP%\\x"), "%TEMP%\\x");
-    EXPECT_EQ(windows_env_folder("TEMP"), std::nullopt);
-}
 
 TEST_F(WindowsEnvironmentTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
     env_.set("SystemRoot", "C:\\Windows");
@@ -119,23 +56,18 @@ TEST_F(WindowsEnvironmentTest, ExpansionFollowsExpandEnvironmentStrings) {
 }
 
 TEST_F(WindowsEnvironmentTest, WindowsPathsMapOntoLocalFolders) {
-    env_.set("LOCALAPPDATA", "/fixture/local");
     EXPECT_EQ(join_windows_subpath("/base", "a\\b\\c"), path("/base/a/b/c"));
     EXPECT_EQ(join_windows_subpath("/base", "\\a\\\\b\\"), path("/base/a/b"));
     EXPECT_EQ(join_windows_subpath("/base", "a/b"), path("/base/a/b"));
+    EXPECT_EQ(join_windows_subpath("/base", "照片\\二月"), path("/base") / path(u8"照片") / path(u8"二月"));
 
-    EXPECT_EQ(windows_path_to_local(expand_windows_environment("%LOCALAPPDATA%\\Temp")),
-              path("/fixture/local/Temp"));
-    EXPECT_EQ(windows_env_folder("localappdata"), path("/fixture/local"));
-    EXPECT_EQ(windows_env_folder("PROGRAMDATA"), std::nullopt);
     env_.set("TEMP", "Temp");  // relative: would follow the working directory
     EXPECT_EQ(windows_env_folder("TEMP"), std::nullopt);
-    EXPECT_EQ(windows_path_to_local("C:\\Windows\\Temp"), std::nullopt);  // no drive mapping
     env_.map_drive('c', "/fixture/c");
     EXPECT_EQ(windows_path_to_local("C:\\Windows\\Temp"), path("/fixture/c/Windows/Temp"));
     EXPECT_EQ(windows_path_to_local("c:/x"), path("/fixture/c/x"));
     EXPECT_EQ(windows_path_to_local("\\\\?\\C:\\x"), path("/fixture/c/x"));
-    EXPECT_EQ(windows_path_to_local("D:\\x"), std::nullopt);
+    EXPECT_EQ(windows_path_to_local("C:\\用户\\文档"), path("/fixture/c") / path(u8"用户") / path(u8"文档"));
     // ".." stops at the drive's root, as on Windows: never outside its folder.
     EXPECT_EQ(windows_path_to_local("C:\\..\\..\\etc"), path("/fixture/c/etc"));
     EXPECT_EQ(windows_path_to_local("C:\\Windows\\..\\.\\x"), path("/fixture/c/x"));
@@ -144,6 +76,26 @@ TEST_F(WindowsEnvironmentTest, WindowsPathsMapOntoLocalFolders) {
          {"", "\\\\server\\share", "//server/share", "\\\\?\\UNC\\s\\x", "\\rooted", "\\\\.\\pipe"})
         EXPECT_EQ(windows_path_to_local(none), std::nullopt) << none;
     EXPECT_EQ(windows_path_to_local("rel\\x"), path("rel/x"));
+}
+
+// Where a drive has no folder mapped and what a path starting at "/" is
+// differ: here a drive is itself, and "/x" is the root of the current drive.
+TEST_F(WindowsEnvironmentTest, UnmappedDrivesAndSlashPaths) {
+#ifdef _WIN32
+    env_.set("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+    EXPECT_EQ(windows_path_to_local(expand_windows_environment("%LOCALAPPDATA%\\Temp")),
+              path("C:\\Users\\u\\AppData\\Local\\Temp"));
+    EXPECT_EQ(windows_env_folder("localappdata"), path("C:\\Users\\u\\AppData\\Local"));
+    EXPECT_EQ(windows_path_to_local("d:\\x"), path("D:\\x"));
+    EXPECT_EQ(windows_path_to_local("/fixture/local"), std::nullopt);
+#else
+    env_.set("LOCALAPPDATA", "/fixture/local");
+    EXPECT_EQ(windows_path_to_local(expand_windows_environment("%LOCALAPPDATA%\\Temp")),
+              path("/fixture/local/Temp"));
+    EXPECT_EQ(windows_env_folder("localappdata"), path("/fixture/local"));
+    EXPECT_EQ(windows_path_to_local("D:\\x"), std::nullopt);  // no drive mapping
+#endif
+    EXPECT_EQ(windows_env_folder("PROGRAMDATA"), std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -104,8 +105,10 @@ std::string scan_location_label(const std::filesystem::path& folder) {
     while (!trimmed.empty() && !trimmed.has_filename() && trimmed.has_relative_path())
         trimmed = trimmed.parent_path();
     std::filesystem::path name = trimmed.filename();
-    std::string raw = name.string();
-    if (!raw.empty() && path_text(name) == raw) return raw;
+    // Only a name that reads back as itself: one with bytes that are not text
+    // would show as something else.
+    const std::string text = path_to_utf8(name);
+    if (!text.empty() && path_from_utf8(text) == name) return text;
     return "自定义目录";
 }
 

@@ -1,0 +1,80 @@
+// The Linux stand-ins of the known folders and of the Windows environment:
+// the XDG user directories, and a Windows table that never takes the Linux
+// process environment. Neither exists in the Windows build.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/known_folders.h"
+#include "platform/win_env.h"
+#include "support.h"
+
+namespace brenvo {
+namespace {
+
+using std::filesystem::path;
+using test::TempDir;
+
+TEST(XdgKnownFolders, UserDirsFileWithHomeExpansionAndDefaults) {
+    TempDir dir;
+    const path home = dir / "home";
+    test::write_file(dir / "cfg" / "user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\n"
+                     "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
+                     "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+                     "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n"
+                     "XDG_MUSIC_DIR=\"$HOME\"\n"
+                     "XDG_PICTURES_DIR=relative/path\n"
+                     "  XDG_VIDEOS_DIR = \"$HOME/My \\\"Videos\\\"\"\n");
+    XdgKnownFolders folders({home.string(), (dir / "cfg").string(), (dir / "data").string()});
+
+    EXPECT_EQ(folders.path(KnownFolder::Profile), home);
+    EXPECT_EQ(folders.path(KnownFolder::Desktop), home / "桌面");
+    EXPECT_EQ(folders.path(KnownFolder::Downloads), std::nullopt);  // set to the home folder: not set up
+    EXPECT_EQ(folders.path(KnownFolder::Documents), path("/srv/docs"));
+    EXPECT_EQ(folders.path(KnownFolder::Music), std::nullopt);
+    EXPECT_EQ(folders.path(KnownFolder::Pictures), home / "Pictures");  // unusable line: the default
+    EXPECT_EQ(folders.path(KnownFolder::Videos), home / "My \"Videos\"");
+    EXPECT_EQ(folders.path(KnownFolder::Public), home / "Public");  // not in the file
+    EXPECT_EQ(folders.path(KnownFolder::RoamingAppData), dir / "cfg");
+    EXPECT_EQ(folders.path(KnownFolder::LocalAppData), dir / "data");
+    EXPECT_EQ(folders.path(KnownFolder::Startup), std::nullopt);
+    EXPECT_EQ(folders.path(KnownFolder::CommonStartup), std::nullopt);
+}
+
+TEST(XdgKnownFolders, WithoutXdgSettingsTheStandardPlaces) {
+    XdgKnownFolders folders({"/home/u/", "", ""});
+    EXPECT_EQ(folders.path(KnownFolder::Profile), path("/home/u"));
+    EXPECT_EQ(folders.path(KnownFolder::RoamingAppData), path("/home/u/.config"));
+    EXPECT_EQ(folders.path(KnownFolder::LocalAppData), path("/home/u/.local/share"));
+    EXPECT_EQ(folders.path(KnownFolder::Desktop), path("/home/u/Desktop"));
+    EXPECT_EQ(folders.path(KnownFolder::Downloads), path("/home/u/Downloads"));
+
+    XdgKnownFolders homeless({"", "", ""});
+    for (KnownFolder f :
+         {KnownFolder::Profile, KnownFolder::Desktop, KnownFolder::LocalAppData, KnownFolder::RoamingAppData})
+        EXPECT_EQ(homeless.path(f), std::nullopt);
+}
+
+TEST(XdgEnvironment, RelativeXdgValuesAreIgnored) {
+    setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+    setenv("XDG_DATA_HOME", "/abs/data", 1);
+    const XdgEnvironment env = XdgEnvironment::from_process();
+    EXPECT_EQ(env.config_home, "");
+    EXPECT_EQ(env.data_home, "/abs/data");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST(WindowsEnvironmentProcessTable, IsEmptyWhateverTheLinuxEnvironmentHolds) {
+    setenv("TEMP", "/tmp", 1);
+    setenv("LOCALAPPDATA", "/tmp", 1);
+    EXPECT_EQ(windows_environment().get("TEMP"), std::nullopt);
+    EXPECT_EQ(windows_environment().get("LOCALAPPDATA"), std::nullopt);
+    EXPECT_TRUE(windows_environment().variables().empty());
+    EXPECT_EQ(expand_windows_environment("%TEMP%\\x"), "%TEMP%\\x");
+    EXPECT_EQ(windows_env_folder("TEMP"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brenvo

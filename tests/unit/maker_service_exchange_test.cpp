@@ -1,0 +1,134 @@
+// The maker service's exchanges with a loopback HTTPS server; the server is
+// built on the host's OpenSSL, so these run in the Linux build only.
+#include <gtest/gtest.h>
+
+#include "backend/maker_service.h"
+#include "fakes/local_https_server.h"
+
+namespace brenvo {
+namespace {
+
+using test::LocalHttpsServer;
+using test::RecordedRequest;
+using test::ScriptedReply;
+
+class MakerServiceExchange : public ::testing::Test {
+protected:
+    void TearDown() override {
+        set_http_trusted_ca_for_testing("");
+        set_maker_service_config_for_testing(nullptr);
+    }
+
+    MakerServiceConfig config_for(const LocalHttpsServer& server) {
+        set_http_trusted_ca_for_testing(server.ca_file());
+        MakerServiceConfig c;
+        c.api_address = server.url("/api");
+        c.update_timeout = std::chrono::milliseconds(300);
+        c.stats_timeout = std::chrono::milliseconds(300);
+        return c;
+    }
+};
+
+TEST_F(MakerServiceExchange, UpdateCheckPostsTheFormAndDecodesTheReply) {
+    LocalHttpsServer server([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = R"({"code":1,"data":{"version":"1.0.1","downurl":"https://d"}})";
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    UpdateCheckResult r = fetch_update_info(config_for(server));
+    ASSERT_TRUE(r.payload) << r.error;
+    EXPECT_EQ(r.payload->version, "1.0.1");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].target, "/api");
+    EXPECT_EQ(seen[0].body, "w=app&h=update&l=no&soft=25&softId=25&origin=brenvo");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(MakerServiceExchange, FailureTextsOfBothExchanges) {
+    int status = 503;
+    bool silent = false;
+    std::string body = "{}";
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.status = status;
+        r.reason = "Nope";
+        r.never_answer = silent;
+        r.body = body;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    MakerServiceConfig config = config_for(server);
+
+    EXPECT_EQ(fetch_update_info(config).error, "网络请求失败（503 Service Unavailable）");
+    AdNoticeResult ad = report_launch(config);
+    EXPECT_EQ(ad.kind, AdNoticeResult::Kind::Failure);
+    EXPECT_EQ(ad.text, "上线统计请求失败（503 Service Unavailable）");
+
+    status = 200;
+    body = "not json";
+    EXPECT_EQ(fetch_update_info(config).error.rfind("更新信息格式错误：[json.exception.parse_error", 0), 0u);
+    EXPECT_EQ(report_launch(config).text.rfind("上线统计响应格式错误：", 0), 0u);
+
+    silent = true;
+    EXPECT_EQ(fetch_update_info(config).error, "网络请求失败：Timeout was reached");
+    EXPECT_EQ(report_launch(config).text, "上线统计请求失败：Timeout was reached");
+
+    EXPECT_EQ(server.requests().at(1).body, "w=app&h=softuseAd&l=no&soft_id=25&app_name=brenvo");
+}
+
+TEST_F(MakerServiceExchange, ReplyPastOneMebibyteIsMalformedAndNotReadOn) {
+    bool endless = false;
+    std::size_t size = kServiceReplyLimit + 1;
+    LocalHttpsServer server([&](const RecordedRequest&) {
+        ScriptedReply r;
+        r.endless = endless;
+        r.body = endless ? std::string(65536, ' ') : std::string(size, ' ');
+        r.send_content_length = !endless;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    MakerServiceConfig config = config_for(server);
+    config.update_timeout = config.stats_timeout = std::chrono::seconds(10);
+
+    EXPECT_EQ(fetch_update_info(config).error, "更新信息格式错误：响应内容超过 1 MiB");
+    endless = true;  // no length, no end: the cap ends it, not the time-out
+    EXPECT_EQ(fetch_update_info(config).error, "更新信息格式错误：响应内容超过 1 MiB");
+    EXPECT_EQ(report_launch(config).text, "上线统计响应格式错误：响应内容超过 1 MiB");
+
+    // A reply of exactly the limit is read and decoded.
+    endless = false;
+    size = kServiceReplyLimit;
+    EXPECT_EQ(fetch_update_info(config).error.rfind("更新信息格式错误：[json.exception.parse_error", 0), 0u);
+}
+
+TEST_F(MakerServiceExchange, OneDeadlineForTheWholeExchange) {
+    LocalHttpsServer server([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.body = R"({"code":1,"data":{"version":"1.0.1"}})";  // 15 s at a byte per 0.4 s
+        r.trickle_ms = 400;
+        return r;
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    MakerServiceConfig config = config_for(server);
+    config.update_timeout = config.stats_timeout = std::chrono::milliseconds(900);
+    // Each byte arrives well within the time-out; the exchange as a whole does not.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch_update_info(config).error, "网络请求失败：Timeout was reached");
+    EXPECT_EQ(report_launch(config).text, "上线统计请求失败：Timeout was reached");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(MakerServiceExchange, UnreachableServiceFailsWithTheSendPrefix) {
+    MakerServiceConfig c;
+    c.api_address = "https://127.0.0.1:1/api";
+    c.stats_timeout = std::chrono::milliseconds(500);
+    AdNoticeResult ad = report_launch(c);
+    EXPECT_EQ(ad.kind, AdNoticeResult::Kind::Failure);
+    EXPECT_EQ(ad.text.rfind("上线统计请求失败：", 0), 0u) << ad.text;
+}
+
+}  // namespace
+}  // namespace brenvo
