@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -76,9 +77,15 @@ std::optional<std::string> write_settings_file(const SettingsData& snapshot,
         if (auto e = fs::create_directories(path.parent_path())) return e->text();
     if (injected != 0) return os_error_text(injected);
     // Written beside the file, flushed, then renamed onto it: a reader sees
-    // the old settings or the new ones, never a torn file.
-    if (auto e = fs::replace_file_contents(path, bytes)) return e->text();
-    return std::nullopt;
+    // the old settings or the new ones, never a torn file. Where a reader
+    // holding the file blocks the rename, it is tried again for a while.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<OsError> e = fs::replace_file_contents(path, bytes);
+        if (!e) return std::nullopt;
+        if (attempt == kAttempts || !fs::may_pass_when_retried(*e)) return e->text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void writer_loop() {

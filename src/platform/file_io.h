@@ -43,4 +43,10 @@ std::optional<OsError> write_whole_file(const std::filesystem::path& p, std::str
 // of fs.h.
 std::optional<OsError> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// True when `error` can be another program holding the file for a moment:
+// Windows refuses to replace or remove a file that is open without delete
+// sharing (a reader, a virus scanner), and the same call succeeds once it
+// is closed. False for every error a retry cannot help, and always on Linux.
+bool may_pass_when_retried(const OsError& error);
+
 }  // namespace brenvo::fs

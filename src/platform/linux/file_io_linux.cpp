@@ -68,4 +68,9 @@ std::optional<OsError> rename_replacing(const std::filesystem::path& from, const
     return std::nullopt;
 }
 
+// Nothing another process holds open stops a rename or an unlink here.
+bool may_pass_when_retried(const OsError&) {
+    return false;
+}
+
 }  // namespace brenvo::fs

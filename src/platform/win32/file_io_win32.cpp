@@ -149,4 +149,9 @@ std::optional<OsError> rename_replacing(const std::filesystem::path& from, const
     return std::nullopt;
 }
 
+bool may_pass_when_retried(const OsError& error) {
+    return error.code == ERROR_ACCESS_DENIED || error.code == ERROR_SHARING_VIOLATION ||
+           error.code == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace brenvo::fs
