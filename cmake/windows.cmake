@@ -85,6 +85,7 @@ if(BRENVO_BUILD_TESTS)
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
     explorer
+    settings
     util
     )
   file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -11,14 +7,15 @@
 #include <optional>
 #include <vector>
 
-#include "base/unicode.h"
 #include "core/open_url.h"
 #include "core/path_util.h"
 #include "core/registry_read.h"
 #include "core/text_util.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
 #include "platform/linux/registry_store.h"
 #endif
 #include "platform/os_error.h"
@@ -131,7 +128,8 @@ TEST(CanonicalPathText, ResolvesWhatExistsAndNormalisesTheText) {
         {"\\\\?\\C:\\X", "c:\\x"},
         {"/ÄÖ/Ab", "\\ÄÖ\\ab"},
     };
-    for (const auto& [in, out] : missing) EXPECT_EQ(canonical_path_text(path_from_utf8(std::string_view(in))), out) << in;
+    for (const auto& [in, out] : missing)
+        EXPECT_EQ(canonical_path_text(path_from_utf8(std::string_view(in))), out) << in;
 #ifndef _WIN32  // a Windows path is UTF-16 text and holds no broken bytes
     EXPECT_EQ(canonical_path_text(std::string("/bad\xff/x")), "\\bad\xEF\xBF\xBD\\x");
 #endif
@@ -339,116 +337,20 @@ TEST(SortOrders, PathOrderOfWindowsPaths) {
     }
 }
 
-#ifdef _WIN32
-// The system's registry with the fault seam of this machine's store: the
-// next `count` operations on a key or below it fail with `code` before they
-// reach the system.
-class FaultingRegistry : public Registry {
-public:
-    void fail_next_operations(RegistryRoot, std::string_view path, int code, int count = 1) {
-        faults_.push_back({ascii_lowered(path), code, count});
-    }
-    void fail_every_operation(int code) { every_ = code; }
-
-    int check_key(RegistryRoot root, std::string_view path, RegistryAccess access) override {
-        if (const int f = fault(path)) return f;
-        return inner().check_key(root, path, access);
-    }
-    int create_key(RegistryRoot root, std::string_view path, bool* created) override {
-        if (const int f = fault(path)) return f;
-        return inner().create_key(root, path, created);
-    }
-    int delete_key(RegistryRoot root, std::string_view path) override {
-        if (const int f = fault(path)) return f;
-        return inner().delete_key(root, path);
-    }
-    int delete_tree(RegistryRoot root, std::string_view path) override {
-        if (const int f = fault(path)) return f;
-        return inner().delete_tree(root, path);
-    }
-    RegResult<RegistryValue> query_value(RegistryRoot root, std::string_view path,
-                                         std::string_view name) override {
-        if (const int f = fault(path)) return RegResult<RegistryValue>::failure(f);
-        return inner().query_value(root, path, name);
-    }
-    int set_value(RegistryRoot root, std::string_view path, std::string_view name, std::uint32_t type,
-                  const std::vector<std::uint8_t>& data) override {
-        if (const int f = fault(path)) return f;
-        return inner().set_value(root, path, name, type, data);
-    }
-    int delete_value(RegistryRoot root, std::string_view path, std::string_view name) override {
-        if (const int f = fault(path)) return f;
-        return inner().delete_value(root, path, name);
-    }
-    RegResult<std::string> enum_subkey(RegistryRoot root, std::string_view path,
-                                       std::uint32_t index) override {
-        if (const int f = fault(path)) return RegResult<std::string>::failure(f);
-        return inner().enum_subkey(root, path, index);
-    }
-    RegResult<RegistryValue> enum_value(RegistryRoot root, std::string_view path,
-                                        std::uint32_t index) override {
-        if (const int f = fault(path)) return RegResult<RegistryValue>::failure(f);
-        return inner().enum_value(root, path, index);
-    }
-    RegResult<RegistryKeyInfo> query_info(RegistryRoot root, std::string_view path) override {
-        if (const int f = fault(path)) return RegResult<RegistryKeyInfo>::failure(f);
-        return inner().query_info(root, path);
-    }
-    RegResult<RegistryTree> read_tree(RegistryRoot root, std::string_view path) override {
-        if (const int f = fault(path)) return RegResult<RegistryTree>::failure(f);
-        return inner().read_tree(root, path);
-    }
-
-private:
-    struct Fault {
-        std::string path;
-        int code;
-        int remaining;
-    };
-    static Registry& inner() { return system_registry(); }
-    int fault(std::string_view path) {
-        if (every_) return every_;
-        const std::string key = ascii_lowered(path);
-        for (Fault& f : faults_) {
-            const bool below =
-                key.size() == f.path.size() || (key.size() > f.path.size() && key[f.path.size()] == '\\');
-            if (f.remaining > 0 && key.rfind(f.path, 0) == 0 && below) {
-                --f.remaining;
-                return f.code;
-            }
-        }
-        return 0;
-    }
-    std::vector<Fault> faults_;
-    int every_ = 0;
-};
-#endif
-
 class RegistryReaders : public ::testing::Test {
 protected:
+    RegistryReaders() { key_ = create_registry_key(store_, RegistryRoot::Hkcu, app_).value; }
 #ifdef _WIN32
-    // A key of this run's own in the system's registry, gone afterwards.
-    RegistryReaders()
-        : own_("Software\\BrenvoTest-" + std::to_string(::GetCurrentProcessId())), app_(own_ + "\\App") {
-        key_ = create_registry_key(store_, RegistryRoot::Hkcu, app_).value;
-    }
-    ~RegistryReaders() override {
-        system_registry().delete_tree(RegistryRoot::Hkcu, own_);
-    }
     void break_store() {
         store_.fail_every_operation(regerr::kBadDatabase);
     }
-    FaultingRegistry store_;
-    const std::string own_;
+    test::SandboxRegistry store_;
 #else
-    RegistryReaders() : store_(dir_ / "registry.json", [] { return false; }) {
-        key_ = create_registry_key(store_, RegistryRoot::Hkcu, app_).value;
-    }
     void break_store() {
         test::write_file(dir_ / "registry.json", "not a registry");
     }
     TempDir dir_;
-    RegistryStore store_;
+    RegistryStore store_{dir_ / "registry.json", [] { return false; }};
 #endif
     const std::string app_ = "Software\\App";
     RegistryKey key_;
