@@ -95,8 +95,8 @@ HANDLE open_truncated_no_link(const std::wstring& path, bool& created) {
 }  // namespace
 
 WholeFileRead read_whole_file(const std::filesystem::path& p) {
-    // Shared for deletion too: a file read here can still be replaced by
-    // its writer, as it can be on Linux.
+    // Every sharing allowed: the reader never stops another from writing,
+    // renaming or deleting the file meanwhile.
     Handle h(::CreateFileW(api_path(p).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
