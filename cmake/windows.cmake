@@ -34,17 +34,9 @@ file(GLOB_RECURSE BRENVO_WIN_BACKEND_SOURCES CONFIGURE_DEPENDS
 # Files that still call the POSIX API directly; each leaves this list when it
 # goes through the platform layer.
 set(BRENVO_WIN_NOT_PORTED
-  src/core/settings.cpp
-  src/core/path_util.cpp
   src/system/dir_walker.cpp
   src/system/file_collector.cpp
-  src/system/quarantine.cpp
-  src/backend/duplicates.cpp
-  src/backend/explorer.cpp
-  src/backend/helper_modes.cpp
-  src/backend/large_files.cpp
-  src/backend/startup_elevation.cpp
-  src/backend/startup_files.cpp)
+  src/system/quarantine.cpp)
 foreach(f ${BRENVO_WIN_NOT_PORTED})
   list(REMOVE_ITEM BRENVO_WIN_BACKEND_SOURCES ${CMAKE_SOURCE_DIR}/${f})
 endforeach()
@@ -108,13 +100,16 @@ if(BRENVO_BUILD_TESTS)
     catalogue
     cmdline
     command
+    explorer
     known_folders
     log
     maker_service
     manual_event_loop
     process
+    settings
     sha256
     unicode
+    util
     window_logic
     window_port
     window_shell

@@ -1,7 +1,5 @@
 #include "backend/duplicates.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -15,6 +13,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "window/main_window.h"
 
@@ -41,10 +40,11 @@ void push_results(ui::MainWindow& w, const AppState& s) {
 // ---- Scan locations
 
 bool same_scan_location(const std::filesystem::path& a, const std::filesystem::path& b) {
-    struct stat sa {
-    }, sb{};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const fs::InfoResult ia = fs::file_info(a, /*follow_links=*/true);
+    const fs::InfoResult ib = fs::file_info(b, /*follow_links=*/true);
+    if (!ia.error && !ib.error && ia.info.kind != fs::FileKind::Missing &&
+        ib.info.kind != fs::FileKind::Missing)
+        return ia.info.device == ib.info.device && ia.info.inode == ib.info.inode;
     return compare_path_order(a, b) == 0;
 }
 

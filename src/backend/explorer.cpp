@@ -5,10 +5,21 @@
 #include "core/path_util.h"
 #include "platform/os_error.h"
 #include "platform/shell.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo {
 
 namespace {
+
+// The path as the shell takes it: its own bytes on Linux (a name that is not
+// UTF-8 still opens), UTF-8 text on Windows.
+std::string shell_text(const std::filesystem::path& p) {
+#ifdef _WIN32
+    return path_to_utf8(p);
+#else
+    return p.native();
+#endif
+}
 
 bool names_regular_file(const std::filesystem::path& p) {
     std::error_code ec;
@@ -17,7 +28,7 @@ bool names_regular_file(const std::filesystem::path& p) {
 
 // Empty on success, else the system's text for the shell's error.
 std::string open_folder(const std::filesystem::path& target) {
-    const ShellExecuteResult r = shell().execute("open", target.native(), "", "", kSwShowNormal);
+    const ShellExecuteResult r = shell().execute("open", shell_text(target), "", "", kSwShowNormal);
     if (r.ok()) return {};
     const int code = r.last_error != 0 ? static_cast<int>(r.last_error) : static_cast<int>(r.value);
     return os_error_text(code);
@@ -40,7 +51,7 @@ std::string show_file_location(const std::filesystem::path& file) {
     if (FileManager* manager = file_manager()) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-        if (!ec && manager->show_item(absolute.native())) return {};
+        if (!ec && manager->show_item(shell_text(absolute))) return {};
     }
     return open_folder(file.has_parent_path() ? file.parent_path() : file);
 }

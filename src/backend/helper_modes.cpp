@@ -1,16 +1,15 @@
 #include "backend/helper_modes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "backend/registry_clean.h"
 #include "backend/startup_switch.h"
 #include "base/unicode.h"
+#include "platform/file_io.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo {
 namespace {
@@ -28,45 +27,9 @@ HelperOperations g_ops{set_startup_item_state_checked, registry_clean_with_backu
 
 // The whole file, or the system's error text.
 std::variant<std::string, std::string> read_whole_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                      os_error_text(windows_code_from_errno(errno)));
-    std::string text;
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                          os_error_text(windows_code_from_errno(err)));
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(text));
-}
-
-int write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return err;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    int err = ::fsync(fd) != 0 ? errno : 0;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    return err;
+    fs::WholeFileRead read = fs::read_whole_file(path_from_utf8(path));
+    if (!read.bytes) return std::variant<std::string, std::string>(std::in_place_index<1>, read.error.text());
+    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*read.bytes));
 }
 
 int run_startup_mode(const std::string& request, const std::filesystem::path& result,
@@ -115,16 +78,12 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
     if (!startup && !registry) return std::nullopt;
     if (args.size() < 3) return 2;
     const std::string& request = args[1];
-    std::filesystem::path result = args[2];
+    const std::filesystem::path result = path_from_utf8(args[2]);
     return startup ? run_startup_mode(request, result, ops) : run_registry_clean_mode(request, result, ops);
 }
 
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
-    if (result_path.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(result_path.parent_path(), ec);
-        if (ec) return 3;
-    }
+    if (result_path.has_parent_path() && fs::create_directories(result_path.parent_path())) return 3;
     std::filesystem::path temp = result_path;
     temp.replace_extension("json.tmp");
     std::string bytes;
@@ -138,8 +97,8 @@ int write_helper_result(const std::filesystem::path& result_path, bool success, 
     } catch (const std::exception&) {
         return 3;
     }
-    if (write_bytes(temp, bytes) != 0) return 3;
-    if (::rename(temp.c_str(), result_path.c_str()) != 0) return 3;
+    if (fs::write_whole_file(temp, bytes, fs::FileWrite::Truncate)) return 3;
+    if (fs::rename_replacing(temp, result_path)) return 3;
     return success ? 0 : 1;
 }
 

@@ -1,7 +1,5 @@
 #include "backend/large_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -14,6 +12,7 @@
 #include "backend/progress.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
@@ -40,7 +39,7 @@ std::vector<std::filesystem::path> large_file_scan_roots() {
                                                KnownFolder::Documents, KnownFolder::Videos,
                                                KnownFolder::Pictures};
     std::vector<std::filesystem::path> roots;
-    std::vector<std::pair<dev_t, ino_t>> ids;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids;
     for (KnownFolder f : kFolders) {
         const auto p = known_folder_path(f);
         if (!p || p->empty() || !exists_no_follow(*p)) continue;
@@ -48,9 +47,9 @@ std::vector<std::filesystem::path> large_file_scan_roots() {
                         [&](const std::filesystem::path& r) { return compare_path_order(r, *p) == 0; }))
             continue;
         // The same folder under another name (a link) is walked once.
-        struct stat st {};
-        if (::stat(p->c_str(), &st) == 0) {
-            const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        const fs::InfoResult info = fs::file_info(*p, /*follow_links=*/true);
+        if (!info.error && info.info.kind != fs::FileKind::Missing) {
+            const std::pair<std::uint64_t, std::uint64_t> id{info.info.device, info.info.inode};
             if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
             ids.push_back(id);
         }

@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 
 namespace brenvo {
@@ -26,10 +27,20 @@ bool approval_needs_admin(const std::optional<StartupApprovalLocation>& a) {
     return a && a->root != RegistryRoot::Hkcu;
 }
 
+// The path as a program's command line takes it: its own bytes on Linux,
+// UTF-8 text on Windows.
+std::string command_text(const std::filesystem::path& p) {
+#ifdef _WIN32
+    return path_to_utf8(p);
+#else
+    return p.native();
+#endif
+}
+
 // A path as one quoted argument of the helper's parameter text. The paths end
 // in ".json", so no backslash can run into the closing quote.
 std::string quoted_argument(const std::filesystem::path& p) {
-    std::string q = quote_windows_argument(p.native());
+    std::string q = quote_windows_argument(command_text(p));
     if (q.empty() || q.front() != '"') q = "\"" + q + "\"";
     return q;
 }
@@ -106,11 +117,12 @@ std::optional<std::string> run_elevated_startup_operation(const StartupOperation
         fs::remove_file(request);
         return "获取程序路径失败：" + err->text();
     }
-    const std::filesystem::path program = std::get<std::string>(exe);
+    const std::string& program_text = std::get<std::string>(exe);
+    const std::filesystem::path program = path_from_utf8(program_text);
     const std::string parameters =
         std::string(kElevatedStartupSwitch) + " " + quoted_argument(request) + " " + quoted_argument(result);
     if (std::optional<int> code =
-            relaunch_elevated(program.native(), parameters, program.parent_path().native())) {
+            relaunch_elevated(program_text, parameters, command_text(program.parent_path()))) {
         remove_exchange_files(request, result);
         if (*code == oserr::kCancelled) return std::string("已取消管理员权限确认，启动项状态未更改");
         return "启动管理员启动项程序失败：" + os_error_text(*code);

@@ -25,7 +25,8 @@ std::optional<std::string> write_text_file(const std::filesystem::path& p, std::
                                            FileCreate mode);
 
 // Compared name by name after resolving "." and ".." lexically (links are not
-// followed). `p` names an entry of `dir` itself.
+// followed); on Windows without regard to case, "\" and "/" alike. `p`
+// names an entry of `dir` itself.
 bool path_directly_in(const std::filesystem::path& p, const std::filesystem::path& dir);
 // `p` is `dir` or lies anywhere below it.
 bool path_within(const std::filesystem::path& p, const std::filesystem::path& dir);

@@ -1,10 +1,9 @@
 #include "core/path_util.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "base/unicode.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
@@ -17,20 +16,59 @@ enum class Kind { Root, Current, Parent, Name };
 
 struct Component {
     Kind kind;
-    std::string_view name;
+    std::string_view name;  // a name; for the root, its text ("/", "C:\", "C:")
 };
 
-std::vector<Component> components_of(std::string_view s) {
-    std::vector<Component> out;
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+bool is_separator(char c) {
+    return kSeparators.find(c) != std::string_view::npos;
+}
+
+// The root of a path text and where its names start: "/" on Linux; on
+// Windows a drive ("C:" alone is relative to that drive's current folder,
+// "C:\" its root), a leading separator (the current drive's root) or two
+// (a network share, whose server and share follow as names). The root's
+// text is written with "\" and an upper-case drive letter, so "c:/x" and
+// "C:\x" name one place.
+std::size_t root_of(std::string_view s, std::string& root) {
+#ifdef _WIN32
     std::size_t i = 0;
-    if (!s.empty() && s[0] == '/') {
-        out.push_back({Kind::Root, {}});
-        i = 1;
+    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+        root.push_back(static_cast<char>(s[0] & ~0x20));
+        root.push_back(':');
+        i = 2;
     }
+    if (i < s.size() && is_separator(s[i])) {
+        root.push_back('\\');
+        ++i;
+        if (i == 1 && i < s.size() && is_separator(s[i])) {
+            root.push_back('\\');
+            ++i;
+        }
+    }
+    return i;
+#else
+    if (!s.empty() && s[0] == '/') {
+        root = "/";
+        return 1;
+    }
+    return 0;
+#endif
+}
+
+std::vector<Component> components_of(std::string_view s, std::string& root) {
+    std::vector<Component> out;
+    std::size_t i = root_of(s, root);
+    if (!root.empty()) out.push_back({Kind::Root, root});
     while (i < s.size()) {
-        while (i < s.size() && s[i] == '/') ++i;
+        while (i < s.size() && is_separator(s[i])) ++i;
         std::size_t j = i;
-        while (j < s.size() && s[j] != '/') ++j;
+        while (j < s.size() && !is_separator(s[j])) ++j;
         if (j > i) {
             std::string_view part = s.substr(i, j - i);
             if (part == ".") {
@@ -85,9 +123,8 @@ std::string path_key_of(const std::filesystem::path& p) {
 }
 
 std::uint64_t file_size_or_zero(const std::filesystem::path& p) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    const fs::InfoResult r = fs::file_info(p, /*follow_links=*/true);
+    return r.error ? 0 : r.info.size;
 }
 
 std::string expand_env_vars(std::string_view text) {
@@ -99,7 +136,14 @@ std::string expand_env_vars(std::string_view text) {
 }
 
 int compare_path_order(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::vector<Component> ca = components_of(a.native()), cb = components_of(b.native());
+    std::string root_a, root_b;
+#ifdef _WIN32
+    const std::string text_a = path_to_utf8(a), text_b = path_to_utf8(b);
+#else
+    const std::string& text_a = a.native();
+    const std::string& text_b = b.native();
+#endif
+    const std::vector<Component> ca = components_of(text_a, root_a), cb = components_of(text_b, root_b);
     const std::size_t n = std::min(ca.size(), cb.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (ca[i].kind != cb[i].kind) return ca[i].kind < cb[i].kind ? -1 : 1;

@@ -28,7 +28,8 @@ std::string canonical_path_text(const std::filesystem::path& p);
 std::string path_key(std::string_view path_text);
 std::string path_key_of(const std::filesystem::path& p);  // path_key of path_text(p)
 
-// The size the file's metadata reports, following links; 0 when unreadable.
+// The size the file's metadata reports, following links; 0 when unreadable
+// or not a regular file.
 std::uint64_t file_size_or_zero(const std::filesystem::path& p);
 
 // The trimmed text with its %NAME% references expanded through the Windows
@@ -46,7 +47,9 @@ std::optional<std::string> extract_program_path(std::string_view text);
 // Path order: component by component (the root before names, then each name
 // by its bytes); a path that is a leading part of the other comes first.
 // Repeated separators, a trailing separator and "." inside the path do not
-// count as components. <0, 0 or >0.
+// count as components. On Windows "\" and "/" both separate, and the root is
+// a drive ("C:\", or "C:" alone), a leading separator or a share's leading
+// two, with the drive letter's case ignored. <0, 0 or >0.
 int compare_path_order(const std::filesystem::path& a, const std::filesystem::path& b);
 inline bool path_order_less(const std::filesystem::path& a, const std::filesystem::path& b) {
     return compare_path_order(a, b) < 0;

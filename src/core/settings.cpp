@@ -1,21 +1,18 @@
 #include "core/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "base/unicode.h"
 #include "core/bridge.h"
+#include "platform/file_io.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/registry.h"
@@ -63,7 +60,6 @@ struct Writer {
     int fault_code = 0;
     int fault_count = 0;
     int start_fault_count = 0;
-    std::uint64_t temp_counter = 0;
 };
 
 Writer& writer() {
@@ -72,48 +68,24 @@ Writer& writer() {
     return *w;
 }
 
-std::string errno_text(int err) {
-    return os_error_text(windows_code_from_errno(err));
-}
-
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::optional<std::string> write_settings_file(const SettingsData& snapshot,
-                                               const std::filesystem::path& path, int injected,
-                                               std::uint64_t counter) {
+                                               const std::filesystem::path& path, int injected) {
     // No path names no file: nothing may appear in the working directory.
     if (path.empty()) return os_error_text(oserr::kPathNotFound);
     std::string bytes = serialize_settings(snapshot);
-    if (path.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return os_error_text(windows_code_from_errno(ec.value()));
+    if (path.has_parent_path())
+        if (auto e = fs::create_directories(path.parent_path())) return e->text();
+    if (injected != 0) return os_error_text(injected);
+    // Written beside the file, flushed, then renamed onto it: a reader sees
+    // the old settings or the new ones, never a torn file. Where a reader
+    // holding the file blocks the rename, it is tried again for a while.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<OsError> e = fs::replace_file_contents(path, bytes);
+        if (!e) return std::nullopt;
+        if (attempt == kAttempts || !fs::may_pass_when_retried(*e)) return e->text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    auto temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno_text(errno);
-    std::optional<std::string> error;
-    if (injected != 0) {
-        error = os_error_text(injected);
-    } else if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
-        error = errno_text(errno);
-    }
-    if (::close(fd) != 0 && !error) error = errno_text(errno);
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno_text(errno);
-    if (error) ::unlink(temp.c_str());
-    return error;
 }
 
 void writer_loop() {
@@ -127,11 +99,10 @@ void writer_loop() {
             --w.fault_count;
             injected = w.fault_code;
         }
-        std::uint64_t counter = ++w.temp_counter;
         lock.unlock();
         std::optional<std::string> error;
         try {
-            error = write_settings_file(job.snapshot, job.path, injected, counter);
+            error = write_settings_file(job.snapshot, job.path, injected);
         } catch (const std::exception& e) {
             error = std::string(e.what());
         }
@@ -224,12 +195,9 @@ std::optional<SettingsData> parse_settings(std::string_view text) {
 }
 
 SettingsData load_settings_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return SettingsData{};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return SettingsData{};
-    auto parsed = parse_settings(ss.str());
+    const fs::WholeFileRead read = fs::read_whole_file(path);
+    if (!read.bytes) return SettingsData{};
+    auto parsed = parse_settings(*read.bytes);
     if (!parsed) return SettingsData{};
     switch (parsed->page) {
         case Page::Memory:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 
 namespace brenvo {
@@ -34,9 +35,12 @@ struct ShowFileLocation : ::testing::Test {
     test::TempDir dir;
     RecordingShell shell;
     RecordingFileManager manager;
+    // Built name by name, so its separators are the system's own, as those
+    // of the absolute path the file manager is given.
+    const std::filesystem::path clip = dir.path() / "Videos" / "clip.mkv";
     ShowFileLocation() {
         set_shell_for_testing(&shell);
-        test::write_file(dir / "Videos/clip.mkv", "x");
+        test::write_file(clip, "x");
     }
     ~ShowFileLocation() override {
         set_shell_for_testing(nullptr);
@@ -46,21 +50,33 @@ struct ShowFileLocation : ::testing::Test {
 
 TEST_F(ShowFileLocation, FileManagerThatAnswersSelectsTheFileAndNothingElseOpens) {
     set_file_manager(&manager);
-    EXPECT_EQ(show_file_location(dir / "Videos/clip.mkv"), "");
-    EXPECT_EQ(manager.asked, std::vector<std::string>{(dir / "Videos/clip.mkv").string()});
+    EXPECT_EQ(show_file_location(clip), "");
+    EXPECT_EQ(manager.asked, std::vector<std::string>{path_to_utf8(clip)});
     EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(ShowFileLocation, WithoutAnAnsweringFileManagerTheFolderOpens) {
-    const std::string folder = "open " + (dir / "Videos").string();
-    EXPECT_EQ(show_file_location(dir / "Videos/clip.mkv"), "");  // none installed
+    const std::string folder = "open " + path_to_utf8(clip.parent_path());
+    EXPECT_EQ(show_file_location(clip), "");  // none installed
     EXPECT_EQ(shell.opened, std::vector<std::string>{folder});
 
     manager.answers = false;  // one that does not answer, or refuses
     set_file_manager(&manager);
-    EXPECT_EQ(show_file_location(dir / "Videos/clip.mkv"), "");
+    EXPECT_EQ(show_file_location(clip), "");
     EXPECT_EQ(manager.asked.size(), 1u);
     EXPECT_EQ(shell.opened, (std::vector<std::string>{folder, folder}));
+}
+
+TEST_F(ShowFileLocation, NamesOutsideAsciiReachTheShellAsUtf8Text) {
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    const std::string folder = path_to_utf8(dir.path()) + sep + "视频";
+    const std::filesystem::path file = path_from_utf8(folder + sep + "片段.mkv");
+    test::write_file(file, "x");
+    EXPECT_EQ(show_file_location(file), "");
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"open " + folder});
+    set_file_manager(&manager);
+    EXPECT_EQ(show_file_location(file), "");
+    EXPECT_EQ(manager.asked, std::vector<std::string>{folder + sep + "片段.mkv"});
 }
 
 TEST_F(ShowFileLocation, MissingFileOrAFolderIsNeitherSelectedNorOpened) {

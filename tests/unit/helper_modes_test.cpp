@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/os_error.h"
 #include "platform/process.h"
 #include "support.h"
 
@@ -87,14 +88,21 @@ TEST_F(HelperModes, StartupChangeAppliedAndReported) {
 }
 
 TEST_F(HelperModes, UnreadableOrInvalidRequests) {
+#ifdef _WIN32
+    // The system's own text, in the user's language there.
+    const std::string not_found = os_error_text(oserr::kFileNotFound);
+#else
+    const std::string not_found = "系统找不到指定的文件。 (os error 2)";
+#endif
+    const std::string read_startup = "读取启动项请求失败：" + not_found;
+    const std::string read_clean = "读取注册表清理请求失败：" + not_found;
     struct Case {
         const char* sw;
         const char* content;  // nullptr: no request file
         const char* prefix;
     } cases[] = {
-        {"--brenvo-elevated-startup", nullptr, "读取启动项请求失败：系统找不到指定的文件。 (os error 2)"},
-        {"--brenvo-elevated-registry-clean", nullptr,
-         "读取注册表清理请求失败：系统找不到指定的文件。 (os error 2)"},
+        {"--brenvo-elevated-startup", nullptr, read_startup.c_str()},
+        {"--brenvo-elevated-registry-clean", nullptr, read_clean.c_str()},
         {"--brenvo-elevated-startup", "{not json", "解析启动项请求失败："},
         {"--brenvo-elevated-registry-clean", "{not json", "解析注册表清理请求失败："},
         {"--brenvo-elevated-startup", R"({"Unknown":{}})", "解析启动项请求失败：unknown variant `Unknown`"},

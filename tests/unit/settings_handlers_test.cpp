@@ -3,7 +3,12 @@
 #include "backend/handlers.h"
 #include "core/settings.h"
 #include "fakes/backend_fixture.h"
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
 #include "platform/linux/registry_store.h"
+#endif
+#include "platform/os_error.h"
 #include "support.h"
 
 namespace brenvo {
@@ -11,7 +16,11 @@ namespace {
 
 struct SettingsHandlers : ::testing::Test {
     test::TempDir dir;
+#ifdef _WIN32
+    test::SandboxRegistry reg;
+#else
     RegistryStore reg{dir / "registry.json"};
+#endif
     test::BackendHarness h;
     SettingsHandlers() {
         set_registry_for_testing(&reg);
@@ -21,8 +30,12 @@ struct SettingsHandlers : ::testing::Test {
         wait_for_settings_saves();
         set_registry_for_testing(nullptr);
     }
-    std::string status() { return h.state()->status_text; }
-    std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
+    std::string status() {
+        return h.state()->status_text;
+    }
+    std::string last_log() {
+        return h.state()->log.front().level + " " + h.state()->log.front().message;
+    }
     std::optional<SettingsData> saved() {
         wait_for_settings_saves();
         return parse_settings(test::read_file(h.state()->settings_path));
@@ -98,7 +111,11 @@ TEST_F(SettingsHandlers, RegistryRefusalKeepsTheOldStateAndTheSwitch) {
     h.window->set_launch_on_startup(true);
     set_autostart(h.backend);
     EXPECT_EQ(status(), "开机启动设置失败");
+#ifdef _WIN32
+    EXPECT_EQ(last_log(), "ERROR 开机启动设置失败：" + os_error_text(oserr::kAccessDenied));
+#else
     EXPECT_EQ(last_log(), "ERROR 开机启动设置失败：拒绝访问。 (os error 5)");
+#endif
     EXPECT_FALSE(h.state()->settings.launch_on_startup);
     EXPECT_FALSE(h.window->get_launch_on_startup());  // the switch goes back
     wait_for_settings_saves();

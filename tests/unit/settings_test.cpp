@@ -4,8 +4,12 @@
 
 #include <thread>
 
-#include "platform/known_folders.h"
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
 #include "platform/linux/registry_store.h"
+#endif
+#include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/registry.h"
 #include "support.h"
@@ -16,6 +20,28 @@ namespace {
 using test::read_file;
 using test::TempDir;
 using test::write_file;
+
+#ifdef _WIN32
+using TestRegistry = test::SandboxRegistry;
+std::unique_ptr<TestRegistry> make_registry(const std::filesystem::path&) {
+    return std::make_unique<TestRegistry>();
+}
+#else
+using TestRegistry = RegistryStore;
+std::unique_ptr<TestRegistry> make_registry(const std::filesystem::path& dir) {
+    return std::make_unique<TestRegistry>(dir / "registry.json", [] { return false; });
+}
+#endif
+
+// The system's text for an error: this machine's are fixed; Windows words
+// them in the user's language.
+std::string system_text(int code, const char* here) {
+#ifdef _WIN32
+    return os_error_text(code);
+#else
+    return here;
+#endif
+}
 
 const char* kAllKeys = R"({
   "auto_release_enabled": true,
@@ -44,7 +70,7 @@ std::string with(const std::string& key, const std::string& replacement) {
 class SettingsFile : public testing::Test {
 protected:
     void SetUp() override {
-        store_ = std::make_unique<RegistryStore>(dir_ / "registry.json", [] { return false; });
+        store_ = make_registry(dir_.path());
         set_registry_for_testing(store_.get());
     }
     void TearDown() override {
@@ -57,7 +83,7 @@ protected:
         return load_settings_file(dir_ / "settings.json");
     }
     TempDir dir_;
-    std::unique_ptr<RegistryStore> store_;
+    std::unique_ptr<TestRegistry> store_;
 };
 
 TEST_F(SettingsFile, DefaultsAndTheExactText) {
@@ -200,7 +226,7 @@ TEST_F(SettingsFile, FailedSaveIsReportedAndKeepsTheOldFile) {
     std::optional<std::string> outcome;
     save_settings(next, path, [&](const std::optional<std::string>& e) { outcome = e; });
     wait_for_settings_saves();
-    EXPECT_EQ(outcome, "磁盘空间不足。 (os error 112)");
+    EXPECT_EQ(outcome, system_text(oserr::kDiskFull, "磁盘空间不足。 (os error 112)"));
     EXPECT_EQ(read_file(path), serialize_settings(old));
     for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
@@ -217,7 +243,7 @@ TEST_F(SettingsFile, WriterThatCannotStartFailsThatSaveAndTheNextOneWrites) {
     });
     // Completed at once, on this thread: nothing is left waiting for a writer.
     EXPECT_TRUE(called);
-    EXPECT_EQ(outcome, "存储空间不足，无法处理此命令。 (os error 8)");
+    EXPECT_EQ(outcome, system_text(oserr::kNotEnoughMemory, "存储空间不足，无法处理此命令。 (os error 8)"));
     wait_for_settings_saves();  // returns: no writer is counted as running
     EXPECT_FALSE(std::filesystem::exists(path));
 
@@ -269,6 +295,11 @@ TEST_F(SettingsFile, RacingSavesNeverTearTheFileAndTheLastWins) {
         while (!stop) {
             std::string text = read_file(path);
             if (text.empty() && !seen) continue;  // not written yet
+#ifdef _WIN32
+            // While a rename replaces the file, Windows refuses to open it
+            // for a moment; what does open must be whole.
+            if (text.empty()) continue;
+#endif
             seen = true;
             auto parsed = parse_settings(text);
             if (!parsed || parsed->dns_custom_primary.size() != 1 + parsed->auto_release_threshold * 100000u)
@@ -322,7 +353,8 @@ TEST_F(SettingsFile, RunValueTurnsStartWithWindowsOn) {
 
 TEST_F(SettingsFile, RunValueWriteFailuresCarryTheSystemText) {
     store_->fail_next_operations(RegistryRoot::Hkcu, kRunKeyPath, oserr::kAccessDenied, 5);
-    EXPECT_EQ(write_autostart_value(true, "/opt/brenvo"), "拒绝访问。 (os error 5)");
+    EXPECT_EQ(write_autostart_value(true, "/opt/brenvo"),
+              system_text(oserr::kAccessDenied, "拒绝访问。 (os error 5)"));
     EXPECT_FALSE(autostart_value_present());
 }
 

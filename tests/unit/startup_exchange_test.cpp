@@ -304,19 +304,26 @@ TEST_F(StartupExchangeTest, FailuresBeforeTheStart) {
 class StartupHelperProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the helper shares this machine's registry file through XDG_DATA_HOME; Windows has "
+                        "one registry";
+#else
         if (!fs::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
         if (const char* old = ::getenv("XDG_DATA_HOME")) saved_ = old;
         ::setenv("XDG_DATA_HOME", p.local.c_str(), 1);
         ::unsetenv(kElevatedEnvName);
+#endif
         options.executable = [this] { return std::variant<std::string, OsError>(exe.string()); };
         p.set_bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool", test::kApprovalEnabledBytes);
         p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
     }
     void TearDown() override {
+#ifndef _WIN32
         if (saved_)
             ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
+#endif
         set_elevation_consent_for_testing(nullptr);
         set_shell_for_testing(nullptr);
         set_worker_clock_for_testing(nullptr);

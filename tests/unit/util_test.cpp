@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,9 +13,14 @@
 #include "core/text_util.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
 #include "platform/linux/registry_store.h"
+#endif
 #include "platform/os_error.h"
 #include "platform/shell.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 
@@ -27,8 +31,11 @@ using namespace std::chrono_literals;
 using test::TempDir;
 
 TEST(CompactTimestamp, SeventeenDigitsOfLocalTime) {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "local time follows the system's time zone on Windows, which a process cannot set for itself";
+#endif
+    test::ScopedTimeZone zone("Asia/Shanghai");
     struct Case {
         std::chrono::system_clock::time_point utc;
         const char* expected;
@@ -101,9 +108,12 @@ TEST(ParseDecimal, AcceptsDecimalNumbersOnly) {
 TEST(CanonicalPathText, ResolvesWhatExistsAndNormalisesTheText) {
     TempDir dir;
     std::filesystem::create_directories(dir / "Real" / "Sub");
+#ifndef _WIN32  // Wine makes no symbolic links
     std::filesystem::create_directory_symlink(dir / "Real", dir / "Link");
     EXPECT_EQ(canonical_path_text(dir / "Link" / "Sub" / ".."), canonical_path_text(dir / "Real"));
-    std::string expected = std::filesystem::canonical(dir.path()).string() + "/real";
+#endif
+    EXPECT_EQ(canonical_path_text(dir / "Real" / "Sub" / ".."), canonical_path_text(dir / "Real"));
+    std::string expected = path_to_utf8(std::filesystem::canonical(dir.path())) + "/real";
     for (char& c : expected) {
         if (c == '/') c = '\\';
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -118,8 +128,11 @@ TEST(CanonicalPathText, ResolvesWhatExistsAndNormalisesTheText) {
         {"\\\\?\\C:\\X", "c:\\x"},
         {"/ÄÖ/Ab", "\\ÄÖ\\ab"},
     };
-    for (const auto& [in, out] : missing) EXPECT_EQ(canonical_path_text(in), out) << in;
+    for (const auto& [in, out] : missing)
+        EXPECT_EQ(canonical_path_text(path_from_utf8(std::string_view(in))), out) << in;
+#ifndef _WIN32  // a Windows path is UTF-16 text and holds no broken bytes
     EXPECT_EQ(canonical_path_text(std::string("/bad\xff/x")), "\\bad\xEF\xBF\xBD\\x");
+#endif
 }
 
 TEST(PathKey, TrailingSeparatorsOffUnicodeLowerCaseSeparatorsKept) {
@@ -161,10 +174,13 @@ TEST(ExtractProgramPath, QuotedExtensionAndFirstWordRules) {
 TEST(FileSizeOrZero, FollowsLinksAndFallsBackToZero) {
     TempDir dir;
     test::write_file(dir / "f", "12345");
-    std::filesystem::create_symlink(dir / "f", dir / "l");
     EXPECT_EQ(file_size_or_zero(dir / "f"), 5u);
-    EXPECT_EQ(file_size_or_zero(dir / "l"), 5u);
     EXPECT_EQ(file_size_or_zero(dir / "missing"), 0u);
+    EXPECT_EQ(file_size_or_zero(dir.path()), 0u);  // a folder has no file size
+#ifndef _WIN32                                     // Wine makes no symbolic links
+    std::filesystem::create_symlink(dir / "f", dir / "l");
+    EXPECT_EQ(file_size_or_zero(dir / "l"), 5u);
+#endif
 }
 
 TEST(DataRootDir, UnderLocalAppDataOrTheWorkingDirectory) {
@@ -187,7 +203,11 @@ TEST_F(ExpandEnvVars, WindowsRulesThroughThePlatformTable) {
     env_.set("WINDIR", "C:\\Windows");
     env_.set("EMPTY", "");
     env_.set("PAD", "  x  ");
+#ifdef _WIN32
+    _putenv_s("TEMP", "C:\\Temp");  // the process environment never counts
+#else
     setenv("TEMP", "/tmp", 1);  // the Linux environment never counts
+#endif
     const std::pair<const char*, const char*> cases[] = {
         {"%WINDIR%\\Temp", "C:\\Windows\\Temp"},
         {"  %windir%\\Temp  ", "C:\\Windows\\Temp"},
@@ -284,13 +304,55 @@ TEST(SortOrders, LowerCaseAndPathOrder) {
     EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/w", "/x/a", "/x/a/z", "/x/ab"}));
 }
 
+TEST(SortOrders, PathOrderOfWindowsPaths) {
+    struct Case {
+        std::string_view a;
+        std::string_view b;
+        int order;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {"C:\\a\\b", "c:/a/b", 0},  // either separator, the drive letter in any case
+        {"C:\\a\\\\b\\", "C:\\a\\.\\b", 0},
+        {"C:\\a\\b", "C:\\a-b", -1},  // component by component
+        {"C:\\A", "C:\\a", -1},       // names by their bytes
+        {"C:\\z", "D:\\a", -1},       // the drive first
+        {"C:\\", "C:", 1},            // the drive's root is not its current folder
+        {"C:\\", "C:\\x", -1},
+        {"\\\\srv\\share", "\\srv\\share", 1},  // a share is not a folder of the current drive
+        {"\\x", "x", -1},                       // the root before names
+    };
+#else
+    // Here "\\" is a character of a name like any other.
+    const Case cases[] = {
+        {"/a\\b", "/a/b", 1},
+        {"C:\\x", "c:/x", -1},
+    };
+#endif
+    for (const Case& c : cases) {
+        EXPECT_EQ(compare_path_order(path_from_utf8(c.a), path_from_utf8(c.b)), c.order)
+            << c.a << " vs " << c.b;
+        EXPECT_EQ(compare_path_order(path_from_utf8(c.b), path_from_utf8(c.a)), -c.order)
+            << c.b << " vs " << c.a;
+    }
+}
+
 class RegistryReaders : public ::testing::Test {
 protected:
-    RegistryReaders() : store_(dir_ / "registry.json", [] { return false; }) {
-        key_ = create_registry_key(store_, RegistryRoot::Hkcu, "Software\\App").value;
+    RegistryReaders() { key_ = create_registry_key(store_, RegistryRoot::Hkcu, app_).value; }
+#ifdef _WIN32
+    void break_store() {
+        store_.fail_every_operation(regerr::kBadDatabase);
+    }
+    test::SandboxRegistry store_;
+#else
+    void break_store() {
+        test::write_file(dir_ / "registry.json", "not a registry");
     }
     TempDir dir_;
-    RegistryStore store_;
+    RegistryStore store_{dir_ / "registry.json", [] { return false; }};
+#endif
+    const std::string app_ = "Software\\App";
     RegistryKey key_;
 };
 
@@ -314,7 +376,7 @@ TEST_F(RegistryReaders, StringsOfTheThreeTextTypes) {
     EXPECT_EQ(read_registry_string(key_, "dw"), "");
     EXPECT_EQ(read_registry_string(key_, "bin"), "");
     EXPECT_EQ(read_registry_string(key_, "missing"), "");
-    store_.fail_next_operations(RegistryRoot::Hkcu, "Software\\App", oserr::kAccessDenied);
+    store_.fail_next_operations(RegistryRoot::Hkcu, app_, oserr::kAccessDenied);
     EXPECT_EQ(read_registry_string(key_, "sz"), "");
 }
 
@@ -338,7 +400,7 @@ TEST_F(RegistryReaders, SubkeyEnumerationSkipsUnreadableNamesAndEndsWhenTheKeyGo
     while (auto n = next_subkey_name(all)) names.push_back(*n);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"}));
 
-    store_.fail_next_operations(RegistryRoot::Hkcu, "Software\\App", 234 /* more data */);
+    store_.fail_next_operations(RegistryRoot::Hkcu, app_, 234 /* more data */);
     names.clear();
     SubkeyEnumeration skipping(key_);
     while (auto n = next_subkey_name(skipping)) names.push_back(*n);
@@ -346,14 +408,14 @@ TEST_F(RegistryReaders, SubkeyEnumerationSkipsUnreadableNamesAndEndsWhenTheKeyGo
 
     SubkeyEnumeration vanishing(key_);
     EXPECT_EQ(next_subkey_name(vanishing), std::optional<std::string>("A"));
-    ASSERT_EQ(store_.delete_tree(RegistryRoot::Hkcu, "Software\\App"), 0);
+    ASSERT_EQ(store_.delete_tree(RegistryRoot::Hkcu, app_), 0);
     EXPECT_EQ(next_subkey_name(vanishing), std::nullopt);
 
     // A store that fails every call ends the enumeration instead of skipping
     // index after index forever.
     ASSERT_TRUE(key_.create_subkey("A").ok());
     SubkeyEnumeration failing(key_);
-    test::write_file(dir_ / "registry.json", "not a registry");
+    break_store();
     EXPECT_EQ(next_subkey_name(failing), std::nullopt);
 }
 

@@ -1,0 +1,103 @@
+// Whole-file reads and writes of the Windows layer: the create modes, the
+// replacing rename, and a reader that holds the file while it is replaced.
+#include "platform/file_io.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "platform/os_error.h"
+#include "platform/win32/wide.h"
+
+namespace brenvo {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class FileIo : public ::testing::Test {
+protected:
+    FileIo() {
+        wchar_t base[MAX_PATH + 1];
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, base);
+        EXPECT_GT(n, 0u);
+        dir = stdfs::path(base) / (L"brenvo-file-io-" + std::to_wstring(::GetCurrentProcessId()));
+        stdfs::remove_all(dir, ec);
+        stdfs::create_directories(dir);
+    }
+    ~FileIo() override { stdfs::remove_all(dir, ec); }
+    std::string read(const stdfs::path& p) {
+        const fs::WholeFileRead r = fs::read_whole_file(p);
+        EXPECT_TRUE(r.bytes) << r.error.text();
+        return r.bytes.value_or("");
+    }
+    std::error_code ec;
+    stdfs::path dir;
+};
+
+TEST_F(FileIo, CreateModesAndTheirRefusals) {
+    const stdfs::path f = dir / win::path_from_utf8("\xe8\xae\xbe\xe7\xbd\xae.json");  // 设置.json
+    ASSERT_FALSE(fs::write_whole_file(f, "one", fs::FileWrite::CreateNew));
+    EXPECT_EQ(read(f), "one");
+    const auto taken = fs::write_whole_file(f, "two", fs::FileWrite::CreateNew);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->code, ERROR_FILE_EXISTS);
+    EXPECT_EQ(read(f), "one");
+
+    // Truncated, never appended to; and an empty write empties the file.
+    ASSERT_FALSE(fs::write_whole_file(f, "3", fs::FileWrite::TruncateNoLink));
+    EXPECT_EQ(read(f), "3");
+    ASSERT_FALSE(fs::write_whole_file(f, "", fs::FileWrite::Truncate));
+    EXPECT_EQ(read(f), "");
+    ASSERT_FALSE(fs::write_whole_file(dir / L"new", std::string("a\0b", 3), fs::FileWrite::TruncateNoLink));
+    EXPECT_EQ(read(dir / L"new"), std::string("a\0b", 3));
+
+    // A folder at the name is not written through in any mode.
+    stdfs::create_directories(dir / L"sub");
+    for (fs::FileWrite mode :
+         {fs::FileWrite::Truncate, fs::FileWrite::TruncateNoLink, fs::FileWrite::CreateNew})
+        EXPECT_TRUE(fs::write_whole_file(dir / L"sub", "x", mode));
+    EXPECT_TRUE(stdfs::is_directory(dir / L"sub"));
+    // No folder to write in: nothing is created.
+    EXPECT_TRUE(fs::write_whole_file(dir / L"missing" / L"f", "x", fs::FileWrite::CreateNew));
+    EXPECT_FALSE(stdfs::exists(dir / L"missing"));
+}
+
+TEST_F(FileIo, ReadFailuresCarryTheSystemCode) {
+    const fs::WholeFileRead missing = fs::read_whole_file(dir / L"nothing");
+    EXPECT_FALSE(missing.bytes);
+    EXPECT_EQ(missing.error.code, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::read_whole_file(dir).bytes);  // a folder is not a file
+}
+
+TEST_F(FileIo, RenameReplacesOnceNoReaderHoldsTheFile) {
+    const stdfs::path target = dir / L"settings.json", temp = dir / L"settings.json.tmp";
+    ASSERT_FALSE(fs::write_whole_file(target, "old", fs::FileWrite::CreateNew));
+    // An open file cannot be replaced, whatever sharing its reader allows:
+    // the refusal is one worth trying again.
+    for (const DWORD share :
+         {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        ASSERT_FALSE(fs::write_whole_file(temp, "new", fs::FileWrite::Truncate));
+        const HANDLE holder = ::CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const auto refused = fs::rename_replacing(temp, target);
+        ::CloseHandle(holder);
+        if (!refused) {  // a system that lets the rename go ahead under the reader
+            EXPECT_EQ(read(target), "new");
+            continue;
+        }
+        EXPECT_TRUE(fs::may_pass_when_retried(*refused)) << refused->text();
+        EXPECT_EQ(read(target), "old");
+        ASSERT_FALSE(fs::rename_replacing(temp, target));
+        EXPECT_EQ(read(target), "new");
+        EXPECT_FALSE(stdfs::exists(temp));
+        ASSERT_FALSE(fs::write_whole_file(target, "old", fs::FileWrite::Truncate));
+    }
+    // A source that is gone fails, and not as one to try again.
+    const auto gone = fs::rename_replacing(dir / L"gone", target);
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(fs::may_pass_when_retried(*gone));
+    EXPECT_FALSE(fs::may_pass_when_retried(OsError{ERROR_DISK_FULL}));
+}
+
+}  // namespace
+}  // namespace brenvo
