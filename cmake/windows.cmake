@@ -36,9 +36,6 @@ file(GLOB_RECURSE BRENVO_WIN_BACKEND_SOURCES CONFIGURE_DEPENDS
 set(BRENVO_WIN_NOT_PORTED
   src/core/settings.cpp
   src/core/path_util.cpp
-  src/system/dir_walker.cpp
-  src/system/file_collector.cpp
-  src/system/quarantine.cpp
   src/backend/duplicates.cpp
   src/backend/explorer.cpp
   src/backend/helper_modes.cpp
@@ -92,6 +89,8 @@ if(BRENVO_BUILD_TESTS)
 
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
+    walker
+    fs
     )
   file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
