@@ -91,6 +91,7 @@ if(BRENVO_BUILD_TESTS)
   set(BRENVO_WIN_UNIT_TESTS
     walker
     fs
+    duplicates_engine
     )
   file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
