@@ -29,9 +29,9 @@ struct ListedEntry {
     std::string name;  // UTF-8
     // Missing: the listing does not tell (Linux file systems without d_type).
     FileKind kind = FileKind::Missing;
-    bool has_size = false;   // the listing gave the size (Windows)
-    std::uint64_t size = 0;  // regular files, when has_size
-    std::uint64_t inode = 0; // the listing's inode number; 0 when it gives none
+    bool has_size = false;    // the listing gave the size (Windows)
+    std::uint64_t size = 0;   // regular files, when has_size
+    std::uint64_t inode = 0;  // the listing's inode number; 0 when it gives none
 #ifdef _WIN32
     std::wstring wide_name;  // the name as listed, for the calls that follow
 #endif
@@ -83,7 +83,7 @@ public:
 private:
 #ifdef _WIN32
     std::wstring path_;  // the folder's path for the API, without a trailing separator
-    WalkIdentity id_;  // read when the folder was opened
+    WalkIdentity id_;    // read when the folder was opened
     bool open_ = false;
 #else
     int fd_ = -1;

@@ -82,7 +82,8 @@ public:
     }
 
     bool visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int depth) {
-        if (faults_ && fs::injected_fault(path_from_utf8(std::string_view(buf_)), fs::FsOp::Read)) return true;
+        if (faults_ && fs::injected_fault(path_from_utf8(std::string_view(buf_)), fs::FsOp::Read))
+            return true;
 
         fs::EntryStat st;
         bool have_stat = false;

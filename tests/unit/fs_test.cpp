@@ -20,7 +20,8 @@ using test::write_file;
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
     std::vector<std::string> r;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(path_to_utf8(e.path().filename()));
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        r.push_back(path_to_utf8(e.path().filename()));
     std::sort(r.begin(), r.end());
     return r;
 }
@@ -182,8 +183,7 @@ TEST_F(FsTest, EntryOperationsActInTheHeldFolderWhenItsPathBecomesALink) {
 TEST_F(FsTest, UnreadableAndUncreatablePathsAreRefused) {
     write_file(tmp / "f", "data");
     std::filesystem::create_directories(tmp / "d");
-    install(
-        {.unreadable = {text(tmp / "f"), text(tmp / "d")}, .uncreatable = {text(tmp / "ro")}});
+    install({.unreadable = {text(tmp / "f"), text(tmp / "d")}, .uncreatable = {text(tmp / "ro")}});
     auto info = fs::file_info(tmp / "f", true);
     ASSERT_TRUE(info.error);
     EXPECT_EQ(info.error->code, oserr::kAccessDenied);

@@ -259,8 +259,7 @@ TEST_F(JunkEngineTest, CleanNeverReachesThroughASubFolderSwappedForALink) {
         EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "f2")), "junk f2") << copy_path;
         // The manifest names the place the walk found each file.
         const std::string manifest = read_file(batch / "manifest.jsonl");
-        EXPECT_NE(manifest.find("\"original_path\":\"" + text(a / "sub" / "f3") + "\""),
-                  std::string::npos);
+        EXPECT_NE(manifest.find("\"original_path\":\"" + text(a / "sub" / "f3") + "\""), std::string::npos);
         EXPECT_EQ(manifest.find(text(victim)), std::string::npos);
     }
 }

@@ -31,7 +31,8 @@ const system_clock::time_point kMoment = sys_days{2024y / 5 / 1} + 1h + 30min + 
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
     std::vector<std::string> r;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(path_to_utf8(e.path().filename()));
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        r.push_back(path_to_utf8(e.path().filename()));
     std::sort(r.begin(), r.end());
     return r;
 }
@@ -143,8 +144,8 @@ TEST_F(QuarantineTest, ManifestLineByteForByte) {
         return o;
     };
     EXPECT_EQ(manifest(), "{\"created_at\":\"2024-05-01T09:30:00.250+08:00\",\"original_path\":\"" +
-                              escape(text(src)) + "\",\"quarantine_path\":\"" +
-                              escape(text(r.destination)) + "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
+                              escape(text(src)) + "\",\"quarantine_path\":\"" + escape(text(r.destination)) +
+                              "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
     EXPECT_FALSE(std::filesystem::exists(src));
     EXPECT_EQ(read_file(r.destination), "hello");
 }

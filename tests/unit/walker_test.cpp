@@ -229,8 +229,7 @@ TEST_F(WalkerTest, PathTextIsAlwaysSetAndPathObjectsOnlyOnRequest) {
         return WalkAction::Continue;
     });
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{text(tmp / "root" / "d"), text(tmp / "root" / "d" / "f")}));
+    EXPECT_EQ(texts, (std::vector<std::string>{text(tmp / "root" / "d"), text(tmp / "root" / "d" / "f")}));
 }
 
 TEST_F(WalkerTest, ContentsFirstReportsAFolderAfterEverythingInIt) {

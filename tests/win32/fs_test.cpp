@@ -2,7 +2,6 @@
 // the copy fallback is all or nothing, refusals carry the system's codes,
 // links are not followed and UTF-8 names reach the disk intact.
 #include "platform/fs.h"
-#include "platform/dir_walk.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dir_walk.h"
 #include "platform/os_error.h"
 #include "win32/win_support.h"
 

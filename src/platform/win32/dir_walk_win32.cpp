@@ -170,7 +170,8 @@ std::vector<WalkIdentity> folder_identities(const std::vector<std::filesystem::p
     for (const auto& p : folders) {
         WalkIdentity id;
         DWORD attrs = 0;
-        if (read_identity(win32::api_path(p), /*follow_link=*/true, id, attrs) && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+        if (read_identity(win32::api_path(p), /*follow_link=*/true, id, attrs) &&
+            (attrs & FILE_ATTRIBUTE_DIRECTORY))
             ids.push_back(id);
     }
     return ids;

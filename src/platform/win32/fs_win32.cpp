@@ -1,3 +1,5 @@
+#include "platform/win32/fs_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "platform/fs.h"
 #include "platform/fs_detail.h"
-#include "platform/win32/fs_win32.h"
 #include "platform/win32/wide.h"
 
 namespace brenvo::fs {
