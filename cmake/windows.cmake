@@ -31,15 +31,6 @@ file(GLOB_RECURSE BRENVO_WIN_BACKEND_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/core/*.cpp
   ${CMAKE_SOURCE_DIR}/src/system/*.cpp
   ${CMAKE_SOURCE_DIR}/src/backend/*.cpp)
-# Files that still call the POSIX API directly; each leaves this list when it
-# goes through the platform layer.
-set(BRENVO_WIN_NOT_PORTED
-  src/system/dir_walker.cpp
-  src/system/file_collector.cpp
-  src/system/quarantine.cpp)
-foreach(f ${BRENVO_WIN_NOT_PORTED})
-  list(REMOVE_ITEM BRENVO_WIN_BACKEND_SOURCES ${CMAKE_SOURCE_DIR}/${f})
-endforeach()
 add_library(brenvo_backend STATIC ${BRENVO_WIN_BACKEND_SOURCES})
 target_include_directories(brenvo_backend PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
@@ -100,7 +91,9 @@ if(BRENVO_BUILD_TESTS)
     catalogue
     cmdline
     command
+    duplicates_engine
     explorer
+    fs
     known_folders
     log
     maker_service
@@ -110,6 +103,7 @@ if(BRENVO_BUILD_TESTS)
     sha256
     unicode
     util
+    walker
     window_logic
     window_port
     window_shell

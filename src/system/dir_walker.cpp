@@ -1,15 +1,12 @@
 #include "system/dir_walker.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <utility>
 
 #include "core/path_util.h"
+#include "platform/dir_walk.h"
 #include "platform/fs.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo {
 namespace {
@@ -17,23 +14,18 @@ namespace {
 std::mutex g_protected_mutex;
 std::optional<std::filesystem::path> g_protected_dir;
 
-struct Identity {
-    std::uint64_t dev = 0, ino = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-WalkKind kind_of_mode(mode_t m) {
-    if (S_ISREG(m)) return WalkKind::Regular;
-    if (S_ISDIR(m)) return WalkKind::Directory;
-    if (S_ISLNK(m)) return WalkKind::Symlink;
-    return WalkKind::Other;
+WalkKind walk_kind(fs::FileKind k) {
+    switch (k) {
+        case fs::FileKind::Regular:
+            return WalkKind::Regular;
+        case fs::FileKind::Directory:
+            return WalkKind::Directory;
+        case fs::FileKind::Symlink:
+            return WalkKind::Symlink;
+        default:
+            return WalkKind::Other;
+    }
 }
-
-struct RawEntry {
-    std::string name;
-    unsigned char type;
-    std::uint64_t ino;
-};
 
 class Walker {
 public:
@@ -44,16 +36,10 @@ public:
             auto p = walk_protected_dir();
             if (!p.empty()) skip.push_back(p);
         }
-        for (const auto& p : skip) {
-            struct stat st {};
-            if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                excluded_.push_back(
-                    {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-        }
+        excluded_ = fs::folder_identities(skip);
     }
 
-    bool is_excluded(const struct stat& st) const {
-        Identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    bool is_excluded(const fs::WalkIdentity& id) const {
         for (const auto& e : excluded_)
             if (e == id) return true;
         return false;
@@ -61,22 +47,11 @@ public:
 
     bool cancelled() const { return opt_.cancel && opt_.cancel->load(std::memory_order_relaxed); }
 
-    // Walks the open folder `fd` (taken over and closed here), whose path is
+    // Walks the open folder `dir` (closed here once walked), whose path is
     // buf_. Returns false when the whole walk must end (status_ says why).
-    bool walk(int fd, int depth) {
-        DIR* d = ::fdopendir(fd);
-        if (!d) {
-            ::close(fd);
-            return true;
-        }
-        std::vector<RawEntry> raw;
-        while (struct dirent* e = ::readdir(d)) {
-            const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-            raw.push_back({n, e->d_type, static_cast<std::uint64_t>(e->d_ino)});
-        }
-        // Keep the descriptor for the *at calls below; the stream is done.
-        int dfd = ::dirfd(d);
+    bool walk(fs::WalkFolder& dir, int depth) {
+        std::vector<fs::ListedEntry> raw;
+        dir.list(raw);
         bool go_on = true;
         for (const auto& r : raw) {
             if (cancelled()) {
@@ -85,88 +60,68 @@ public:
                 break;
             }
             const size_t base = buf_.size();
-            buf_ += '/';
+            buf_ += fs::kWalkSeparator;
             buf_ += r.name;
-            bool ok = visit_entry(dfd, r, depth);
+            bool ok = visit_entry(dir, r, depth);
             buf_.resize(base);
             if (!ok) {
                 go_on = false;
                 break;
             }
         }
-        ::closedir(d);
+        dir.close();
         return go_on;
     }
 
-    void fill(WalkEntry& e, const RawEntry& r, int depth, int dfd) {
+    void fill(WalkEntry& e, const fs::ListedEntry& r, int depth, const fs::WalkFolder& dir) {
         e.path_text = buf_;
-        e.dir_fd = dfd;
-        if (opt_.fill_path) e.path = buf_;
+        e.dir_fd = dir.entry_fd();
+        if (opt_.fill_path) e.path = path_from_utf8(std::string_view(buf_));
         e.name = r.name;
         e.depth = depth;
     }
 
-    bool visit_entry(int dfd, const RawEntry& r, int depth) {
-        if (faults_ && fs::injected_fault(std::filesystem::path(buf_), fs::FsOp::Read)) return true;
+    bool visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int depth) {
+        if (faults_ && fs::injected_fault(path_from_utf8(std::string_view(buf_)), fs::FsOp::Read))
+            return true;
 
-        WalkKind kind;
-        struct stat st {};
+        fs::EntryStat st;
         bool have_stat = false;
-        switch (r.type) {
-            case DT_REG:
-                kind = WalkKind::Regular;
-                break;
-            case DT_DIR:
-                kind = WalkKind::Directory;
-                break;
-            case DT_LNK:
-                kind = WalkKind::Symlink;
-                break;
-            case DT_UNKNOWN:
-                if (::fstatat(dfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-                have_stat = true;
-                kind = kind_of_mode(st.st_mode);
-                break;
-            default:
-                kind = WalkKind::Other;
-                break;
+        WalkKind kind;
+        if (r.kind == fs::FileKind::Missing) {  // the listing did not tell
+            if (!dir.examine(r, st, opt_.file_identity)) return true;
+            have_stat = true;
+            kind = walk_kind(st.kind);
+        } else {
+            kind = walk_kind(r.kind);
         }
 
         if (kind == WalkKind::Directory) {
-            // Only ever relative to the open parent: reopening by the path text
-            // could pass through a link that replaced a folder on the way.
-            int cfd = ::openat(dfd, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fs::WalkFolder child;
+            fs::WalkIdentity id;
             // Vanished, unreadable, replaced by something else, or no
             // descriptor left: skip it.
-            if (cfd < 0) return true;
-            if (::fstat(cfd, &st) != 0 || is_excluded(st)) {
-                ::close(cfd);
-                return true;
-            }
+            if (!dir.open_child(r, child) || !child.identity(id) || is_excluded(id)) return true;
             WalkEntry e;
             e.kind = WalkKind::Directory;
-            e.device = static_cast<std::uint64_t>(st.st_dev);
-            e.inode = static_cast<std::uint64_t>(st.st_ino);
+            e.device = id.device;
+            e.inode = id.inode;
             if (!opt_.contents_first) {
-                fill(e, r, depth, dfd);
+                fill(e, r, depth, dir);
                 WalkAction a = visit_(e);
                 if (a == WalkAction::Stop) {
-                    ::close(cfd);
                     status_ = WalkStatus::Stopped;
                     return false;
                 }
-                if (a == WalkAction::SkipDirectory) {
-                    ::close(cfd);
-                    return true;
-                }
-                return walk(cfd, depth + 1);
+                if (a == WalkAction::SkipDirectory) return true;
+                return walk(child, depth + 1);
             }
-            if (!walk(cfd, depth + 1)) return false;
+            if (!walk(child, depth + 1)) return false;
             if (cancelled()) {
                 status_ = WalkStatus::Cancelled;
                 return false;
             }
-            fill(e, r, depth, dfd);
+            fill(e, r, depth, dir);
             if (visit_(e) == WalkAction::Stop) {
                 status_ = WalkStatus::Stopped;
                 return false;
@@ -176,21 +131,21 @@ public:
 
         WalkEntry e;
         e.kind = kind;
-        e.inode = r.ino;
+        e.inode = r.inode;
         if (!have_stat && (opt_.stat_files || kind != WalkKind::Regular)) {
             // Files need their size; links and special files their identity.
-            if (::fstatat(dfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+            if (!dir.examine(r, st, opt_.file_identity)) return true;
             have_stat = true;
-            WalkKind now = kind_of_mode(st.st_mode);
+            WalkKind now = walk_kind(st.kind);
             if (now == WalkKind::Directory) return true;  // swapped for a folder meanwhile
             e.kind = kind = now;
         }
         if (have_stat) {
-            e.device = static_cast<std::uint64_t>(st.st_dev);
-            e.inode = static_cast<std::uint64_t>(st.st_ino);
-            if (kind == WalkKind::Regular) e.size = static_cast<std::uint64_t>(st.st_size);
+            e.device = st.id.device;
+            e.inode = st.id.inode;
+            if (kind == WalkKind::Regular) e.size = st.size;
         }
-        fill(e, r, depth, dfd);
+        fill(e, r, depth, dir);
         if (visit_(e) == WalkAction::Stop) {
             status_ = WalkStatus::Stopped;
             return false;
@@ -205,7 +160,7 @@ private:
     const WalkOptions& opt_;
     const WalkVisitor& visit_;
     bool faults_;
-    std::vector<Identity> excluded_;
+    std::vector<fs::WalkIdentity> excluded_;
 };
 
 }  // namespace
@@ -226,35 +181,24 @@ std::filesystem::path walk_protected_dir() {
 WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& options,
                           const WalkVisitor& visit) {
     if (fs::faults_installed() && fs::injected_fault(root, fs::FsOp::Read)) return WalkStatus::RootUnreadable;
-    struct stat st {};
-    int rc = options.follow_root_link ? ::stat(root.c_str(), &st) : ::lstat(root.c_str(), &st);
-    if (rc != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            struct stat lst {};
-            // A dangling link at the root is there, just not a folder.
-            if (::lstat(root.c_str(), &lst) == 0) return WalkStatus::RootNotDirectory;
+    fs::WalkFolder dir;
+    std::string text;
+    switch (dir.open_root(root, options.follow_root_link, text)) {
+        case fs::WalkRootStatus::Open:
+            break;
+        case fs::WalkRootStatus::Missing:
             return WalkStatus::RootMissing;
-        }
-        return WalkStatus::RootUnreadable;
+        case fs::WalkRootStatus::NotDirectory:
+            return WalkStatus::RootNotDirectory;
+        case fs::WalkRootStatus::Unreadable:
+            return WalkStatus::RootUnreadable;
     }
-    if (!S_ISDIR(st.st_mode)) return WalkStatus::RootNotDirectory;
     if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return WalkStatus::Cancelled;
-
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.follow_root_link ? 0 : O_NOFOLLOW);
-    int fd = ::open(root.c_str(), flags);
-    if (fd < 0) {
-        if (errno == ENOENT) return WalkStatus::RootMissing;
-        return WalkStatus::RootUnreadable;
-    }
     Walker w(options, visit);
-    if (::fstat(fd, &st) == 0 && w.is_excluded(st)) {
-        ::close(fd);
-        return WalkStatus::Completed;
-    }
-    w.buf_ = root.string();
-    while (w.buf_.size() > 1 && w.buf_.back() == '/') w.buf_.pop_back();
-    if (w.buf_ == "/") w.buf_.clear();
-    w.walk(fd, 1);
+    fs::WalkIdentity id;
+    if (dir.identity(id) && w.is_excluded(id)) return WalkStatus::Completed;
+    w.buf_ = std::move(text);
+    w.walk(dir, 1);
     return w.status_;
 }
 

@@ -51,6 +51,11 @@ struct WalkOptions {
     bool follow_root_link = true;
     // Read the size of every regular file (one stat per file).
     bool stat_files = true;
+    // With stat_files, also read every regular file's identity (device and
+    // inode, which the names of one file share). Linux has it from the same
+    // stat; on Windows it costs one more open per file, so a walk that only
+    // adds up sizes turns it off, and its files' identity is then {0, 0}.
+    bool file_identity = true;
     // Build `path` for every entry. Walks that only need sizes or the text
     // turn it off: a path object costs more than reading the entry.
     bool fill_path = true;

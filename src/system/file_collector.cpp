@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/unicode.h"
 #include "core/path_util.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo {
 
@@ -52,8 +52,11 @@ std::vector<FileRecord> FileCollector::take() {
 }
 
 std::string file_name_text(const std::filesystem::path& p) {
-    const std::string name = p.filename().native();
-    return is_valid_utf8(name) ? name : std::string();
+    const std::filesystem::path name = p.filename();
+    std::string text = path_to_utf8(name);
+    // The conversion patches what is no text (bytes that are no UTF-8, UTF-16
+    // halves that pair with nothing): such a name comes back different.
+    return path_from_utf8(std::string_view(text)).native() == name.native() ? text : std::string();
 }
 
 }  // namespace brenvo

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/sha256.h"
+#include "platform/utf8_path.h"
 #include "system/dir_walker.h"
 
 namespace brenvo {
@@ -34,7 +35,7 @@ bool is_exists_error(const OsError& e) {
 // the quarantine: unique_quarantine_path and the movers search with it.
 std::filesystem::path free_destination(const std::filesystem::path& batch, const std::string& name, int& n) {
     for (;; ++n) {
-        auto p = n == 0 ? batch / name : batch / (name + "-" + std::to_string(n));
+        auto p = batch / path_from_utf8(n == 0 ? name : name + "-" + std::to_string(n));
         if (!fs::path_exists(p)) return p;
     }
 }
@@ -56,6 +57,42 @@ std::string percent_escaped(std::string_view bytes) {
             out.push_back('%');
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+// The path exactly, as bytes: on Linux the path is bytes already; on Windows
+// its UTF-16 as UTF-8, where a half of a pair that has no other half is
+// written as a character would be (three bytes that are no UTF-8 text).
+[[maybe_unused]] std::string exact_bytes(const std::string& native) {
+    return native;
+}
+[[maybe_unused]] std::string exact_bytes(const std::wstring& native) {
+    std::string out;
+    for (std::size_t i = 0; i < native.size(); ++i) {
+        char32_t c = static_cast<char16_t>(native[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < native.size()) {
+            const char32_t low = static_cast<char16_t>(native[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
     return out;
@@ -104,14 +141,15 @@ std::string rfc3339_local(std::chrono::system_clock::time_point t) {
 std::string quarantine_manifest_line(const QuarantineManifestEntry& entry) {
     nlohmann::ordered_json j;
     j["created_at"] = entry.created_at;
-    j["original_path"] = path_text(entry.original_path);
+    const std::string text = path_text(entry.original_path);
+    j["original_path"] = text;
     j["quarantine_path"] = path_text(entry.quarantine_path);
     j["kind"] = entry.kind;
     j["bytes"] = entry.bytes;
     // The text above lost what is not UTF-8, so two such names could read the
     // same: the exact path then follows, every byte recoverable.
-    if (!is_valid_utf8(entry.original_path.native()))
-        j["original_path_bytes"] = percent_escaped(entry.original_path.native());
+    if (path_from_utf8(std::string_view(text)).native() != entry.original_path.native())
+        j["original_path_bytes"] = percent_escaped(exact_bytes(entry.original_path.native()));
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -194,7 +232,7 @@ QuarantineMoveResult quarantine_move_entry(const fs::EntryRef& source, const std
         r.error = err->text();
         return r;
     }
-    const std::filesystem::path origin(source.path);
+    const std::filesystem::path origin = path_from_utf8(source.path);
     const std::string name = quarantine_item_name(origin);
     // A taken name (an earlier run sharing this batch folder, or a race)
     // moves on to the next number; nothing is ever replaced.

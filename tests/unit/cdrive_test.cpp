@@ -8,11 +8,16 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 
 namespace brenvo {
 namespace {
+
+std::string text(const std::filesystem::path& p) {
+    return path_to_utf8(p);
+}
 
 // The local times below are Shanghai's.
 
@@ -28,8 +33,8 @@ protected:
         local = tmp / "Users" / "u" / "AppData" / "Local";
         folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);
-        env.set("LOCALAPPDATA", local.string());
-        env.set("WINDIR", (tmp / "Windows").string());
+        env.set("LOCALAPPDATA", text(local));
+        env.set("WINDIR", text(tmp / "Windows"));
     }
     void TearDown() override {
         set_windows_environment_for_testing(nullptr);
@@ -55,7 +60,7 @@ protected:
 
 TEST_F(CDriveTest, LocationsInPathOrderEachPathOnce) {
     // TEMP names the crash-dump folder: measured once, under the junk row's name.
-    env.set("TEMP", (local / "CrashDumps").string());
+    env.set("TEMP", text(local / "CrashDumps"));
     JunkLocations l = cdrive_scan_locations();
     for (size_t i = 1; i < l.size(); ++i) EXPECT_LT(compare_path_order(l[i - 1].path, l[i].path), 0) << i;
     auto cats = categories(l);
@@ -69,7 +74,7 @@ TEST_F(CDriveTest, LocationsInPathOrderEachPathOnce) {
     EXPECT_EQ(std::vector<std::string>(cats.end() - 2, cats.end()),
               (std::vector<std::string>{"预读缓存", "系统临时目录"}));
 
-    env.set("PROGRAMDATA", (tmp / "ProgramData").string());
+    env.set("PROGRAMDATA", text(tmp / "ProgramData"));
     cats = categories(cdrive_scan_locations());
     EXPECT_EQ(cats.size(), 18u);
     EXPECT_EQ(cats[0], "Delivery Optimization 缓存");  // ProgramData sorts first
@@ -109,7 +114,7 @@ TEST_F(CDriveTest, ScanListsLargestFirstAndCleanRemovesOnlyTickedRows) {
     h.settle();
     auto s = h.state();
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501100000000";
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 0 个；可在安全目录恢复：" + batch.string());
+    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 0 个；可在安全目录恢复：" + text(batch));
     EXPECT_EQ(s->clean_status_text, "C 盘清理完成");
     ASSERT_EQ(s->cdrive_items.size(), 2u);
     EXPECT_EQ(s->cdrive_items[0].category, "缩略图缓存");
@@ -134,7 +139,7 @@ TEST_F(CDriveTest, NothingToCleanAndNothingFound) {
 TEST_F(CDriveTest, CleanFailure) {
     h.state()->cdrive_items = {{"预读缓存", tmp / "Windows" / "Prefetch", 1, 1}};
     fs::FsFaults f;
-    f.uncreatable = {data_root_dir().string()};
+    f.uncreatable = {text(data_root_dir())};
     fs::set_fs_faults_for_testing(&f);
     on_clean_cdrive(h.backend);
     h.settle();

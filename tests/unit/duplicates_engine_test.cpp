@@ -63,6 +63,23 @@ std::vector<std::vector<std::string>> group_paths(const std::vector<DuplicateGro
     return out;
 }
 
+std::string text(const fs::path& p) {
+    return path_to_utf8(p);
+}
+
+// A link; false where the system makes none (Wine).
+bool make_link(const fs::path& target, const fs::path& link, bool folder) {
+    std::error_code ec;
+    if (folder)
+        fs::create_directory_symlink(target, link, ec);
+    else
+        fs::create_symlink(target, link, ec);
+#ifndef _WIN32
+    EXPECT_FALSE(ec) << ec.message();
+#endif
+    return !ec;
+}
+
 ScanOutcome scan(const std::vector<fs::path>& folders) {
     return find_duplicates(folders, ScanHooks{});
 }
@@ -88,8 +105,10 @@ TEST(DuplicatePathOrder, ComparesComponentsByBytes) {
 }
 
 TEST(DuplicatePathText, FileNameIsEmptyWhenNotText) {
-    EXPECT_EQ(file_name_text("/r/\xE7\x85\xA7.jpg"), "\xE7\x85\xA7.jpg");
+    EXPECT_EQ(file_name_text(path_from_utf8(std::string_view("/r/\xE7\x85\xA7.jpg"))), "\xE7\x85\xA7.jpg");
+#ifndef _WIN32  // a Windows name is UTF-16: no bytes that are not text can make one
     EXPECT_EQ(file_name_text("/r/bad\xFF.jpg"), "");
+#endif
 }
 
 TEST(DuplicateHashing, DigestIsShaOfWholeContentThroughTheBuffer) {
@@ -125,7 +144,7 @@ TEST(DuplicateHashing, FifoAndLinkAreNeverRead) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
 #endif
     write_file(dir / "real", "x");
-    fs::create_symlink(dir / "real", dir / "link");
+    if (!make_link(dir / "real", dir / "link", false)) GTEST_SKIP() << "this system makes no links (Wine)";
     std::vector<char> buffer(kHashBufferSize);
     Sha256 sha;
     std::string hex;
@@ -182,8 +201,10 @@ TEST(DuplicateScan, EveryFileOnceAcrossOverlappingRootsLinksAndHardLinks) {
     write_file(dir / "Data/Photos/p.jpg", "photo");
     write_file(dir / "Data/copy.jpg", "photo");
     fs::create_hard_link(dir / "Data/copy.jpg", dir / "Data/hardlink.jpg");
-    fs::create_directory_symlink(dir / "Data/Photos", dir / "Data/linked");  // not followed below a root
-    fs::create_directory_symlink(dir / "Data", dir / "via-link");
+    // Where the system makes links (Wine makes none): not followed below a
+    // root, and a root reached through one is the folder it leads to.
+    make_link(dir / "Data/Photos", dir / "Data/linked", true);
+    make_link(dir / "Data", dir / "via-link", true);
 
     Recorder rec;
     const ScanOutcome out =
@@ -194,7 +215,7 @@ TEST(DuplicateScan, EveryFileOnceAcrossOverlappingRootsLinksAndHardLinks) {
                 ElementsAre(ElementsAre("Data/Photos/p.jpg", "Data/copy.jpg")));
     // via-link and Data/ are the folder Data again: two roots, not four.
     EXPECT_EQ(rec.reports.front(), (Report{0, 2, "正在准备重复文件扫描..."}));
-    EXPECT_EQ(rec.reports[1], (Report{0, 2, (dir / "Data").string()}));
+    EXPECT_EQ(rec.reports[1], (Report{0, 2, text(dir / "Data")}));
 }
 
 TEST(DuplicateScan, FoldersDifferingOnlyInCaseAreBothScanned) {
@@ -244,11 +265,11 @@ TEST(DuplicateScan, ProgressOfEveryPhase) {
     // One hashing thread: files are decided in path order.
     const ScanOutcome out = find_duplicates({dir / "r1", dir / "missing", dir / "r2"}, rec.hooks(), 1);
     ASSERT_EQ(out.groups.size(), 1u);
-    const std::string r1 = (dir / "r1").string(), r2 = (dir / "r2").string();
+    const std::string r1 = text(dir / "r1"), r2 = text(dir / "r2");
     EXPECT_THAT(rec.reports,
                 ElementsAre(Report{0, 2, "正在准备重复文件扫描..."}, Report{0, 2, r1}, Report{1, 2, r1},
                             Report{1, 2, r2}, Report{2, 2, r2}, Report{0, 2, "正在校验文件内容..."},
-                            Report{1, 2, (dir / "r1/a").string()}, Report{2, 2, (dir / "r1/b").string()},
+                            Report{1, 2, text(dir / "r1" / "a")}, Report{2, 2, text(dir / "r1" / "b")},
                             Report{2, 2, "正在汇总重复文件扫描结果..."}));
 }
 
@@ -266,7 +287,7 @@ TEST(DuplicateScan, NoExistingRootAndCancellation) {
     cancel = false;
     ScanHooks hooks{ScanHooks::flag(cancel),
                     [&](std::uint64_t done, std::uint64_t total, const std::string& m) {
-                        if (m == (dir / "d/a").string()) cancel = true;
+                        if (m == text(dir / "d" / "a")) cancel = true;
                     }};
     EXPECT_EQ(find_duplicates({dir / "d"}, hooks).error, std::optional<std::string>(kScanCancelledText));
 }

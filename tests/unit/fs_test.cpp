@@ -1,10 +1,14 @@
 #include "platform/fs.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
+#include <map>
 
+#include "platform/utf8_path.h"
 #include "support.h"
 
 namespace brenvo {
@@ -16,16 +20,29 @@ using test::write_file;
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
     std::vector<std::string> r;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        r.push_back(path_to_utf8(e.path().filename()));
     std::sort(r.begin(), r.end());
     return r;
+}
+
+std::string text(const std::filesystem::path& p) {
+    return path_to_utf8(p);
+}
+
+// A link to the folder `target`; false where the system makes none (Wine
+// reports success for a link to a folder and makes nothing).
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(target, link, ec);
+    return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
 }
 
 // Runs `op` on the entry `p` names, through its folder held open.
 template <class Op>
 auto on_entry(const std::filesystem::path& p, Op op) {
     fs::ParentDir dir(p);
-    EXPECT_FALSE(dir.error()) << p;
+    EXPECT_FALSE(dir.error()) << text(p);
     return op(dir.entry());
 }
 std::optional<OsError> rename_at(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -98,7 +115,7 @@ TEST_F(FsTest, CopyRefusesATakenName) {
 
 TEST_F(FsTest, LockedFileIsCopiedButItsSourceStays) {
     write_file(tmp / "f", "data");
-    install({.locked = {(tmp / "f").string()}});
+    install({.locked = {text(tmp / "f")}});
     auto err = rename_at(tmp / "f", tmp / "g");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, oserr::kSharingViolation);
@@ -131,6 +148,9 @@ TEST_F(FsTest, AMoveNamesNoCopyFallbackForATakenNameOrAVanishedSource) {
 // link to a second folder in its place: every entry operation still acts in
 // the folder that was opened, never in the one the link leads to.
 TEST_F(FsTest, EntryOperationsActInTheHeldFolderWhenItsPathBecomesALink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no folder is held open on Windows: an entry is named by its path there";
+#endif
     for (const char* n : {"moved", "copied", "removed", "empty"}) {
         if (std::string(n) == "empty")
             std::filesystem::create_directories(tmp / "dir" / n);
@@ -163,8 +183,7 @@ TEST_F(FsTest, EntryOperationsActInTheHeldFolderWhenItsPathBecomesALink) {
 TEST_F(FsTest, UnreadableAndUncreatablePathsAreRefused) {
     write_file(tmp / "f", "data");
     std::filesystem::create_directories(tmp / "d");
-    install(
-        {.unreadable = {(tmp / "f").string(), (tmp / "d").string()}, .uncreatable = {(tmp / "ro").string()}});
+    install({.unreadable = {text(tmp / "f"), text(tmp / "d")}, .uncreatable = {text(tmp / "ro")}});
     auto info = fs::file_info(tmp / "f", true);
     ASSERT_TRUE(info.error);
     EXPECT_EQ(info.error->code, oserr::kAccessDenied);
@@ -182,13 +201,23 @@ TEST_F(FsTest, UnreadableAndUncreatablePathsAreRefused) {
 TEST_F(FsTest, InfoAndListingReportKindsWithoutFollowingLinks) {
     write_file(tmp / "file", "12345");
     std::filesystem::create_directories(tmp / "dir");
-    std::filesystem::create_directory_symlink(tmp / "dir", tmp / "link");
-    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    std::map<std::string, fs::FileKind> expected{{"dir", fs::FileKind::Directory},
+                                                 {"file", fs::FileKind::Regular}};
+    const bool linked = make_folder_link(tmp / "dir", tmp / "link");
+#ifndef _WIN32
+    ASSERT_TRUE(linked);
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);  // no FIFOs in a Windows folder
+    EXPECT_EQ(fs::file_info(tmp / "fifo", true).info.kind, fs::FileKind::Other);
+    expected["fifo"] = fs::FileKind::Other;
+#endif
+    // Wine makes no links to folders; tests/win32 checks the ones it shows.
+    if (linked) {
+        EXPECT_EQ(fs::file_info(tmp / "link", false).info.kind, fs::FileKind::Symlink);
+        EXPECT_EQ(fs::file_info(tmp / "link", true).info.kind, fs::FileKind::Directory);
+        expected["link"] = fs::FileKind::Symlink;
+    }
 
     EXPECT_EQ(fs::file_info(tmp / "file", false).info.size, 5u);
-    EXPECT_EQ(fs::file_info(tmp / "link", false).info.kind, fs::FileKind::Symlink);
-    EXPECT_EQ(fs::file_info(tmp / "link", true).info.kind, fs::FileKind::Directory);
-    EXPECT_EQ(fs::file_info(tmp / "fifo", true).info.kind, fs::FileKind::Other);
     auto missing = fs::file_info(tmp / "nope", true);
     EXPECT_FALSE(missing.error);
     EXPECT_EQ(missing.info.kind, fs::FileKind::Missing);
@@ -197,10 +226,7 @@ TEST_F(FsTest, InfoAndListingReportKindsWithoutFollowingLinks) {
     ASSERT_FALSE(list.error);
     std::map<std::string, fs::FileKind> kinds;
     for (const auto& e : list.entries) kinds[e.name] = e.kind;
-    EXPECT_EQ(kinds, (std::map<std::string, fs::FileKind>{{"dir", fs::FileKind::Directory},
-                                                          {"fifo", fs::FileKind::Other},
-                                                          {"file", fs::FileKind::Regular},
-                                                          {"link", fs::FileKind::Symlink}}));
+    EXPECT_EQ(kinds, expected);
 }
 
 TEST_F(FsTest, AppendCreatesThenAppends) {

@@ -1,9 +1,11 @@
 #include "system/quarantine.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <future>
@@ -11,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 
 namespace brenvo {
@@ -28,9 +31,28 @@ const system_clock::time_point kMoment = sys_days{2024y / 5 / 1} + 1h + 30min + 
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
     std::vector<std::string> r;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        r.push_back(path_to_utf8(e.path().filename()));
     std::sort(r.begin(), r.end());
     return r;
+}
+
+std::string text(const std::filesystem::path& p) {
+    return path_to_utf8(p);
+}
+
+// The path a UTF-8 text names (a plain std::string would be read in the ANSI
+// code page on Windows).
+std::filesystem::path P(const std::string& utf8) {
+    return path_from_utf8(std::string_view(utf8));
+}
+
+// A link to the folder `target`; false where the system makes none (Wine
+// reports success for a link to a folder and makes nothing).
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(target, link, ec);
+    return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
 }
 
 class QuarantineTest : public ::testing::Test {
@@ -63,15 +85,15 @@ TEST(QuarantineNames, ItemNames) {
          "C_Users_user_AppData_Local_Temp_setup.log-62cae128b160"},
         {R"(D:\下载\新建文件夹)", "D-c19c0252a938"},
     };
-    for (const auto& c : cases) EXPECT_EQ(quarantine_item_name(c.path), c.expected) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(quarantine_item_name(P(c.path)), c.expected) << c.path;
 
     // Nothing usable left: "item" and the hash.
-    std::string none = quarantine_item_name("\\\\下载\\");
+    std::string none = quarantine_item_name(P("\\\\下载\\"));
     EXPECT_EQ(none.substr(0, 5), "item-");
     EXPECT_EQ(none.size(), 17u);
 
     // Same sanitised text, different sources: the hash keeps them apart.
-    std::string a = quarantine_item_name(R"(C:\a b)"), b = quarantine_item_name(R"(C:\a_b)");
+    std::string a = quarantine_item_name(P(R"(C:\a b)")), b = quarantine_item_name(P(R"(C:\a_b)"));
     EXPECT_EQ(a.substr(0, 6), "C_a_b-");
     EXPECT_EQ(b.substr(0, 6), "C_a_b-");
     EXPECT_NE(a, b);
@@ -79,12 +101,12 @@ TEST(QuarantineNames, ItemNames) {
     // Long paths keep 83 characters; the cut ends on "_." and the trim takes
     // underscores first, then dots, so the underscore before the dot stays.
     std::string long_path = "C:\\" + std::string(79, 'x') + "\\.__tail";
-    std::string name = quarantine_item_name(long_path);
+    std::string name = quarantine_item_name(P(long_path));
     EXPECT_EQ(name.substr(0, name.size() - 13), "C_" + std::string(79, 'x') + "_");
-    EXPECT_LE(quarantine_item_name("C:\\" + std::string(500, 'y')).size(), 96u);
+    EXPECT_LE(quarantine_item_name(P("C:\\" + std::string(500, 'y'))).size(), 96u);
 
     // Bytes that are not UTF-8 count as a replacement character.
-    EXPECT_EQ(quarantine_item_name(std::string("a\xff") + "b").substr(0, 4), "a_b-");
+    EXPECT_EQ(quarantine_item_name(P(std::string("a\xff") + "b")).substr(0, 4), "a_b-");
 }
 
 TEST(QuarantineNames, KindFoldersAndTimes) {
@@ -104,14 +126,14 @@ TEST_F(QuarantineTest, BatchFolderIsStampedAndCreated) {
     EXPECT_TRUE(std::filesystem::is_directory(r.dir));
 
     fs::FsFaults f;
-    f.uncreatable = {(tmp / "ro").string()};
+    f.uncreatable = {text(tmp / "ro")};
     install(f);
     auto bad = quarantine_dir(tmp / "ro", kQuarantineKindJunkClean);
     EXPECT_EQ(bad.error, os_error_text(oserr::kAccessDenied));
 }
 
 TEST_F(QuarantineTest, ManifestLineByteForByte) {
-    auto src = tmp / "src" / "新 a\\b.log";
+    auto src = tmp / "src" / P("新 a\\b.log");
     write_file(src, "hello");
     auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
     ASSERT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
@@ -122,8 +144,8 @@ TEST_F(QuarantineTest, ManifestLineByteForByte) {
         return o;
     };
     EXPECT_EQ(manifest(), "{\"created_at\":\"2024-05-01T09:30:00.250+08:00\",\"original_path\":\"" +
-                              escape(src.string()) + "\",\"quarantine_path\":\"" +
-                              escape(r.destination.string()) + "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
+                              escape(text(src)) + "\",\"quarantine_path\":\"" + escape(text(r.destination)) +
+                              "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
     EXPECT_FALSE(std::filesystem::exists(src));
     EXPECT_EQ(read_file(r.destination), "hello");
 }
@@ -143,7 +165,10 @@ std::string unescaped(const std::string& s) {
 }
 
 TEST_F(QuarantineTest, NamesThatAreNotUtf8KeepTheirExactPathInTheManifest) {
-    const std::string dir = (tmp / "src").string() + "/";
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows name is UTF-16: no bytes that are not UTF-8 can name a file";
+#endif
+    const std::string dir = text(tmp / "src") + "/";
     const std::string names[] = {"bad\xff.tmp", "bad\xfe.tmp", "50%\xe4\xb8.tmp", "good 新.tmp"};
     for (const auto& n : names) write_file(dir + n, "x");
     for (const auto& n : names)
@@ -170,17 +195,33 @@ TEST_F(QuarantineTest, NamesThatAreNotUtf8KeepTheirExactPathInTheManifest) {
     EXPECT_EQ(lines[3]["original_path"], dir + names[3]);
 }
 
+#ifdef _WIN32
+// What a Windows name can hold that is no text: half of a UTF-16 pair alone.
+// The text form shows a replacement character; the exact path follows as
+// the bytes UTF-8 would give the half, each escaped.
+TEST(QuarantineManifest, AnUnpairedUtf16HalfKeepsTheExactPath) {
+    QuarantineManifestEntry e;
+    e.original_path = std::filesystem::path(std::wstring(L"C:\\t\\bad") + wchar_t(0xD800) + L"%.tmp");
+    e.quarantine_path = std::filesystem::path(L"C:\\q\\x");
+    const auto j = nlohmann::ordered_json::parse(quarantine_manifest_line(e));
+    EXPECT_EQ(j["original_path"], "C:\\t\\bad\xEF\xBF\xBD%.tmp");
+    EXPECT_EQ(j["original_path_bytes"], "C:\\t\\bad%ED%A0%80%25.tmp");
+    e.original_path = std::filesystem::path(L"C:\\t\\\x65b0.tmp");  // 新: text as it stands
+    EXPECT_FALSE(nlohmann::ordered_json::parse(quarantine_manifest_line(e)).contains("original_path_bytes"));
+}
+#endif
+
 TEST_F(QuarantineTest, AFailedManifestAppendDoesNotFailTheMove) {
     auto src = tmp / "src" / "f.txt";
     write_file(src, "data");
-    install({.locked = {(batch / "manifest.jsonl").string()}});
+    install({.locked = {text(batch / "manifest.jsonl")}});
     ASSERT_TRUE(append_quarantine_manifest(batch, {}));  // the append itself fails
     auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
     EXPECT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
     EXPECT_EQ(r.bytes, 4u);
     EXPECT_FALSE(std::filesystem::exists(src));
     EXPECT_EQ(read_file(r.destination), "data");
-    EXPECT_EQ(names_in(batch), std::vector<std::string>{r.destination.filename().string()});
+    EXPECT_EQ(names_in(batch), std::vector<std::string>{text(r.destination.filename())});
 }
 
 // Between the check and the copy's open another program puts a FIFO in the
@@ -188,6 +229,9 @@ TEST_F(QuarantineTest, AFailedManifestAppendDoesNotFailTheMove) {
 // writer would hold the clean forever. The watchdog only turns such a hang
 // into a failure (and frees the stuck open so the test can end).
 TEST_F(QuarantineTest, AFifoSwappedInBeforeTheCopyIsRefusedWithoutBlocking) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs in a Windows folder";
+#else
     auto src = tmp / "src" / "f.bin";
     write_file(src, "data");
     install({.exdev_renames = 1});
@@ -211,6 +255,7 @@ TEST_F(QuarantineTest, AFifoSwappedInBeforeTheCopyIsRefusedWithoutBlocking) {
     ASSERT_EQ(::lstat(src.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(names_in(batch).empty());  // no copy, no temporary, no manifest line
+#endif
 }
 
 TEST_F(QuarantineTest, TakenNameGetsTheNextNumberAndTheEarlierFileStays) {
@@ -220,17 +265,17 @@ TEST_F(QuarantineTest, TakenNameGetsTheNextNumberAndTheEarlierFileStays) {
     write_file(src, "second");
     auto r2 = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
     write_file(src, "third");
-    EXPECT_EQ(unique_quarantine_path(batch, src).filename().string(), quarantine_item_name(src) + "-2");
+    EXPECT_EQ(text(unique_quarantine_path(batch, src).filename()), quarantine_item_name(src) + "-2");
     // A file that appeared under the name after the check is not replaced either.
-    write_file(batch / (quarantine_item_name(src) + "-2"), "intruder");
+    write_file(batch / P(quarantine_item_name(src) + "-2"), "intruder");
     auto r3 = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
 
     ASSERT_EQ(r2.status, QuarantineMoveStatus::Moved);
-    EXPECT_EQ(r2.destination.filename().string(), quarantine_item_name(src) + "-1");
-    EXPECT_EQ(r3.destination.filename().string(), quarantine_item_name(src) + "-3");
+    EXPECT_EQ(text(r2.destination.filename()), quarantine_item_name(src) + "-1");
+    EXPECT_EQ(text(r3.destination.filename()), quarantine_item_name(src) + "-3");
     EXPECT_EQ(read_file(r1.destination), "first");
     EXPECT_EQ(read_file(r2.destination), "second");
-    EXPECT_EQ(read_file(batch / (quarantine_item_name(src) + "-2")), "intruder");
+    EXPECT_EQ(read_file(batch / P(quarantine_item_name(src) + "-2")), "intruder");
     EXPECT_EQ(read_file(r3.destination), "third");
 }
 
@@ -243,8 +288,9 @@ TEST_F(QuarantineTest, CrossVolumeMoveCopiesAndWritesTheManifest) {
     EXPECT_FALSE(std::filesystem::exists(src));
     EXPECT_EQ(read_file(r.destination), std::string(300000, 'z'));
     EXPECT_NE(manifest().find("\"kind\":\"user-file-delete\",\"bytes\":300000}\n"), std::string::npos);
-    EXPECT_EQ(names_in(batch),
-              (std::vector<std::string>{"manifest.jsonl", r.destination.filename().string()}));
+    std::vector<std::string> expected{"manifest.jsonl", text(r.destination.filename())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(batch), expected);
 }
 
 TEST_F(QuarantineTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
@@ -262,7 +308,7 @@ TEST_F(QuarantineTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
 TEST_F(QuarantineTest, LockedFileIsCopiedButFailsWithoutAManifestLine) {
     auto src = tmp / "src" / "in-use.db";
     write_file(src, "busy");
-    install({.locked = {src.string()}});
+    install({.locked = {text(src)}});
     auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
     EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
     EXPECT_EQ(r.error, os_error_text(oserr::kSharingViolation));
@@ -278,11 +324,13 @@ TEST_F(QuarantineTest, VanishedSourcesAndNonFiles) {
     std::filesystem::create_directories(tmp / "dir");
     auto dir = quarantine_move_file(tmp / "dir", batch, kQuarantineKindJunkClean);
     EXPECT_EQ(dir.status, QuarantineMoveStatus::Failed);
-    EXPECT_EQ(dir.error, "不是文件：" + (tmp / "dir").string());
+    EXPECT_EQ(dir.error, "不是文件：" + text(tmp / "dir"));
 
+#ifndef _WIN32  // no FIFOs in a Windows folder
     ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(quarantine_move_file(tmp / "fifo", batch, kQuarantineKindJunkClean).error,
-              "不是文件：" + (tmp / "fifo").string());
+              "不是文件：" + text(tmp / "fifo"));
+#endif
     EXPECT_TRUE(names_in(batch).empty());
 }
 
@@ -291,13 +339,19 @@ TEST_F(QuarantineTest, FolderMovesWholeWithOneManifestLine) {
     write_file(dir / "a", "1");
     write_file(dir / "sub" / "b", "22");
     write_file(dir / "sub" / "c", "333");
-    std::filesystem::create_directory_symlink(tmp.path(), dir / "link");
+    // A link inside is moved with its folder, not counted or followed
+    // (where the system makes one: Wine makes none).
+    const bool linked = make_folder_link(tmp.path(), dir / "link");
+#ifndef _WIN32
+    ASSERT_TRUE(linked);
+#endif
     auto r = quarantine_move_path(dir, batch, kQuarantineKindUninstallResidual);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.moved, 3u);
     EXPECT_FALSE(std::filesystem::exists(dir));
     auto dest = batch / quarantine_item_name(dir);
     EXPECT_EQ(read_file(dest / "sub" / "c"), "333");
+    if (linked) EXPECT_EQ(fs::file_info(dest / "link", false).info.kind, fs::FileKind::Symlink);
     std::string m = manifest();
     EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 1);
     EXPECT_NE(m.find("\"kind\":\"uninstall-residual\",\"bytes\":0}\n"), std::string::npos);

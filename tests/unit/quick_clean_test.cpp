@@ -9,12 +9,17 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 #include "window/main_window.h"
 
 namespace brenvo {
 namespace {
+
+std::string text(const std::filesystem::path& p) {
+    return path_to_utf8(p);
+}
 
 // The local times below are Shanghai's.
 
@@ -31,7 +36,7 @@ protected:
         local = tmp / "local";
         folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);
-        env.set("LOCALAPPDATA", local.string());
+        env.set("LOCALAPPDATA", text(local));
         write_file(local / "Temp" / "a.tmp", std::string(2048, 'a'));
         write_file(local / "Temp" / "b" / "c.tmp", std::string(1024, 'c'));
         write_file(local / "D3DSCache" / "s", std::string(10, 's'));
@@ -90,8 +95,7 @@ TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
     EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
     EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
-                                          "：已隔离 3 个对象，失败 0 个；可在安全目录恢复：" +
-                                          batch.string());
+                                          "：已隔离 3 个对象，失败 0 个；可在安全目录恢复：" + text(batch));
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 3, 3082}));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "a.tmp"));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "b"));
@@ -100,7 +104,7 @@ TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
 
 TEST_F(QuickCleanTest, ReleasedIsWhatActuallyMoved) {
     fs::FsFaults f;
-    f.locked = {(local / "Temp" / "b" / "c.tmp").string()};
+    f.locked = {text(local / "Temp" / "b" / "c.tmp")};
     fs::set_fs_faults_for_testing(&f);
     start_quick_clean(h.backend);
     h.settle();
@@ -109,8 +113,7 @@ TEST_F(QuickCleanTest, ReleasedIsWhatActuallyMoved) {
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
     EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
     EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
-                                          "：已隔离 2 个对象，失败 1 个；可在安全目录恢复：" +
-                                          batch.string());
+                                          "：已隔离 2 个对象，失败 1 个；可在安全目录恢复：" + text(batch));
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 2, 2058}));
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "b" / "c.tmp"));
 }
@@ -120,11 +123,11 @@ TEST_F(QuickCleanTest, NoQuarantineFailsTheCleanAndKeepsTheList) {
     {
         auto s = h.state();
         s->junk_items = before;
-        s->junk_selection = {(tmp / "old").string()};
+        s->junk_selection = {text(tmp / "old")};
         s->last_quick_clean = CleanTotals{1, 1, 1};
     }
     fs::FsFaults f;
-    f.uncreatable = {data_root_dir().string()};
+    f.uncreatable = {text(data_root_dir())};
     fs::set_fs_faults_for_testing(&f);
     start_quick_clean(h.backend);
     h.settle();

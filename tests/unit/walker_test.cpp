@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <map>
 
 #include "platform/fs.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 #include "system/dir_walker.h"
 
@@ -14,12 +17,31 @@ namespace {
 using test::TempDir;
 using test::write_file;
 
+// `p` below `root` as UTF-8 text with "/" between names, on every system.
+std::string rel(const std::filesystem::path& p, const std::filesystem::path& root) {
+    std::string text = path_to_utf8(p.lexically_relative(root));
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::string text(const std::filesystem::path& p) {
+    return path_to_utf8(p);
+}
+
+// A link to the folder `target`; false where the system makes none (Wine
+// reports success for a link to a folder and makes nothing).
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(target, link, ec);
+    return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
+}
+
 // Relative path -> entry, for order-free checks.
 std::map<std::string, WalkEntry> walk_all(const std::filesystem::path& root, WalkOptions opt = {},
                                           WalkStatus* status = nullptr) {
     std::map<std::string, WalkEntry> seen;
     WalkStatus s = walk_directory(root, opt, [&](const WalkEntry& e) {
-        seen[e.path.lexically_relative(root).string()] = e;
+        seen[rel(e.path, root)] = e;
         return WalkAction::Continue;
     });
     if (status) *status = s;
@@ -41,33 +63,58 @@ protected:
     TempDir tmp;
 };
 
-TEST_F(WalkerTest, ReportsKindsSizesDepthsAndDoesNotFollowLinksBelowTheRoot) {
+TEST_F(WalkerTest, ReportsKindsSizesDepthsAndIdentities) {
     auto root = tmp / "root";
     write_file(root / "a.txt", "12345");
     write_file(root / "sub" / "deep" / "b.bin", std::string(1000, 'b'));
-    write_file(tmp / "outside" / "secret", "x");
-    std::filesystem::create_directory_symlink(tmp / "outside", root / "link");
+    // 清理 (clean up): a name outside any ANSI code page but the Chinese one.
+    const std::string cjk = "\xe6\xb8\x85\xe7\x90\x86.log";
+    write_file(root / path_from_utf8(std::string_view(cjk)), "xy");
+    std::vector<std::string> expected{"a.txt", "sub", "sub/deep", "sub/deep/b.bin", cjk};
+#ifndef _WIN32  // no FIFOs in a Windows folder
     ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    expected.push_back("pipe");
+#endif
+    std::sort(expected.begin(), expected.end());
 
     WalkStatus status;
     auto seen = walk_all(root, {}, &status);
     EXPECT_EQ(status, WalkStatus::Completed);
-    EXPECT_EQ(keys(seen),
-              (std::vector<std::string>{"a.txt", "link", "pipe", "sub", "sub/deep", "sub/deep/b.bin"}));
+    EXPECT_EQ(keys(seen), expected);
+    EXPECT_EQ(seen[cjk].name, cjk);
+    EXPECT_EQ(seen[cjk].size, 2u);
     EXPECT_EQ(seen["a.txt"].kind, WalkKind::Regular);
     EXPECT_EQ(seen["a.txt"].size, 5u);
     EXPECT_EQ(seen["a.txt"].depth, 1);
     EXPECT_EQ(seen["sub/deep/b.bin"].size, 1000u);
     EXPECT_EQ(seen["sub/deep/b.bin"].depth, 3);
     EXPECT_EQ(seen["sub/deep/b.bin"].name, "b.bin");
-    EXPECT_EQ(seen["link"].kind, WalkKind::Symlink);
+#ifndef _WIN32
     EXPECT_EQ(seen["pipe"].kind, WalkKind::Other);
+#endif
     EXPECT_EQ(seen["sub"].kind, WalkKind::Directory);
 
-    struct stat st {};
-    ASSERT_EQ(::stat((root / "a.txt").c_str(), &st), 0);
-    EXPECT_EQ(seen["a.txt"].inode, st.st_ino);
-    EXPECT_EQ(seen["a.txt"].device, st.st_dev);
+    // The identity the file layer reads for the same names; two files differ.
+    for (const char* name : {"a.txt", "sub"}) {
+        const fs::FileInfo info = fs::file_info(root / name, false).info;
+        EXPECT_EQ(seen[name].inode, info.inode) << name;
+        EXPECT_EQ(seen[name].device, info.device) << name;
+    }
+    EXPECT_NE(seen["a.txt"].inode, seen["sub/deep/b.bin"].inode);
+}
+
+TEST_F(WalkerTest, LinksBelowTheRootAreReportedNeverFollowed) {
+    auto root = tmp / "root";
+    write_file(root / "a.txt", "x");
+    write_file(tmp / "outside" / "secret", "x");
+    const bool linked = make_folder_link(tmp / "outside", root / "link");
+#ifdef _WIN32
+    if (!linked) GTEST_SKIP() << "this system makes no links to folders (Wine 8 makes none)";
+#endif
+    ASSERT_TRUE(linked);
+    auto seen = walk_all(root);
+    EXPECT_EQ(keys(seen), (std::vector<std::string>{"a.txt", "link"}));
+    EXPECT_EQ(seen["link"].kind, WalkKind::Symlink);
 }
 
 TEST_F(WalkerTest, FolderRemovedMidWalkIsSkippedAndTheWalkGoesOn) {
@@ -87,7 +134,7 @@ TEST_F(WalkerTest, FolderRemovedMidWalkIsSkippedAndTheWalkGoesOn) {
                 if (first != d) std::filesystem::remove_all(root / d);
             std::filesystem::remove_all(root / first / "inner");
         }
-        if (e.kind == WalkKind::Regular) files.push_back(e.path.lexically_relative(root).string());
+        if (e.kind == WalkKind::Regular) files.push_back(rel(e.path, root));
         return WalkAction::Continue;
     });
     EXPECT_EQ(s, WalkStatus::Completed);
@@ -101,14 +148,14 @@ TEST_F(WalkerTest, UnreadableEntriesAreSkipped) {
     write_file(root / "bad.txt", "x");
     write_file(root / "good.txt", "x");
     fs::FsFaults f;
-    f.unreadable = {(root / "locked").string(), (root / "bad.txt").string()};
+    f.unreadable = {text(root / "locked"), text(root / "bad.txt")};
     fs::set_fs_faults_for_testing(&f);
     WalkStatus status;
     auto seen = walk_all(root, {}, &status);
     EXPECT_EQ(status, WalkStatus::Completed);
     EXPECT_EQ(keys(seen), (std::vector<std::string>{"good.txt", "open", "open/visible"}));
 
-    f.unreadable = {root.string()};
+    f.unreadable = {text(root)};
     fs::set_fs_faults_for_testing(&f);
     EXPECT_EQ(walk_directory(root, {}, [](const WalkEntry&) { return WalkAction::Continue; }),
               WalkStatus::RootUnreadable);
@@ -140,7 +187,7 @@ TEST_F(WalkerTest, VisitorAndCancelFlagControlTheWalk) {
     auto seen = keys([&] {
         std::map<std::string, WalkEntry> m;
         walk_directory(root, {}, [&](const WalkEntry& e) {
-            m[e.path.lexically_relative(root).string()] = e;
+            m[rel(e.path, root)] = e;
             return e.name == "skipme" ? WalkAction::SkipDirectory : WalkAction::Continue;
         });
         return m;
@@ -175,14 +222,14 @@ TEST_F(WalkerTest, PathTextIsAlwaysSetAndPathObjectsOnlyOnRequest) {
     std::vector<std::string> texts;
     WalkOptions opt;
     opt.fill_path = false;
-    walk_directory(tmp / "root/", opt, [&](const WalkEntry& e) {
+    // A trailing separator is not doubled in the entries' paths.
+    walk_directory(tmp / "root" / "", opt, [&](const WalkEntry& e) {
         EXPECT_TRUE(e.path.empty());
         texts.emplace_back(e.path_text);
         return WalkAction::Continue;
     });
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{(tmp / "root" / "d").string(), (tmp / "root" / "d" / "f").string()}));
+    EXPECT_EQ(texts, (std::vector<std::string>{text(tmp / "root" / "d"), text(tmp / "root" / "d" / "f")}));
 }
 
 TEST_F(WalkerTest, ContentsFirstReportsAFolderAfterEverythingInIt) {
@@ -193,7 +240,7 @@ TEST_F(WalkerTest, ContentsFirstReportsAFolderAfterEverythingInIt) {
     WalkOptions opt;
     opt.contents_first = true;
     walk_directory(root, opt, [&](const WalkEntry& e) {
-        order.push_back(e.path.lexically_relative(root).string());
+        order.push_back(rel(e.path, root));
         return WalkAction::Continue;
     });
     auto pos = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
@@ -206,10 +253,22 @@ TEST_F(WalkerTest, ContentsFirstReportsAFolderAfterEverythingInIt) {
 TEST_F(WalkerTest, RootForms) {
     write_file(tmp / "real" / "f", "x");
     write_file(tmp / "file", "x");
-    std::filesystem::create_directory_symlink(tmp / "real", tmp / "rootlink");
     auto nop = [](const WalkEntry&) { return WalkAction::Continue; };
     EXPECT_EQ(walk_directory(tmp / "missing", {}, nop), WalkStatus::RootMissing);
     EXPECT_EQ(walk_directory(tmp / "file", {}, nop), WalkStatus::RootNotDirectory);
+    EXPECT_EQ(walk_directory(tmp / "file" / "below", {}, nop), WalkStatus::RootMissing);
+    // A relative root names what it names from the current folder.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    const auto relative = walk_all("real");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(keys(relative), std::vector<std::string>{"f"});
+
+    const bool linked = make_folder_link(tmp / "real", tmp / "rootlink");
+#ifdef _WIN32
+    if (!linked) GTEST_SKIP() << "this system makes no links to folders (Wine 8 makes none)";
+#endif
+    ASSERT_TRUE(linked);
     EXPECT_EQ(keys(walk_all(tmp / "rootlink")), std::vector<std::string>{"f"});
     WalkOptions opt;
     opt.follow_root_link = false;

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "platform/dir_walk.h"
 #include "platform/os_error.h"
 #include "win32/win_support.h"
 
@@ -365,6 +367,87 @@ TEST_F(WinFsTest, FolderLinksAreReportedAndNeverFollowed) {
     for (const auto& e : root.entries) kinds[e.name] = e.kind;
     EXPECT_EQ(kinds["bin"], fs::FileKind::Symlink);
     EXPECT_EQ(kinds["usr"], fs::FileKind::Directory);
+}
+
+// The walker's listing: names as UTF-8, kinds and sizes from the listing,
+// folders entered from their parent with the identity the file layer reads,
+// far below MAX_PATH, and a link listed as a link (the walk never enters it).
+TEST_F(WinFsTest, WalkFolderListsEntersAndTellsLinks) {
+    const stdfs::path dir = tmp / kClean;
+    ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
+    raw_write(tmp / kFile, "12345");
+    fs::WalkFolder root;
+    std::string text;
+    ASSERT_EQ(root.open_root(tmp.path() / L"", true, text), fs::WalkRootStatus::Open);
+    EXPECT_EQ(text, utf8(tmp.path()));
+    std::vector<fs::ListedEntry> listed;
+    root.list(listed);
+    std::map<std::string, std::pair<fs::FileKind, std::uint64_t>> seen;
+    for (const auto& e : listed) seen[e.name] = {e.kind, e.size};
+    EXPECT_EQ(seen, (std::map<std::string, std::pair<fs::FileKind, std::uint64_t>>{
+                        {kClean, {fs::FileKind::Directory, 0}}, {kFile, {fs::FileKind::Regular, 5}}}));
+    fs::EntryStat st;
+    for (const auto& e : listed) {
+        if (e.name == kFile) {
+            ASSERT_TRUE(root.examine(e, st, true));
+            EXPECT_EQ(st.id.inode, fs::file_info(tmp / kFile, false).info.inode);
+            EXPECT_EQ(st.id.device, fs::file_info(tmp / kFile, false).info.device);
+            continue;
+        }
+        fs::WalkFolder child;
+        fs::WalkIdentity id;
+        ASSERT_TRUE(root.open_child(e, child));
+        ASSERT_TRUE(child.identity(id));
+        EXPECT_EQ(id.inode, fs::file_info(dir, false).info.inode);
+        EXPECT_EQ(child.entry_fd(), -1);
+        // Gone since the listing: not entered.
+        ASSERT_TRUE(::RemoveDirectoryW(dir.c_str()));
+        EXPECT_FALSE(root.open_child(e, child));
+    }
+    EXPECT_EQ(fs::WalkFolder().open_root(tmp / "missing", true, text), fs::WalkRootStatus::Missing);
+    EXPECT_EQ(fs::WalkFolder().open_root(tmp / kFile, true, text), fs::WalkRootStatus::NotDirectory);
+
+    // 40 levels of 12 characters: far past MAX_PATH, walked level by level.
+    ASSERT_TRUE(::DeleteFileW((tmp / kFile).c_str()));
+    std::wstring deep = L"\\\\?\\" + tmp.path().lexically_normal().native();
+    for (int i = 0; i < 40; ++i) {
+        deep += L"\\level-" + std::to_wstring(1000 + i);
+        ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    ASSERT_TRUE(::CloseHandle(::CreateFileW((deep + L"\\end").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
+    auto at = std::make_unique<fs::WalkFolder>();
+    ASSERT_EQ(at->open_root(tmp.path(), true, text), fs::WalkRootStatus::Open);
+    int depth = 0;
+    for (;;) {
+        std::vector<fs::ListedEntry> level;
+        at->list(level);
+        ASSERT_EQ(level.size(), 1u) << depth;
+        if (level[0].kind == fs::FileKind::Regular) {
+            EXPECT_EQ(level[0].name, "end");
+            break;
+        }
+        auto next = std::make_unique<fs::WalkFolder>();
+        ASSERT_TRUE(at->open_child(level[0], *next)) << depth;
+        at = std::move(next);
+        ++depth;
+    }
+    EXPECT_EQ(depth, 40);
+
+    // Wine makes no links to folders, but shows a Unix link as a reparse
+    // point: on a merged-/usr system, /bin (drive Z:) is one.
+    const stdfs::path unix_link = L"Z:\\bin";
+    if (!is_reparse_point(unix_link)) GTEST_SKIP() << "no link to a folder to list here";
+    fs::WalkFolder z;
+    ASSERT_EQ(z.open_root(L"Z:\\", true, text), fs::WalkRootStatus::Open);
+    EXPECT_EQ(text, "Z:");
+    std::vector<fs::ListedEntry> top;
+    z.list(top);
+    std::map<std::string, fs::FileKind> kinds;
+    for (const auto& e : top) kinds[e.name] = e.kind;
+    EXPECT_EQ(kinds["bin"], fs::FileKind::Symlink);
+    EXPECT_EQ(kinds["usr"], fs::FileKind::Directory);
+    EXPECT_EQ(fs::WalkFolder().open_root(unix_link, false, text), fs::WalkRootStatus::NotDirectory);
 }
 
 TEST_F(WinFsTest, MissingPathsAndMissingFolders) {

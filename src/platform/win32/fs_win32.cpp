@@ -1,3 +1,5 @@
+#include "platform/win32/fs_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -11,7 +13,26 @@
 #include "platform/win32/wide.h"
 
 namespace brenvo::fs {
+
+namespace win32 {
+
+// Past MAX_PATH the API takes a path only with the "\\?\" prefix, and with
+// it the API no longer cleans the text itself: so the path is made normal
+// (one kind of separator, no "." or "..") first. Folders deep enough for this
+// are common in build and package caches.
+std::wstring api_path(const std::filesystem::path& p) {
+    const std::wstring& text = p.native();
+    if (text.size() < MAX_PATH - 12 || !p.is_absolute() || text.rfind(L"\\\\?\\", 0) == 0) return text;
+    const std::wstring normal = p.lexically_normal().native();
+    if (normal.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + normal.substr(2);
+    return L"\\\\?\\" + normal;
+}
+
+}  // namespace win32
+
 namespace {
+
+using win32::api_path;
 
 OsError last_error() {
     return OsError{static_cast<int>(::GetLastError())};
@@ -41,18 +62,6 @@ public:
 private:
     HANDLE h_;
 };
-
-// Past MAX_PATH the API takes a path only with the "\\?\" prefix, and with
-// it the API no longer cleans the text itself: so the path is made normal
-// (one kind of separator, no "." or "..") first. Folders deep enough for this
-// are common in build and package caches.
-std::wstring api_path(const std::filesystem::path& p) {
-    const std::wstring& text = p.native();
-    if (text.size() < MAX_PATH - 12 || !p.is_absolute() || text.rfind(L"\\\\?\\", 0) == 0) return text;
-    const std::wstring normal = p.lexically_normal().native();
-    if (normal.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + normal.substr(2);
-    return L"\\\\?\\" + normal;
-}
 
 std::filesystem::path path_of(const EntryRef& e) {
     return win::path_from_utf8(e.path);
