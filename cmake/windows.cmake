@@ -88,19 +88,44 @@ if(BRENVO_BUILD_TESTS)
 
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
+    bridge
+    callbacks
     catalogue
+    cdrive
     cmdline
     command
+    desktop_handlers
+    dns_benchmark
+    dns_switch
     duplicates_engine
     explorer
+    folder_picker
     fs
+    junk
     known_folders
+    launch_stats
     log
     maker_service
     manual_event_loop
+    memory_release
+    navigation
+    network_diagnosis
+    network_info
+    pages_network
+    pages_overview
+    pages_shell
+    pages_software
     process
+    quarantine
+    quick_clean
+    repairs
     settings
+    settings_handlers
     sha256
+    shortcuts
+    speed_test
+    state_sync
+    tools
     unicode
     util
     walker

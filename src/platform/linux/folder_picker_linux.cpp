@@ -1,13 +1,13 @@
-#include <atomic>
 #include <filesystem>
 
-#include "base/unicode.h"
-#include "platform/folder_picker.h"
+#include "platform/folder_picker_native.h"
 #include "platform/process.h"
 
 namespace brenvo {
 namespace {
 
+// The dialog runs in a process of its own beside the program, so a desktop
+// toolkit never loads into the worker that asks.
 class DialogProcessPicker : public FolderPicker {
 public:
     FolderPickOutcome pick(const std::string& description) override {
@@ -25,31 +25,11 @@ public:
     }
 };
 
-DialogProcessPicker g_picker;
-std::atomic<FolderPicker*> g_override{nullptr};
-
 }  // namespace
 
-FolderPickOutcome folder_pick_outcome(bool started, const std::string& start_error, int exit_code,
-                                      const std::string& out, const std::string& err) {
-    using Kind = FolderPickOutcome::Kind;
-    if (!started) return {Kind::Failed, "无法启动文件夹选择器：" + start_error};
-    if (exit_code != 0) {
-        std::string text = trim(lossy_utf8(err));
-        return {Kind::Failed, text.empty() ? "文件夹选择器未正常退出" : text};
-    }
-    std::string folder = trim(lossy_utf8(out));
-    if (folder.empty()) return {Kind::Cancelled, {}};
-    return {Kind::Chosen, folder};
-}
-
-FolderPicker& folder_picker() {
-    FolderPicker* p = g_override.load();
-    return p ? *p : g_picker;
-}
-
-void set_folder_picker_for_testing(FolderPicker* picker) {
-    g_override.store(picker);
+FolderPicker& native_folder_picker() {
+    static DialogProcessPicker picker;
+    return picker;
 }
 
 }  // namespace brenvo

@@ -1,0 +1,37 @@
+#include "platform/folder_picker.h"
+
+#include <atomic>
+
+#include "base/unicode.h"
+#include "platform/folder_picker_native.h"
+
+namespace brenvo {
+namespace {
+
+std::atomic<FolderPicker*> g_override{nullptr};
+
+}  // namespace
+
+FolderPickOutcome folder_pick_outcome(bool started, const std::string& start_error, int exit_code,
+                                      const std::string& out, const std::string& err) {
+    using Kind = FolderPickOutcome::Kind;
+    if (!started) return {Kind::Failed, "无法启动文件夹选择器：" + start_error};
+    if (exit_code != 0) {
+        std::string text = trim(lossy_utf8(err));
+        return {Kind::Failed, text.empty() ? "文件夹选择器未正常退出" : text};
+    }
+    std::string folder = trim(lossy_utf8(out));
+    if (folder.empty()) return {Kind::Cancelled, {}};
+    return {Kind::Chosen, folder};
+}
+
+FolderPicker& folder_picker() {
+    FolderPicker* p = g_override.load();
+    return p ? *p : native_folder_picker();
+}
+
+void set_folder_picker_for_testing(FolderPicker* picker) {
+    g_override.store(picker);
+}
+
+}  // namespace brenvo
