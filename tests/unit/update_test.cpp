@@ -12,6 +12,7 @@
 #include "fakes/fake_http.h"
 #include "fakes/fake_native_window.h"
 #include "platform/signature.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 
@@ -184,13 +185,20 @@ TEST(UpdateFiles, ScriptStartsHiddenWithEveryKindOfSingleQuoteDoubled) {
         {"/tmp/\u2018a\u201b", "/tmp/\u2018\u2018a\u201b\u201b"},
         {"/tmp/plain", "/tmp/plain"},
     };
+    // The script's name joins its folder with the system's own separator.
+#ifdef _WIN32
+    const std::string sep = "\\";
+#else
+    const std::string sep = "/";
+#endif
     for (const auto& c : cases) {
-        ProcessStart start = install_script_launch(std::filesystem::path(c.dir) / "brenvo_install_1.2.bat");
+        ProcessStart start =
+            install_script_launch(path_from_utf8(std::string_view(c.dir)) / "brenvo_install_1.2.bat");
         EXPECT_EQ(start.program, "powershell.exe");
         const std::vector<std::string> args = {
             "-WindowStyle", "Hidden", "-Command",
-            std::string("Start-Process -FilePath 'cmd' -ArgumentList '/c \"") + c.quoted +
-                "/brenvo_install_1.2.bat\"' -WindowStyle Hidden"};
+            std::string("Start-Process -FilePath 'cmd' -ArgumentList '/c \"") + c.quoted + sep +
+                "brenvo_install_1.2.bat\"' -WindowStyle Hidden"};
         EXPECT_EQ(start.args, args) << c.dir;
     }
 }
