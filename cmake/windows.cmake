@@ -129,6 +129,7 @@ if(BRENVO_BUILD_TESTS)
     state_sync
     tools
     unicode
+    update
     util
     walker
     window_logic

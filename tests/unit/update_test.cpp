@@ -424,7 +424,13 @@ TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
     http.reply(kInstaller, FakeHttp::Canned{200, "MZ"});
     on_update_now(h.backend);
     h.settle();
+#ifdef _WIN32
+    // The system's own check refuses a two-byte file, with its own reason.
+    EXPECT_EQ(h.state()->update_status_text.rfind("下载失败：安装包签名校验失败：", 0), 0u)
+        << h.state()->update_status_text;
+#else
     EXPECT_EQ(h.state()->update_status_text, "下载失败：安装包签名校验失败：此系统无法验证安装包的数字签名");
+#endif
     EXPECT_EQ(h.state()->download_progress, 100u);
     EXPECT_EQ(scripts_started, 0);
     EXPECT_FALSE(h.loop.stopped());
