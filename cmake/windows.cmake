@@ -101,6 +101,7 @@ if(BRENVO_BUILD_TESTS)
     explorer
     folder_picker
     fs
+    helper_modes
     junk
     known_folders
     launch_stats
@@ -111,6 +112,7 @@ if(BRENVO_BUILD_TESTS)
     navigation
     network_diagnosis
     network_info
+    pages_clean
     pages_network
     pages_overview
     pages_shell
@@ -127,6 +129,7 @@ if(BRENVO_BUILD_TESTS)
     state_sync
     tools
     unicode
+    update
     util
     walker
     window_logic

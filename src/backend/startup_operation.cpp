@@ -1,7 +1,9 @@
 #include "backend/startup_operation.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/utf8_path.h"
 
@@ -123,9 +125,14 @@ StartupOperationJson serialize_startup_operation(const StartupOperation& op) {
         fields["id"] = f.id;
         fields["name"] = f.name;
         fields["source"] = f.source;
-        fields["path"] = f.path.string();
-        fields["backup_path"] = f.backup_path.string();
-        fields["metadata_path"] = f.metadata_path.string();
+        for (const auto& [key, path] : {std::pair<const char*, const std::filesystem::path*>{"path", &f.path},
+                                        {"backup_path", &f.backup_path},
+                                        {"metadata_path", &f.metadata_path}}) {
+            // A lossy text would name another file once read back.
+            std::optional<std::string> text = path_to_utf8_exact(*path);
+            if (!text) return {std::nullopt, "路径不是有效的 Unicode 文本：" + path_to_utf8(*path)};
+            fields[key] = std::move(*text);
+        }
         fields["approval"] = optional_approval_json(f.approval);
         fields["enabled"] = f.enabled;
     }

@@ -5,6 +5,7 @@
 // as text goes through these instead, so a name outside that code page keeps
 // its characters.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ std::filesystem::path path_from_utf8(std::string_view utf8);
 std::filesystem::path path_from_utf8(std::string&& utf8);
 // The path as UTF-8; bytes or UTF-16 units that are not valid become U+FFFD.
 std::string path_to_utf8(const std::filesystem::path& p);
+// The path as UTF-8 only when every character converts as it is (bytes that
+// are not UTF-8 on Linux, an unpaired UTF-16 surrogate on Windows do not):
+// for text that must name the same file when read back.
+std::optional<std::string> path_to_utf8_exact(const std::filesystem::path& p);
 
 }  // namespace brenvo

@@ -7,6 +7,7 @@
 
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 
 namespace brenvo {
@@ -223,8 +224,9 @@ TEST(StartupOperationJson, RoundTripOfEveryVariant) {
                                        "0123456789abcdef",
                                        std::nullopt,
                                        true};
-    StartupOperationFolderBackup folder{"fedcba9876543210", "App",         "启动文件夹", "/s/App.lnk",
-                                        "/b/App.lnk",       "/b/App.json", approval,     false};
+    StartupOperationFolderBackup folder{
+        "fedcba9876543210", "App",         "启动文件夹", path_from_utf8(std::string("/s/应用.lnk")),
+        "/b/App.lnk",       "/b/App.json", approval,     false};
     for (const StartupOperation& op : {StartupOperation{StartupOperationApproved{approval, true}},
                                        StartupOperation{reg}, StartupOperation{folder}}) {
         auto out = serialize_startup_operation(op);
@@ -237,7 +239,12 @@ TEST(StartupOperationJson, RoundTripOfEveryVariant) {
         *serialize_startup_operation(StartupOperation{reg}).json,
         R"({"RegistryBackup":{"root":"Hkcu","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Run","value_name":"Tool","value":"\"C:\\Tool\\tool.exe\" -q","disabled_id":"0123456789abcdef","approval":null,"enabled":true}})");
     // A path that is not valid Unicode cannot be written.
+#ifdef _WIN32
+    // Windows names are UTF-16: a lone surrogate is a name no UTF-8 spells.
+    folder.path = std::filesystem::path(L"/s/\xD800.lnk");
+#else
     folder.path = std::string("/s/\xFF.lnk");
+#endif
     EXPECT_FALSE(serialize_startup_operation(StartupOperation{folder}).json);
     // Two variant keys are not one change.
     EXPECT_FALSE(parse_startup_operation(R"({"Approved":{},"FolderBackup":{}})").operation);

@@ -7,6 +7,7 @@
 #include "fakes/backend_fixture.h"
 #include "pages_checks.h"
 #include "platform/known_folders.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo {
 namespace {
@@ -200,8 +201,13 @@ TEST_F(BackendTest, ScanLocationLabels) {
     folders.paths[KnownFolder::Downloads] = "/home/u/Downloads";
     folders.paths[KnownFolder::Desktop] = "/home/u/Desktop";
     set_known_folders_for_testing(&folders);
-    h.state()->scan_locations = {"/home/u/DOWNLOADS", "/home/u/Desktop/", "/data/Photos", "/",
-                                 std::filesystem::path("/data/\xff\xfe")};
+#ifdef _WIN32
+    // A Windows name is UTF-16: what cannot be text there is a lone surrogate.
+    const std::filesystem::path not_text(L"/data/\xD800");
+#else
+    const std::filesystem::path not_text("/data/\xff\xfe");
+#endif
+    h.state()->scan_locations = {"/home/u/DOWNLOADS", "/home/u/Desktop/", "/data/Photos", "/", not_text};
     h.refresh();
     set_known_folders_for_testing(nullptr);
     const auto& rows = h.window->get_duplicate_scan_folders();
@@ -229,7 +235,7 @@ TEST(CleanSetters, EveryRowFieldShowsItsOwnSource) {
     s->registry_selection = {"HKCU|Software\\U\\B"};
     s->large_files = {{"a.iso", "/l/a.iso", 3ull << 30}, {"b.mkv", "/l/b.mkv", 5ull << 20}};
     s->large_file_selection = {"/l/a.iso"};
-    s->scan_locations = {"/data/Photos", "/srv/库"};
+    s->scan_locations = {"/data/Photos", path_from_utf8(std::string("/srv/库"))};
     s->duplicate_entries = {{"重复组 1", "x.jpg", "/d/x.jpg", 1, 2048, true},
                             {"重复组 1", "y.jpg", "/d/y.jpg", 1, 2048, false},
                             {"重复组 2", "z.bin", "/d/z.bin", 2, 4096, false}};

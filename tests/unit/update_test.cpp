@@ -12,6 +12,7 @@
 #include "fakes/fake_http.h"
 #include "fakes/fake_native_window.h"
 #include "platform/signature.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 
@@ -184,13 +185,20 @@ TEST(UpdateFiles, ScriptStartsHiddenWithEveryKindOfSingleQuoteDoubled) {
         {"/tmp/\u2018a\u201b", "/tmp/\u2018\u2018a\u201b\u201b"},
         {"/tmp/plain", "/tmp/plain"},
     };
+    // The script's name joins its folder with the system's own separator.
+#ifdef _WIN32
+    const std::string sep = "\\";
+#else
+    const std::string sep = "/";
+#endif
     for (const auto& c : cases) {
-        ProcessStart start = install_script_launch(std::filesystem::path(c.dir) / "brenvo_install_1.2.bat");
+        ProcessStart start =
+            install_script_launch(path_from_utf8(std::string_view(c.dir)) / "brenvo_install_1.2.bat");
         EXPECT_EQ(start.program, "powershell.exe");
         const std::vector<std::string> args = {
             "-WindowStyle", "Hidden", "-Command",
-            std::string("Start-Process -FilePath 'cmd' -ArgumentList '/c \"") + c.quoted +
-                "/brenvo_install_1.2.bat\"' -WindowStyle Hidden"};
+            std::string("Start-Process -FilePath 'cmd' -ArgumentList '/c \"") + c.quoted + sep +
+                "brenvo_install_1.2.bat\"' -WindowStyle Hidden"};
         EXPECT_EQ(start.args, args) << c.dir;
     }
 }
@@ -416,7 +424,13 @@ TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
     http.reply(kInstaller, FakeHttp::Canned{200, "MZ"});
     on_update_now(h.backend);
     h.settle();
+#ifdef _WIN32
+    // The system's own check refuses a two-byte file, with its own reason.
+    EXPECT_EQ(h.state()->update_status_text.rfind("下载失败：安装包签名校验失败：", 0), 0u)
+        << h.state()->update_status_text;
+#else
     EXPECT_EQ(h.state()->update_status_text, "下载失败：安装包签名校验失败：此系统无法验证安装包的数字签名");
+#endif
     EXPECT_EQ(h.state()->download_progress, 100u);
     EXPECT_EQ(scripts_started, 0);
     EXPECT_FALSE(h.loop.stopped());

@@ -18,4 +18,9 @@ std::string path_to_utf8(const std::filesystem::path& p) {
     return lossy_utf8(p.native());
 }
 
+std::optional<std::string> path_to_utf8_exact(const std::filesystem::path& p) {
+    if (!is_valid_utf8(p.native())) return std::nullopt;
+    return p.native();
+}
+
 }  // namespace brenvo

@@ -38,4 +38,20 @@ std::string path_to_utf8(const std::filesystem::path& p) {
     return win::path_to_utf8(p);
 }
 
+std::optional<std::string> path_to_utf8_exact(const std::filesystem::path& p) {
+    // NTFS names are UTF-16 units unchecked: a surrogate without its partner
+    // is a legal name that no UTF-8 text spells.
+    const std::wstring& wide = p.native();
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const wchar_t u = wide[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return std::nullopt;
+        }
+    }
+    return win::narrow(wide);
+}
+
 }  // namespace brenvo
