@@ -125,6 +125,7 @@ if(BRENVO_BUILD_TESTS)
     shortcuts
     speed_test
     state_sync
+    system_status
     tools
     unicode
     util
