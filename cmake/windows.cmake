@@ -88,6 +88,7 @@ if(BRENVO_BUILD_TESTS)
 
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
+    app_setup
     bridge
     callbacks
     catalogue
@@ -117,6 +118,7 @@ if(BRENVO_BUILD_TESTS)
     pages_overview
     pages_shell
     pages_software
+    program_icons
     process
     quarantine
     quick_clean
@@ -125,8 +127,10 @@ if(BRENVO_BUILD_TESTS)
     settings_handlers
     sha256
     shortcuts
+    software_inventory
     speed_test
     state_sync
+    system_status
     tools
     unicode
     update

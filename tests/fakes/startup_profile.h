@@ -14,7 +14,11 @@
 
 #include "platform/clock.h"
 #include "platform/known_folders.h"
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
 #include "platform/linux/registry_store.h"
+#endif
 #include "platform/win_env.h"
 #include "support.h"
 
@@ -35,8 +39,15 @@ public:
     std::filesystem::path roaming = dir / "roaming";
     std::filesystem::path programdata = dir / "programdata";
     std::filesystem::path registry_file = local / "brenvo-platform" / "registry.json";
+#ifdef _WIN32
+    // Windows decides the rights itself and the test runs with one token:
+    // both handles are the one sandbox.
+    SandboxRegistry user;
+    SandboxRegistry& admin = user;
+#else
     RegistryStore user{registry_file, [] { return false; }};
     RegistryStore admin{registry_file, [] { return true; }};
+#endif
     WindowsEnvironment env;
     KnownFolderTable folders;
     // 2024-01-01 00:00:00 UTC.

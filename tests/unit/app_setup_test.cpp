@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "fakes/fake_native_window.h"
 #include "platform/known_folders.h"
-#include "platform/linux/registry_store.h"
+#include "fakes/test_registry.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -24,7 +24,7 @@ public:
 struct AppSetupTest : ::testing::Test {
     test::TempDir dir;
     KnownFolderTable folders;
-    RegistryStore reg{dir / "registry.json"};
+    test::TestRegistry reg{dir / "registry.json"};
     ManualEventLoop loop;
     std::shared_ptr<ui::MainWindow> window = std::make_shared<ui::MainWindow>();
     std::shared_ptr<test::FakeNativeWindow> native = std::make_shared<test::FakeNativeWindow>();

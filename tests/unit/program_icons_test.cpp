@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/icon_extract.h"
-#include "platform/linux/registry_store.h"
+#include "fakes/test_registry.h"
 #include "platform/win_env.h"
 #include "support.h"
 #include "system/software_inventory.h"
@@ -46,7 +46,7 @@ protected:
 
     TempDir dir_;
     WindowsEnvironment env_;
-    RegistryStore store_;
+    test::TestRegistry store_;
 };
 
 SoftwareItem app_item() {

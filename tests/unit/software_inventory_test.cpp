@@ -9,7 +9,7 @@
 #include "base/unicode.h"
 #include "fakes/backend_fixture.h"
 #include "platform/clock.h"
-#include "platform/linux/registry_store.h"
+#include "fakes/test_registry.h"
 #include "support.h"
 
 namespace brenvo {
@@ -62,7 +62,7 @@ protected:
     }
 
     test::TempDir dir_;
-    RegistryStore store_;
+    test::TestRegistry store_;
     FixedClock clock_;
 };
 
@@ -150,8 +150,18 @@ TEST_F(SoftwareInventory, InstallDateFromTheValueOrTheLastWrite) {
     entry(RegistryRoot::Hkcu, "b", "Dated").set_string("InstallDate", "20200101");
     std::vector<SoftwareItem> items = read_software_inventory();
     ASSERT_EQ(items.size(), 2u);
+#ifdef _WIN32
+    // The system stamps its keys with its own clock, not the test's.
+    auto info = store_.query_info(RegistryRoot::Hkcu, kUninstall + "\\a");
+    ASSERT_EQ(info.error, 0);
+    const auto stamped = install_date_from_filetime(info.value.last_write);
+    ASSERT_TRUE(stamped);
+    EXPECT_EQ(items[0].install_date, stamped->date);
+    EXPECT_EQ(items[0].install_time, stamped->time);
+#else
     EXPECT_EQ(items[0].install_date, "2024-03-10");
     EXPECT_EQ(items[0].install_time, 1710113400);
+#endif
     EXPECT_EQ(items[1].install_date, "2020-01-01");
 }
 

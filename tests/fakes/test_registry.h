@@ -1,0 +1,29 @@
+#pragma once
+// The registry a test installs as the process's: on this machine the store
+// in a file of the test's folder, on Windows the system's own registry below
+// a key of the test's own. Both take the same arguments so a fixture builds
+// either; Windows decides elevation itself, so the callback is unused there.
+#include <filesystem>
+#include <functional>
+
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
+#include "platform/linux/registry_store.h"
+#endif
+
+namespace brenvo::test {
+
+#ifdef _WIN32
+class TestRegistry : public SandboxRegistry {
+public:
+    explicit TestRegistry(const std::filesystem::path&, std::function<bool()> = {}) {}
+};
+#else
+class TestRegistry : public RegistryStore {
+public:
+    using RegistryStore::RegistryStore;
+};
+#endif
+
+}  // namespace brenvo::test
