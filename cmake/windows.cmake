@@ -97,12 +97,14 @@ if(BRENVO_BUILD_TESTS)
     desktop_handlers
     dns_benchmark
     dns_switch
+    duplicates
     duplicates_engine
     explorer
     folder_picker
     fs
     junk
     known_folders
+    large_files
     launch_stats
     log
     maker_service

@@ -438,6 +438,9 @@ TEST_F(DuplicatesTest, DefaultLocationsSkipUnknownAndMissingFolders) {
 }
 
 TEST_F(DuplicatesTest, ScopeListEdits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Photos and photos name one folder on Windows; the case needs two";
+#endif
     fs::create_directories(home / "Data");
     fs::create_directories(home / "Photos");
     fs::create_directories(home / "photos");

@@ -103,8 +103,11 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
     fs::create_hard_link(home / "Videos/deep/er/big.mkv", home / "Pictures/big-again.mkv");
     fs::create_directories(home / "outside");
     make_sized(home / "outside/hidden.bin", 2 * kLargeFileThreshold);
+#ifndef _WIN32
+    // Links are not followed; Wine cannot make them, so there only the hard link is checked.
     fs::create_symlink(home / "outside/hidden.bin", home / "Desktop/link.bin");
     fs::create_directory_symlink(home / "outside", home / "Desktop/linked-folder");
+#endif
     {
         auto s = h.state();
         s->large_file_selection = {"stale"};
