@@ -98,6 +98,7 @@ if(BRENVO_BUILD_TESTS)
     desktop_handlers
     dns_benchmark
     dns_switch
+    duplicates
     duplicates_engine
     explorer
     folder_picker
@@ -105,6 +106,7 @@ if(BRENVO_BUILD_TESTS)
     helper_modes
     junk
     known_folders
+    large_files
     launch_stats
     log
     maker_service

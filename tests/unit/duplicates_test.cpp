@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/shell.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -48,6 +50,13 @@ public:
     std::vector<std::string> descriptions;
 };
 
+// A path as the system writes it: the program shows and keys the paths it
+// joined itself, in the system's separator.
+std::string native(std::string text) {
+    std::replace(text.begin(), text.end(), '/', static_cast<char>(fs::path::preferred_separator));
+    return text;
+}
+
 // `groups` groups of `size` files each (the first one kept), numbered 1...
 std::vector<DuplicateEntry> make_entries(std::size_t groups, std::size_t size) {
     std::vector<DuplicateEntry> out;
@@ -55,7 +64,8 @@ std::vector<DuplicateEntry> make_entries(std::size_t groups, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
             const std::string name = "f" + std::to_string(i);
             out.push_back(DuplicateEntry{"重复组 " + std::to_string(g), name,
-                                         fs::path("/d/g" + std::to_string(g)) / name, g, 10, i == 0});
+                                         path_from_utf8(native("/d/g" + std::to_string(g))) / name, g, 10,
+                                         i == 0});
         }
     return out;
 }
@@ -87,6 +97,7 @@ protected:
         s->duplicate_page = page;
         recount_duplicates(*s);
     }
+    fs::path at(const std::string& rel) const { return home / path_from_utf8(native(rel)); }
     std::vector<std::string> entry_lines() {
         std::vector<std::string> out;
         for (const auto& e : h.state()->duplicate_entries)
@@ -128,7 +139,7 @@ TEST_F(DuplicatesTest, OnlyCopiesCanBeTicked) {
     h.window->fire_toggle_duplicate_file(0, true);  // kept
     EXPECT_THAT(h.state()->duplicate_selection, IsEmpty());
     h.window->fire_toggle_duplicate_file(1, true);
-    EXPECT_THAT(h.state()->duplicate_selection, ElementsAre("/d/g1/f1"));
+    EXPECT_THAT(h.state()->duplicate_selection, ElementsAre(native("/d/g1/f1")));
     h.window->fire_select_all_duplicates(true);
     EXPECT_EQ(h.state()->duplicate_selection.size(), h.state()->duplicate_copy_count);
     EXPECT_EQ(h.state()->duplicate_copy_count, 6u);
@@ -148,14 +159,14 @@ TEST_F(DuplicatesTest, TidyingAfterADeletion) {
         auto s = h.state();
         ASSERT_EQ(s->duplicate_entries.size(), 65u);
         EXPECT_EQ(s->duplicate_group_count, 32u);
-        s->duplicate_selection = {"/d/g2/f2", "/d/g1/f1"};
+        s->duplicate_selection = {native("/d/g2/f2"), native("/d/g1/f1")};
         // Group 1 is dissolved, group 2 keeps its label with two files.
-        remove_deleted_duplicates(*s, {"/d/g1/f1", "/d/g2/f1"});
+        remove_deleted_duplicates(*s, {native("/d/g1/f1"), native("/d/g2/f1")});
         EXPECT_EQ(s->duplicate_group_count, 31u);
         EXPECT_EQ(s->duplicate_entries.size(), 62u);
         EXPECT_EQ(s->duplicate_entries[0].group_label, "重复组 2");
-        EXPECT_EQ(s->duplicate_entries[1].path, "/d/g2/f2");
-        EXPECT_THAT(s->duplicate_selection, ElementsAre("/d/g2/f2"));
+        EXPECT_EQ(s->duplicate_entries[1].path, native("/d/g2/f2"));
+        EXPECT_THAT(s->duplicate_selection, ElementsAre(native("/d/g2/f2")));
         EXPECT_EQ(s->duplicate_page, 1u);
 
         // Fewer entries than the first index of the page: back to the last page.
@@ -165,7 +176,7 @@ TEST_F(DuplicatesTest, TidyingAfterADeletion) {
         remove_deleted_duplicates(*s, copies);
         EXPECT_EQ(s->duplicate_entries.size(), 18u);
         EXPECT_EQ(s->duplicate_page, 0u);
-        remove_deleted_duplicates(*s, {"/d/g2/f1", "/d/g2/f2"});
+        remove_deleted_duplicates(*s, {native("/d/g2/f1"), native("/d/g2/f2")});
         SelectionKeys all;
         for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e.path));
         remove_deleted_duplicates(*s, all);
@@ -194,8 +205,9 @@ TEST_F(DuplicatesTest, ScanListsGroupsThenDeletingCopiesLeavesEveryKeptFile) {
     }
     h.settle();
     EXPECT_THAT(entry_lines(),
-                ElementsAre("1 keep Data/e1", "1 copy Data/sub/e2", "2 copy Data/A-B/y.bin",
-                            "2 keep Data/A/x.bin", "3 keep Data/kb1", "3 copy Data/kb2", "3 copy Data/kb3"));
+                ElementsAre(native("1 keep Data/e1"), native("1 copy Data/sub/e2"),
+                            native("2 copy Data/A-B/y.bin"), native("2 keep Data/A/x.bin"),
+                            native("3 keep Data/kb1"), native("3 copy Data/kb2"), native("3 copy Data/kb3")));
     {
         auto s = h.state();
         EXPECT_EQ(s->duplicate_entries[0].group_label, "重复组 1");
@@ -290,7 +302,7 @@ TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
     scan({home / "D"});
     const auto before = h.state()->duplicate_entries;
     brenvo::fs::FsFaults f;
-    f.unreadable = {(home / "D/b").string()};
+    f.unreadable = {at("D/b").string()};
     brenvo::fs::set_fs_faults_for_testing(&f);
     h.window->fire_toggle_duplicate_file(1, true);
     h.window->fire_delete_duplicate_file(1);
@@ -298,9 +310,8 @@ TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
     auto s = h.state();
     EXPECT_EQ(s->status_text, "删除重复文件失败");
     EXPECT_EQ(s->log.front().level, "ERROR");
-    EXPECT_EQ(s->log.front().message, "删除重复文件失败：隔离失败 1 个，首个错误：" +
-                                          (home / "D/b").string() + "：" +
-                                          os_error_text(oserr::kAccessDenied));
+    EXPECT_EQ(s->log.front().message, "删除重复文件失败：隔离失败 1 个，首个错误：" + at("D/b").string() +
+                                          "：" + os_error_text(oserr::kAccessDenied));
     EXPECT_EQ(s->duplicate_entries, before);
     EXPECT_EQ(s->duplicate_selection.size(), 1u);
     EXPECT_FALSE(s->clean_running);
@@ -312,7 +323,7 @@ TEST_F(DuplicatesTest, AFailedScanReturnsToTheScopeViewWithNoResults) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");
     set_entries(make_entries(2, 2), 0);
-    h.state()->duplicate_selection = {"/d/g1/f1"};
+    h.state()->duplicate_selection = {native("/d/g1/f1")};
     h.set_thread_mode(test::BackendHarness::Threads::Failing);
     scan({home / "D"});
     auto s = h.state();
@@ -399,7 +410,7 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     // A file gone meanwhile: its path itself is handed over.
     fs::remove(home / "D/b");
     h.window->fire_open_duplicate_location(1);
-    EXPECT_EQ(shell.opened.back(), (home / "D/b").string());
+    EXPECT_EQ(shell.opened.back(), at("D/b").string());
 
     shell.fail_with = 5;
     h.window->fire_open_duplicate_location(0);
@@ -427,6 +438,9 @@ TEST_F(DuplicatesTest, DefaultLocationsSkipUnknownAndMissingFolders) {
 }
 
 TEST_F(DuplicatesTest, ScopeListEdits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Photos and photos name one folder on Windows; the case needs two";
+#endif
     fs::create_directories(home / "Data");
     fs::create_directories(home / "Photos");
     fs::create_directories(home / "photos");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/shell.h"
+#include "platform/utf8_path.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -36,6 +38,13 @@ public:
     std::uint32_t fail_with = 0;
 };
 
+// A relative path as the system writes it: the program shows what it joined
+// itself, in the system's separator.
+std::string native(std::string rel) {
+    std::replace(rel.begin(), rel.end(), '/', static_cast<char>(fs::path::preferred_separator));
+    return rel;
+}
+
 void make_sized(const fs::path& p, std::uint64_t size) {
     test::write_file(p, "");
     fs::resize_file(p, size);  // sparse: no disk space needed
@@ -50,7 +59,7 @@ protected:
         folders.set(KnownFolder::Videos, home / "Videos");
         folders.set(KnownFolder::Pictures, home / "Pictures");
         folders.set(KnownFolder::Music, home / "Music");  // never searched by this tool
-        folders.set(KnownFolder::LocalAppData, home / ".local/share");
+        folders.set(KnownFolder::LocalAppData, at(".local/share"));
         set_known_folders_for_testing(&folders);
         set_shell_for_testing(&shell);
         h.install_handlers();
@@ -65,6 +74,7 @@ protected:
         for (const auto& p : paths) f.unreadable.insert(p.string());
         brenvo::fs::set_fs_faults_for_testing(&f);
     }
+    fs::path at(const std::string& rel) const { return home / path_from_utf8(native(rel)); }
     std::vector<std::string> listed() {
         std::vector<std::string> out;
         for (const auto& f : h.state()->large_files) out.push_back(f.path.lexically_relative(home).string());
@@ -74,9 +84,7 @@ protected:
         h.window->fire_scan_large_files();
         h.settle();
     }
-    fs::path quarantine_root() const {
-        return home / ".local/share/brenvo/safety/quarantine/user-file-delete";
-    }
+    fs::path quarantine_root() const { return at(".local/share/brenvo/safety/quarantine/user-file-delete"); }
 
     test::TempDir tmp;
     fs::path home = tmp.path();
@@ -95,16 +103,19 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
     fs::create_hard_link(home / "Videos/deep/er/big.mkv", home / "Pictures/big-again.mkv");
     fs::create_directories(home / "outside");
     make_sized(home / "outside/hidden.bin", 2 * kLargeFileThreshold);
+#ifndef _WIN32
+    // Links are not followed; Wine cannot make them, so there only the hard link is checked.
     fs::create_symlink(home / "outside/hidden.bin", home / "Desktop/link.bin");
     fs::create_directory_symlink(home / "outside", home / "Desktop/linked-folder");
+#endif
     {
         auto s = h.state();
         s->large_file_selection = {"stale"};
     }
     scan();
 
-    EXPECT_THAT(listed(), ElementsAre("Pictures/big-again.mkv", "Documents/A/x.iso", "Downloads/B/y.iso",
-                                      "Desktop/exact.iso"));
+    EXPECT_THAT(listed(), ElementsAre(native("Pictures/big-again.mkv"), native("Documents/A/x.iso"),
+                                      native("Downloads/B/y.iso"), native("Desktop/exact.iso")));
     auto s = h.state();
     EXPECT_EQ(s->large_files[0].name, "big-again.mkv");
     EXPECT_EQ(s->large_files[0].size, 3 * kLargeFileThreshold);
@@ -237,7 +248,7 @@ TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
     }
     h.settle();
 
-    EXPECT_THAT(listed(), ElementsAre("Desktop/keep.iso"));
+    EXPECT_THAT(listed(), ElementsAre(native("Desktop/keep.iso")));
     EXPECT_TRUE(fs::exists(home / "Desktop/keep.iso"));
     EXPECT_FALSE(fs::exists(home / "Desktop/two.iso"));
     ASSERT_TRUE(fs::is_directory(quarantine_root()));
@@ -270,12 +281,12 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     }
     EXPECT_TRUE(fs::exists(home / "Downloads/a.bin"));
 
-    folders.set(KnownFolder::LocalAppData, home / ".local/share");
+    folders.set(KnownFolder::LocalAppData, at(".local/share"));
     h.window->fire_delete_large_file(5);  // no such row: nothing happens
     EXPECT_EQ(h.pending_workers(), 0u);
     h.window->fire_delete_large_file(0);
     h.settle();
-    EXPECT_THAT(listed(), ElementsAre("Downloads/b.bin"));
+    EXPECT_THAT(listed(), ElementsAre(native("Downloads/b.bin")));
     EXPECT_FALSE(fs::exists(home / "Downloads/a.bin"));
     EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
 }
@@ -298,7 +309,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
         EXPECT_EQ(s->status_text, "批量删除大文件失败");
         EXPECT_EQ(s->log.front().level, "ERROR");
         EXPECT_EQ(s->log.front().message, "批量删除大文件失败：隔离失败 2 个，首个错误：" +
-                                              (home / "Desktop/a.iso").string() + "：" + denied);
+                                              at("Desktop/a.iso").string() + "：" + denied);
         EXPECT_EQ(s->large_files.size(), 3u);
         EXPECT_EQ(s->large_file_selection.size(), 2u);
         EXPECT_FALSE(s->clean_running);
@@ -309,7 +320,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
     unreadable({home / "Desktop/b.iso"});
     h.window->fire_delete_selected_large_files();
     h.settle();
-    EXPECT_THAT(listed(), ElementsAre("Desktop/c.iso"));
+    EXPECT_THAT(listed(), ElementsAre(native("Desktop/c.iso")));
     const fs::path batch = [&] {
         fs::path newest;
         for (const auto& e : fs::directory_iterator(quarantine_root())) newest = std::max(newest, e.path());
@@ -317,7 +328,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
     }();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 1 个；可在安全目录恢复：" + batch.string() + "（首个：" +
-                                  (home / "Desktop/b.iso").string() + "：" + denied + "）");
+                                  at("Desktop/b.iso").string() + "：" + denied + "）");
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_FALSE(fs::exists(home / "Desktop/a.iso"));
     EXPECT_TRUE(fs::exists(home / "Desktop/b.iso"));
@@ -327,9 +338,9 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
     h.window->fire_delete_large_file(0);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "删除大文件失败");
-    EXPECT_EQ(h.state()->log.front().message, "删除大文件失败：隔离失败 1 个，首个错误：" +
-                                                  (home / "Desktop/c.iso").string() + "：" + denied);
-    EXPECT_THAT(listed(), ElementsAre("Desktop/c.iso"));
+    EXPECT_EQ(h.state()->log.front().message,
+              "删除大文件失败：隔离失败 1 个，首个错误：" + at("Desktop/c.iso").string() + "：" + denied);
+    EXPECT_THAT(listed(), ElementsAre(native("Desktop/c.iso")));
 }
 
 TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
