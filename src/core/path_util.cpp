@@ -19,16 +19,6 @@ struct Component {
     std::string_view name;  // a name; for the root, its text ("/", "C:\", "C:")
 };
 
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "/\\";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-
-bool is_separator(char c) {
-    return kSeparators.find(c) != std::string_view::npos;
-}
-
 // The root of a path text and where its names start: "/" on Linux; on
 // Windows a drive ("C:" alone is relative to that drive's current folder,
 // "C:\" its root), a leading separator (the current drive's root) or two
@@ -43,10 +33,10 @@ std::size_t root_of(std::string_view s, std::string& root) {
         root.push_back(':');
         i = 2;
     }
-    if (i < s.size() && is_separator(s[i])) {
+    if (i < s.size() && is_path_separator(s[i])) {
         root.push_back('\\');
         ++i;
-        if (i == 1 && i < s.size() && is_separator(s[i])) {
+        if (i == 1 && i < s.size() && is_path_separator(s[i])) {
             root.push_back('\\');
             ++i;
         }
@@ -66,9 +56,9 @@ std::vector<Component> components_of(std::string_view s, std::string& root) {
     std::size_t i = root_of(s, root);
     if (!root.empty()) out.push_back({Kind::Root, root});
     while (i < s.size()) {
-        while (i < s.size() && is_separator(s[i])) ++i;
+        while (i < s.size() && is_path_separator(s[i])) ++i;
         std::size_t j = i;
-        while (j < s.size() && !is_separator(s[j])) ++j;
+        while (j < s.size() && !is_path_separator(s[j])) ++j;
         if (j > i) {
             std::string_view part = s.substr(i, j - i);
             if (part == ".") {

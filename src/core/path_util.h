@@ -44,6 +44,17 @@ std::string expand_env_vars(std::string_view text);
 // Absent for a blank text. Environment references are left as written.
 std::optional<std::string> extract_program_path(std::string_view text);
 
+// The characters that separate a path's names: "/" everywhere, and "\" on
+// Windows too.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "/\\";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+inline bool is_path_separator(char c) {
+    return kPathSeparators.find(c) != std::string_view::npos;
+}
+
 // Path order: component by component (the root before names, then each name
 // by its bytes); a path that is a leading part of the other comes first.
 // Repeated separators, a trailing separator and "." inside the path do not

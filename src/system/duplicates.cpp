@@ -33,28 +33,19 @@ bool injected_fault(const std::filesystem::path& p, HashStep step, std::uint64_t
     return g_fault_hook && g_fault_hook(p, step, offset);
 }
 
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "/\\";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-bool is_separator(char c) {
-    return kSeparators.find(c) != std::string_view::npos;
-}
-
 // Compares two path texts component by component, skipping empty
 // components, without building path objects (sorting many paths is hot).
 int compare_path_components(std::string_view a, std::string_view b) {
-    const bool ra = !a.empty() && is_separator(a.front());
-    const bool rb = !b.empty() && is_separator(b.front());
+    const bool ra = !a.empty() && is_path_separator(a.front());
+    const bool rb = !b.empty() && is_path_separator(b.front());
     if (ra != rb) return ra ? 1 : -1;
     std::size_t i = 0, j = 0;
     for (;;) {
-        while (i < a.size() && is_separator(a[i])) ++i;
-        while (j < b.size() && is_separator(b[j])) ++j;
+        while (i < a.size() && is_path_separator(a[i])) ++i;
+        while (j < b.size() && is_path_separator(b[j])) ++j;
         const bool ea = i == a.size(), eb = j == b.size();
         if (ea || eb) return ea && eb ? 0 : (ea ? -1 : 1);
-        std::size_t ie = a.find_first_of(kSeparators, i), je = b.find_first_of(kSeparators, j);
+        std::size_t ie = a.find_first_of(kPathSeparators, i), je = b.find_first_of(kPathSeparators, j);
         if (ie == std::string_view::npos) ie = a.size();
         if (je == std::string_view::npos) je = b.size();
         const int c = a.substr(i, ie - i).compare(b.substr(j, je - j));

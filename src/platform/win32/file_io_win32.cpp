@@ -4,9 +4,13 @@
 #include <utility>
 
 #include "platform/file_io.h"
+#include "platform/win32/fs_win32.h"
 
 namespace brenvo::fs {
 namespace {
+
+using win32::api_path;
+using win32::write_all;
 
 OsError last_error() {
     return OsError{static_cast<int>(::GetLastError())};
@@ -26,28 +30,6 @@ public:
 private:
     HANDLE h_;
 };
-
-// Past MAX_PATH the API takes a path only with the "\\?\" prefix, and with
-// it the API no longer cleans the text itself, so the path is made normal
-// first.
-std::wstring api_path(const std::filesystem::path& p) {
-    const std::wstring& text = p.native();
-    if (text.size() < MAX_PATH - 12 || !p.is_absolute() || text.rfind(L"\\\\?\\", 0) == 0) return text;
-    const std::wstring normal = p.lexically_normal().native();
-    if (normal.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + normal.substr(2);
-    return L"\\\\?\\" + normal;
-}
-
-bool write_all(HANDLE h, const char* data, std::size_t n) {
-    while (n > 0) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
-        DWORD wrote = 0;
-        if (!::WriteFile(h, data, want, &wrote, nullptr)) return false;
-        data += wrote;
-        n -= wrote;
-    }
-    return true;
-}
 
 // What stands at a name that must not be written through: a link (a
 // reparse point), a folder or a device is refused.

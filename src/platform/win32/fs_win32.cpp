@@ -28,11 +28,23 @@ std::wstring api_path(const std::filesystem::path& p) {
     return L"\\\\?\\" + normal;
 }
 
+bool write_all(HANDLE h, const char* data, std::size_t n) {
+    while (n > 0) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+        DWORD wrote = 0;
+        if (!::WriteFile(h, data, want, &wrote, nullptr)) return false;
+        data += wrote;
+        n -= wrote;
+    }
+    return true;
+}
+
 }  // namespace win32
 
 namespace {
 
 using win32::api_path;
+using win32::write_all;
 
 OsError last_error() {
     return OsError{static_cast<int>(::GetLastError())};
@@ -72,17 +84,6 @@ FileKind kind_of_attributes(DWORD attrs) {
     if (attrs & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Directory;
     if (attrs & FILE_ATTRIBUTE_DEVICE) return FileKind::Other;
     return FileKind::Regular;
-}
-
-bool write_all(HANDLE h, const char* data, std::size_t n) {
-    while (n > 0) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
-        DWORD wrote = 0;
-        if (!::WriteFile(h, data, want, &wrote, nullptr)) return false;
-        data += wrote;
-        n -= wrote;
-    }
-    return true;
 }
 
 // Deletes a file as unlink does elsewhere: the file's read-only mark guards
