@@ -391,8 +391,10 @@ TEST_F(StartupItemsTest, HelperRulesForEachOperation) {
     for (const auto& c : cases) {
         const auto refusal = startup_operation_refusal(c.op);
         EXPECT_EQ(!refusal, c.allowed) << *serialize_startup_operation(c.op).json;
-        if (refusal) EXPECT_THAT(*refusal, StartsWith("拒绝执行："));
-        if (refusal) EXPECT_EQ(set_startup_item_state_checked(c.op), refusal);
+        if (refusal) {
+            EXPECT_THAT(*refusal, StartsWith("拒绝执行："));
+            EXPECT_EQ(set_startup_item_state_checked(c.op), refusal);
+        }
     }
 }
 
