@@ -101,28 +101,32 @@ os.symlink(os.path.join(mixed, "A"), os.path.join(mixed, "dir-link"))
 os.mkfifo(os.path.join(mixed, "pipe"))
 os.mkfifo(os.path.join(mixed, "sub", "pipe2"))
 PY
+# The trees just written are still being flushed to disk; timing during the
+# flush would slow whichever tool runs first.
+sync
 
-now_ns() { date +%s%N; }
-# Best wall time in ms of RUNS runs (after one warm-up run) of the command.
-# A command that runs in under 200 ms is run at least 15 times: at that scale
-# the start of a process through this harness (printed as the baseline) is
-# most of the time, and three runs leave the ratio to chance.
+# Best wall time in ms (two decimals) of RUNS runs, after one warm-up run, of
+# the command, started straight from a timer process: through a subshell,
+# `timeout` and `date` every run cost about 20 ms more and was counted in whole
+# ms, more than the whole scan of the smaller trees takes. A command that runs
+# in under 200 ms is run at least 15 times, since three runs of a few ms leave
+# the ratio to chance.
 best_ms() {
-    local best="" t0 t1 ms runs="$RUNS"
-    t0=$(now_ns)
-    (cd "$work" && timeout 600 "$@" >/dev/null 2>&1) || true
-    t1=$(now_ns)
-    if (((t1 - t0) / 1000000 < 200 && runs < 15)); then runs=15; fi
-    for ((r = 0; r < runs; r++)); do
-        t0=$(now_ns)
-        (cd "$work" && timeout 600 "$@" >/dev/null 2>&1) || true
-        t1=$(now_ns)
-        ms=$(((t1 - t0) / 1000000))
-        if [[ -z "$best" || $ms -lt $best ]]; then best=$ms; fi
-    done
-    echo "$best"
+    python3 - "$work" "$RUNS" "$@" <<'PY' || echo 0
+import subprocess, sys, time
+cwd, runs, cmd = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+def once():
+    t0 = time.perf_counter_ns()
+    try:
+        subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    except subprocess.TimeoutExpired:
+        pass
+    return (time.perf_counter_ns() - t0) / 1e6
+if once() < 200: runs = max(runs, 15)
+print("%.2f" % min(once() for _ in range(runs)))
+PY
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; if (a <= 0) a = 1; printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; if (a <= 0) a = 0.01; printf "%.2f", a / b }'; }
 
 # Groups as sets of file identities (device:inode), so that names of one file
 # and the order inside a group do not matter.
