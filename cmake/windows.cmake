@@ -131,6 +131,8 @@ if(BRENVO_BUILD_TESTS)
     shortcuts
     software_inventory
     speed_test
+    startup_exchange
+    startup_items
     state_sync
     system_status
     tools

@@ -1,8 +1,10 @@
 #include "fakes/sandbox_registry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/unicode.h"
+#include "platform/os_error.h"
 #include "platform/system_info.h"
 
 namespace brenvo::test {
@@ -15,8 +17,9 @@ Registry& inner() {
 
 }  // namespace
 
-SandboxRegistry::SandboxRegistry()
-    : base_("Software\\BrenvoTest-" + std::to_string(system_info().current_process_id())) {}
+SandboxRegistry::SandboxRegistry(std::function<bool()> elevated)
+    : base_("Software\\BrenvoTest-" + std::to_string(system_info().current_process_id())),
+      elevated_(std::move(elevated)) {}
 
 SandboxRegistry::~SandboxRegistry() {
     for (RegistryRoot root : used_) inner().delete_tree(root, base_);
@@ -46,27 +49,35 @@ int SandboxRegistry::fault(RegistryRoot root, std::string_view path) {
     return 0;
 }
 
+bool SandboxRegistry::may_change(RegistryRoot root) const {
+    return root == RegistryRoot::Hkcu || !elevated_ || elevated_();
+}
+
 std::string SandboxRegistry::inside(std::string_view path) const {
     return path.empty() ? base_ : base_ + "\\" + std::string(path);
 }
 
 int SandboxRegistry::check_key(RegistryRoot root, std::string_view path, RegistryAccess access) {
     if (const int f = fault(root, path)) return f;
+    if (access == RegistryAccess::Write && !may_change(root)) return oserr::kAccessDenied;
     return inner().check_key(root, inside(path), access);
 }
 
 int SandboxRegistry::create_key(RegistryRoot root, std::string_view path, bool* created) {
     if (const int f = fault(root, path)) return f;
+    if (!may_change(root)) return oserr::kAccessDenied;
     return inner().create_key(root, inside(path), created);
 }
 
 int SandboxRegistry::delete_key(RegistryRoot root, std::string_view path) {
     if (const int f = fault(root, path)) return f;
+    if (!may_change(root)) return oserr::kAccessDenied;
     return inner().delete_key(root, inside(path));
 }
 
 int SandboxRegistry::delete_tree(RegistryRoot root, std::string_view path) {
     if (const int f = fault(root, path)) return f;
+    if (!may_change(root)) return oserr::kAccessDenied;
     return inner().delete_tree(root, inside(path));
 }
 
@@ -79,11 +90,13 @@ RegResult<RegistryValue> SandboxRegistry::query_value(RegistryRoot root, std::st
 int SandboxRegistry::set_value(RegistryRoot root, std::string_view path, std::string_view name,
                                std::uint32_t type, const std::vector<std::uint8_t>& data) {
     if (const int f = fault(root, path)) return f;
+    if (!may_change(root)) return oserr::kAccessDenied;
     return inner().set_value(root, inside(path), name, type, data);
 }
 
 int SandboxRegistry::delete_value(RegistryRoot root, std::string_view path, std::string_view name) {
     if (const int f = fault(root, path)) return f;
+    if (!may_change(root)) return oserr::kAccessDenied;
     return inner().delete_value(root, inside(path), name);
 }
 

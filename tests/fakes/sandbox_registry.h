@@ -4,7 +4,9 @@
 // that run side by side never meet in one key, and the whole sandbox goes
 // when the object does. It carries the fault seam of this machine's store
 // (platform/linux/registry_store.h), for tests that run on Windows too.
+// Every object of one process shares the one sandbox key.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,7 +18,11 @@ namespace brenvo::test {
 
 class SandboxRegistry : public Registry {
 public:
-    SandboxRegistry();
+    // With `elevated`, the machine's views take changes only while it says
+    // so, as for a standard user's token and an administrator's; the test
+    // process itself holds one token, whatever it is. Without it, nothing is
+    // refused for want of rights.
+    explicit SandboxRegistry(std::function<bool()> elevated = {});
     ~SandboxRegistry() override;
     SandboxRegistry(const SandboxRegistry&) = delete;
     SandboxRegistry& operator=(const SandboxRegistry&) = delete;
@@ -51,9 +57,11 @@ private:
         int remaining;
     };
     int fault(RegistryRoot root, std::string_view path);
+    bool may_change(RegistryRoot root) const;
     std::string inside(std::string_view path) const;
 
     std::string base_;
+    std::function<bool()> elevated_;
     std::vector<RegistryRoot> used_;
     std::mutex mu_;
     std::vector<Fault> faults_;

@@ -40,10 +40,9 @@ public:
     std::filesystem::path programdata = dir / "programdata";
     std::filesystem::path registry_file = local / "brenvo-platform" / "registry.json";
 #ifdef _WIN32
-    // Windows decides the rights itself and the test runs with one token:
-    // both handles are the one sandbox.
-    SandboxRegistry user;
-    SandboxRegistry& admin = user;
+    // Two handles on the one sandbox key, one of them refused the machine's views.
+    SandboxRegistry user{[] { return false; }};
+    SandboxRegistry admin{[] { return true; }};
 #else
     RegistryStore user{registry_file, [] { return false; }};
     RegistryStore admin{registry_file, [] { return true; }};

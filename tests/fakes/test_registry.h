@@ -2,9 +2,11 @@
 // The registry a test installs as the process's: on this machine the store
 // in a file of the test's folder, on Windows the system's own registry below
 // a key of the test's own. Both take the same arguments so a fixture builds
-// either; Windows decides elevation itself, so the callback is unused there.
+// either, and the callback says on both whether the machine's views take
+// changes.
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #ifdef _WIN32
 #include "fakes/sandbox_registry.h"
@@ -17,7 +19,8 @@ namespace brenvo::test {
 #ifdef _WIN32
 class TestRegistry : public SandboxRegistry {
 public:
-    explicit TestRegistry(const std::filesystem::path&, std::function<bool()> = {}) {}
+    explicit TestRegistry(const std::filesystem::path&, std::function<bool()> elevated = {})
+        : SandboxRegistry(std::move(elevated)) {}
 };
 #else
 class TestRegistry : public RegistryStore {

@@ -268,9 +268,14 @@ TEST_F(StartupExchangeTest, AnAnswerDuringTheWaitIsTakenAtTheNextLook) {
 }
 
 TEST_F(StartupExchangeTest, FailuresBeforeTheStart) {
-    // The request cannot be made.
-    StartupOperationFolderBackup bad{"id",   "App",  "s",          std::string("/s/\xFF.lnk"),
-                                     "/d/b", "/d/m", std::nullopt, true};
+    // The request cannot be made: a name no UTF-8 text spells (bytes that
+    // are not UTF-8 here, a lone surrogate on Windows).
+#ifdef _WIN32
+    const fs::path unspellable(std::wstring(L"/s/\xD800.lnk"));
+#else
+    const fs::path unspellable(std::string("/s/\xFF.lnk"));
+#endif
+    StartupOperationFolderBackup bad{"id", "App", "s", unspellable, "/d/b", "/d/m", std::nullopt, true};
     EXPECT_THAT(exchange(bad).value_or(""), StartsWith("生成启动项请求失败："));
     EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
 

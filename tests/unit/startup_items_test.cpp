@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -296,22 +297,31 @@ TEST_F(StartupItemsTest, StartupFileMovedIntoTheFileStoreAndBack) {
     StartupOperationFolderBackup op{app.id,          app.name,          app.source,   loc.path,
                                     loc.backup_path, loc.metadata_path, app.approval, false};
 
-    // A link planted at the record's place is not written through.
+    // A link planted at the record's place is not written through (where
+    // the system makes links: Wine 8 makes none).
     fs::create_directories(p.disabled_dir());
     write_file(p.dir / "victim", "keep");
-    fs::create_symlink(p.dir / "victim", loc.metadata_path);
-    EXPECT_TRUE(set_startup_item_state(op));
-    EXPECT_EQ(read_file(p.dir / "victim"), "keep");
-    EXPECT_EQ(read_file(file), "shortcut");
-    fs::remove(loc.metadata_path);
+    std::error_code linked;
+    fs::create_symlink(p.dir / "victim", loc.metadata_path, linked);
+#ifndef _WIN32
+    ASSERT_FALSE(linked) << linked.message();
+#endif
+    if (!linked) {
+        EXPECT_TRUE(set_startup_item_state(op));
+        EXPECT_EQ(read_file(p.dir / "victim"), "keep");
+        EXPECT_EQ(read_file(file), "shortcut");
+        fs::remove(loc.metadata_path);
+    }
 
     EXPECT_EQ(set_startup_item_state(op), std::nullopt);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(read_file(loc.backup_path), "shortcut");
+    // A path in JSON: on Windows its "\" are written "\\".
+    const auto quoted = [](const fs::path& path) { return nlohmann::json(path_text(path)).dump(); };
     EXPECT_EQ(read_file(loc.metadata_path),
               "{\n  \"id\": \"" + app.id + "\",\n  \"name\": \"App\",\n  \"source\": \"" + app.source +
-                  "\",\n  \"original_path\": \"" + file.string() + "\",\n  \"backup_path\": \"" +
-                  loc.backup_path.string() + "\"\n}");
+                  "\",\n  \"original_path\": " + quoted(file) + ",\n  \"backup_path\": " +
+                  quoted(loc.backup_path) + "\n}");
     EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedFolderSubkey, "App.lnk"), std::nullopt)
         << "moving a file leaves its state alone";
     EXPECT_EQ(set_startup_item_state(op), std::string(kStartupFileMissing));
@@ -524,10 +534,11 @@ TEST_F(StartupPageTest, FailedSwitchKeepsTheList) {
 }
 
 TEST_F(StartupPageTest, OpenLocation) {
-    p.env.map_drive('C', p.dir / "c");
-    write_file(p.dir / "c" / "Tools" / "tool.exe", "");
-    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "A Tool", "\"C:\\Tools\\tool.exe\" /q");
-    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "B Gone", "C:\\Gone\\gone.exe");
+    // A drive of its own: on Windows the test's own folders lie on C:.
+    p.env.map_drive('Q', p.dir / "q");
+    write_file(p.dir / "q" / "Tools" / "tool.exe", "");
+    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "A Tool", "\"Q:\\Tools\\tool.exe\" /q");
+    p.set_text(RegistryRoot::Hkcu, kRunSubkey, "B Gone", "Q:\\Gone\\gone.exe");
     StartupFolderBackup r{"00000000000000dd", "C File", "当前用户启动文件夹",
                           (p.user_startup() / "c.lnk").string(),
                           (p.disabled_dir() / "00000000000000dd-c.lnk").string()};
@@ -547,7 +558,7 @@ TEST_F(StartupPageTest, OpenLocation) {
     EXPECT_EQ(h.state()->status_text, "已打开启动项位置：C File");
     h.window->fire_open_startup_location(3);
     EXPECT_THAT(shell.opened,
-                ElementsAre("open " + (p.dir / "c" / "Tools").string(), "open " + p.disabled_dir().string()));
+                ElementsAre("open " + (p.dir / "q" / "Tools").string(), "open " + p.disabled_dir().string()));
 }
 
 }  // namespace
