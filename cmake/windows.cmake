@@ -124,6 +124,7 @@ if(BRENVO_BUILD_TESTS)
     process
     quarantine
     quick_clean
+    registry_clean
     repairs
     settings
     settings_handlers

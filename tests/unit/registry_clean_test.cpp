@@ -2,12 +2,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "base/unicode.h"
 #include "core/log.h"
@@ -15,12 +18,20 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
-#include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 #include "system/software_inventory.h"
+
+#ifdef _WIN32
+#include "fakes/sandbox_registry.h"
+#else
+#include <unistd.h>
+
+#include "platform/linux/registry_store.h"
+#endif
 
 namespace brenvo {
 namespace {
@@ -55,16 +66,149 @@ std::vector<std::filesystem::path> files_below(const std::filesystem::path& dir)
     return out;
 }
 
-// A Windows machine in a temporary folder: the registry store file that the
-// export tool reads too (found through XDG_DATA_HOME, as the program finds
-// it), drive C, the data root and the Windows environment.
+// The reg.exe the clean's exports are checked against: this program's export
+// tool here, the system's own on Windows (named with "/", so that it is
+// started as it is and never taken for a stand-in's name).
+std::string reg_tool() {
+#ifdef _WIN32
+    const char* root = std::getenv("SystemRoot");
+    std::string path = std::string(root ? root : "C:\\Windows") + "/System32/reg.exe";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+#else
+    return BRENVO_REG_EXPORT_TOOL;
+#endif
+}
+
+#ifdef _WIN32
+// reg.exe is a program of its own: it reads a key by the path it is given,
+// in the system's registry, and cannot see the test's sandbox key. So on
+// Windows every entry below the Uninstall key is kept twice: in the sandbox,
+// which decides its rights and faults, and under its own path in the
+// system's registry, which answers the reads and which reg.exe exports. The
+// Uninstall key itself, its list of entries and every other key stay in the
+// sandbox alone, so a scan sees only the test's entries and no entry of the
+// machine's own is touched; the fixture removes its entries when it goes.
+class MachineRegistry : public Registry {
+public:
+    explicit MachineRegistry(std::function<bool()> elevated) : sandbox_(std::move(elevated)) {}
+    ~MachineRegistry() override {
+        for (const auto& [root, name] : owned_) system_registry().delete_tree(root, uninstall_path(name));
+    }
+    void fail_next_operations(RegistryRoot root, std::string_view path, int code, int count = 1) {
+        sandbox_.fail_next_operations(root, path, code, count);
+    }
+
+    int check_key(RegistryRoot r, std::string_view p, RegistryAccess a) override {
+        return twice(p, [&](Registry& g) { return g.check_key(r, p, a); });
+    }
+    int create_key(RegistryRoot r, std::string_view p, bool* created) override {
+        const std::optional<std::string> name = entry_name(p);
+        if (name && !owns(r, *name) &&
+            system_registry().check_key(r, uninstall_path(*name), RegistryAccess::Read) != oserr::kFileNotFound)
+            return oserr::kAccessDenied;  // the machine's own entry
+        const int err = twice(p, [&](Registry& g) { return g.create_key(r, p, created); });
+        if (name && err == 0) {
+            std::lock_guard lock(mu_);
+            owned_.insert({r, *name});
+        }
+        return err;
+    }
+    int delete_key(RegistryRoot r, std::string_view p) override {
+        return twice(p, [&](Registry& g) { return g.delete_key(r, p); });
+    }
+    int delete_tree(RegistryRoot r, std::string_view p) override {
+        const int err = twice(p, [&](Registry& g) { return g.delete_tree(r, p); });
+        if (err != 0 || entry_name(p)) return err;
+        // The Uninstall key or a key above it: its entries go with it.
+        const std::string lowered = ascii_lowered(p);
+        const std::string uninstall = ascii_lowered(kUninstall);
+        if (!lowered.empty() && uninstall != lowered && uninstall.rfind(lowered + "\\", 0) != 0) return err;
+        std::lock_guard lock(mu_);
+        for (auto it = owned_.begin(); it != owned_.end();) {
+            if (it->first != r) {
+                ++it;
+                continue;
+            }
+            system_registry().delete_tree(r, uninstall_path(it->second));
+            it = owned_.erase(it);
+        }
+        return err;
+    }
+    RegResult<RegistryValue> query_value(RegistryRoot r, std::string_view p, std::string_view n) override {
+        return twice(p, [&](Registry& g) { return g.query_value(r, p, n); });
+    }
+    int set_value(RegistryRoot r, std::string_view p, std::string_view n, std::uint32_t t,
+                  const std::vector<std::uint8_t>& d) override {
+        return twice(p, [&](Registry& g) { return g.set_value(r, p, n, t, d); });
+    }
+    int delete_value(RegistryRoot r, std::string_view p, std::string_view n) override {
+        return twice(p, [&](Registry& g) { return g.delete_value(r, p, n); });
+    }
+    RegResult<std::string> enum_subkey(RegistryRoot r, std::string_view p, std::uint32_t i) override {
+        return twice(p, [&](Registry& g) { return g.enum_subkey(r, p, i); });
+    }
+    RegResult<RegistryValue> enum_value(RegistryRoot r, std::string_view p, std::uint32_t i) override {
+        return twice(p, [&](Registry& g) { return g.enum_value(r, p, i); });
+    }
+    RegResult<RegistryKeyInfo> query_info(RegistryRoot r, std::string_view p) override {
+        return twice(p, [&](Registry& g) { return g.query_info(r, p); });
+    }
+    RegResult<RegistryTree> read_tree(RegistryRoot r, std::string_view p) override {
+        return twice(p, [&](Registry& g) { return g.read_tree(r, p); });
+    }
+
+private:
+    // The entry's name (lower case) for a path at or below one, else nothing.
+    static std::optional<std::string> entry_name(std::string_view path) {
+        const std::string lowered = ascii_lowered(path);
+        const std::string prefix = ascii_lowered(kUninstall) + "\\";
+        if (lowered.rfind(prefix, 0) != 0) return std::nullopt;
+        std::string name = lowered.substr(prefix.size());
+        name = name.substr(0, name.find('\\'));
+        if (name.empty()) return std::nullopt;
+        return name;
+    }
+    bool owns(RegistryRoot root, const std::string& name) {
+        std::lock_guard lock(mu_);
+        return owned_.count({root, name}) != 0;
+    }
+    static int error_of(int err) { return err; }
+    template <class T>
+    static int error_of(const RegResult<T>& r) {
+        return r.error;
+    }
+    // The sandbox first; for an entry, the system's key of the same path
+    // then, unless the sandbox refused.
+    template <class Op>
+    auto twice(std::string_view path, Op op) -> decltype(op(std::declval<Registry&>())) {
+        auto sandboxed = op(sandbox_);
+        if (!entry_name(path) || error_of(sandboxed) != 0) return sandboxed;
+        return op(system_registry());
+    }
+
+    test::SandboxRegistry sandbox_;
+    std::mutex mu_;
+    std::set<std::pair<RegistryRoot, std::string>> owned_;
+};
+#else
+using MachineRegistry = RegistryStore;
+#endif
+
+// A Windows machine in a temporary folder: the registry (here the store file
+// that the export tool reads too, found through XDG_DATA_HOME as the program
+// finds it), drive C, the data root and the Windows environment.
 class RegistryMachine : public ::testing::Test {
 protected:
     RegistryMachine() {
+#ifdef _WIN32
+        store_ = std::make_unique<MachineRegistry>([this] { return elevated_.load(); });
+#else
         if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
         ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         store_ = std::make_unique<RegistryStore>(RegistryStore::default_path(),
                                                  [this] { return elevated_.load(); });
+#endif
         set_registry_for_testing(store_.get());
         folders_.set(KnownFolder::LocalAppData, dir_ / "local");
         set_known_folders_for_testing(&folders_);
@@ -73,7 +217,10 @@ protected:
         env_.set("PATH", "C:\\Tools;\"C:\\Quoted Tools\";relative\\bin;;");
         env_.set("AppsRoot", "C:\\Apps");
         set_windows_environment_for_testing(&env_);
+#ifndef _WIN32
+        // Windows has reg.exe of its own.
         register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+#endif
     }
     ~RegistryMachine() override {
         unregister_program_standin("reg.exe");
@@ -82,10 +229,12 @@ protected:
         set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
         set_registry_for_testing(nullptr);
+#ifndef _WIN32
         if (old_xdg_)
             ::setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
+#endif
     }
 
     // An Uninstall entry with text values; a null value is not written.
@@ -117,7 +266,7 @@ protected:
     TempDir dir_;
     std::optional<std::string> old_xdg_;
     std::atomic<bool> elevated_{true};
-    std::unique_ptr<RegistryStore> store_;
+    std::unique_ptr<MachineRegistry> store_;
     KnownFolderTable folders_;
     WindowsEnvironment env_;
 };
@@ -332,7 +481,7 @@ TEST_F(RegistryKeyClean, AFailedExportKeepsTheKey) {
          "注册表备份失败：未写入备份文件 "},
         // An empty file is no backup either.
         {[](const std::vector<std::string>& args) {
-             write_file(args.at(2), "");
+             write_file(path_from_utf8(args.at(2)), "");
              return ProcessResult{"", "", 0};
          },
          "注册表备份失败：未写入备份文件 "},
@@ -356,7 +505,7 @@ TEST_F(RegistryKeyClean, ArgumentsViewsAndTheBackupName) {
     std::vector<std::vector<std::string>> calls;
     register_program_standin("reg.exe", [&](const std::vector<std::string>& args) {
         calls.push_back(args);
-        ProcessStart start{BRENVO_REG_EXPORT_TOOL, args, {}, {}};
+        ProcessStart start{reg_tool(), args, {}, {}};
         return std::get<ProcessResult>(run_process(start));
     });
 
@@ -368,16 +517,16 @@ TEST_F(RegistryKeyClean, ArgumentsViewsAndTheBackupName) {
     ASSERT_EQ(calls[0].size(), 5u);
     EXPECT_EQ(calls[0][0], "export");
     EXPECT_EQ(calls[0][1], full);
-    EXPECT_EQ(std::filesystem::path(calls[0][2]).filename(), "HKLM32-A1B2-3c682052191b.reg");
+    EXPECT_EQ(path_from_utf8(calls[0][2]).filename(), "HKLM32-A1B2-3c682052191b.reg");
     EXPECT_EQ(calls[0][3], "/y");
     EXPECT_EQ(calls[0][4], "/reg:32");
-    EXPECT_THAT(utf16_file_text(calls[0][2]), HasSubstr("\"DisplayName\"=\"32-bit\""));
+    EXPECT_THAT(utf16_file_text(path_from_utf8(calls[0][2])), HasSubstr("\"DisplayName\"=\"32-bit\""));
 
     EXPECT_EQ(clean_registry_keys("HKEY_LOCAL_MACHINE", uninstall_path("{A1B2}")).kind, Kind::Deleted);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(std::filesystem::path(calls[1][2]).filename(), "HKEY_LOCAL_MACHINE-A1B2-3c682052191b.reg");
+    EXPECT_EQ(path_from_utf8(calls[1][2]).filename(), "HKEY_LOCAL_MACHINE-A1B2-3c682052191b.reg");
     EXPECT_EQ(calls[1].back(), "/reg:64");
-    EXPECT_THAT(utf16_file_text(calls[1][2]), HasSubstr("\"DisplayName\"=\"64-bit\""));
+    EXPECT_THAT(utf16_file_text(path_from_utf8(calls[1][2])), HasSubstr("\"DisplayName\"=\"64-bit\""));
 
     entry(RegistryRoot::Hkcu, "{A1B2}", {});
     EXPECT_EQ(clean_registry_keys("HKEY_CURRENT_USER", uninstall_path("{A1B2}")).kind, Kind::Deleted);
@@ -461,6 +610,12 @@ TEST_F(RegistryKeyClean, TheBackupIsCompleteBeforeTheKeyGoes) {
 
 class RegExportTool : public RegistryMachine {
 protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "these check this machine's stand-in for reg.exe (src/tools/reg_export.cpp); Windows "
+                        "runs its own reg.exe, which the clean cases above export with";
+#endif
+    }
     ProcessResult reg(std::vector<std::string> args) {
         auto outcome = run_process(ProcessStart{"reg.exe", std::move(args), {}, {}});
         EXPECT_TRUE(std::holds_alternative<ProcessResult>(outcome));
@@ -538,6 +693,10 @@ TEST_F(RegExportTool, FailuresLeaveTheFileAlone) {
 // ---- The elevated registry-clean mode, through the program -------------
 
 TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the brenvo program is built on Qt, which this Windows build does not have; the helper "
+                    "also shares this machine's registry file through XDG_DATA_HOME";
+#else
     const auto exe = std::filesystem::path(BRENVO_REG_EXPORT_TOOL).parent_path() / "brenvo";
     if (!std::filesystem::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
     entry(RegistryRoot::Hklm64, "Gone App", {{"DisplayName", "Gone App"}, {"InstallLocation", "C:\\Gone"}});
@@ -584,6 +743,7 @@ TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
               "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" +
                   uninstall_path("Gone App") +
                   "]\r\n\"DisplayName\"=\"Gone App\"\r\n\"InstallLocation\"=\"C:\\\\Gone\"\r\n\r\n");
+#endif
 }
 
 // ---- Handlers ----------------------------------------------------------
