@@ -66,9 +66,10 @@ std::vector<std::filesystem::path> files_below(const std::filesystem::path& dir)
     return out;
 }
 
-// The reg.exe the clean's exports are checked against: this program's export
-// tool here, the system's own on Windows (named with "/", so that it is
-// started as it is and never taken for a stand-in's name).
+// What does reg.exe's work behind a stand-in that records the clean's calls:
+// this program's export tool here, the system's own reg.exe on Windows
+// (named with "/", so that it is started as it is and never taken for the
+// recording stand-in's name).
 std::string reg_tool() {
 #ifdef _WIN32
     const char* root = std::getenv("SystemRoot");
