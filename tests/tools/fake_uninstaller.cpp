@@ -5,10 +5,13 @@
 // system's) and its install folder, itself included, and leaves whatever else
 // the program wrote.
 //
-//   fake_uninstaller [--key HKCU|HKLM64|HKLM32 <entry name>] [--remove <folder>] [--done <file>]
+//   fake_uninstaller [--under <key>] [--key HKCU|HKLM64|HKLM32 <entry name>] [--remove <folder>]
+//                    [--done <file>]
 //
-// Arguments it does not know (/SILENT and the like) are ignored. --done
-// names a file written last, once everything is removed.
+// Arguments it does not know (/SILENT and the like) are ignored. --under
+// names the key of every view that the uninstall entries are taken below, as
+// a test's sandbox keeps them (a later --key goes there). --done names a file
+// written last, once everything is removed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,9 +32,12 @@ int main(int argc, char** argv) {
     const int count = static_cast<int>(args.size());
     int rc = 0;
     std::string done;
+    std::string under;
     for (int i = 0; i < count; ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--key" && i + 2 < count) {
+        if (arg == "--under" && i + 1 < count) {
+            under = args[++i] + "\\";
+        } else if (arg == "--key" && i + 2 < count) {
             const std::string_view root = args[++i];
             const std::string name = args[++i];
             RegistryRoot view = root == "HKLM64"   ? RegistryRoot::Hklm64
@@ -42,7 +48,8 @@ int main(int argc, char** argv) {
 #else
             brenvo::RegistryStore store(brenvo::RegistryStore::default_path(), [] { return true; });
 #endif
-            const int err = store.delete_tree(view, std::string(brenvo::kUninstallKeyPath) + "\\" + name);
+            const int err =
+                store.delete_tree(view, under + std::string(brenvo::kUninstallKeyPath) + "\\" + name);
             if (err != 0) {
                 std::fprintf(stderr, "delete key %s: %d\n", name.c_str(), err);
                 rc = 2;
