@@ -137,6 +137,7 @@ if(BRENVO_BUILD_TESTS)
     system_status
     tools
     unicode
+    uninstall
     update
     util
     walker

@@ -26,6 +26,30 @@
 #include "platform/linux/registry_store.h"
 #endif
 
+namespace {
+
+#ifdef _WIN32
+// Windows keeps a running program's file and a process's working folder from
+// being deleted, but lets the file be renamed: like a real uninstaller, this
+// one first leaves the folders it removes, for the temporary folder, where
+// its file stays behind.
+void leave_install_folder() {
+    std::wstring self(32768, L'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0 || n >= self.size()) return;
+    self.resize(n);
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    ::SetCurrentDirectoryW(temp.c_str());
+    const std::filesystem::path away =
+        temp / (L"fake_uninstaller-" + std::to_wstring(::GetCurrentProcessId()) + L".exe");
+    ::MoveFileExW(self.c_str(), away.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using brenvo::RegistryRoot;
     const std::vector<std::string> args = tool::arguments(argc, argv);
@@ -55,6 +79,9 @@ int main(int argc, char** argv) {
                 rc = 2;
             }
         } else if (arg == "--remove" && i + 1 < count) {
+#ifdef _WIN32
+            leave_install_folder();
+#endif
             std::error_code ec;
             std::filesystem::remove_all(brenvo::path_from_utf8(args[++i]), ec);
             if (ec) rc = 3;
