@@ -6,17 +6,20 @@
 // the program wrote.
 //
 //   fake_uninstaller [--under <key>] [--key HKCU|HKLM64|HKLM32 <entry name>] [--remove <folder>]
-//                    [--done <file>]
+//                    [--done <file>] [--hold <file>]
 //
 // Arguments it does not know (/SILENT and the like) are ignored. --under
 // names the key of every view that the uninstall entries are taken below, as
 // a test's sandbox keeps them (a later --key goes there). --done names a file
-// written last, once everything is removed.
+// written last, once everything is removed. --hold keeps it running after
+// that until the file exists (a minute at most), for a test that watches it.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "tool_text.h"
 #include "platform/registry.h"
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     std::string done;
     std::string under;
+    std::string hold;
     for (int i = 0; i < count; ++i) {
         const std::string_view arg = args[i];
         if (arg == "--under" && i + 1 < count) {
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
             if (ec) rc = 3;
         } else if (arg == "--done" && i + 1 < count) {
             done = args[++i];
+        } else if (arg == "--hold" && i + 1 < count) {
+            hold = args[++i];
         }
     }
     if (!done.empty()) {
@@ -97,6 +103,12 @@ int main(int argc, char** argv) {
             std::error_code ec;
             std::filesystem::rename(brenvo::path_from_utf8(tmp), brenvo::path_from_utf8(done), ec);
         }
+    }
+    if (!hold.empty()) {
+        const std::filesystem::path release = brenvo::path_from_utf8(hold);
+        std::error_code ec;
+        for (int i = 0; i < 6000 && !std::filesystem::exists(release, ec); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return rc;
 }

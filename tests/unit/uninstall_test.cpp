@@ -451,6 +451,27 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     EXPECT_FALSE(h.window->get_busy());
 }
 
+// The uninstaller as the system's process list shows it: watched while it
+// runs, given up once it has ended and left its entry.
+TEST_F(UninstallMachine, TheRunningUninstallerIsSeenInTheProcessList) {
+    install_tool("fake_uninstaller", "Program Files\\App\\unins000.exe");
+    const std::filesystem::path release = dir_ / "release";
+    SoftwareItem app =
+        entry("App", "App", "",
+              "\"C:\\Program Files\\App\\unins000.exe\" --hold \"" + path_to_utf8(release) + "\"");
+    set_system_info_for_testing(nullptr);
+    // Virtual time runs ahead; the real process is still there at 45 s.
+    UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
+    EXPECT_TRUE(std::holds_alternative<UninstallStillRunning>(out))
+        << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
+
+    write_file(release, "");
+    clock_.gate = [] { std::this_thread::sleep_for(1ms); };
+    EXPECT_EQ(wait_for_uninstall(app, uninstaller_program(app), std::nullopt),
+              WaitOutcome(WaitEnd::UninstallerGone));
+    EXPECT_TRUE(key_exists(app));
+}
+
 // ---- The hand-over after 45 seconds ---------------------------------------
 
 TEST_F(UninstallMachine, HandOverToOneBackgroundWaiterAndStaleResultsDropped) {
