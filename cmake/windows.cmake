@@ -138,6 +138,7 @@ if(BRENVO_BUILD_TESTS)
     system_status
     tools
     unicode
+    uninstall
     update
     util
     walker

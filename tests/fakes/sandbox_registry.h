@@ -32,6 +32,9 @@ public:
     void fail_next_operations(RegistryRoot root, std::string_view path, int code, int count = 1);
     // Every operation fails with `code` from now on (0: none does).
     void fail_every_operation(int code);
+    // The key of each view that stands for the view's root, for a child
+    // process that is to find what the test wrote.
+    const std::string& sandbox_key() const { return base_; }
 
     int check_key(RegistryRoot root, std::string_view path, RegistryAccess access) override;
     int create_key(RegistryRoot root, std::string_view path, bool* created) override;

@@ -15,13 +15,14 @@
 #include "core/log.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/test_registry.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
-#include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 #include "system/software_inventory.h"
@@ -175,16 +176,23 @@ private:
     std::mutex mu_;
 };
 
-// The registry store file (read by the fixture uninstaller and reg.exe too,
-// through XDG_DATA_HOME), drive C with a user profile, the Windows
-// environment, the data root under LOCALAPPDATA, virtual time and a scripted
-// process list.
+// The test's registry (here the store file, read by the fixture uninstaller
+// and reg.exe too through XDG_DATA_HOME; on Windows a key of the system's
+// registry, named to the fixture uninstaller on its command line), drive C
+// with a user profile, the Windows environment, the data root under
+// LOCALAPPDATA, virtual time and a scripted process list.
 class UninstallMachine : public ::testing::Test {
 protected:
     UninstallMachine() : processes_(clock_) {
+#ifdef _WIN32
+        // The system's own folder, before the test's table hides it.
+        system_root_ = windows_environment().get("SystemRoot").value_or("C:\\windows");
+        store_ = std::make_unique<test::TestRegistry>(dir_ / "registry", [] { return true; });
+#else
         if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
         ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        store_ = std::make_unique<RegistryStore>(RegistryStore::default_path(), [] { return true; });
+        store_ = std::make_unique<test::TestRegistry>(RegistryStore::default_path(), [] { return true; });
+#endif
         set_registry_for_testing(store_.get());
         env_.map_drive('C', dir_ / "C");
         env_.map_drive('D', dir_ / "D");
@@ -213,10 +221,12 @@ protected:
         set_known_folders_for_testing(nullptr);
         set_windows_environment_for_testing(nullptr);
         set_registry_for_testing(nullptr);
+#ifndef _WIN32
         if (old_xdg_)
             ::setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
+#endif
     }
 
     std::filesystem::path c(const std::string& rel) const { return join_windows_subpath(dir_ / "C", rel); }
@@ -274,8 +284,12 @@ protected:
     }
 
     TempDir dir_;
+#ifdef _WIN32
+    std::string system_root_;
+#else
     std::optional<std::string> old_xdg_;
-    std::unique_ptr<RegistryStore> store_;
+#endif
+    std::unique_ptr<test::TestRegistry> store_;
     WindowsEnvironment env_;
     KnownFolderTable folders_;
     TimelineClock clock_;
@@ -416,8 +430,8 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
         << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
     ASSERT_EQ(shell.calls.size(), 1u);
     EXPECT_THAT(shell.calls[0],
-                ElementsAre("runas", c("Program Files\\App\\unins000.exe").string(),
-                            "/S /D=C:\\Program Files\\App", c("Program Files\\App").string()));
+                ElementsAre("runas", path_to_utf8(c("Program Files\\App\\unins000.exe")),
+                            "/S /D=C:\\Program Files\\App", path_to_utf8(c("Program Files\\App"))));
 
     // The consent prompt declined (1223): the run fails with the system's text.
     set_shell_for_testing(nullptr);
@@ -435,6 +449,27 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_EQ(s->software_items.size(), 1u);  // the list stays
     EXPECT_FALSE(h.window->get_busy());
+}
+
+// The uninstaller as the system's process list shows it: watched while it
+// runs, given up once it has ended and left its entry.
+TEST_F(UninstallMachine, TheRunningUninstallerIsSeenInTheProcessList) {
+    install_tool("fake_uninstaller", "Program Files\\App\\unins000.exe");
+    const std::filesystem::path release = dir_ / "release";
+    SoftwareItem app =
+        entry("App", "App", "",
+              "\"C:\\Program Files\\App\\unins000.exe\" --hold \"" + path_to_utf8(release) + "\"");
+    set_system_info_for_testing(nullptr);
+    // Virtual time runs ahead; the real process is still there at 45 s.
+    UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
+    EXPECT_TRUE(std::holds_alternative<UninstallStillRunning>(out))
+        << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
+
+    write_file(release, "");
+    clock_.gate = [] { std::this_thread::sleep_for(1ms); };
+    EXPECT_EQ(wait_for_uninstall(app, uninstaller_program(app), std::nullopt),
+              WaitOutcome(WaitEnd::UninstallerGone));
+    EXPECT_TRUE(key_exists(app));
 }
 
 // ---- The hand-over after 45 seconds ---------------------------------------
@@ -511,9 +546,13 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
     on_c("Users\\u\\AppData\\Roaming\\Contoso App\\settings.ini", "volume=3");
     on_c("Users\\u\\AppData\\Local\\ContosoApp\\cache\\blob.bin", std::string(1000, 'x'));
     const std::filesystem::path done = dir_ / "uninstalled";
-    const std::string command =
-        "\"C:\\Program Files\\Contoso App\\unins000.exe\" /SILENT --key HKCU Contoso --remove \"" +
-        install.string() + "\" --done \"" + done.string() + "\"";
+    std::string command = "\"C:\\Program Files\\Contoso App\\unins000.exe\" /SILENT";
+#ifdef _WIN32
+    // The entry lives below the test's own key of the system's registry.
+    command += " --under \"" + store_->sandbox_key() + "\"";
+#endif
+    command += " --key HKCU Contoso --remove \"" + path_to_utf8(install) + "\" --done \"" +
+               path_to_utf8(done) + "\"";
     entry("Contoso", "Contoso App", "C:\\Program Files\\Contoso App", command);
     entry("Other", "Other", "C:\\Program Files\\Other", "C:\\Program Files\\Other\\u.exe");
     // The real processes, and virtual time that waits for the uninstaller.
@@ -569,7 +608,7 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
         for (std::size_t pos = 0, end; (end = manifest.find('\n', pos)) != std::string::npos; pos = end + 1) {
             const auto line = nlohmann::json::parse(manifest.substr(pos, end - pos));
             EXPECT_EQ(line["kind"], "uninstall-residual");
-            EXPECT_TRUE(std::filesystem::exists(line["quarantine_path"].get<std::string>()));
+            EXPECT_TRUE(std::filesystem::exists(path_from_utf8(line["quarantine_path"].get<std::string>())));
             originals.push_back(line["original_path"]);
         }
     }
@@ -578,7 +617,24 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
 }
 
 TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed) {
+#ifdef _WIN32
+    // The system's reg.exe, given the key where the test's registry keeps it.
+    // The path is written with a "/" so that it is not taken for the stand-in.
+    const std::string system_reg = system_root_ + "/System32/reg.exe";
+    register_program_standin("reg.exe", [this, system_reg](const std::vector<std::string>& args) {
+        std::vector<std::string> sandboxed = args;
+        if (sandboxed.size() > 1) {
+            std::string& key = sandboxed[1];
+            const std::size_t hive_end = key.find('\\');
+            key.insert(hive_end == std::string::npos ? key.size() : hive_end, "\\" + store_->sandbox_key());
+        }
+        ProcessOutcome run = run_process(ProcessStart{system_reg, sandboxed, {}, {}});
+        if (auto* error = std::get_if<OsError>(&run)) return ProcessResult{{}, error->text(), 1};
+        return std::get<ProcessResult>(run);
+    });
+#else
     register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+#endif
     SoftwareItem app = entry("App", "App", "", "C:\\App\\u.exe");
     const std::filesystem::path roaming = on_c("Users\\u\\AppData\\Roaming\\App\\");
     on_c("Users\\u\\AppData\\Roaming\\App\\a.txt");
@@ -595,7 +651,7 @@ TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed
         s->residue_dialog_shown = true;
     }
     fs::FsFaults faults;
-    faults.locked.insert(roaming.string());
+    faults.locked.insert(path_to_utf8(roaming));
     fs::set_fs_faults_for_testing(&faults);
     h.window->fire_clean_uninstall_residue();
     h.settle();
@@ -635,12 +691,6 @@ TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed
 // ---- Which residue paths are taken ------------------------------------------
 
 TEST_F(UninstallMachine, SafeResiduePaths) {
-    const std::filesystem::path outside = dir_ / "outside";
-    std::filesystem::create_directories(outside);
-    on_c("Users\\u\\AppData\\Roaming\\Real\\");
-    std::filesystem::create_directory_symlink(outside, c("Users\\u\\AppData\\Roaming\\Escape"));
-    std::filesystem::create_directory_symlink(c("Users\\u\\AppData\\Roaming\\Real"),
-                                              c("Users\\u\\AppData\\Roaming\\Alias"));
     SoftwareItem self = entry("Self", "Self", "", "C:\\x.exe", false);
     SoftwareItem other =
         entry("Other", "Other", "C:\\Users\\u\\AppData\\Local\\Programs\\Other", "C:\\o.exe", false);
@@ -649,15 +699,13 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
     struct Case {
         std::filesystem::path path;
         bool safe;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {c("Program Files\\App"), true},
         {c("ProgramData\\App\\Sub"), true},
-        {c("Users\\u\\AppData\\Roaming\\Alias"), true},    // a link that stays inside
         {c("Program Files"), false},                       // a base itself
         {c("Users\\u\\AppData"), false},                   // around two bases
         {dir_ / "D" / "Games" / "App", false},             // outside every base
-        {c("Users\\u\\AppData\\Roaming\\Escape"), false},  // a link out of it
-        {c("Users\\u\\AppData\\Roaming\\Escape\\Sub"), false},
         {c("Users\\u\\AppData\\Local\\Programs"), false},  // holds another program
         {c("Users\\u\\AppData\\Local\\Programs\\Other"), false},
         {c("Users\\u\\AppData\\Local\\Programs\\Other\\Plugin"), true},
@@ -667,12 +715,25 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
         {"/", false},
         {"", false},
     };
+#ifndef _WIN32
+    // Where a link points decides (Wine makes no symbolic links).
+    const std::filesystem::path outside = dir_ / "outside";
+    std::filesystem::create_directories(outside);
+    on_c("Users\\u\\AppData\\Roaming\\Real\\");
+    std::filesystem::create_directory_symlink(outside, c("Users\\u\\AppData\\Roaming\\Escape"));
+    std::filesystem::create_directory_symlink(c("Users\\u\\AppData\\Roaming\\Real"),
+                                              c("Users\\u\\AppData\\Roaming\\Alias"));
+    cases.push_back({c("Users\\u\\AppData\\Roaming\\Alias"), true});    // a link that stays inside
+    cases.push_back({c("Users\\u\\AppData\\Roaming\\Escape"), false});  // a link out of it
+    cases.push_back({c("Users\\u\\AppData\\Roaming\\Escape\\Sub"), false});
+#endif
     for (const Case& k : cases) EXPECT_EQ(is_safe_residue_path(k.path, scope), k.safe) << k.path;
 
     // Texts from the registry that climb out, or name more than one folder.
     const std::filesystem::path roaming = c("Users\\u\\AppData\\Roaming");
     const std::filesystem::path local = c("Users\\u\\AppData\\Local");
     const std::filesystem::path data = c("ProgramData");
+    const std::filesystem::path han = path_from_utf8(std::string_view("中"));
     struct Named {
         const char* name;
         const char* location;
@@ -685,7 +746,7 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
         {"..", "", {}},
         {"..\\..\\Documents", "", {}},
         {"C:evil", "", {}},
-        {"中", "", {data / "中", roaming / "中", local / "中"}},
+        {"中", "", {data / han, roaming / han, local / han}},
         {"Foo Bar",
          "C:\\Users\\u\\AppData\\Local\\Foo Bar",
          {data / "Foo Bar", data / "FooBar", roaming / "Foo Bar", roaming / "FooBar", local / "Foo Bar",
