@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h, which must come before windows.h.
+#include <wincrypt.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "win_support.h"
 
 namespace brenvo {
 namespace {
@@ -466,6 +472,113 @@ TEST(WinHttp, HttpsStaysTlsAndTheTestAuthorityIsRefused) {
     set_http_trusted_ca_for_testing("");
     EXPECT_FALSE(seam.response);
     EXPECT_EQ(seam.error, "此系统上的 HTTP 客户端不能信任测试用的证书颁发机构");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+bool running_under_wine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// A self-signed authority made with CryptoAPI in a key container of its own,
+// written as PEM.
+class TestAuthority {
+public:
+    explicit TestAuthority(const std::filesystem::path& pem)
+        : container_(L"brenvo-test-ca-" + std::to_wstring(::GetCurrentProcessId())) {
+        ::CryptAcquireContextW(&prov_, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+        prov_ = 0;
+        HCRYPTKEY key = 0;
+        BYTE name[128];
+        DWORD name_size = sizeof name;
+        if (!::CryptAcquireContextW(&prov_, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                                    CRYPT_NEWKEYSET) ||
+            !::CryptGenKey(prov_, AT_KEYEXCHANGE, (2048u << 16) | CRYPT_EXPORTABLE, &key) ||
+            !::CertStrToNameW(X509_ASN_ENCODING, L"CN=brenvo test", CERT_X500_NAME_STR, nullptr, name,
+                              &name_size, nullptr))
+            return;
+        ::CryptDestroyKey(key);
+        CERT_NAME_BLOB subject{name_size, name};
+        CRYPT_KEY_PROV_INFO key_info{};
+        key_info.pwszContainerName = const_cast<wchar_t*>(container_.c_str());
+        key_info.pwszProvName = const_cast<wchar_t*>(MS_ENH_RSA_AES_PROV_W);
+        key_info.dwProvType = PROV_RSA_AES;
+        key_info.dwKeySpec = AT_KEYEXCHANGE;
+        CRYPT_ALGORITHM_IDENTIFIER sha256{const_cast<char*>(szOID_RSA_SHA256RSA), {}};
+        cert_ = ::CertCreateSelfSignCertificate(prov_, &subject, 0, &key_info, &sha256, nullptr, nullptr, nullptr);
+        DWORD size = 0;
+        if (!cert_ || !::CryptBinaryToStringA(cert_->pbCertEncoded, cert_->cbCertEncoded, CRYPT_STRING_BASE64HEADER,
+                                              nullptr, &size))
+            return;
+        std::string text(size, '\0');
+        ::CryptBinaryToStringA(cert_->pbCertEncoded, cert_->cbCertEncoded, CRYPT_STRING_BASE64HEADER, text.data(),
+                               &size);
+        text.resize(size);
+        std::ofstream(pem, std::ios::binary) << text;
+        pem_ = win::narrow(pem.native());
+    }
+    ~TestAuthority() {
+        if (cert_) ::CertFreeCertificateContext(cert_);
+        if (prov_) ::CryptReleaseContext(prov_, 0);
+        HCRYPTPROV gone = 0;
+        ::CryptAcquireContextW(&gone, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+    }
+    TestAuthority(const TestAuthority&) = delete;
+    TestAuthority& operator=(const TestAuthority&) = delete;
+
+    PCCERT_CONTEXT cert() const { return cert_; }
+    // The PEM file as UTF-8, empty when the authority could not be made.
+    const std::string& pem() const { return pem_; }
+
+private:
+    std::wstring container_;
+    HCRYPTPROV prov_ = 0;
+    PCCERT_CONTEXT cert_ = nullptr;
+    std::string pem_;
+};
+
+// The current user's trusted roots as the registry keeps them: the system
+// store's collection view reports a removal on Wine without making it.
+bool change_user_roots(PCCERT_CONTEXT cert, bool add) {
+    HCERTSTORE roots = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
+                                       L"Root");
+    if (!roots) return false;
+    bool done = false;
+    if (add) {
+        done = ::CertAddCertificateContextToStore(roots, cert, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    } else if (PCCERT_CONTEXT found =
+                   ::CertFindCertificateInStore(roots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, cert, nullptr)) {
+        done = ::CertDeleteCertificateFromStore(found);
+    }
+    // The change reaches the registry when the store closes.
+    return ::CertCloseStore(roots, 0) && done;
+}
+
+// The test authority is used only while the system itself trusts it: the
+// client never widens the system's trust. The roots changed here are the
+// user's own on Windows, and a throwaway prefix's under Wine.
+TEST(WinHttp, TheTestAuthorityCountsOnlyWhileTheSystemTrustsIt) {
+    if (!running_under_wine()) GTEST_SKIP() << "changes the user's trusted roots; done only in Wine's throwaway prefix";
+    test::WinTempDir dir("brenvo-http-ca");
+    TestAuthority ca(dir / "ca.pem");
+    ASSERT_FALSE(ca.pem().empty());
+    LocalHttpServer server([](const Recorded&) { return Reply{}; });
+    ASSERT_TRUE(server.ok());
+    const std::string https =
+        "https://127.0.0.1:" + server.url("").substr(std::string("http://127.0.0.1:").size()) + "/api";
+    const std::string refusal = "此系统上的 HTTP 客户端不能信任测试用的证书颁发机构";
+
+    set_http_trusted_ca_for_testing(ca.pem());
+    EXPECT_EQ(get(https, milliseconds(2000)).error, refusal);
+    ASSERT_TRUE(change_user_roots(ca.cert(), true));
+    auto trusted = get(https, milliseconds(2000));
+    const bool removed = change_user_roots(ca.cert(), false);
+    // Past the seam the client speaks TLS, which this server cannot.
+    EXPECT_FALSE(trusted.response);
+    EXPECT_FALSE(trusted.error.empty());
+    EXPECT_NE(trusted.error, refusal);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(get(https, milliseconds(2000)).error, refusal);
+    set_http_trusted_ca_for_testing("");
     EXPECT_TRUE(server.requests().empty());
 }
 

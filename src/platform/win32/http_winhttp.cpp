@@ -4,9 +4,13 @@
 #include <windows.h>
 // windows.h first: winhttp.h relies on its types.
 #include <winhttp.h>
+#include <wincrypt.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cwctype>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "platform/http.h"
@@ -81,6 +85,42 @@ Failure failure(DWORD code) {
 
 Failure last_failure() {
     return failure(::GetLastError());
+}
+
+// WinHTTP verifies servers against the system's store only. A test authority
+// is usable when the system already trusts it as it stands (the test host put
+// it there); this client never widens that trust itself.
+bool system_trusts_authority(const std::string& pem_file) {
+    std::ifstream in(win::path_from_utf8(pem_file), std::ios::binary);
+    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DWORD size = 0;
+    if (pem.empty() || !::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()),
+                                               CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
+        return false;
+    std::string der(size, '\0');
+    if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                                reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr))
+        return false;
+    PCCERT_CONTEXT cert = ::CertCreateCertificateContext(
+        X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), size);
+    if (!cert) return false;
+    // An engine of the system's roots as they are now: Wine's shared default
+    // engine keeps the roots it saw first for the life of the process. The
+    // configuration without the later exclusive-root fields is the one every
+    // version takes.
+    CERT_CHAIN_ENGINE_CONFIG config{};
+    config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveRoot);
+    HCERTCHAINENGINE engine = nullptr;
+    CERT_CHAIN_PARA para{};
+    para.cbSize = sizeof para;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    const bool trusted = ::CertCreateCertificateChainEngine(&config, &engine) &&
+                         ::CertGetCertificateChain(engine, cert, nullptr, nullptr, &para, 0, nullptr, &chain) &&
+                         chain->TrustStatus.dwErrorStatus == CERT_TRUST_NO_ERROR;
+    if (chain) ::CertFreeCertificateChain(chain);
+    if (engine) ::CertFreeCertificateChainEngine(engine);
+    ::CertFreeCertificateContext(cert);
+    return trusted;
 }
 
 class Handle {
@@ -338,9 +378,10 @@ private:
             return false;
         }
         const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-        if (secure && !http_trusted_ca_for_testing().empty()) {
-            // WinHTTP verifies against the system's store only, and trusting a
-            // file there would change the user's trust for every program.
+        if (const std::string ca = http_trusted_ca_for_testing();
+            secure && !ca.empty() && !system_trusts_authority(ca)) {
+            // Trusting a file in the system's store would change the user's
+            // trust for every program: that is the test host's decision.
             why.text = "此系统上的 HTTP 客户端不能信任测试用的证书颁发机构";
             return false;
         }
