@@ -37,6 +37,9 @@ public:
 };
 
 constexpr UdpTimeouts kShort{milliseconds(300), milliseconds(300)};
+// For a reply the responder does send: a loaded machine (every test program
+// of a run starting at once under Wine) can hold its thread past kShort.
+constexpr UdpTimeouts kPatient{milliseconds(3000), milliseconds(3000)};
 
 std::string query_bytes(std::string_view host) {
     return *encode_dns_query(host, kDnsQueryId);
@@ -84,7 +87,8 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto t0 = Clock::now();
-        DnsProbeOutcome r = dns_probe_once(responder.endpoint(), "www.example.com", kShort);
+        DnsProbeOutcome r =
+            dns_probe_once(responder.endpoint(), "www.example.com", c.plan.silent ? kShort : kPatient);
         auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - t0).count();
         if (!c.error) {
             ASSERT_TRUE(r.latency_ms.has_value()) << r.error;
