@@ -475,10 +475,6 @@ TEST(WinHttp, HttpsStaysTlsAndTheTestAuthorityIsRefused) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-bool running_under_wine() {
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // A self-signed authority made with CryptoAPI in a key container of its own,
 // written as PEM.
 class TestAuthority {
@@ -557,7 +553,7 @@ bool change_user_roots(PCCERT_CONTEXT cert, bool add) {
 // client never widens the system's trust. The roots changed here are the
 // user's own on Windows, and a throwaway prefix's under Wine.
 TEST(WinHttp, TheTestAuthorityCountsOnlyWhileTheSystemTrustsIt) {
-    if (!running_under_wine()) GTEST_SKIP() << "changes the user's trusted roots; done only in Wine's throwaway prefix";
+    if (!test::under_wine()) GTEST_SKIP() << "changes the user's trusted roots; done only in Wine's throwaway prefix";
     test::WinTempDir dir("brenvo-http-ca");
     TestAuthority ca(dir / "ca.pem");
     ASSERT_FALSE(ca.pem().empty());

@@ -9,6 +9,7 @@
 
 #include "platform/win32/wide.h"
 #include "shared/registry_behaviour.h"
+#include "win_support.h"
 
 namespace brenvo {
 namespace {
@@ -37,16 +38,11 @@ std::string scratch_key() {
     return "Software\\BrenvoTest-" + std::to_string(::GetCurrentProcessId());
 }
 
-// Wine keeps subkeys and values sorted by their lower-case names; our layer
-// hands on whatever order the system gives.
-bool running_under_wine() {
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 test::RegistryTarget system_target(std::string label, RegistryRoot root) {
     return {std::move(label), root, scratch_key(), [] { return std::make_unique<SystemHarness>(); },
-            running_under_wine() ? test::RegistryOrder::Wine : test::RegistryOrder::Windows};
+            // Wine keeps subkeys and values sorted by their lower-case names;
+            // our layer hands on whatever order the system gives.
+            test::under_wine() ? test::RegistryOrder::Wine : test::RegistryOrder::Windows};
 }
 
 INSTANTIATE_TEST_SUITE_P(System, RegistryBehaviour,

@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cwctype>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/http.h"
 #include "platform/os_error.h"
 #include "platform/win32/wide.h"
@@ -91,8 +90,8 @@ Failure last_failure() {
 // is usable when the system already trusts it as it stands (the test host put
 // it there); this client never widens that trust itself.
 bool system_trusts_authority(const std::string& pem_file) {
-    std::ifstream in(win::path_from_utf8(pem_file), std::ios::binary);
-    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::WholeFileRead read = fs::read_whole_file(win::path_from_utf8(pem_file));
+    const std::string pem = read.bytes.value_or(std::string());
     DWORD size = 0;
     if (pem.empty() || !::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()),
                                                CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
