@@ -43,16 +43,19 @@ if(BRENVO_BUILD_TESTS)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-  # One program per test file; CTest starts each under Wine (the toolchain's
-  # emulator). A test of the Windows layer lives in tests/win32/.
+  # The Windows layer's tests in one program, the unit tests in another, so
+  # each library is linked once; CTest starts each file's tests under Wine
+  # (the toolchain's emulator) as a case of its own: `--test_file` picks the
+  # tests a source file defines. A test of the Windows layer lives in
+  # tests/win32/.
   file(GLOB BRENVO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/*_test.cpp)
+  add_executable(win_tests ${BRENVO_WIN_TESTS} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+  target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(win_tests PRIVATE brenvo_platform gmock)
   foreach(src ${BRENVO_WIN_TESTS})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_test$" "" name ${stem})
-    add_executable(wintest_${name} ${src})
-    target_include_directories(wintest_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(wintest_${name} PRIVATE brenvo_platform gmock_main)
-    add_test(NAME win_${name} COMMAND wintest_${name} --gtest_brief=1)
+    add_test(NAME win_${name} COMMAND win_tests --test_file=${stem}.cpp --gtest_brief=1)
     set_tests_properties(win_${name} PROPERTIES LABELS windows)
   endforeach()
 
@@ -66,11 +69,12 @@ if(BRENVO_BUILD_TESTS)
   list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
     ${CMAKE_SOURCE_DIR}/tests/fakes/local_https_server.cpp)
   add_library(brenvo_test_support STATIC ${BRENVO_WIN_FAKE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support.cpp)
-  target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src
+    ${CMAKE_BINARY_DIR}/tests/generated)
   target_link_libraries(brenvo_test_support PUBLIC brenvo_backend gmock)
-  target_compile_definitions(brenvo_test_support PUBLIC
-    BRENVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    BRENVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
+  set(BRENVO_TEST_PROGRAM_DEFINES "")
+  include(${CMAKE_SOURCE_DIR}/cmake/test_paths.cmake)
+  brenvo_generate_test_paths(${CMAKE_SOURCE_DIR}/tests/fixtures ${CMAKE_BINARY_DIR}/tests)
 
   # Small helper programs the tests start as child processes, where
   # test_tool() looks for them.
@@ -147,19 +151,21 @@ if(BRENVO_BUILD_TESTS)
     window_shell
     )
   file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+  set(BRENVO_WIN_UNIT_TEST_SOURCES)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_test$" "" name ${stem})
     if(name IN_LIST BRENVO_WIN_UNIT_TESTS)
-      add_executable(unittest_${name} ${src})
-      target_link_libraries(unittest_${name} PRIVATE brenvo_test_support gmock_main)
-      # Tests start these programs as children: building a test builds them.
-      add_dependencies(unittest_${name} ${BRENVO_WIN_TEST_TOOL_TARGETS})
-      add_test(NAME unit_${name} COMMAND unittest_${name} --gtest_brief=1)
+      list(APPEND BRENVO_WIN_UNIT_TEST_SOURCES ${src})
+      add_test(NAME unit_${name} COMMAND unit_tests --test_file=${stem}.cpp --gtest_brief=1)
       set_tests_properties(unit_${name} PROPERTIES LABELS unit)
     else()
       add_test(NAME unit_${name} COMMAND ${CMAKE_COMMAND} -E false)
       set_tests_properties(unit_${name} PROPERTIES LABELS linux_only DISABLED TRUE)
     endif()
   endforeach()
+  add_executable(unit_tests ${BRENVO_WIN_UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+  target_link_libraries(unit_tests PRIVATE brenvo_test_support)
+  # Tests start these programs as children: building the tests builds them.
+  add_dependencies(unit_tests ${BRENVO_WIN_TEST_TOOL_TARGETS})
 endif()

@@ -4,10 +4,10 @@ ASAN_BUILD_DIR="${BRENVO_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 TSAN_BUILD_DIR="${BRENVO_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 FUZZ_CORPUS_DIR="$ROOT/tests/fuzz/corpus"
 
-# The tests that run many threads against one state: the bridge and its
+# The test files that run many threads against one state: the bridge and its
 # workers and progress reporters, the event loop's cross-thread posts, and
-# the settings writer.
-TSAN_TESTS=(test_bridge test_manual_event_loop test_settings)
+# the settings writer. The thread-checked build compiles only these.
+TSAN_TEST_FILES="bridge;manual_event_loop;settings"
 
 # Every report stops the run and fails it.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1"
@@ -19,23 +19,21 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 configure_checked() {
   local dir="$1"
   shift
-  local launcher=()
-  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DBRENVO_BUILD_UI=OFF -DBRENVO_BUILD_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+    -DBRENVO_BUILD_UI=OFF -DBRENVO_BUILD_BENCH=OFF "${CCACHE_LAUNCHER[@]}" "$@" >/dev/null
 }
 
 # Address and undefined-behaviour checks over every unit test, and the fuzz
 # targets (the same objects, with the fuzzer's coverage).
 build_asan() {
   configure_checked "$ASAN_BUILD_DIR" -DBRENVO_FUZZ=ON -DBRENVO_SANITIZE=address,undefined
-  cmake --build "$ASAN_BUILD_DIR" --parallel "$(nproc)"
+  build_dir "$ASAN_BUILD_DIR"
 }
 
 build_tsan() {
-  configure_checked "$TSAN_BUILD_DIR" -DBRENVO_SANITIZE=thread
-  cmake --build "$TSAN_BUILD_DIR" --parallel "$(nproc)" --target "${TSAN_TESTS[@]}"
+  configure_checked "$TSAN_BUILD_DIR" -DBRENVO_SANITIZE=thread -DBRENVO_UNIT_TEST_FILES="$TSAN_TEST_FILES"
+  build_dir "$TSAN_BUILD_DIR" --target unit_tests
 }
 
 fuzz_target_names() {

@@ -2,8 +2,31 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BRENVO_BUILD_DIR:-$ROOT/build}"
 
+# The compiler cache (Debian's ccache), where installed, for every build
+# folder of every script. Its folder is outside the clone (ccache's own
+# default, or BRENVO_CCACHE_DIR), and paths are taken relative to the clone
+# and the working folder is left out of the key, so another clone of the same
+# sources reuses what this one compiled.
+CCACHE_LAUNCHER=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+  if [ -n "${BRENVO_CCACHE_DIR:-}" ]; then export CCACHE_DIR="$BRENVO_CCACHE_DIR"; fi
+  CCACHE_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# build_dir DIR [cmake --build options...]: Qt's code generators (the QML
+# compiler among them) write their output in hash order, so with a fixed hash
+# seed another clone gets the same files and the cache can serve their objects.
+build_dir() {
+  local dir="$1"
+  shift
+  QT_HASH_SEED=0 cmake --build "$dir" --parallel "$(nproc)" "$@"
+}
+
 configure_and_build() {
   bash "$ROOT/scripts/deps.sh"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CCACHE_LAUNCHER[@]}" "$@"
+  build_dir "$BUILD_DIR"
 }

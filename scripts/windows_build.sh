@@ -4,15 +4,13 @@
 # A Wine that cannot start fails the run.
 #   scripts/windows_build.sh [ctest arguments...]
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
 
 bash "$ROOT/scripts/deps.sh"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${launcher[@]}" >/dev/null
-cmake --build "$WIN_BUILD_DIR" --parallel "$(nproc)"
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${CCACHE_LAUNCHER[@]}" >/dev/null
+build_dir "$WIN_BUILD_DIR"
 
 export WINEPREFIX="$WIN_BUILD_DIR/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

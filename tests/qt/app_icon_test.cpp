@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qml_support.h"
+#include "test_paths.h"
 #include "theme/theme.h"
 
 namespace brenvo {

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "qml_support.h"
+#include "test_paths.h"
 
 namespace brenvo::test {
 namespace {

@@ -27,6 +27,7 @@
 #include "platform/qt/qt_tray.h"
 #include "platform/shell.h"
 #include "qml_support.h"
+#include "test_paths.h"
 #include "support.h"
 #include "window/main_window.h"
 

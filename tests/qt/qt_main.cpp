@@ -6,6 +6,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "test_file_filter.h"
+
 // The QML module is linked statically; its plugin registers the types.
 Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
 
@@ -15,5 +17,6 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
+    if (!brenvo::test::apply_test_file_flag(argc, argv)) return 1;
     return RUN_ALL_TESTS();
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "test_paths.h"
 #include "widget_support.h"
 
 namespace brenvo::test {

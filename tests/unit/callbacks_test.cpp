@@ -8,6 +8,7 @@
 #include "backend/desktop_handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
+#include "test_paths.h"
 
 namespace brenvo {
 namespace {

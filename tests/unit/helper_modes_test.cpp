@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/utf8_path.h"
 #include "support.h"
+#include "test_paths.h"
 
 namespace brenvo {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_program.h"
 #include "support.h"
+#include "test_paths.h"
 
 namespace brenvo::test {
 

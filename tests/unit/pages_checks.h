@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "window/main_window.h"
+#include "test_paths.h"
 
 namespace brenvo::test {
 

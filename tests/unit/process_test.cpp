@@ -166,9 +166,9 @@ TEST(Process, CurrentExecutablePath) {
     auto p = current_executable_path();
     ASSERT_TRUE(std::holds_alternative<std::string>(p));
 #ifdef _WIN32
-    EXPECT_EQ(path_from_utf8(std::get<std::string>(p)).filename(), "unittest_process.exe");
+    EXPECT_EQ(path_from_utf8(std::get<std::string>(p)).filename(), "unit_tests.exe");
 #else
-    EXPECT_EQ(std::filesystem::path(std::get<std::string>(p)).filename(), "test_process");
+    EXPECT_EQ(std::filesystem::path(std::get<std::string>(p)).filename(), "unit_tests");
 #endif
 }
 

@@ -23,6 +23,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "test_paths.h"
 #include "system/software_inventory.h"
 
 #ifdef _WIN32

@@ -19,6 +19,7 @@
 #include "platform/shell.h"
 #include "platform/system_info.h"
 #include "support.h"
+#include "test_paths.h"
 
 namespace brenvo {
 namespace {

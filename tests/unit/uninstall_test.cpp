@@ -25,6 +25,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "test_paths.h"
 #include "system/software_inventory.h"
 
 namespace brenvo {

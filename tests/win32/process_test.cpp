@@ -269,7 +269,7 @@ TEST(WindowsProcess, ExecutablePathAndElevation) {
     wchar_t raw[MAX_PATH];
     ASSERT_GT(::GetModuleFileNameW(nullptr, raw, MAX_PATH), 0u);
     EXPECT_EQ(win::path_from_utf8(self()), stdfs::path(raw));
-    EXPECT_EQ(win::path_from_utf8(self()).filename(), L"wintest_process.exe");
+    EXPECT_EQ(win::path_from_utf8(self()).filename(), L"win_tests.exe");
     // An administrator's token counts as elevated only when it is the full one.
     EXPECT_EQ(process_is_elevated(), ::IsUserAnAdmin() != FALSE);
 }
