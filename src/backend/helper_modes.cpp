@@ -5,6 +5,7 @@
 
 #include "backend/registry_clean.h"
 #include "backend/startup_switch.h"
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/file_io.h"
 #include "platform/fs.h"
@@ -103,12 +104,9 @@ int write_helper_result(const std::filesystem::path& result_path, bool success, 
 }
 
 RegistryCleanRequestParse parse_registry_clean_request(std::string_view text) {
-    json j;
-    try {
-        j = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        return {std::nullopt, e.what()};
-    }
+    JsonRead<json> read = read_json<json>(text);
+    if (!read.value) return {std::nullopt, std::move(read.error)};
+    const json& j = *read.value;
     if (!j.is_array()) return {std::nullopt, "invalid type, expected a sequence"};
     std::vector<RegistryCleanupEntry> entries;
     for (const auto& item : j) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
@@ -48,6 +49,14 @@ using ordered_json = nlohmann::ordered_json;
 constexpr const char* kFormatName = "brenvo-registry";
 constexpr int kFormatVersion = 1;
 constexpr RegistryRoot kRoots[3] = {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32};
+
+// The deepest key the file can hold within the JSON nesting every reader
+// accepts: the document, then per key its object and the object of its
+// subkeys, and below the deepest key its values array and one value. A
+// deeper key is refused when it would be created, so the store never writes
+// a file it cannot read back, and its tree is never deeper than this (the
+// reader, the writer and the export recurse once per key).
+constexpr std::size_t kMaxKeyDepth = (kMaxJsonDepth - 4) / 2;
 
 int root_index(RegistryRoot r) {
     return static_cast<int>(r);
@@ -332,8 +341,10 @@ int RegistryStore::load_if_changed() {
     ::close(fd);
     if (!ok) return errno_code(read_err);
     auto snap = std::make_unique<Snapshot>();
+    JsonRead<ordered_json> read = read_json<ordered_json>(text);
+    if (!read.value) return regerr::kBadDatabase;
     try {
-        ordered_json j = ordered_json::parse(text);
+        const ordered_json& j = *read.value;
         if (!j.is_object() || j.at("format").get<std::string>() != kFormatName ||
             j.at("version").get<int>() != kFormatVersion)
             return regerr::kBadDatabase;
@@ -452,6 +463,7 @@ int RegistryStore::create_key(RegistryRoot root, std::string_view path, bool* cr
     Operation op(*this, root, path, true);
     if (op.error) return op.error;
     if (!may_change(root)) return oserr::kAccessDenied;
+    if (op.keys.size() > kMaxKeyDepth) return oserr::kInvalidParameter;
     Node* n = op.root_node;
     bool made = false;
     const std::uint64_t now = now_filetime();
