@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -197,6 +198,9 @@ TEST_F(SettingsFile, InvalidFilesLoadAsAllDefaults) {
     for (const auto& c : cases) EXPECT_EQ(load_text(c.text), defaults) << c.what;
     EXPECT_EQ(load_settings_file(dir_ / "missing.json"), defaults);
     EXPECT_EQ(load_settings_file(dir_.path()), defaults);  // a folder cannot be read as the file
+    // Nor a FIFO, which would hold the start until another program wrote to it.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
+    EXPECT_EQ(load_settings_file(dir_ / "fifo.json"), defaults);
     // A duplicate key deeper down is not the settings' business.
     EXPECT_NE(load_text(with("page", "\"Cleaner\",\n  \"x\": {\"a\": 1, \"a\": 2}")), defaults);
 }
