@@ -45,12 +45,16 @@ std::string script_of(const test::FakeCall& call) {
     EXPECT_EQ(call.program, "powershell.exe");
     const std::string head =
         "$OutputEncoding = [Console]::OutputEncoding = [System.Text.Encoding]::UTF8; & {\n";
-    if (call.args.size() != 5 || call.args[0] != "-NoProfile" || call.args[1] != "-ExecutionPolicy" ||
-        call.args[2] != "Bypass" || call.args[3] != "-Command" || call.args[4].rfind(head, 0) != 0) {
+    const std::string tail = "\n}";
+    const std::string last = call.last_arg();
+    if (last.size() < head.size() + tail.size() || last.rfind(head, 0) != 0 ||
+        last.compare(last.size() - tail.size(), tail.size(), tail) != 0) {
         ADD_FAILURE() << "not a hidden PowerShell run: " << ::testing::PrintToString(call.args);
         return {};
     }
-    return call.args[4].substr(head.size());
+    std::string script = last.substr(head.size(), last.size() - head.size() - tail.size());
+    EXPECT_EQ(call.args, test::powershell_arguments(script));
+    return script;
 }
 
 int number(const std::string& text) {
