@@ -21,6 +21,7 @@
 #include "fakes/startup_profile.h"
 #include "fakes/test_registry.h"
 #include "platform/known_folders.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
@@ -249,6 +250,38 @@ TEST_F(RegistryRootTable, SoftwareInventoryReadsExactlyTheListedRootsAndViews) {
         want["in " + view_label] = row[1] + "|" + row[4] + "\\k" + view_label;
     }
     EXPECT_EQ(found, want);
+}
+
+TEST_F(RegistryRootTable, RegistryKeyCleanTouchesOnlyTheNamedRootAndViewAndExportsFromIt) {
+    const auto rows = rows_for("clean");
+    ASSERT_EQ(rows.size(), 5u);
+    KnownFolderTable folders;
+    folders.set(KnownFolder::LocalAppData, tmp / "local");
+    set_known_folders_for_testing(&folders);
+    std::vector<std::vector<std::string>> calls;
+    register_program_standin("reg.exe", [&](const std::vector<std::string>& args) {
+        calls.push_back(args);
+        if (args.size() > 2) write_file(path_from_utf8(args[2]), "Windows Registry Editor Version 5.00\r\n");
+        return ProcessResult{"", "", 0};
+    });
+    const RegistryRoot views[] = {RegistryRoot::Hklm64, RegistryRoot::Hklm32, RegistryRoot::Hkcu};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[1]);
+        for (RegistryRoot v : views) ASSERT_TRUE(create_registry_key(store, v, row[4] + "\\App").ok());
+        calls.clear();
+        EXPECT_EQ(clean_registry_keys(row[1], row[4] + "\\App").kind, RegistryKeyCleanOutcome::Kind::Deleted);
+        const RegistryRoot named = view_of(row[2], row[3]);
+        for (RegistryRoot v : views)
+            EXPECT_EQ(store.check_key(v, row[4] + "\\App", RegistryAccess::Read) == 0, v != named)
+                << registry_root_label(v);
+        ASSERT_EQ(calls.size(), 1u);
+        std::vector<std::string> want = {"export", row[2] + "\\" + row[4] + "\\App", calls[0].at(2), "/y"};
+        if (row[5] != "-") want.push_back(row[5]);
+        EXPECT_EQ(calls[0], want);
+        for (RegistryRoot v : views) store.delete_tree(v, row[4] + "\\App");
+    }
+    unregister_program_standin("reg.exe");
+    set_known_folders_for_testing(nullptr);
 }
 
 // ---------------------------------------------------------------- startup locations
