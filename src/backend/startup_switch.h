@@ -20,8 +20,8 @@ inline constexpr std::string_view kBackupMissing = "启动项备份不存在，�
 inline constexpr std::string_view kStartupFileMissing = "启动项文件不存在，可能已被移动或删除";
 inline constexpr std::string_view kBackupTaken = "已存在同名启动项备份";
 
-// HKCU: the key, created when missing. HKLM: the existing key, opened for
-// setting values. The error is the system's text.
+// The key, created when missing, in every root (HKLM needs the elevated
+// helper). The error is the system's text.
 struct StartupKeyOpen {
     std::optional<RegistryKey> key;
     std::string error;

@@ -206,6 +206,39 @@ TEST_F(StartupItemsTest, ApprovalBytesWrittenForDisableAndEnable) {
     EXPECT_EQ(p.bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool"), std::nullopt);
 }
 
+// A machine that never had an entry switched off has no StartupApproved
+// keys (Run32 is the one most often missing): the first switch makes the key,
+// in every root, and writes the state into it.
+TEST_F(StartupItemsTest, MissingApprovalKeysAreMadeByTheFirstSwitch) {
+    set_registry_for_testing(&p.admin);  // as the elevated helper
+    const struct {
+        RegistryRoot root;
+        std::string_view subkey;
+    } cases[] = {
+        {RegistryRoot::Hklm64, kApprovedRun32Subkey},  {RegistryRoot::Hklm64, kApprovedRunSubkey},
+        {RegistryRoot::Hklm64, kApprovedFolderSubkey}, {RegistryRoot::Hkcu, kApprovedRunSubkey},
+        {RegistryRoot::Hkcu, kApprovedFolderSubkey},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(p.key_exists(c.root, c.subkey)) << c.subkey;
+        const StartupApprovalLocation where{c.root, std::string(c.subkey), "Tool"};
+        EXPECT_EQ(set_startup_item_state(StartupOperationApproved{where, false}), std::nullopt) << c.subkey;
+        EXPECT_EQ(p.bytes(c.root, c.subkey, "Tool"), kDisabledBytes) << c.subkey;
+        EXPECT_FALSE(read_approval_state(where));
+    }
+
+    // And the whole switch of a value of the machine's 32-bit Run key.
+    set_registry_for_testing(&p.user);
+    p.admin.delete_tree(RegistryRoot::Hklm64, kApprovedRun32Subkey);
+    p.set_text(RegistryRoot::Hklm32, kRunSubkey, "Tool32", "tool32.exe");
+    const StartupItem tool = only("Tool32");
+    ASSERT_TRUE(tool.approval);
+    set_registry_for_testing(&p.admin);
+    EXPECT_EQ(set_startup_item_state(*plan_startup_operation(tool, false).operation), std::nullopt);
+    set_registry_for_testing(&p.user);
+    EXPECT_FALSE(only("Tool32").enabled);
+}
+
 // Forwards to a store; deleting one value name fails.
 class FailingDelete : public Registry {
 public:
