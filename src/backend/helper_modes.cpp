@@ -84,8 +84,6 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
 
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
     if (result_path.has_parent_path() && fs::create_directories(result_path.parent_path())) return 3;
-    std::filesystem::path temp = result_path;
-    temp.replace_extension("json.tmp");
     std::string bytes;
     try {
         // The message may quote broken bytes (a parser's text on a request
@@ -97,8 +95,9 @@ int write_helper_result(const std::filesystem::path& result_path, bool success, 
     } catch (const std::exception&) {
         return 3;
     }
-    if (fs::write_whole_file(temp, bytes, fs::FileWrite::Truncate)) return 3;
-    if (fs::rename_replacing(temp, result_path)) return 3;
+    // Under a fresh name of its own, never through a link planted beside
+    // the result, then renamed onto it.
+    if (fs::replace_file_contents(result_path, bytes)) return 3;
     return success ? 0 : 1;
 }
 
