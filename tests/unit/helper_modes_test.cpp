@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/os_error.h"
@@ -237,6 +239,38 @@ TEST_F(HelperModes, APlantedLinkBesideTheResultIsNotWrittenThrough) {
         std::filesystem::remove(planted);
     }
 }
+
+#ifndef _WIN32
+// A request is read only from a folder no one but its owner may write to,
+// and never through a link: anyone else could have put a request of their
+// own in place of the windowed process's.
+TEST_F(HelperModes, RequestsAreReadOnlyFromAFolderOnlyItsOwnerWrites) {
+    const std::filesystem::path open_dir = dir_ / "open";
+    std::filesystem::create_directories(open_dir);
+    write_file(open_dir / "x.request.json", kApprovedRequest);
+    for (const auto perms : {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+        std::filesystem::permissions(open_dir, std::filesystem::perms::owner_all | perms);
+        EXPECT_EQ(
+            run({"--brenvo-elevated-startup", (open_dir / "x.request.json").string(), result_.string()}), 1);
+        EXPECT_THAT(nlohmann::json::parse(result_text())["message"].get<std::string>(),
+                    StartsWith("拒绝执行："));
+    }
+    std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
+    write_file(request_, kApprovedRequest);
+    EXPECT_EQ(run({"--brenvo-elevated-startup", (dir_ / "linked" / "x.request.json").string(),
+                   (dir_ / "r2.result.json").string()}),
+              1);
+    EXPECT_THAT(nlohmann::json::parse(read_file(dir_ / "r2.result.json"))["message"].get<std::string>(),
+                StartsWith("拒绝执行："));
+    EXPECT_TRUE(rec_.startup_calls.empty()) << "nothing was applied";
+
+    // The owner's own folder, closed to others: read and applied.
+    std::filesystem::permissions(open_dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run({"--brenvo-elevated-startup", (open_dir / "x.request.json").string(), result_.string()}),
+              0);
+    EXPECT_EQ(rec_.startup_calls.size(), 1u);
+}
+#endif
 
 TEST_F(HelperModes, DefaultOperations) {
     // The startup mode applies only what belongs to startup: a request to
