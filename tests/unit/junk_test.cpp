@@ -219,6 +219,8 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_EQ(read_file(tmp / "outside"), "kept");
     EXPECT_FALSE(std::filesystem::exists(tmp / "single.db"));
     EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "two")), "22");
+    EXPECT_FALSE(std::filesystem::exists(batch / quarantine_item_name(a / "held" / "in-use")))
+        << "no copy of the locked file";
     std::string manifest = read_file(batch / "manifest.jsonl");
     EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4);
 
