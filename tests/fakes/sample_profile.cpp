@@ -151,9 +151,9 @@ std::string fill_sample_profile(const WindowsProfileLayout& layout, Registry& re
     // ---- Duplicates: one photo three times, one song twice.
     const std::string photo = blob(900 * kKiB, 41);
     const std::string song = blob(1100 * kKiB, 42);
-    for (const fs::path& p : {user / "Pictures" / "旅行" / "IMG_0412.jpg",
-                              user / "Documents" / "照片备份" / "IMG_0412.jpg",
-                              user / "Documents" / "照片备份" / "IMG_0412 (1).jpg"})
+    for (const fs::path& p :
+         {user / "Pictures" / "旅行" / "IMG_0412.jpg", user / "Documents" / "照片备份" / "IMG_0412.jpg",
+          user / "Documents" / "照片备份" / "IMG_0412 (1).jpg"})
         if (!put(p, photo, &error)) return error;
     for (const fs::path& p : {user / "Music" / "周末歌单.mp3", user / "Downloads" / "周末歌单.mp3"})
         if (!put(p, song, &error)) return error;
@@ -194,7 +194,8 @@ std::string fill_sample_profile(const WindowsProfileLayout& layout, Registry& re
     const Program user_programs[] = {
         {"QingkongNotes", "晴空笔记", "3.2.1", "晴空软件", "20240312", 48213, notes,
          (notes / "notes.ico").string(),
-         quoted_path(notes / "unins000.exe") + " /SILENT --key HKCU QingkongNotes --remove " + quoted_path(notes)},
+         quoted_path(notes / "unins000.exe") + " /SILENT --key HKCU QingkongNotes --remove " +
+             quoted_path(notes)},
         {"SpeedPlayer", "极速播放器", "8.0.4", "极速工作室", "20231102", 75400, player,
          (player / "player.ico").string(), quoted_path(player / "uninstall.exe")},
         // Stale: neither the folder nor the uninstaller is there any more.
@@ -204,19 +205,21 @@ std::string fill_sample_profile(const WindowsProfileLayout& layout, Registry& re
     const Program machine_programs[] = {
         {"BlueZip", "蓝鲸压缩", "6.1", "蓝鲸科技", "20230805", 9120, zip, (zip / "bluezip.ico").string(),
          quoted_path(zip / "uninst.exe")},
-        {"{6F3A2B10-PRINT-2019}", "打印机助手 2019", "1.0", "", "", 0, layout.local("C:\\Program Files\\PrintHelper"),
-         "", quoted_path(layout.local("C:\\Program Files\\PrintHelper\\remove.exe"))},
+        {"{6F3A2B10-PRINT-2019}", "打印机助手 2019", "1.0", "", "", 0,
+         layout.local("C:\\Program Files\\PrintHelper"), "",
+         quoted_path(layout.local("C:\\Program Files\\PrintHelper\\remove.exe"))},
     };
     const Program machine32_programs[] = {
-        {"StarViewer", "星图看图", "4.7.2", "星图网络", "20221120", 20480, viewer, (viewer / "viewer.ico").string(),
-         quoted_path(viewer / "uninstall.exe")},
+        {"StarViewer", "星图看图", "4.7.2", "星图网络", "20221120", 20480, viewer,
+         (viewer / "viewer.ico").string(), quoted_path(viewer / "uninstall.exe")},
     };
 
     // ---- Startup: every Run key of every view, and both startup folders.
     const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     const std::string run_once = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
     const std::string policy_run = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
-    const std::string approved = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+    const std::string approved =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
     sample.run_value_name = "晴空笔记同步";
     sample.run_value_command = quoted_path(notes / "notes.exe") + " --background";
     const std::string cloud = quoted_path(local / "云盘助手" / "cloud.exe") + " /autorun";
@@ -239,12 +242,13 @@ std::string fill_sample_profile(const WindowsProfileLayout& layout, Registry& re
            "=hex:02,00,00,00,00,00,00,00,00,00,00,00\r\n"
            "\"云盘助手\"=hex:03,00,00,00,6a,1c,4e,7d,c2,5b,da,01\r\n"
            "\"极速播放器.lnk\"=hex:02,00,00,00,00,00,00,00,00,00,00,00\r\n\r\n";
-    reg += "[HKEY_CURRENT_USER\\" + run_once + "]\r\n\"清理临时安装\"=" +
-           reg_quoted(quoted_path(temp / "7zS4A21" / "setup.exe") + " /cleanup") + "\r\n\r\n";
-    reg += "[HKEY_CURRENT_USER\\" + policy_run + "]\r\n\"公司门户\"=" +
-           reg_quoted(quoted_path(programs / "公司门户" / "portal.exe")) + "\r\n\r\n";
-    reg += "[HKEY_LOCAL_MACHINE\\" + run + "]\r\n\"蓝鲸压缩托盘\"=" +
-           reg_quoted(quoted_path(zip / "bluezip.exe") + " /tray") + "\r\n\r\n";
+    reg += "[HKEY_CURRENT_USER\\" + run_once +
+           "]\r\n\"清理临时安装\"=" + reg_quoted(quoted_path(temp / "7zS4A21" / "setup.exe") + " /cleanup") +
+           "\r\n\r\n";
+    reg += "[HKEY_CURRENT_USER\\" + policy_run +
+           "]\r\n\"公司门户\"=" + reg_quoted(quoted_path(programs / "公司门户" / "portal.exe")) + "\r\n\r\n";
+    reg += "[HKEY_LOCAL_MACHINE\\" + run +
+           "]\r\n\"蓝鲸压缩托盘\"=" + reg_quoted(quoted_path(zip / "bluezip.exe") + " /tray") + "\r\n\r\n";
     reg += "[HKEY_LOCAL_MACHINE\\" + run_once + "]\r\n\"驱动安装收尾\"=" +
            reg_quoted(quoted_path(layout.windows() / "System32" / "drvfinish.exe")) + "\r\n\r\n";
     reg += "[HKEY_LOCAL_MACHINE\\" + policy_run + "]\r\n\"安全策略代理\"=" +
@@ -253,10 +257,12 @@ std::string fill_sample_profile(const WindowsProfileLayout& layout, Registry& re
     // The 32-bit view, as an older tool would have written it.
     std::string reg32 = "REGEDIT4\r\n\r\n";
     for (const Program& p : machine32_programs) reg32 += program_key("HKEY_LOCAL_MACHINE", p);
-    reg32 += "[HKEY_LOCAL_MACHINE\\" + run + "]\r\n\"星图看图更新\"=" +
-             reg_quoted(quoted_path(viewer / "viewer.exe") + " /check-update") + "\r\n\r\n";
-    reg32 += "[HKEY_LOCAL_MACHINE\\" + run_once + "]\r\n\"星图看图首次设置\"=" +
-             reg_quoted(quoted_path(viewer / "viewer.exe") + " /firstrun") + "\r\n\r\n";
+    reg32 += "[HKEY_LOCAL_MACHINE\\" + run +
+             "]\r\n\"星图看图更新\"=" + reg_quoted(quoted_path(viewer / "viewer.exe") + " /check-update") +
+             "\r\n\r\n";
+    reg32 += "[HKEY_LOCAL_MACHINE\\" + run_once +
+             "]\r\n\"星图看图首次设置\"=" + reg_quoted(quoted_path(viewer / "viewer.exe") + " /firstrun") +
+             "\r\n\r\n";
     reg32 += "[HKEY_LOCAL_MACHINE\\" + policy_run + "]\r\n\"旧版打印服务\"=" +
              reg_quoted(quoted_path(layout.local("C:\\Program Files\\PrintHelper\\spool.exe"))) + "\r\n\r\n";
 

@@ -75,9 +75,9 @@ void WindowsProfileLayout::write_environment_file() const {
 
 void WindowsProfileLayout::write_user_dirs() const {
     const std::pair<const char*, KnownFolder> dirs[] = {
-        {"DESKTOP", KnownFolder::Desktop},     {"DOCUMENTS", KnownFolder::Documents},
-        {"DOWNLOAD", KnownFolder::Downloads},  {"MUSIC", KnownFolder::Music},
-        {"PICTURES", KnownFolder::Pictures},   {"VIDEOS", KnownFolder::Videos},
+        {"DESKTOP", KnownFolder::Desktop},    {"DOCUMENTS", KnownFolder::Documents},
+        {"DOWNLOAD", KnownFolder::Downloads}, {"MUSIC", KnownFolder::Music},
+        {"PICTURES", KnownFolder::Pictures},  {"VIDEOS", KnownFolder::Videos},
         {"PUBLICSHARE", KnownFolder::Public},
     };
     std::filesystem::create_directories(config_home());

@@ -39,11 +39,12 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 TEST(SampleProfileEndToEnd, OneClickCleanUninstallWithResidueAndStartupSwitch) {
     EndToEndApp app;
     SampleProfile sample;
-    ASSERT_EQ(fill_sample_profile(app.layout(), app.admin_registry(), test_tool("fake_uninstaller"), &sample), "");
+    ASSERT_EQ(fill_sample_profile(app.layout(), app.admin_registry(), test_tool("fake_uninstaller"), &sample),
+              "");
     const std::filesystem::path user = app.profile();
-    const std::filesystem::path kept[] = {user / "Downloads" / "系统镜像.iso",
-                                          user / "Documents" / "照片备份" / "IMG_0412.jpg",
-                                          user / "Music" / "周末歌单.mp3", app.local("C:\\Program Files\\蓝鲸压缩")};
+    const std::filesystem::path kept[] = {
+        user / "Downloads" / "系统镜像.iso", user / "Documents" / "照片备份" / "IMG_0412.jpg",
+        user / "Music" / "周末歌单.mp3", app.local("C:\\Program Files\\蓝鲸压缩")};
 
     ASSERT_TRUE(app.start());
     app.window()->resize(1280, 800);
@@ -90,9 +91,9 @@ TEST(SampleProfileEndToEnd, OneClickCleanUninstallWithResidueAndStartupSwitch) {
     app.port().fire_switch_page(2);
     app.port().fire_load_startup_items();
     const std::vector<std::string> expected = {
-        "晴空笔记同步", "云盘助手",     "清理临时安装", "公司门户",   "蓝鲸压缩托盘", "驱动安装收尾",
-        "安全策略代理", "星图看图更新", "星图看图首次设置", "旧版打印服务", "极速播放器", "桌面便签",
-        "蓝鲸压缩助手"};
+        "晴空笔记同步", "云盘助手",     "清理临时安装", "公司门户",         "蓝鲸压缩托盘",
+        "驱动安装收尾", "安全策略代理", "星图看图更新", "星图看图首次设置", "旧版打印服务",
+        "极速播放器",   "桌面便签",     "蓝鲸压缩助手"};
     auto names = [&] {
         std::vector<std::string> out;
         for (const auto& it : app.port().get_startup_rows()) out.push_back(it.name);

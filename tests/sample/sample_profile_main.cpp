@@ -1,6 +1,6 @@
 // brenvo-sample-profile [--empty] <folder>: lays out the sample Windows
-// profile in an empty (or new) folder (with --empty its folders only), with the fixture code the end-to-end tests use, and
-// prints the two variables a run on it takes:
+// profile in an empty (or new) folder (with --empty its folders only), with the fixture code the end-to-end
+// tests use, and prints the two variables a run on it takes:
 //   XDG_DATA_HOME=<folder>/C/Users/tester/AppData/Local
 //   XDG_CONFIG_HOME=<folder>/C/Users/tester/AppData/Roaming
 // A folder that already holds anything is refused, so a profile of the
@@ -32,11 +32,13 @@ int main(int argc, char** argv) {
     // The sample's registry is written as an administrator writes it.
     brenvo::RegistryStore store(layout.registry_file(), [] { return true; });
     const std::string error =
-        empty ? std::string() : brenvo::test::fill_sample_profile(layout, store, BRENVO_FAKE_UNINSTALLER, nullptr);
+        empty ? std::string()
+              : brenvo::test::fill_sample_profile(layout, store, BRENVO_FAKE_UNINSTALLER, nullptr);
     if (!error.empty()) {
         std::fprintf(stderr, "错误: %s\n", error.c_str());
         return 1;
     }
-    std::printf("XDG_DATA_HOME=%s\nXDG_CONFIG_HOME=%s\n", layout.data_home().c_str(), layout.config_home().c_str());
+    std::printf("XDG_DATA_HOME=%s\nXDG_CONFIG_HOME=%s\n", layout.data_home().c_str(),
+                layout.config_home().c_str());
     return 0;
 }

@@ -619,8 +619,8 @@ protected:
     }
     // An administrator's run with `elevated`, else a standard user's.
     ProcessResult reg(std::vector<std::string> args, bool elevated = false) {
-        auto outcome =
-            run_process(ProcessStart{"reg.exe", std::move(args), {{kElevatedEnvName, elevated ? "1" : "0"}}, {}});
+        auto outcome = run_process(
+            ProcessStart{"reg.exe", std::move(args), {{kElevatedEnvName, elevated ? "1" : "0"}}, {}});
         EXPECT_TRUE(std::holds_alternative<ProcessResult>(outcome));
         return std::get<ProcessResult>(outcome);
     }
@@ -822,7 +822,8 @@ TEST_F(RegExportTool, ImportReadsEveryEncodingAndDeletionAndWritesNothingForABad
         {"[HKEY_CLASSES_ROOT\\x]\r\n", "第 4 行：无效项名：HKEY_CLASSES_ROOT\\x"},
     };
     for (const auto& [line, why] : bad) {
-        write_file(dir_ / "bad.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\Software\\Half]\r\n" + line);
+        write_file(dir_ / "bad.reg",
+                   "Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\Software\\Half]\r\n" + line);
         ProcessResult r = reg({"import", (dir_ / "bad.reg").string()});
         EXPECT_EQ(r.exit_code, 1u) << line;
         EXPECT_EQ(r.stderr_bytes, "错误: 无法导入 " + (dir_ / "bad.reg").string() + "：" + why + "\n");
@@ -831,15 +832,17 @@ TEST_F(RegExportTool, ImportReadsEveryEncodingAndDeletionAndWritesNothingForABad
             << line;
     }
     // The machine's keys take changes only from an elevated process.
-    write_file(dir_ / "machine.reg",
-               "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\M]\r\n\"v\"=\"1\"\r\n");
+    write_file(
+        dir_ / "machine.reg",
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\M]\r\n\"v\"=\"1\"\r\n");
     ProcessResult r = reg({"import", (dir_ / "machine.reg").string(), "/reg:32"});
     EXPECT_EQ(r.exit_code, 1u);
     EXPECT_THAT(r.stderr_bytes, HasSubstr("拒绝访问。"));
     r = reg({"import", (dir_ / "machine.reg").string(), "/reg:32"}, true);
     EXPECT_EQ(r.exit_code, 0u) << r.stderr_bytes;
     EXPECT_EQ(store_->query_value(RegistryRoot::Hklm32, "Software\\M", "v").value.data, reg_sz_data("1"));
-    EXPECT_EQ(store_->check_key(RegistryRoot::Hklm64, "Software\\M", RegistryAccess::Read), oserr::kFileNotFound);
+    EXPECT_EQ(store_->check_key(RegistryRoot::Hklm64, "Software\\M", RegistryAccess::Read),
+              oserr::kFileNotFound);
 }
 
 // ---- The elevated registry-clean mode, through the program -------------

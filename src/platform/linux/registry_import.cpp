@@ -35,7 +35,8 @@ std::optional<std::string> file_text(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         if (bytes.size() % 2) return std::nullopt;
-        return utf16le_bytes_to_utf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
+        return utf16le_bytes_to_utf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2,
+                                     bytes.size() - 2);
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (is_valid_utf8(bytes)) return std::string(bytes);
@@ -125,7 +126,8 @@ std::optional<std::vector<std::uint8_t>> hex_bytes(std::string_view s) {
 // Windows, keeps UTF-16LE.
 std::optional<std::vector<std::uint8_t>> widened_ansi(const std::vector<std::uint8_t>& data) {
     const std::string bytes(data.begin(), data.end());
-    std::optional<std::string> text = is_valid_utf8(bytes) ? std::optional<std::string>(bytes) : ansi_to_utf8(bytes);
+    std::optional<std::string> text =
+        is_valid_utf8(bytes) ? std::optional<std::string>(bytes) : ansi_to_utf8(bytes);
     if (!text) return std::nullopt;
     return utf8_to_utf16le_bytes(*text, false);
 }
@@ -202,7 +204,8 @@ std::optional<ValueData> value_data(std::string_view s, bool regedit4, std::stri
             return std::nullopt;
         }
         v.data = std::move(*bytes);
-        if (regedit4 && (v.type == regtype::kSz || v.type == regtype::kExpandSz || v.type == regtype::kMultiSz)) {
+        if (regedit4 &&
+            (v.type == regtype::kSz || v.type == regtype::kExpandSz || v.type == regtype::kMultiSz)) {
             std::optional<std::vector<std::uint8_t>> wide = widened_ansi(v.data);
             if (!wide) {
                 *why = "文本数据无法解码";

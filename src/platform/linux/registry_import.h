@@ -32,7 +32,7 @@ struct RegImportOperation {
 
 struct RegImportParse {
     std::vector<RegImportOperation> operations;
-    std::string error;  // empty when the file was understood
+    std::string error;   // empty when the file was understood
     int error_line = 0;  // 1-based line of the error (0: the file as a whole)
 };
 
@@ -42,8 +42,8 @@ RegImportParse parse_registry_file_bytes(std::string_view bytes,
                                          RegistryRoot machine_view = RegistryRoot::Hklm64);
 
 struct RegImportOutcome {
-    int error = 0;          // 0, or the registry's error of the operation that failed
-    std::string message;    // empty on success
+    int error = 0;        // 0, or the registry's error of the operation that failed
+    std::string message;  // empty on success
 };
 // Parses and then applies the file's operations in order; deleting a key or
 // value that is not there is no error. The first failing operation stops it.
