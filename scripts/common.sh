@@ -7,3 +7,11 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
+
+# Configures as configure_and_build does, then builds only the named targets
+# (scripts/run: the program, its helper tools and the sample profile).
+configure_and_build_targets() {
+  bash "$ROOT/scripts/deps.sh"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "$@"
+}
