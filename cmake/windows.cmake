@@ -68,6 +68,11 @@ if(BRENVO_BUILD_TESTS)
   # build for this target; the Windows layer's own tests have their own server.
   list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
     ${CMAKE_SOURCE_DIR}/tests/fakes/local_https_server.cpp)
+  # The sample profile fills this machine's registry store file; the profile
+  # layout goes with it.
+  list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
+    ${CMAKE_SOURCE_DIR}/tests/fakes/sample_profile.cpp
+    ${CMAKE_SOURCE_DIR}/tests/fakes/windows_profile.cpp)
   add_library(brenvo_test_support STATIC ${BRENVO_WIN_FAKE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support.cpp)
   target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src
     ${CMAKE_BINARY_DIR}/tests/generated)
@@ -105,6 +110,8 @@ if(BRENVO_BUILD_TESTS)
     duplicates
     duplicates_engine
     explorer
+    fixed_tables
+    location_tables
     folder_picker
     fs
     helper_modes

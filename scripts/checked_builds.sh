@@ -3,6 +3,9 @@
 ASAN_BUILD_DIR="${BRENVO_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 TSAN_BUILD_DIR="${BRENVO_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 FUZZ_CORPUS_DIR="$ROOT/tests/fuzz/corpus"
+# Inputs up to 1 MiB: a JSON document nested 100,000 deep (200 kB) must
+# reach the readers, which libFuzzer's default of 4096 bytes never lets it.
+FUZZ_MAX_LEN=1048576
 
 # The test files that run many threads against one state: the bridge and its
 # workers and progress reporters, the event loop's cross-thread posts, and
@@ -25,10 +28,13 @@ configure_checked() {
 }
 
 # Address and undefined-behaviour checks over every unit test, and the fuzz
-# targets (the same objects, with the fuzzer's coverage).
+# targets (the same objects, with the fuzzer's coverage). Targets may be
+# named to build only those (scripts/fuzz builds fuzz_targets).
 build_asan() {
   configure_checked "$ASAN_BUILD_DIR" -DBRENVO_FUZZ=ON -DBRENVO_SANITIZE=address,undefined
-  build_dir "$ASAN_BUILD_DIR"
+  local targets=()
+  if (($#)); then targets=(--target "$@"); fi
+  build_dir "$ASAN_BUILD_DIR" "${targets[@]}"
 }
 
 build_tsan() {

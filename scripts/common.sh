@@ -25,8 +25,11 @@ build_dir() {
   QT_HASH_SEED=0 cmake --build "$dir" --parallel "$(nproc)" "$@"
 }
 
+# configure_and_build [cmake --build options...]: configures build/ and
+# builds it whole, or only the targets the options name (scripts/run: the
+# program, its helper tools and the sample profile).
 configure_and_build() {
   bash "$ROOT/scripts/deps.sh"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CCACHE_LAUNCHER[@]}" "$@"
-  build_dir "$BUILD_DIR"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CCACHE_LAUNCHER[@]}"
+  build_dir "$BUILD_DIR" "$@"
 }

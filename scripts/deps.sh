@@ -18,6 +18,7 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins
   fonts-noto-cjk
   xvfb xauth x11-utils python3 tzdata
+  xdg-utils
   dbus-daemon
   clang-14 libfuzzer-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64

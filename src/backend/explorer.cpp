@@ -11,6 +11,9 @@ namespace brenvo {
 
 namespace {
 
+// ShellExecute's own return value for a file type no program is registered for.
+constexpr int kShellNoAssociationValue = 31;
+
 // The path as the shell takes it: its own bytes on Linux (a name that is not
 // UTF-8 still opens), UTF-8 text on Windows.
 std::string shell_text(const std::filesystem::path& p) {
@@ -31,6 +34,8 @@ std::string open_folder(const std::filesystem::path& target) {
     const ShellExecuteResult r = shell().execute("open", shell_text(target), "", "", kSwShowNormal);
     if (r.ok()) return {};
     const int code = r.last_error != 0 ? static_cast<int>(r.last_error) : static_cast<int>(r.value);
+    // Said plainly: the place exists, only nothing here opens it.
+    if (code == oserr::kNoAssociation || code == kShellNoAssociationValue) return "没有可用的程序打开此位置";
     return os_error_text(code);
 }
 

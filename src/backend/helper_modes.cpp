@@ -5,6 +5,7 @@
 
 #include "backend/registry_clean.h"
 #include "backend/startup_switch.h"
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/file_io.h"
 #include "platform/fs.h"
@@ -32,8 +33,30 @@ std::variant<std::string, std::string> read_whole_file(const std::string& path) 
     return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*read.bytes));
 }
 
+// Why a request may not be read: it lies in a folder that is a link, or
+// that someone but its owner may write to, where another program could have
+// put a request of its own in place of the windowed process's.
+std::optional<std::string> request_folder_refusal(const std::string& request) {
+    std::filesystem::path folder = path_from_utf8(request).parent_path();
+    if (folder.empty()) folder = ".";
+    const fs::NoLinkDir held(folder, folder, false);
+    switch (held.failure()) {
+        case fs::NoLinkDir::Failure::None:
+            break;
+        case fs::NoLinkDir::Failure::Missing:
+        case fs::NoLinkDir::Failure::Error:
+            return std::nullopt;  // the read fails and says why
+        default:
+            return "拒绝执行：启动项请求所在的文件夹是链接或挂载点：" + path_to_utf8(held.failed_at());
+    }
+    if (!held.owner_only_writable())
+        return "拒绝执行：启动项请求所在的文件夹可由其他用户写入：" + path_to_utf8(held.path());
+    return std::nullopt;
+}
+
 int run_startup_mode(const std::string& request, const std::filesystem::path& result,
                      const HelperOperations& ops) {
+    if (auto refusal = request_folder_refusal(request)) return write_helper_result(result, false, *refusal);
     auto text = read_whole_file(request);
     if (text.index() == 1)
         return write_helper_result(result, false, "读取启动项请求失败：" + std::get<1>(text));
@@ -84,8 +107,6 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
 
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
     if (result_path.has_parent_path() && fs::create_directories(result_path.parent_path())) return 3;
-    std::filesystem::path temp = result_path;
-    temp.replace_extension("json.tmp");
     std::string bytes;
     try {
         // The message may quote broken bytes (a parser's text on a request
@@ -97,18 +118,16 @@ int write_helper_result(const std::filesystem::path& result_path, bool success, 
     } catch (const std::exception&) {
         return 3;
     }
-    if (fs::write_whole_file(temp, bytes, fs::FileWrite::Truncate)) return 3;
-    if (fs::rename_replacing(temp, result_path)) return 3;
+    // Under a fresh name of its own, never through a link planted beside
+    // the result, then renamed onto it.
+    if (fs::replace_file_contents(result_path, bytes)) return 3;
     return success ? 0 : 1;
 }
 
 RegistryCleanRequestParse parse_registry_clean_request(std::string_view text) {
-    json j;
-    try {
-        j = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        return {std::nullopt, e.what()};
-    }
+    JsonRead<json> read = read_json<json>(text);
+    if (!read.value) return {std::nullopt, std::move(read.error)};
+    const json& j = *read.value;
     if (!j.is_array()) return {std::nullopt, "invalid type, expected a sequence"};
     std::vector<RegistryCleanupEntry> entries;
     for (const auto& item : j) {

@@ -200,7 +200,8 @@ std::uint64_t count_files_to_clean(const std::vector<JunkItem>& targets) {
         opt.stat_files = false;
         opt.fill_path = false;
         walk_directory(t.path, opt, [&](const WalkEntry& e) {
-            if (e.kind == WalkKind::Regular) ++files;
+            // Everything but a folder is handled (moved or failed) and ticked.
+            if (e.kind != WalkKind::Directory) ++files;
             return WalkAction::Continue;
         });
         total += files == 0 ? 1 : files;
@@ -232,9 +233,12 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
     for (const auto& t : targets) {
         fs::InfoResult info = fs::file_info(t.path, true);
         if (info.error || info.info.kind != fs::FileKind::Directory) {
-            // Only regular files move; a vanished target just ticks.
+            // Only regular files move; a vanished target just ticks, and
+            // anything else there (a FIFO, a device) is not cleaned.
             if (!info.error && info.info.kind == fs::FileKind::Regular)
                 count(quarantine_move_file(t.path, batch.dir, kQuarantineKindJunkClean));
+            else if (!info.error && info.info.kind != fs::FileKind::Missing)
+                ++out.failed;
             counter.tick(t.category);
             continue;
         }
@@ -250,6 +254,14 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
             if (e.kind == WalkKind::Regular) {
                 any = true;
                 count(quarantine_move_entry(e.ref(), batch.dir, kQuarantineKindJunkClean));
+                counter.tick(t.category);
+            } else if (e.kind == WalkKind::Symlink || e.kind == WalkKind::Other) {
+                // A link or a FIFO, socket or device is left where it is (a
+                // link moved into the quarantine would still lead wherever
+                // it points, and a FIFO cannot be copied), and so it is not
+                // cleaned: counted as failed, as any file that stays.
+                any = true;
+                ++out.failed;
                 counter.tick(t.category);
             } else if (e.kind == WalkKind::Directory) {
                 // Succeeds only once everything below it has gone.

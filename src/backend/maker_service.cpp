@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/endpoints.h"
 
@@ -60,12 +61,12 @@ bool read_string(const json& object, const char* key, bool required, std::string
 }
 
 bool parse_object(const std::string& body, json* out, std::string* error) {
-    try {
-        *out = json::parse(body);
-    } catch (const json::exception& e) {
-        *error = e.what();
+    JsonRead<json> read = read_json<json>(body);
+    if (!read.value) {
+        *error = std::move(read.error);
         return false;
     }
+    *out = std::move(*read.value);
     if (!out->is_object()) {
         *error = "invalid type: expected a JSON object";
         return false;

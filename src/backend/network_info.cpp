@@ -8,6 +8,7 @@
 #include "backend/handlers.h"
 #include "backend/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/app_types.h"
 #include "core/command.h"
@@ -264,8 +265,7 @@ NetworkInfoResult parse_failure(const std::string& reader_text) {
 }
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
-std::string reader_message(const std::exception& e) {
-    std::string_view text = e.what();
+std::string reader_message(std::string_view text) {
     if (!text.empty() && text.front() == '[') {
         if (const std::size_t close = text.find("] "); close != std::string_view::npos)
             text.remove_prefix(close + 2);
@@ -281,12 +281,9 @@ std::string_view network_info_script() {
 
 NetworkInfoResult parse_network_info(std::string_view output) {
     using json = nlohmann::ordered_json;
-    json doc;
-    try {
-        doc = json::parse(trim_view(output));
-    } catch (const std::exception& e) {
-        return parse_failure(reader_message(e));
-    }
+    JsonRead<json> read = read_json<json>(trim_view(output));
+    if (!read.value) return parse_failure(reader_message(read.error));
+    const json& doc = *read.value;
     if (!doc.is_object())
         return parse_failure(std::string("invalid type: ") + doc.type_name() +
                              ", expected struct NetworkInfoReport");

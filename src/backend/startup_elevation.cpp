@@ -101,6 +101,12 @@ std::optional<std::string> run_elevated_startup_operation(const StartupOperation
     dir = std::filesystem::absolute(dir, ec);
     if (ec) return "创建启动项请求失败：" + os_error_text(windows_code_from_errno(ec.value()));
     if (auto err = fs::create_directories(dir)) return "创建启动项请求失败：" + err->text();
+    {
+        // The elevated copy reads requests only from a folder no one else
+        // may write to.
+        const fs::NoLinkDir held(dir, dir, false);
+        if (held.ok()) held.restrict_writes_to_owner();
+    }
 
     const std::string base = compact_timestamp() + "-" + decimal(system_info().current_process_id());
     const std::filesystem::path request = dir / (base + ".request.json");
@@ -160,6 +166,11 @@ StartupUpdate startup_operations(const StartupItem& item, bool wanted) {
                 plan.elevated ? run_elevated_startup_operation(*plan.operation, elevated_startup_options())
                               : set_startup_item_state(*plan.operation);
             if (error) return {false, *error, {}};
+            // Another program of the user can write a result, or swap the
+            // request the elevated copy read: only a change that is there
+            // counts as made.
+            if (plan.elevated && !startup_change_in_effect(*plan.operation))
+                return {false, std::string(kElevatedChangeNotMade), {}};
             message = std::string("已") + (wanted ? "启用" : "禁用") + "启动项：" + item.name;
         }
         return {true, std::move(message), enumerate_startup_items()};

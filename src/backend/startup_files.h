@@ -17,7 +17,7 @@ FileTextRead read_text_file(const std::filesystem::path& p);
 
 enum class FileCreate {
     NewOnly,  // fails when anything, a link included, already has the name
-    Replace,  // creates or truncates, but never writes through a link
+    Replace,  // a fresh file renamed onto the name: nothing planted there is written through
 };
 // Writes `bytes` and syncs them. A file this call created is removed again
 // when writing fails. nullopt on success, else the system's text.

@@ -9,6 +9,7 @@
 #include "backend/pages/page_setters.h"
 #include "backend/startup_elevation.h"
 #include "backend/startup_files.h"
+#include "backend/startup_switch.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"
@@ -297,16 +298,20 @@ std::optional<StartupApprovalLocation> approval_location_for(RegistryRoot root, 
 std::vector<StartupFolder> startup_folders() {
     std::vector<StartupFolder> out;
     if (auto appdata = windows_env_folder("APPDATA"))
-        out.push_back(
-            {"当前用户启动文件夹", join_windows_subpath(*appdata, kStartupSubpath), RegistryRoot::Hkcu});
+        out.push_back({"当前用户启动文件夹", join_windows_subpath(*appdata, kStartupSubpath),
+                       RegistryRoot::Hkcu, *appdata});
     if (auto programdata = windows_env_folder("PROGRAMDATA"))
-        out.push_back(
-            {"公共启动文件夹", join_windows_subpath(*programdata, kStartupSubpath), RegistryRoot::Hklm64});
+        out.push_back({"公共启动文件夹", join_windows_subpath(*programdata, kStartupSubpath),
+                       RegistryRoot::Hklm64, *programdata});
     return out;
 }
 
 std::filesystem::path disabled_startup_dir() {
     return data_root_dir().parent_path() / "disabled-startup";
+}
+
+std::filesystem::path disabled_startup_base() {
+    return data_root_dir().parent_path().parent_path();
 }
 
 std::optional<std::string> startup_operation_refusal(const StartupOperation& op) {
@@ -327,11 +332,11 @@ std::optional<std::string> startup_operation_refusal(const StartupOperation& op)
     const auto& f = std::get<StartupOperationFolderBackup>(op);
     const std::filesystem::path disabled = disabled_startup_dir();
     if (!path_directly_in(f.backup_path, disabled) || !path_directly_in(f.metadata_path, disabled))
-        return std::string("拒绝执行：启动项备份只能放在 disabled-startup 文件夹中");
+        return std::string(kRefusedBackupElsewhere);
     const std::vector<StartupFolder> folders = startup_folders();
     if (!std::any_of(folders.begin(), folders.end(),
                      [&](const StartupFolder& s) { return path_directly_in(f.path, s.folder); }))
-        return std::string("拒绝执行：启动文件只能位于启动文件夹中");
+        return std::string(kRefusedFileElsewhere);
     if (f.approval) return approval_refusal(*f.approval);
     return std::nullopt;
 }

@@ -48,6 +48,7 @@ struct StartupFolder {
     std::string label;  // "当前用户启动文件夹", "公共启动文件夹"
     std::filesystem::path folder;
     RegistryRoot approval_root = RegistryRoot::Hkcu;
+    std::filesystem::path base;  // the folder of the variable (APPDATA, PROGRAMDATA) it lies in
 };
 // %APPDATA% and %PROGRAMDATA% (the Windows environment) each joined with
 // Microsoft\Windows\Start Menu\Programs\Startup, in this order, each only when
@@ -56,6 +57,8 @@ std::vector<StartupFolder> startup_folders();
 
 // "disabled-startup" in the data root's parent folder (brenvo itself).
 std::filesystem::path disabled_startup_dir();
+// The local application-data folder that folder lies in ("." when unknown).
+std::filesystem::path disabled_startup_base();
 
 // Why the elevated helper must not carry out `op`, or nullopt when it belongs
 // to startup: an Approved value only under the three StartupApproved keys and

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/json_read.h"
 #include "platform/utf8_path.h"
 
 namespace brenvo {
@@ -74,12 +75,9 @@ json optional_approval_json(const std::optional<StartupApprovalLocation>& a) {
 
 // The document, or the parser's text in `error`.
 std::optional<json> parse_document(std::string_view text, std::string& error) {
-    try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        error = e.what();
-        return std::nullopt;
-    }
+    JsonRead<json> read = read_json<json>(text);
+    if (!read.value) error = std::move(read.error);
+    return std::move(read.value);
 }
 
 }  // namespace

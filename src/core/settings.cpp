@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/bridge.h"
 #include "platform/file_io.h"
@@ -161,8 +162,9 @@ std::optional<SettingsData> parse_settings(std::string_view text) {
             duplicate = true;
         return true;
     };
-    json j = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false);
-    if (j.is_discarded() || duplicate || !j.is_object()) return std::nullopt;
+    const JsonRead<json> read = read_json<json>(text, cb);
+    if (!read.value || duplicate || !read.value->is_object()) return std::nullopt;
+    const json& j = *read.value;
 
     SettingsData s;
     auto enabled = get_bool(j, "auto_release_enabled");

@@ -15,7 +15,8 @@
 namespace brenvo::fs {
 
 // The whole content of `p`, links followed, read to its end (the size the
-// metadata reports is not trusted).
+// metadata reports is not trusted). Only a regular file is read: anything
+// else (a folder, a FIFO, a device) fails at once with access denied.
 struct WholeFileRead {
     std::optional<std::string> bytes;
     OsError error;  // when `bytes` is absent

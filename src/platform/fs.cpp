@@ -164,7 +164,9 @@ MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::pat
     }
     if (auto rerr = remove_file(from)) {
         r.error = rerr;
-        r.copied_but_source_kept = true;
+        r.source_not_removed = true;
+        // The copy is ours, made under a name nothing had a moment ago.
+        (void)remove_file(to);
     }
     return r;
 }

@@ -6,6 +6,7 @@
 // Tests run as root, so refusals the program must survive ("unreadable",
 // "locked", "disk full", a move across volumes) are injected through
 // set_fs_faults_for_testing instead of being produced with permissions.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -75,6 +76,60 @@ private:
 // Metadata of the entry, as file_info.
 InfoResult entry_info(const EntryRef& e, bool follow_links);
 
+// An entry of a folder held by the caller, with the texts it is named by.
+struct HeldEntry {
+    int dir_fd = -1;
+    std::string name, path;
+    EntryRef ref() const { return {dir_fd, name, path}; }
+};
+
+// A folder opened one component at a time from the root of its path, never
+// through a link in any component, and held open: what is done by name in it
+// happens in that very folder, whatever is later put in its path. Below
+// `base` (a folder on the path, the path itself included) no component may be
+// a mount point either, as where another folder is mounted in place of one.
+// On Windows every component is held without delete sharing, so that none
+// can be renamed or replaced while the folder is held, and a reparse point
+// (a link, a junction, a mounted volume) on the way is refused.
+class NoLinkDir {
+public:
+    enum class Failure { None, Missing, Link, Mount, NotFolder, Error };
+
+    // With `create`, missing components below `base` are made.
+    NoLinkDir(const std::filesystem::path& path, const std::filesystem::path& base, bool create);
+    ~NoLinkDir();
+    NoLinkDir(const NoLinkDir&) = delete;
+    NoLinkDir& operator=(const NoLinkDir&) = delete;
+
+    bool ok() const { return failure_ == Failure::None; }
+    Failure failure() const { return failure_; }
+    const std::optional<OsError>& error() const { return error_; }  // Error (and Missing)
+    // The component that failed the open, as a path.
+    const std::filesystem::path& failed_at() const { return failed_at_; }
+    const std::filesystem::path& path() const { return path_; }
+    // The entry `name` (one component) of the folder.
+    HeldEntry entry(std::string_view name) const;
+    // True when the folder can be changed only by its owner, and the owner is
+    // the user this process runs as or the system's administrators (root):
+    // on Windows no allowing entry of its access list lets anyone else write.
+    bool owner_only_writable() const;
+    // Takes the right to write away from everyone but the owner, when the
+    // folder is this user's own. On Windows the folders this program makes
+    // inherit such an access list from the user's profile: nothing is changed.
+    void restrict_writes_to_owner() const;
+
+private:
+    std::filesystem::path path_, failed_at_;
+    Failure failure_ = Failure::None;
+    std::optional<OsError> error_;
+    int fd_ = -1;                      // the folder's descriptor; -1 on Windows
+    std::vector<std::intptr_t> held_;  // Windows: the handle of each component
+};
+
+// Renames the entry `from` to the entry `to` of a held folder, failing with
+// kAlreadyExists when `to` exists, as rename_no_replace above.
+std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& to);
+
 // Renames the entry to `to`, failing with kAlreadyExists when `to` exists.
 // Uses renameat2(RENAME_NOREPLACE); where the file system refuses the flag,
 // link + unlink for files. Fails with kNotSameDevice across volumes.
@@ -91,12 +146,14 @@ std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::fil
 // Moves a regular file without replacing anything: a rename; where the rename
 // fails for any reason but a taken `to` or a source that is gone (a move across
 // volumes, a file another program holds), a copy as copy_file_no_replace, and
-// the source is removed only once the copy is in place.
+// the source is removed only once the copy is in place. When the source then
+// cannot be removed, the copy is removed again: a file is never left in two
+// places, so a move retried later does not pile up copies.
 struct MoveResult {
     std::optional<OsError> error;         // the move did not happen
     std::optional<OsError> rename_error;  // why the rename failed, when the copy was tried
     bool copy_failed = false;             // `error` is the copy's
-    bool copied_but_source_kept = false;  // copy in place, the source's removal failed (`error`)
+    bool source_not_removed = false;      // copied, but the source's removal failed (`error`)
 };
 MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
@@ -114,12 +171,18 @@ std::optional<OsError> create_directories(const std::filesystem::path& p);
 // Appends `text` to `p` (created when missing), opened and closed per call.
 std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text);
 
-// One entry of a folder listing, in listing order; `kind` is not followed.
-// Writes `bytes` in full under a name of its own beside `file`, flushes them
-// to the disk, then moves that onto `file`: a file of that name is either the
-// old one or the complete new one, never a torn one. On failure the
-// temporary file is gone and `file` is as it was.
+// The one writer of whole files the program puts beside files of others:
+// writes `bytes` in full under a fresh random name beside `file`, created
+// exclusively and never through a link, flushes them to the disk, then moves
+// that onto `file`. A link or any file planted at `file` or at a temporary
+// name is never written through: a name of `file` is either the old entry or
+// the complete new file, never a torn one. On failure the temporary file is
+// gone and `file` is as it was. The path form opens the folder holding
+// `file` as ParentDir does.
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes);
+std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes);
+
+// One entry of a folder listing, in listing order; `kind` is not followed.
 
 struct DirEntry {
     std::string name;

@@ -23,6 +23,8 @@ constexpr int kDirNotEmpty = 145;
 constexpr int kAlreadyExists = 183;
 constexpr int kTimeout = 1460;
 constexpr int kCancelled = 1223;
+// The shell found no program that opens the file or folder.
+constexpr int kNoAssociation = 1155;
 }  // namespace oserr
 
 struct OsError {

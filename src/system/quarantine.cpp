@@ -246,8 +246,8 @@ QuarantineMoveResult quarantine_move_entry(const fs::EntryRef& source, const std
             r.bytes = info.info.size;
             return r;
         }
-        // The copy stays in the batch folder, without a manifest line.
-        if (m.copied_but_source_kept) {
+        // The copy was taken back: the file stays where it was, and fails.
+        if (m.source_not_removed) {
             r.error = m.error->text();
             return r;
         }

@@ -1,12 +1,16 @@
-// reg.exe as this machine has it: the one operation the program runs it for,
+// reg.exe as this machine has it: the operation the program runs it for,
 //   reg export <key> <file> [/y] [/reg:32 | /reg:64]
+// and the one that fills the store from a .reg file,
+//   reg import <file> [/reg:32 | /reg:64]
 // over the registry store file that the window and the elevated helper share.
 // The key is written "HKEY_LOCAL_MACHINE\..." or "HKLM\..." (the 64-bit view
 // unless /reg:32 is given) or "HKEY_CURRENT_USER\..." / "HKCU\...". The file
 // is the standard export: UTF-16LE with a byte-order mark, the key and every
 // key below it. Like reg.exe it ends with 0 and "操作成功完成。", or with 1 and
 // an "错误:" line on the standard error stream; a failed export leaves an
-// existing file as it was.
+// existing file as it was. An import writes nothing when a line of the file
+// cannot be understood; HKEY_LOCAL_MACHINE takes changes only from an
+// elevated process, as on Windows.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "platform/file_io.h"
+#include "platform/linux/registry_import.h"
 #include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
 #include "platform/registry.h"
@@ -27,8 +33,8 @@ int fail(std::string_view message) {
     return 1;
 }
 
-int bad_syntax() {
-    return fail("无效语法。\n键入 \"REG EXPORT /?\" 了解用法信息。");
+int bad_syntax(std::string_view operation = "EXPORT") {
+    return fail("无效语法。\n键入 \"REG " + std::string(operation) + " /?\" 了解用法信息。");
 }
 
 struct KeyName {
@@ -53,8 +59,32 @@ bool parse_key(std::string_view text, KeyName* out) {
 
 }  // namespace
 
+int import_file(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    int view = 0;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string option = brenvo::name_fold_key(args[i]);
+        if (option == "/REG:32" || option == "/REG:64") {
+            if (view != 0) return bad_syntax("IMPORT");
+            view = option == "/REG:32" ? 32 : 64;
+        } else {
+            names.push_back(args[i]);
+        }
+    }
+    if (names.size() != 1) return bad_syntax("IMPORT");
+    const brenvo::fs::WholeFileRead bytes = brenvo::fs::read_whole_file(names[0]);
+    if (!bytes.bytes) return fail("无法打开 " + names[0] + "：" + bytes.error.text());
+    brenvo::RegistryStore store(brenvo::RegistryStore::default_path());
+    const brenvo::RegImportOutcome r = brenvo::import_registry_bytes(
+        store, *bytes.bytes, view == 32 ? RegistryRoot::Hklm32 : RegistryRoot::Hklm64);
+    if (r.error != 0) return fail("无法导入 " + names[0] + "：" + r.message);
+    std::printf("操作成功完成。\n");
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty() && brenvo::name_fold_key(args[0]) == "IMPORT") return import_file(args);
     if (args.empty() || brenvo::name_fold_key(args[0]) != "EXPORT") return bad_syntax();
     std::vector<std::string> names;
     bool overwrite = false;

@@ -22,23 +22,6 @@
 namespace brenvo::test {
 namespace {
 
-constexpr const char* kWindowsDirs[] = {
-    "C:\\Users\\tester\\Desktop",
-    "C:\\Users\\tester\\Documents",
-    "C:\\Users\\tester\\Downloads",
-    "C:\\Users\\tester\\Music",
-    "C:\\Users\\tester\\Pictures",
-    "C:\\Users\\tester\\Videos",
-    "C:\\Users\\tester\\AppData\\Local\\Temp",
-    "C:\\Users\\tester\\AppData\\Roaming",
-    "C:\\Users\\Public",
-    "C:\\ProgramData",
-    "C:\\Program Files",
-    "C:\\Program Files (x86)",
-    "C:\\Windows\\System32",
-    "C:\\Windows\\Temp",
-};
-
 std::optional<std::string> getenv_text(const char* name) {
     if (const char* v = std::getenv(name)) return std::string(v);
     return std::nullopt;
@@ -74,46 +57,10 @@ EndToEndApp::XdgHomes::~XdgHomes() {
 EndToEndApp::EndToEndApp()
     : user_(RegistryStore::default_path(), [] { return false; }),
       admin_(RegistryStore::default_path(), [] { return true; }) {
-    env_.map_drive('C', drive_c());
-    for (const char* dir : kWindowsDirs) std::filesystem::create_directories(local(dir));
-    const std::pair<const char*, const char*> vars[] = {
-        {"SystemDrive", nullptr},
-        {"SystemRoot", "C:\\Windows"},
-        {"WINDIR", "C:\\Windows"},
-        {"USERPROFILE", "C:\\Users\\tester"},
-        {"LOCALAPPDATA", "C:\\Users\\tester\\AppData\\Local"},
-        {"APPDATA", "C:\\Users\\tester\\AppData\\Roaming"},
-        {"TEMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
-        {"TMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
-        {"PUBLIC", "C:\\Users\\Public"},
-        {"PROGRAMDATA", "C:\\ProgramData"},
-        {"ProgramFiles", "C:\\Program Files"},
-        {"ProgramFiles(x86)", "C:\\Program Files (x86)"},
-    };
-    nlohmann::ordered_json file = nlohmann::ordered_json::object();
-    for (const auto& [name, windows_path] : vars) {
-        const std::string value = windows_path ? local(windows_path).string() : std::string("C:");
-        env_.set(name, value);
-        file[name] = value;
-    }
-    env_.set("PATH", local("C:\\Windows\\System32").string() + ";" + windows().string());
-    file["PATH"] = *env_.get("PATH");
     // The same variables for the helper programs this run starts.
-    std::ofstream(RegistryStore::default_path().parent_path() / "environment.json") << file.dump(2);
-
-    folders_.set(KnownFolder::Profile, profile());
-    folders_.set(KnownFolder::Desktop, profile() / "Desktop");
-    folders_.set(KnownFolder::Documents, profile() / "Documents");
-    folders_.set(KnownFolder::Downloads, profile() / "Downloads");
-    folders_.set(KnownFolder::Music, profile() / "Music");
-    folders_.set(KnownFolder::Pictures, profile() / "Pictures");
-    folders_.set(KnownFolder::Videos, profile() / "Videos");
-    folders_.set(KnownFolder::Public, local("C:\\Users\\Public"));
-    folders_.set(KnownFolder::RoamingAppData, roaming());
-    folders_.set(KnownFolder::LocalAppData, local_appdata());
-
-    set_windows_environment_for_testing(&env_);
-    set_known_folders_for_testing(&folders_);
+    layout_.write_environment_file();
+    set_windows_environment_for_testing(&layout_.env());
+    set_known_folders_for_testing(&layout_.folders());
     set_registry_for_testing(&user_);
     set_memory_service_for_testing(&memory_);
     std::vector<std::string> tools;
@@ -136,13 +83,8 @@ EndToEndApp::~EndToEndApp() {
     set_windows_environment_for_testing(nullptr);
 }
 
-std::filesystem::path EndToEndApp::local(std::string_view windows_path) const {
-    auto p = windows_path_to_local(windows_path, env_);
-    return p ? *p : std::filesystem::path();
-}
-
 std::filesystem::path EndToEndApp::user_folder(KnownFolder folder) const {
-    auto p = folders_.path(folder);
+    auto p = layout_.folders().path(folder);
     return p ? *p : std::filesystem::path();
 }
 

@@ -10,14 +10,7 @@
 //   app.click("overview_clean_button");           // a click as a person makes it
 //   ASSERT_TRUE(app.wait_until([&] { return !app.port().get_quick_clean_running(); }));
 //
-// The profile is drive C in a temporary folder (the variables hold the local
-// paths, as environment.json does, so the helper programs see the same):
-//   C:\Users\tester              USERPROFILE; Desktop, Documents, Downloads, Music,
-//                                Pictures, Videos below it
-//   C:\Users\tester\AppData\Local     LOCALAPPDATA (the data root lives here)
-//   C:\Users\tester\AppData\Local\Temp TEMP and TMP
-//   C:\Users\tester\AppData\Roaming   APPDATA (settings.json)
-//   C:\Users\Public, C:\ProgramData, C:\Program Files, C:\Program Files (x86), C:\Windows
+// The profile is the one of fakes/windows_profile.h in a temporary folder.
 // The registry is a store file of the profile, found through XDG_DATA_HOME
 // by this process and by the helper programs it starts (reg.exe export is the
 // program's own `brenvo-reg`); every other Windows program is the fake of
@@ -35,6 +28,7 @@
 
 #include "fakes/fake_program.h"
 #include "fakes/fake_system.h"
+#include "fakes/windows_profile.h"
 #include "platform/known_folders.h"
 #include "platform/linux/registry_store.h"
 #include "platform/win_env.h"
@@ -56,15 +50,16 @@ public:
 
     // ---- The profile (ready before start)
     const std::filesystem::path& root() const { return dir_.path(); }
-    std::filesystem::path drive_c() const { return root() / "C"; }
+    const WindowsProfileLayout& layout() const { return layout_; }
+    std::filesystem::path drive_c() const { return layout_.drive_c(); }
     // The local folder of a Windows path of the profile ("C:\\Windows\\Temp").
-    std::filesystem::path local(std::string_view windows_path) const;
-    std::filesystem::path profile() const { return local("C:\\Users\\tester"); }
-    std::filesystem::path temp() const { return local("C:\\Users\\tester\\AppData\\Local\\Temp"); }
-    std::filesystem::path local_appdata() const { return local("C:\\Users\\tester\\AppData\\Local"); }
-    std::filesystem::path roaming() const { return local("C:\\Users\\tester\\AppData\\Roaming"); }
-    std::filesystem::path programdata() const { return local("C:\\ProgramData"); }
-    std::filesystem::path windows() const { return local("C:\\Windows"); }
+    std::filesystem::path local(std::string_view windows_path) const { return layout_.local(windows_path); }
+    std::filesystem::path profile() const { return layout_.profile(); }
+    std::filesystem::path temp() const { return layout_.temp(); }
+    std::filesystem::path local_appdata() const { return layout_.local_appdata(); }
+    std::filesystem::path roaming() const { return layout_.roaming(); }
+    std::filesystem::path programdata() const { return layout_.programdata(); }
+    std::filesystem::path windows() const { return layout_.windows(); }
     std::filesystem::path user_folder(KnownFolder folder) const;
     // <LocalAppData>\brenvo\safety and its quarantine.
     std::filesystem::path data_root() const { return local_appdata() / "brenvo" / "safety"; }
@@ -73,7 +68,7 @@ public:
     std::vector<std::string> manifest_lines() const;
 
     // More variables or drives before start().
-    WindowsEnvironment& env() { return env_; }
+    WindowsEnvironment& env() { return layout_.env(); }
     // The registry as the program sees it (a standard user), and through an
     // administrator's handle for writing fixtures under HKLM.
     RegistryStore& registry() { return user_; }
@@ -120,8 +115,7 @@ private:
 
     TempDir dir_;
     XdgHomes xdg_{dir_.path()};
-    WindowsEnvironment env_;
-    KnownFolderTable folders_;
+    WindowsProfileLayout layout_{dir_.path()};
     RegistryStore user_;
     RegistryStore admin_;
     FakeMemoryService memory_;

@@ -159,11 +159,25 @@ TEST(EndToEndUpdate, TheServicesOfferShowsAndARejectedInstallerReturnsToIt) {
     EXPECT_EQ(server.update_checks(), 2);
 
     // "立即更新": the installer comes down, its signature is refused, the
-    // dialog goes back to the offer and the program goes on.
+    // dialog goes back to the offer and the program goes on. The download
+    // from this machine may be over before the click returns, so what the
+    // dialog went through is recorded as it is written, not looked at after.
+    std::vector<bool> downloading_written;
+    const ui::MainWindow::ObserverId watch = app.port().add_property_observer([&](ui::PropertyId id) {
+        if (id == ui::PropertyId::update_downloading)
+            downloading_written.push_back(app.port().get_update_downloading());
+    });
+    struct Unwatch {
+        EndToEndApp& app;
+        ui::MainWindow::ObserverId id;
+        ~Unwatch() {
+            if (app.started()) app.port().remove_observer(id);
+        }
+    } unwatch{app, watch};
     ASSERT_TRUE(app.click(QStringLiteral("update_now_button")));
-    EXPECT_TRUE(app.port().get_update_downloading());
     EXPECT_EQ(run_until([&] { return !app.port().get_update_downloading(); }), Waited::Done)
         << "the program ended instead of refusing the installer";
+    EXPECT_EQ(downloading_written, (std::vector<bool>{true, false})) << "one download, then back to the offer";
     app.settle();
     EXPECT_EQ(server.installer_requests(), 1);
     EXPECT_TRUE(offer_shown(app));

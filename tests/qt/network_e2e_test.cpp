@@ -53,6 +53,14 @@ TEST(NetworkEndToEnd, InformationViewFilledFromTheReport) {
     EXPECT_EQ(value_of(app, "field_dns_servers"), QString::fromStdString(dns));
     EXPECT_TRUE(app.item("network_overview_card") != nullptr);
 
+    // The start-up work may still run on a busy machine: its DNS read starts a
+    // program and its update check writes the status line when it ends. The
+    // copy is judged once both are over, so that what follows is the copy's.
+    ASSERT_TRUE(app.wait_until([&] {
+        const ui::MainWindow& w = app.port();
+        return w.get_dns_current_servers() != "正在加载 DNS 信息..." && !w.get_update_checking() &&
+               !w.get_update_status_text().empty();
+    }));
     const std::size_t runs = app.programs().calls().size();
     QQuickItem* copy = find_item(app.item("field_dns_servers"), "copy_button");
     ASSERT_NE(copy, nullptr);

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/key_hook.h"
@@ -325,27 +328,58 @@ TEST_F(SessionTest, TeardownEndsPostsAndTimersBeforeTheTrayIconAndTheGlobalsGo) 
 
 // ---- The program without a display
 
+// DISPLAY as this process has it, put back at the end of the scope; the child
+// started meanwhile inherits the change.
+class ScopedDisplayVariable {
+public:
+    ScopedDisplayVariable() {
+        if (const char* v = std::getenv("DISPLAY")) saved_ = v;
+    }
+    ~ScopedDisplayVariable() {
+        if (saved_)
+            ::setenv("DISPLAY", saved_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    ScopedDisplayVariable(const ScopedDisplayVariable&) = delete;
+    ScopedDisplayVariable& operator=(const ScopedDisplayVariable&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
 TEST(NoDisplay, ErrorOnStandardErrorAndExitCodeOne) {
-    test::TempDir dir;
-    // A malformed environment table on the way is reported and left out.
-    test::write_file(dir / "data/brenvo-platform/environment.json", R"({"TEMP": 1})");
-    ProcessStart start;
-    start.program = BRENVO_EXECUTABLE;
-    start.extra_env = {{"QT_QPA_PLATFORM", "xcb"},
-                       {"DISPLAY", ":4711"},
-                       {"WAYLAND_DISPLAY", ""},
-                       {"XDG_DATA_HOME", (dir / "data").string()},
-                       {"XDG_CONFIG_HOME", (dir / "config").string()}};
-    ProcessOutcome outcome = run_process(start);
-    ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
-    const ProcessResult& r = std::get<ProcessResult>(outcome);
-    EXPECT_EQ(r.exit_code, 1u) << r.stderr_bytes;
-    const std::string err = "\n" + r.stderr_bytes;
-    const std::size_t line = err.find("\nError: ");
-    ASSERT_NE(line, std::string::npos) << r.stderr_bytes;
-    EXPECT_GT(err.find('\n', line + 1), line + 8) << "the failure's text follows";
-    EXPECT_NE(r.stderr_bytes.find("environment.json：变量 TEMP 的值应为文本"), std::string::npos)
-        << r.stderr_bytes;
+    // Displays that cannot exist, so that no server another program runs on
+    // this machine can answer: none named at all, and an empty name.
+    struct Case {
+        const char* what;
+        std::optional<std::string> display;  // nullopt: no DISPLAY in the environment
+    };
+    for (const Case& c : {Case{"no DISPLAY", std::nullopt}, Case{"empty DISPLAY", std::string()}}) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        // A malformed environment table on the way is reported and left out.
+        test::write_file(dir / "data/brenvo-platform/environment.json", R"({"TEMP": 1})");
+        ScopedDisplayVariable display;
+        ::unsetenv("DISPLAY");
+        ProcessStart start;
+        start.program = BRENVO_EXECUTABLE;
+        start.extra_env = {{"QT_QPA_PLATFORM", "xcb"},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"XDG_DATA_HOME", (dir / "data").string()},
+                           {"XDG_CONFIG_HOME", (dir / "config").string()}};
+        if (c.display) start.extra_env.emplace_back("DISPLAY", *c.display);
+        ProcessOutcome outcome = run_process(start);
+        ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
+        const ProcessResult& r = std::get<ProcessResult>(outcome);
+        EXPECT_EQ(r.exit_code, 1u) << r.stderr_bytes;
+        const std::string err = "\n" + r.stderr_bytes;
+        const std::size_t line = err.find("\nError: ");
+        ASSERT_NE(line, std::string::npos) << r.stderr_bytes;
+        EXPECT_GT(err.find('\n', line + 1), line + 8) << "the failure's text follows";
+        EXPECT_NE(r.stderr_bytes.find("environment.json：变量 TEMP 的值应为文本"), std::string::npos)
+            << r.stderr_bytes;
+    }
 }
 
 }  // namespace

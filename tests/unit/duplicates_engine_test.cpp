@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -549,18 +550,45 @@ TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
 #endif
 }
 
-std::size_t thread_count() {
+// The threads of this process that are still running. A thread that has been
+// joined may still be listed for a moment (the system takes it off its lists
+// after it has woken the join), so only threads not yet ending are counted:
+// what the scan promises is that none of its threads runs on after the call.
+std::size_t live_thread_count() {
     std::size_t n = 0;
 #ifdef _WIN32
     const HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snap == INVALID_HANDLE_VALUE) throw std::runtime_error("no thread snapshot");
     THREADENTRY32 t{};
     t.dwSize = sizeof t;
-    for (BOOL more = ::Thread32First(snap, &t); more; more = ::Thread32Next(snap, &t))
-        if (t.th32OwnerProcessID == ::GetCurrentProcessId()) ++n;
+    for (BOOL more = ::Thread32First(snap, &t); more; more = ::Thread32Next(snap, &t)) {
+        if (t.th32OwnerProcessID != ::GetCurrentProcessId()) continue;
+        // One that ended and is gone meanwhile cannot be opened.
+        const HANDLE h = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, t.th32ThreadID);
+        if (h == nullptr) continue;
+        DWORD code = 0;
+        if (::GetExitCodeThread(h, &code) && code == STILL_ACTIVE) ++n;
+        ::CloseHandle(h);
+    }
     ::CloseHandle(snap);
 #else
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+    // The flags word (the ninth field of stat) has PF_EXITING (4) from the
+    // start of a thread's exit, before it wakes the join; a thread gone
+    // between the listing and the read has no stat left to read.
+    constexpr unsigned long kExiting = 0x4;
+    for (const auto& e : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        const std::size_t name_end = stat.rfind(')');  // the name may hold spaces and brackets
+        if (name_end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::string skip;
+        unsigned long flags = 0;
+        for (int field = 3; field < 9; ++field) fields >> skip;  // state .. tpgid
+        if (!(fields >> flags)) throw std::runtime_error("unreadable " + e.path().string());
+        if (!(flags & kExiting)) ++n;
+    }
 #endif
     return n;
 }
@@ -587,7 +615,7 @@ TEST(DuplicateEngine, CancelInEitherPassStopsEveryThreadWithinOneRead) {
                 cancel = true;
             return false;
         });
-        const std::size_t before = thread_count();
+        const std::size_t before = live_thread_count();
         const ScanOutcome out =
             find_duplicates({dir / "c"}, ScanHooks{ScanHooks::flag(cancel), {}}, kThreads);
         set_hash_fault_for_testing({});
@@ -595,7 +623,7 @@ TEST(DuplicateEngine, CancelInEitherPassStopsEveryThreadWithinOneRead) {
         EXPECT_TRUE(out.groups.empty());
         // Only reads already past their check when the flag went up.
         EXPECT_LE(reads_after_cancel, static_cast<int>(kThreads) - 1);
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(live_thread_count(), before);
     }
 }
 
@@ -604,7 +632,7 @@ TEST(DuplicateEngine, AThrowingReportEndsTheScanAfterEveryThreadStopped) {
     TempDir dir;
     const std::string content = Bytes(6)(2 * kBlock + 1);
     for (int i = 0; i < 24; ++i) write_file(dir / "c" / ("f" + std::to_string(i)), content);
-    const std::size_t before = thread_count();
+    const std::size_t before = live_thread_count();
     ScanHooks hooks;
     hooks.progress = [&](std::uint64_t done, std::uint64_t, const std::string& m) {
         if (path_from_utf8(m).parent_path().filename() == "c" && done == 3)
@@ -613,7 +641,7 @@ TEST(DuplicateEngine, AThrowingReportEndsTheScanAfterEveryThreadStopped) {
     // The scan worker turns the exception into a failure; the slots the other
     // threads were hashing into must outlive them.
     EXPECT_THROW(find_duplicates({dir / "c"}, hooks, 4), std::runtime_error);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(live_thread_count(), before);
 }
 
 }  // namespace

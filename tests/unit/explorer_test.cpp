@@ -87,5 +87,33 @@ TEST_F(ShowFileLocation, MissingFileOrAFolderIsNeitherSelectedNorOpened) {
     EXPECT_TRUE(shell.opened.empty());
 }
 
+#ifndef _WIN32
+// This machine's shell, with the opener it starts for a location: where none
+// is installed, the user is told that no program opens the place, not that
+// the place (which exists) is missing.
+struct OpenWithoutOpener : ::testing::Test {
+    test::TempDir dir;
+    ~OpenWithoutOpener() override {
+        set_desktop_opener_for_testing("");
+        set_file_manager(nullptr);
+    }
+};
+
+TEST_F(OpenWithoutOpener, TheMessageSaysNoProgramOpensTheLocation) {
+    const std::filesystem::path file = dir.path() / "Videos" / "clip.mkv";
+    test::write_file(file, "x");
+    set_desktop_opener_for_testing((dir.path() / "no-such-opener").string());
+    const ExplorerOutcome opened = open_in_explorer(file, "clip.mkv");
+    EXPECT_FALSE(opened.ok);
+    EXPECT_EQ(opened.text, "没有可用的程序打开此位置");
+    RecordingFileManager silent;
+    silent.answers = false;
+    set_file_manager(&silent);
+    EXPECT_EQ(show_file_location(file), "没有可用的程序打开此位置");
+    // A location that is really gone still says so.
+    EXPECT_EQ(open_in_explorer(dir.path() / "gone", "gone").text, "系统找不到指定的文件。 (os error 2)");
+}
+#endif
+
 }  // namespace
 }  // namespace brenvo

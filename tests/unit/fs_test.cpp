@@ -113,21 +113,23 @@ TEST_F(FsTest, CopyRefusesATakenName) {
     EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(FsTest, LockedFileIsCopiedButItsSourceStays) {
+TEST_F(FsTest, LockedFileStaysAndItsCopyIsTakenBack) {
     write_file(tmp / "f", "data");
     install({.locked = {text(tmp / "f")}});
     auto err = rename_at(tmp / "f", tmp / "g");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, oserr::kSharingViolation);
     ASSERT_TRUE(on_entry(tmp / "f", [](const fs::EntryRef& e) { return fs::remove_file(e); }));
-    // A file another program holds is copied, and its removal then fails.
+    // A file another program holds is copied, its removal then fails, and
+    // the copy is taken back: the file is only where it was.
     fs::MoveResult r = move_at(tmp / "f", tmp / "g");
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->code, oserr::kSharingViolation);
     EXPECT_EQ(r.rename_error->code, oserr::kSharingViolation);
-    EXPECT_TRUE(r.copied_but_source_kept);
-    EXPECT_EQ(read_file(tmp / "g"), "data");
-    EXPECT_TRUE(fs::path_exists(tmp / "f"));
+    EXPECT_TRUE(r.source_not_removed);
+    EXPECT_FALSE(fs::path_exists(tmp / "g"));
+    EXPECT_EQ(read_file(tmp / "f"), "data");
+    EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"f"});
 }
 
 TEST_F(FsTest, AMoveNamesNoCopyFallbackForATakenNameOrAVanishedSource) {
@@ -244,6 +246,96 @@ TEST_F(FsTest, RemoveEmptyDirRefusesAFolderWithContent) {
     ASSERT_FALSE(on_entry(tmp / "d" / "f", [](const fs::EntryRef& e) { return fs::remove_file(e); }));
     EXPECT_FALSE(on_entry(tmp / "d", remove_dir));
 }
+
+// The absolute, lexically normal text of a path, as a held folder names it.
+std::string normal(const std::filesystem::path& p) {
+    return text(std::filesystem::absolute(p).lexically_normal());
+}
+
+// A folder held as it really is: made where missing below its base, refused
+// when a link stands anywhere on its path, and the moves and writes by name
+// in it never reach through a link planted at a name.
+TEST_F(FsTest, NoLinkDirHoldsOnlyRealFolders) {
+    const auto base = tmp.path();
+    fs::NoLinkDir made(tmp / "a" / "b", base, true);
+    ASSERT_TRUE(made.ok()) << (made.error() ? made.error()->text() : "");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "a" / "b"));
+    EXPECT_EQ(fs::NoLinkDir(tmp / "none" / "x", base, false).failure(), fs::NoLinkDir::Failure::Missing);
+    // Above the base nothing is made.
+    EXPECT_EQ(fs::NoLinkDir(tmp / "c" / "d", tmp / "c" / "d", true).failure(),
+              fs::NoLinkDir::Failure::Missing);
+    write_file(tmp / "file", "x");
+    const fs::NoLinkDir through_file(tmp / "file" / "x", base, false);
+    EXPECT_EQ(through_file.failure(), fs::NoLinkDir::Failure::NotFolder);
+    EXPECT_EQ(text(through_file.failed_at()), normal(tmp / "file"));
+
+    // Moves by name between two held folders, never onto a taken name.
+    fs::NoLinkDir other(tmp / "other", base, true);
+    ASSERT_TRUE(other.ok());
+    write_file(tmp / "a" / "b" / "f.lnk", "data");
+    const fs::HeldEntry from = made.entry("f.lnk"), to = other.entry("g.lnk");
+    EXPECT_EQ(from.path, normal(tmp / "a" / "b" / "f.lnk"));
+    EXPECT_FALSE(fs::rename_no_replace(from.ref(), to.ref()));
+    EXPECT_EQ(read_file(tmp / "other" / "g.lnk"), "data");
+    write_file(tmp / "a" / "b" / "f.lnk", "again");
+    const auto taken = fs::rename_no_replace(from.ref(), to.ref());
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->code == oserr::kAlreadyExists || taken->code == oserr::kFileExists) << taken->code;
+    EXPECT_EQ(read_file(tmp / "other" / "g.lnk"), "data");
+
+    // The shared writer: whole, in place, nothing left beside it.
+    EXPECT_FALSE(fs::replace_file_contents(other.entry("r.json").ref(), "{}"));
+    EXPECT_FALSE(fs::replace_file_contents(other.entry("r.json").ref(), "{\"v\":2}"));
+    EXPECT_EQ(read_file(tmp / "other" / "r.json"), "{\"v\":2}");
+    EXPECT_EQ(names_in(tmp / "other"), (std::vector<std::string>{"g.lnk", "r.json"}));
+
+    // A link anywhere on the way, the folder itself included.
+    if (!make_folder_link(tmp / "a", tmp / "linked")) GTEST_SKIP() << "this system makes no links to folders";
+    for (const auto& p : {tmp / "linked", tmp / "linked" / "b"}) {
+        const fs::NoLinkDir linked(p, base, false);
+        EXPECT_EQ(linked.failure(), fs::NoLinkDir::Failure::Link) << text(p);
+        EXPECT_EQ(text(linked.failed_at()), normal(tmp / "linked"));
+    }
+    EXPECT_EQ(fs::NoLinkDir(tmp / "linked" / "new", base, true).failure(), fs::NoLinkDir::Failure::Link);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "a" / "new"));
+
+    // A link planted where the writer writes is replaced, never followed.
+    write_file(tmp / "victim", "keep");
+    std::filesystem::create_symlink(tmp / "victim", tmp / "other" / "planted");
+    EXPECT_FALSE(fs::replace_file_contents(other.entry("planted").ref(), "mine"));
+    EXPECT_EQ(read_file(tmp / "victim"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(tmp / "other" / "planted"));
+    EXPECT_EQ(read_file(tmp / "other" / "planted"), "mine");
+}
+
+#ifndef _WIN32
+// Held by its descriptor: a folder swapped for a link after it was opened
+// does not send a move anywhere else.
+TEST_F(FsTest, NoLinkDirActsInTheFolderItOpenedAfterASwap) {
+    write_file(tmp / "real" / "f", "data");
+    std::filesystem::create_directories(tmp / "victim");
+    fs::NoLinkDir real(tmp / "real", tmp.path(), false);
+    fs::NoLinkDir out(tmp / "out", tmp.path(), true);
+    ASSERT_TRUE(real.ok() && out.ok());
+    std::filesystem::rename(tmp / "real", tmp / "real.old");
+    std::filesystem::create_directory_symlink(tmp / "victim", tmp / "real");
+    write_file(tmp / "victim" / "f", "theirs");
+    EXPECT_FALSE(fs::rename_no_replace(real.entry("f").ref(), out.entry("f").ref()));
+    EXPECT_EQ(read_file(tmp / "out" / "f"), "data");
+    EXPECT_EQ(read_file(tmp / "victim" / "f"), "theirs");
+
+    // Written to by others: not the owner's alone.
+    EXPECT_TRUE(out.owner_only_writable());
+    ::chmod((tmp / "out").c_str(), 0777);
+    EXPECT_FALSE(out.owner_only_writable());
+    out.restrict_writes_to_owner();
+    EXPECT_TRUE(out.owner_only_writable());
+    EXPECT_EQ(std::filesystem::status(tmp / "out").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+}
+#endif
 
 }  // namespace
 }  // namespace brenvo

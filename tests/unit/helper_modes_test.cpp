@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/os_error.h"
@@ -194,11 +196,82 @@ TEST_F(HelperModes, ResultWriting) {
     EXPECT_EQ(write_helper_result(dir_ / "file" / "r.json", true, "x"), 3);
     std::filesystem::create_directories(dir_ / "dir.result.json" / "inner");
     EXPECT_EQ(write_helper_result(dir_ / "dir.result.json", true, "x"), 3);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "dir.result.json.tmp"));
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_THAT(e.path().filename().string(), testing::Not(StartsWith("dir.result.json.tmp")))
+            << "no temporary file is left";
     // In the startup mode a failed write ends with 3.
     write_file(request_, kApprovedRequest);
     EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), (dir_ / "file" / "r.json").string()}), 3);
 }
+
+// The elevated helper writes beside the result only under a name it made
+// itself: a link or a second name of another file planted where its
+// temporary file would go is never written through.
+TEST_F(HelperModes, APlantedLinkBesideTheResultIsNotWrittenThrough) {
+    write_file(request_, kApprovedRequest);
+    const std::filesystem::path planted = dir_ / "x.result.json.tmp";
+    struct Case {
+        const char* what;
+        std::function<std::error_code(const std::filesystem::path& victim)> plant;
+    } cases[] = {
+        {"a link",
+         [&](const std::filesystem::path& victim) {
+             std::error_code ec;
+             std::filesystem::create_symlink(victim, planted, ec);
+             return ec;
+         }},
+        {"a hard link",
+         [&](const std::filesystem::path& victim) {
+             std::error_code ec;
+             std::filesystem::create_hard_link(victim, planted, ec);
+             return ec;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path victim = dir_ / "victim";
+        write_file(victim, "keep");
+        std::filesystem::remove(result_);
+        if (c.plant(victim)) continue;  // a system that makes no such link
+        EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), result_.string()}), 0);
+        EXPECT_EQ(read_file(victim), "keep");
+        EXPECT_FALSE(std::filesystem::is_symlink(result_));
+        EXPECT_EQ(result_text(), "{\"success\":true,\"message\":\"启动项状态已更新\"}");
+        std::filesystem::remove(planted);
+    }
+}
+
+#ifndef _WIN32
+// A request is read only from a folder no one but its owner may write to,
+// and never through a link: anyone else could have put a request of their
+// own in place of the windowed process's.
+TEST_F(HelperModes, RequestsAreReadOnlyFromAFolderOnlyItsOwnerWrites) {
+    const std::filesystem::path open_dir = dir_ / "open";
+    std::filesystem::create_directories(open_dir);
+    write_file(open_dir / "x.request.json", kApprovedRequest);
+    for (const auto perms : {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+        std::filesystem::permissions(open_dir, std::filesystem::perms::owner_all | perms);
+        EXPECT_EQ(
+            run({"--brenvo-elevated-startup", (open_dir / "x.request.json").string(), result_.string()}), 1);
+        EXPECT_THAT(nlohmann::json::parse(result_text())["message"].get<std::string>(),
+                    StartsWith("拒绝执行："));
+    }
+    std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
+    write_file(request_, kApprovedRequest);
+    EXPECT_EQ(run({"--brenvo-elevated-startup", (dir_ / "linked" / "x.request.json").string(),
+                   (dir_ / "r2.result.json").string()}),
+              1);
+    EXPECT_THAT(nlohmann::json::parse(read_file(dir_ / "r2.result.json"))["message"].get<std::string>(),
+                StartsWith("拒绝执行："));
+    EXPECT_TRUE(rec_.startup_calls.empty()) << "nothing was applied";
+
+    // The owner's own folder, closed to others: read and applied.
+    std::filesystem::permissions(open_dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run({"--brenvo-elevated-startup", (open_dir / "x.request.json").string(), result_.string()}),
+              0);
+    EXPECT_EQ(rec_.startup_calls.size(), 1u);
+}
+#endif
 
 TEST_F(HelperModes, DefaultOperations) {
     // The startup mode applies only what belongs to startup: a request to

@@ -181,8 +181,10 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     write_file(a / "sub" / "two", "22");
     write_file(a / "held" / "in-use", "333");
     write_file(a / "held" / "free", "4");
-#ifndef _WIN32  // no FIFOs in a Windows folder
+    write_file(tmp / "outside", "kept");
+#ifndef _WIN32  // no FIFOs in a Windows folder, and links only with a privilege
     ASSERT_EQ(::mkfifo((a / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(tmp / "outside", a / "link");
 #endif
     write_file(tmp / "single.db", "55555");
     fs::FsFaults f;
@@ -191,13 +193,20 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
 
     std::vector<JunkItem> targets = {
         {"A", a, 10, 4}, {"Gone", tmp / "gone", 1, 1}, {"Single", tmp / "single.db", 5, 1}};
-    EXPECT_EQ(count_files_to_clean(targets), 6u);
+#ifdef _WIN32
+    const std::uint64_t total = 6, failed = 1;
+#else
+    const std::uint64_t total = 8, failed = 3;
+#endif
+    EXPECT_EQ(count_files_to_clean(targets), total);
     JunkCleanOutcome r = clean_junk_items(targets, recorder(), data_root);
     ASSERT_TRUE(r.ok()) << r.error;
     auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
-    EXPECT_EQ(r.summary, "已隔离 4 个对象，失败 1 个；可在安全目录恢复：" + text(batch));
+    // The link and the FIFO stay where they are and count as not cleaned.
+    EXPECT_EQ(r.summary,
+              "已隔离 4 个对象，失败 " + std::to_string(failed) + " 个；可在安全目录恢复：" + text(batch));
     EXPECT_EQ(r.moved, 4u);
-    EXPECT_EQ(r.failed, 1u);
+    EXPECT_EQ(r.failed, failed);
 
     EXPECT_TRUE(std::filesystem::is_directory(a));       // the target folder stays
     EXPECT_FALSE(std::filesystem::exists(a / "sub"));    // emptied sub-folder removed
@@ -205,18 +214,22 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_FALSE(std::filesystem::exists(a / "held" / "free"));
 #ifndef _WIN32
     EXPECT_TRUE(std::filesystem::exists(a / "pipe"));  // special files are left alone
+    EXPECT_TRUE(std::filesystem::is_symlink(a / "link"));
 #endif
+    EXPECT_EQ(read_file(tmp / "outside"), "kept");
     EXPECT_FALSE(std::filesystem::exists(tmp / "single.db"));
     EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "two")), "22");
+    EXPECT_FALSE(std::filesystem::exists(batch / quarantine_item_name(a / "held" / "in-use")))
+        << "no copy of the locked file";
     std::string manifest = read_file(batch / "manifest.jsonl");
     EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4);
 
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[0], (Report{0, 0, "正在统计待清理文件..."}));
-    EXPECT_EQ(reports[1], (Report{0, 6, "准备清理 6 个文件..."}));
-    EXPECT_EQ(reports[2], (Report{1, 6, "正在清理 A"}));
-    EXPECT_EQ(reports.back(), (Report{6, 6, "清理完成"}));
-    EXPECT_EQ(reports[reports.size() - 2], (Report{6, 6, "正在清理 Single"}));
+    EXPECT_EQ(reports[1], (Report{0, total, "准备清理 " + std::to_string(total) + " 个文件..."}));
+    EXPECT_EQ(reports[2], (Report{1, total, "正在清理 A"}));
+    EXPECT_EQ(reports.back(), (Report{total, total, "清理完成"}));
+    EXPECT_EQ(reports[reports.size() - 2], (Report{total, total, "正在清理 Single"}));
 }
 
 // After the walk listed a sub-folder, another program renames it away and puts

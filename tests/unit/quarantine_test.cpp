@@ -305,15 +305,22 @@ TEST_F(QuarantineTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
     EXPECT_EQ(read_file(src), std::string(100000, 'q'));
 }
 
-TEST_F(QuarantineTest, LockedFileIsCopiedButFailsWithoutAManifestLine) {
+// A file that can be read but not removed (another program holds it) is
+// copied by the fallback; the copy goes again, so clean after clean leaves
+// nothing behind, and the item counts as failed each time.
+TEST_F(QuarantineTest, LockedFileFailsAndLeavesNoCopyHoweverOftenItIsCleaned) {
     auto src = tmp / "src" / "in-use.db";
-    write_file(src, "busy");
+    write_file(src, std::string(100000, 'b'));
     install({.locked = {text(src)}});
-    auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
-    EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
-    EXPECT_EQ(r.error, os_error_text(oserr::kSharingViolation));
-    EXPECT_EQ(read_file(src), "busy");
-    EXPECT_EQ(names_in(batch), std::vector<std::string>{quarantine_item_name(src)});
+    for (int clean = 0; clean < 5; ++clean) {
+        auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
+        EXPECT_EQ(r.status, QuarantineMoveStatus::Failed) << clean;
+        EXPECT_EQ(r.error, os_error_text(oserr::kSharingViolation));
+        EXPECT_EQ(quarantine_move_path(src, batch, kQuarantineKindJunkClean).error,
+                  os_error_text(oserr::kSharingViolation));
+    }
+    EXPECT_EQ(read_file(src), std::string(100000, 'b'));
+    EXPECT_TRUE(names_in(batch).empty()) << "no copy and no manifest line";
 }
 
 TEST_F(QuarantineTest, VanishedSourcesAndNonFiles) {

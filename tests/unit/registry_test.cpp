@@ -218,6 +218,34 @@ TEST_F(RegistryTest, UnreadableStoreFailsWithoutBeingOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "none"));
 }
 
+// A store the user may only read (another user's, or on read-only media) is
+// read without any write access, with or without a lock file beside it;
+// changes are refused and leave the file as it was.
+TEST_F(RegistryTest, ReadOnlyStoreCanStillBeRead) {
+    ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\App").set_string("v", "x"), 0);
+    const std::filesystem::path lock = file_.string() + ".lock";
+    for (const bool lock_there : {true, false}) {
+        SCOPED_TRACE(lock_there ? "lock file there" : "no lock file");
+        if (!lock_there) std::filesystem::remove(lock);
+        const std::string before = test::read_file(file_);
+        RegistryStore reader(file_, [] { return true; });
+        reader.set_read_only_for_testing(true);
+        RegResult<RegistryValue> v = reader.query_value(RegistryRoot::Hkcu, "Software\\App", "v");
+        ASSERT_EQ(v.error, 0);
+        EXPECT_EQ(v.value.data, reg_sz_data("x"));
+        EXPECT_EQ(reader.read_tree(RegistryRoot::Hkcu, "Software").error, 0);
+        EXPECT_EQ(reader.set_value(RegistryRoot::Hkcu, "Software\\App", "v", regtype::kSz, reg_sz_data("y")),
+                  oserr::kAccessDenied);
+        EXPECT_EQ(test::read_file(file_), before);
+        EXPECT_EQ(std::filesystem::exists(lock), lock_there);
+        // A change made meanwhile by a writer is seen.
+        ASSERT_EQ(store_.set_value(RegistryRoot::Hkcu, "Software\\App", "w", regtype::kSz, reg_sz_data("z")),
+                  0);
+        EXPECT_EQ(reader.query_value(RegistryRoot::Hkcu, "Software\\App", "w").error, 0);
+        ASSERT_EQ(store_.delete_value(RegistryRoot::Hkcu, "Software\\App", "w"), 0);
+    }
+}
+
 TEST_F(RegistryTest, InjectedOperationFaultsHitTheKeyAndItsSubtreeOnly) {
     RegistryKey app = create(RegistryRoot::Hkcu, "Software\\App");
     create(RegistryRoot::Hkcu, "Software\\App\\Sub");

@@ -16,6 +16,7 @@
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
 #include "support.h"
@@ -169,11 +170,18 @@ protected:
 TEST_F(StartupExchangeTest, RequestStartAndAnswer) {
     p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
     const StartupItem tool = enumerate_startup_items().at(0);
-    shell.answer = [](const FakeElevation::Call& c) { return reply(c, true, "anything the helper says"); };
+    // The helper makes the change as the elevated copy would, and answers.
+    shell.answer = [this](const FakeElevation::Call& c) {
+        set_registry_for_testing(&p.admin);
+        set_startup_item_state_checked(*parse_startup_operation(c.request_text).operation);
+        set_registry_for_testing(&p.user);
+        return reply(c, true, "anything the helper says");
+    };
     const StartupUpdate update = startup_operations(tool, false);
     EXPECT_TRUE(update.ok);
     EXPECT_EQ(update.message, "已禁用启动项：Tool");
-    EXPECT_EQ(update.items.size(), 1u);
+    ASSERT_EQ(update.items.size(), 1u);
+    EXPECT_FALSE(update.items[0].enabled);
 
     ASSERT_EQ(shell.calls.size(), 1u);
     const auto& call = shell.calls[0];
@@ -188,6 +196,22 @@ TEST_F(StartupExchangeTest, RequestStartAndAnswer) {
         R"({"Approved":{"approval":{"root":"Hklm64","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run","value_name":"Tool"},"enabled":false}})");
     EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
     EXPECT_THAT(clock.sleeps(), IsEmpty()) << "the result was there at the first look";
+}
+
+// A "success" that changed nothing (another program of the user wrote the
+// result, or put a request of its own in place of ours) is not logged as
+// the switch of the entry the user asked for.
+TEST_F(StartupExchangeTest, ASuccessThatChangedNothingIsAFailure) {
+    p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
+    const StartupItem tool = enumerate_startup_items().at(0);
+    ASSERT_TRUE(tool.enabled);
+    shell.answer = [](const FakeElevation::Call& c) { return reply(c, true, "启动项状态已更新"); };
+    const StartupUpdate update = startup_operations(tool, false);
+    EXPECT_FALSE(update.ok);
+    EXPECT_EQ(update.message, kElevatedChangeNotMade);
+    EXPECT_NE(update.message, "已禁用启动项：Tool");
+    EXPECT_TRUE(enumerate_startup_items().at(0).enabled);
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
 }
 
 TEST_F(StartupExchangeTest, EveryFailureRemovesBothFiles) {
@@ -400,6 +424,33 @@ TEST_F(StartupHelperProgramTest, TheHelperRefusesWhatIsNotStartup) {
                 StartsWith("拒绝执行："));
     EXPECT_EQ(read_file(file), "shortcut");
     EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+}
+
+// Run directly with a request of the right shape, the helper still moves
+// nothing out of, or into, a folder that a link put in place of the common
+// startup folder names.
+TEST_F(StartupHelperProgramTest, TheHelperMovesFilesOnlyInTheRealFolders) {
+    const fs::path elsewhere = p.dir / "elsewhere";
+    write_file(elsewhere / "App.lnk", "theirs");
+    fs::create_directories(p.common_startup().parent_path());
+    fs::create_directory_symlink(elsewhere, p.common_startup());
+    const fs::path backup = p.disabled_dir() / "fedcba9876543210-App.lnk";
+    const fs::path meta = p.disabled_dir() / "fedcba9876543210.json";
+    const StartupOperation out{StartupOperationFolderBackup{"fedcba9876543210", "App", "公共启动文件夹",
+                                                            p.common_startup() / "App.lnk", backup, meta,
+                                                            std::nullopt, false}};
+    EXPECT_THAT(run_elevated_startup_operation(out, options).value_or(""), StartsWith("拒绝执行："));
+    EXPECT_EQ(read_file(elsewhere / "App.lnk"), "theirs");
+    EXPECT_THAT(file_names(p.disabled_dir()), IsEmpty());
+
+    write_file(backup, "planted");
+    const StartupOperation in{StartupOperationFolderBackup{"fedcba9876543210", "App", "公共启动文件夹",
+                                                           p.common_startup() / "Planted.lnk", backup, meta,
+                                                           std::nullopt, true}};
+    EXPECT_THAT(run_elevated_startup_operation(in, options).value_or(""), StartsWith("拒绝执行："));
+    EXPECT_FALSE(fs::exists(elsewhere / "Planted.lnk"));
+    EXPECT_EQ(read_file(backup), "planted");
     EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
 }
 

@@ -206,6 +206,39 @@ TEST_F(StartupItemsTest, ApprovalBytesWrittenForDisableAndEnable) {
     EXPECT_EQ(p.bytes(RegistryRoot::Hklm64, kApprovedRunSubkey, "Tool"), std::nullopt);
 }
 
+// A machine that never had an entry switched off has no StartupApproved
+// keys (Run32 is the one most often missing): the first switch makes the key,
+// in every root, and writes the state into it.
+TEST_F(StartupItemsTest, MissingApprovalKeysAreMadeByTheFirstSwitch) {
+    set_registry_for_testing(&p.admin);  // as the elevated helper
+    const struct {
+        RegistryRoot root;
+        std::string_view subkey;
+    } cases[] = {
+        {RegistryRoot::Hklm64, kApprovedRun32Subkey},  {RegistryRoot::Hklm64, kApprovedRunSubkey},
+        {RegistryRoot::Hklm64, kApprovedFolderSubkey}, {RegistryRoot::Hkcu, kApprovedRunSubkey},
+        {RegistryRoot::Hkcu, kApprovedFolderSubkey},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(p.key_exists(c.root, c.subkey)) << c.subkey;
+        const StartupApprovalLocation where{c.root, std::string(c.subkey), "Tool"};
+        EXPECT_EQ(set_startup_item_state(StartupOperationApproved{where, false}), std::nullopt) << c.subkey;
+        EXPECT_EQ(p.bytes(c.root, c.subkey, "Tool"), kDisabledBytes) << c.subkey;
+        EXPECT_FALSE(read_approval_state(where));
+    }
+
+    // And the whole switch of a value of the machine's 32-bit Run key.
+    set_registry_for_testing(&p.user);
+    p.admin.delete_tree(RegistryRoot::Hklm64, kApprovedRun32Subkey);
+    p.set_text(RegistryRoot::Hklm32, kRunSubkey, "Tool32", "tool32.exe");
+    const StartupItem tool = only("Tool32");
+    ASSERT_TRUE(tool.approval);
+    set_registry_for_testing(&p.admin);
+    EXPECT_EQ(set_startup_item_state(*plan_startup_operation(tool, false).operation), std::nullopt);
+    set_registry_for_testing(&p.user);
+    EXPECT_FALSE(only("Tool32").enabled);
+}
+
 // Forwards to a store; deleting one value name fails.
 class FailingDelete : public Registry {
 public:
@@ -307,10 +340,13 @@ TEST_F(StartupItemsTest, StartupFileMovedIntoTheFileStoreAndBack) {
     ASSERT_FALSE(linked) << linked.message();
 #endif
     if (!linked) {
-        EXPECT_TRUE(set_startup_item_state(op));
+        // The record takes the link's name: the link is gone, not followed.
+        EXPECT_EQ(set_startup_item_state(op), std::nullopt);
         EXPECT_EQ(read_file(p.dir / "victim"), "keep");
-        EXPECT_EQ(read_file(file), "shortcut");
-        fs::remove(loc.metadata_path);
+        EXPECT_FALSE(fs::is_symlink(loc.metadata_path));
+        EXPECT_TRUE(fs::exists(loc.backup_path));
+        ASSERT_FALSE(set_startup_item_state(StartupOperationFolderBackup{
+            op.id, op.name, op.source, op.path, op.backup_path, op.metadata_path, std::nullopt, true}));
     }
 
     EXPECT_EQ(set_startup_item_state(op), std::nullopt);
@@ -318,10 +354,10 @@ TEST_F(StartupItemsTest, StartupFileMovedIntoTheFileStoreAndBack) {
     EXPECT_EQ(read_file(loc.backup_path), "shortcut");
     // A path in JSON: on Windows its "\" are written "\\".
     const auto quoted = [](const fs::path& path) { return nlohmann::json(path_text(path)).dump(); };
-    EXPECT_EQ(read_file(loc.metadata_path),
-              "{\n  \"id\": \"" + app.id + "\",\n  \"name\": \"App\",\n  \"source\": \"" + app.source +
-                  "\",\n  \"original_path\": " + quoted(file) + ",\n  \"backup_path\": " +
-                  quoted(loc.backup_path) + "\n}");
+    EXPECT_EQ(read_file(loc.metadata_path), "{\n  \"id\": \"" + app.id +
+                                                "\",\n  \"name\": \"App\",\n  \"source\": \"" + app.source +
+                                                "\",\n  \"original_path\": " + quoted(file) +
+                                                ",\n  \"backup_path\": " + quoted(loc.backup_path) + "\n}");
     EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedFolderSubkey, "App.lnk"), std::nullopt)
         << "moving a file leaves its state alone";
     EXPECT_EQ(set_startup_item_state(op), std::string(kStartupFileMissing));
@@ -350,6 +386,94 @@ TEST_F(StartupItemsTest, StartupFileMovedIntoTheFileStoreAndBack) {
     EXPECT_EQ(set_startup_item_state(StartupOperationFolderBackup{
                   op.id, op.name, op.source, op.path, op.backup_path, op.metadata_path, std::nullopt, true}),
               std::string(kBackupMissing));
+}
+
+// A link to the folder `target` at `link`; false where the system makes
+// none (Wine reports success for a link to a folder and makes nothing).
+bool make_folder_link(const fs::path& target, const fs::path& link) {
+    std::error_code ec;
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(target, link, ec);
+    return !ec && fs::is_symlink(link);
+}
+
+// The checks of where a file may move are made on names; the moves
+// themselves happen only in the real folders. A startup folder, a folder on
+// its way or the disabled-startup folder replaced by a link (or the file
+// itself a link) is refused, and nothing the link names is touched.
+TEST_F(StartupItemsTest, FileMovesRefuseLinksInPlaceOfTheFolders) {
+    const fs::path elsewhere = p.dir / "elsewhere";
+    const fs::path backup = p.disabled_dir() / "fedcba9876543210-App.lnk";
+    const fs::path meta = p.disabled_dir() / "fedcba9876543210.json";
+    auto op = [&](const fs::path& path, bool enabled) {
+        return StartupOperation{StartupOperationFolderBackup{"fedcba9876543210", "App", "公共启动文件夹",
+                                                             path, backup, meta, std::nullopt, enabled}};
+    };
+    const struct {
+        const char* what;
+        fs::path link, target;  // the link made for the case
+        fs::path file;          // the startup file the request names
+    } cases[] = {
+        {"the startup folder", p.common_startup(), elsewhere, p.common_startup() / "App.lnk"},
+        {"a folder on its way", p.programdata / "Microsoft" / "Windows" / "Start Menu", elsewhere,
+         p.common_startup() / "App.lnk"},
+        {"the user's startup folder", p.user_startup(), elsewhere, p.user_startup() / "App.lnk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(p.programdata);
+        fs::remove_all(p.roaming);
+        fs::remove_all(p.disabled_dir());
+        fs::remove_all(elsewhere);
+        write_file(elsewhere / "App.lnk", "someone else's");
+        // For the folder on the way, what the link names holds the rest of the path.
+        write_file(elsewhere / "Programs" / "Startup" / "App.lnk", "someone else's too");
+        if (!make_folder_link(c.target, c.link)) GTEST_SKIP() << "this system makes no links to folders";
+        ASSERT_TRUE(fs::exists(c.file));
+        const std::string before = read_file(c.file);
+
+        // Moving it out: refused, the file stays where the link leads.
+        EXPECT_THAT(set_startup_item_state_checked(op(c.file, false)).value_or(""), StartsWith("拒绝执行："));
+        EXPECT_EQ(read_file(c.file), before);
+        EXPECT_THAT(file_names(p.disabled_dir()), IsEmpty());
+
+        // Moving a planted backup in: refused, nothing arrives there.
+        fs::remove(c.file);
+        write_file(backup, "planted");
+        write_file(meta, "{}");
+        EXPECT_THAT(set_startup_item_state_checked(op(c.file, true)).value_or(""), StartsWith("拒绝执行："));
+        EXPECT_FALSE(fs::exists(c.file));
+        EXPECT_EQ(read_file(backup), "planted");
+        EXPECT_TRUE(fs::exists(meta));
+        fs::remove(c.link);
+    }
+
+    // The disabled-startup folder itself a link: nothing is written or moved there.
+    fs::remove_all(p.disabled_dir());
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    write_file(p.common_startup() / "App.lnk", "shortcut");
+    ASSERT_TRUE(make_folder_link(elsewhere, p.disabled_dir()));
+    EXPECT_THAT(set_startup_item_state_checked(op(p.common_startup() / "App.lnk", false)).value_or(""),
+                StartsWith("拒绝执行："));
+    EXPECT_EQ(read_file(p.common_startup() / "App.lnk"), "shortcut");
+    EXPECT_THAT(file_names(elsewhere), IsEmpty());
+    fs::remove(p.disabled_dir());
+
+    // The startup file a link to a file elsewhere, and a backup that is one.
+    write_file(elsewhere / "secret", "theirs");
+    fs::remove(p.common_startup() / "App.lnk");
+    fs::create_symlink(elsewhere / "secret", p.common_startup() / "App.lnk");
+    EXPECT_EQ(set_startup_item_state_checked(op(p.common_startup() / "App.lnk", false)),
+              std::string(kRefusedLinkedFile) + path_text(p.common_startup() / "App.lnk"));
+    EXPECT_TRUE(fs::is_symlink(p.common_startup() / "App.lnk"));
+    fs::remove(p.common_startup() / "App.lnk");
+    fs::create_directories(p.disabled_dir());
+    fs::create_symlink(elsewhere / "secret", backup);
+    EXPECT_EQ(set_startup_item_state_checked(op(p.common_startup() / "App.lnk", true)),
+              std::string(kRefusedLinkedFile) + path_text(backup));
+    EXPECT_FALSE(fs::exists(p.common_startup() / "App.lnk"));
+    EXPECT_EQ(read_file(elsewhere / "secret"), "theirs");
 }
 
 TEST_F(StartupItemsTest, HelperRulesForEachOperation) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -62,6 +63,13 @@ TEST_F(EnvironmentFile, MalformedFileIsReportedAndNothingOfItIsRead) {
     std::filesystem::remove(file);
     std::filesystem::create_directories(file);
     EXPECT_TRUE(load_windows_environment_file(file, env).has_value());
+    EXPECT_TRUE(env.variables().empty());
+    // Nor a FIFO: the start goes on at once instead of waiting for a writer.
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const auto fifo = load_windows_environment_file(file, env);
+    ASSERT_TRUE(fifo.has_value());
+    EXPECT_EQ(fifo->rfind(file.string() + "：", 0), 0u) << *fifo;
     EXPECT_TRUE(env.variables().empty());
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
+// after windows.h, which they need
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -122,7 +124,7 @@ TEST_F(WinFsTest, MoveAcrossVolumesCopiesThenRemovesTheSource) {
     EXPECT_FALSE(r.error) << code_of(r.error);
     EXPECT_EQ(code_of(r.rename_error), oserr::kNotSameDevice);  // the copy was taken
     EXPECT_FALSE(r.copy_failed);
-    EXPECT_FALSE(r.copied_but_source_kept);
+    EXPECT_FALSE(r.source_not_removed);
     // A read-only source goes as unlink would take it, and its copy keeps the mark.
     EXPECT_FALSE(raw_exists(src));
     EXPECT_TRUE(raw_read(dst) == bytes);
@@ -234,12 +236,13 @@ TEST_F(WinFsTest, InjectedRefusalsCarryTheirCodes) {
     EXPECT_EQ(raw_read(f), "data");
     EXPECT_EQ(raw_names(tmp.path()), (std::vector<std::string>{kJunk, kFile + ".dat"}));
 
-    // Locked but readable: copied, and the source's removal then fails.
+    // Locked but readable: copied, the source's removal then fails, and the
+    // copy is taken back.
     install(faults_with([&](fs::FsFaults& x) { x.locked = {utf8(f)}; }));
     const fs::MoveResult r = move_at(f, tmp / "g");
     EXPECT_EQ(code_of(r.error), oserr::kSharingViolation);
-    EXPECT_TRUE(r.copied_but_source_kept);
-    EXPECT_EQ(raw_read(tmp / "g"), "data");
+    EXPECT_TRUE(r.source_not_removed);
+    EXPECT_FALSE(raw_exists(tmp / "g"));
     EXPECT_EQ(raw_read(f), "data");
 }
 
@@ -367,6 +370,71 @@ TEST_F(WinFsTest, FolderLinksAreReportedAndNeverFollowed) {
     for (const auto& e : root.entries) kinds[e.name] = e.kind;
     EXPECT_EQ(kinds["bin"], fs::FileKind::Symlink);
     EXPECT_EQ(kinds["usr"], fs::FileKind::Directory);
+}
+
+// A folder held as it really is: every component held without delete
+// sharing, so that none can be renamed away while it is held; a junction, a
+// symbolic link or a Unix link Wine shows as a reparse point on the way is
+// refused; the owner-only test reads the folder's access list.
+TEST_F(WinFsTest, NoLinkDirHoldsEveryComponentAndRefusesReparsePoints) {
+    const stdfs::path dir = tmp / (kClean + "\\" + kJunk);
+    {
+        fs::NoLinkDir held(dir, tmp.path(), true);
+        ASSERT_TRUE(held.ok()) << (held.error() ? held.error()->text() : "");
+        EXPECT_TRUE(raw_exists(dir));
+        for (const stdfs::path& name : {dir, tmp / kClean}) {
+            EXPECT_FALSE(::MoveFileExW(name.c_str(), (tmp.path() / L"moved").c_str(), 0)) << utf8(name);
+            EXPECT_FALSE(raw_exists(tmp.path() / L"moved"));
+        }
+        // Files inside still come and go.
+        raw_write(dir / L"f.lnk", "data");
+        fs::NoLinkDir other(tmp / kRecycle, tmp.path(), true);
+        ASSERT_TRUE(other.ok());
+        EXPECT_FALSE(fs::rename_no_replace(held.entry("f.lnk").ref(), other.entry("g.lnk").ref()));
+        EXPECT_EQ(raw_read(tmp / kRecycle / L"g.lnk"), "data");
+    }
+    EXPECT_TRUE(::MoveFileExW(dir.c_str(), (tmp.path() / L"moved").c_str(), 0)) << "released with the object";
+
+    const stdfs::path target = tmp / kRecycle;
+    if (make_junction(tmp.path() / L"junction", target)) {
+        const fs::NoLinkDir through(tmp.path() / L"junction" / L"x", tmp.path(), false);
+        EXPECT_EQ(through.failure(), fs::NoLinkDir::Failure::Link);
+        EXPECT_EQ(utf8(through.failed_at()), utf8(tmp.path() / L"junction"));
+    }
+    if (is_reparse_point(L"Z:\\bin")) {
+        const fs::NoLinkDir unix_link(L"Z:\\bin\\sh-folder", L"Z:\\", false);
+        EXPECT_EQ(unix_link.failure(), fs::NoLinkDir::Failure::Link);
+        EXPECT_EQ(utf8(unix_link.failed_at()), "Z:\\bin");
+    }
+
+    // A folder of this user's own, then one that gives everyone the right to
+    // add files.
+    fs::NoLinkDir mine(tmp.path() / L"mine", tmp.path(), true);
+    ASSERT_TRUE(mine.ok());
+    PSID everyone = nullptr;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    ASSERT_TRUE(::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+    EXPLICIT_ACCESSW grant{};
+    grant.grfAccessPermissions = FILE_ADD_FILE;
+    grant.grfAccessMode = GRANT_ACCESS;
+    grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    grant.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+    PACL old_acl = nullptr, new_acl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    std::wstring name = (tmp.path() / L"mine").native();
+    ASSERT_EQ(::GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                      nullptr, &old_acl, nullptr, &sd),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::SetEntriesInAclW(1, &grant, old_acl, &new_acl), ERROR_SUCCESS);
+    const DWORD set = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, new_acl, nullptr);
+    ::LocalFree(new_acl);
+    ::LocalFree(sd);
+    ::FreeSid(everyone);
+    if (set == ERROR_SUCCESS) {
+        const fs::NoLinkDir opened(tmp.path() / L"mine", tmp.path(), false);
+        EXPECT_FALSE(opened.owner_only_writable());
+    }
 }
 
 // The walker's listing: names as UTF-8, kinds and sizes from the listing,

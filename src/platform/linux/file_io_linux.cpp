@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,19 @@
 namespace brenvo::fs {
 
 WholeFileRead read_whole_file(const std::filesystem::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO at the name would hold the open until some
+    // other program writes to it; the flag means nothing to a regular file.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {std::nullopt, os_error_from_errno(errno)};
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        // A folder, FIFO, socket or device is no file of ours, as Windows
+        // refuses to open a folder as one.
+        const int err = stated ? EACCES : errno;
+        ::close(fd);
+        return {std::nullopt, os_error_from_errno(err)};
+    }
     std::string text;
     char buf[65536];
     for (;;) {

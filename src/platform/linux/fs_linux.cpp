@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/fs_detail.h"
@@ -25,22 +26,26 @@ FileKind kind_of_mode(mode_t m) {
 }
 
 // renameat2 with RENAME_NOREPLACE, falling back to link + unlink where the
-// file system does not know the flag. `name` is relative to `dir_fd` (or a
-// path with AT_FDCWD). No fault injection here.
-std::optional<OsError> rename_noreplace_raw(int dir_fd, const char* name, const std::filesystem::path& to) {
-    if (::renameat2(dir_fd, name, AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+// file system does not know the flag. Each name is relative to its folder's
+// descriptor (or a path with AT_FDCWD). No fault injection here.
+std::optional<OsError> rename_noreplace_raw(int dir_fd, const char* name, int to_dir_fd, const char* to) {
+    if (::renameat2(dir_fd, name, to_dir_fd, to, RENAME_NOREPLACE) == 0) return std::nullopt;
     int e = errno;
     if (e != EINVAL && e != ENOSYS && e != ENOTSUP) return from_errno(e);
     struct stat st {};
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
     if (S_ISDIR(st.st_mode)) return from_errno(e);  // folders cannot be hard-linked
-    if (::linkat(dir_fd, name, AT_FDCWD, to.c_str(), 0) != 0) return from_errno(errno);
+    if (::linkat(dir_fd, name, to_dir_fd, to, 0) != 0) return from_errno(errno);
     if (::unlinkat(dir_fd, name, 0) != 0) {
         int ue = errno;
-        ::unlink(to.c_str());
+        ::unlinkat(to_dir_fd, to, 0);
         return from_errno(ue);
     }
     return std::nullopt;
+}
+
+std::optional<OsError> rename_noreplace_raw(int dir_fd, const char* name, const std::filesystem::path& to) {
+    return rename_noreplace_raw(dir_fd, name, AT_FDCWD, to.c_str());
 }
 
 std::filesystem::path path_of(const EntryRef& e) {
@@ -248,7 +253,8 @@ std::optional<OsError> create_directories(const std::filesystem::path& p) {
 
 std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text) {
     if (auto f = injected_fault(p, FsOp::Modify)) return f;
-    int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link planted at the name.
+    int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return from_errno(errno);
     bool ok = write_all(fd, text.data(), text.size());
     int e = errno;
@@ -309,18 +315,154 @@ ListResult list_directory(const std::filesystem::path& dir) {
 
 namespace brenvo::fs {
 
-std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
-    static std::atomic<std::uint64_t> counter{0};
-    std::filesystem::path temp = file;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+namespace {
+
+// STATX_ATTR_MOUNT_ROOT, where the headers are older than the flag.
+constexpr std::uint64_t kMountRootAttribute = 0x2000;
+
+// A folder where another file system, or a bind mount of another folder,
+// stands in for the folder of that name.
+bool is_mount_point(int fd, dev_t parent_device, const struct stat& st) {
+    if (st.st_dev != parent_device) return true;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
+        (sx.stx_attributes_mask & kMountRootAttribute))
+        return (sx.stx_attributes & kMountRootAttribute) != 0;
+    return false;
+}
+
+std::vector<std::string> names_below_root(const std::filesystem::path& p) {
+    std::vector<std::string> out;
+    for (const auto& part : p.relative_path())
+        if (!part.empty() && part != ".") out.push_back(part.native());
+    return out;
+}
+
+}  // namespace
+
+NoLinkDir::NoLinkDir(const std::filesystem::path& path, const std::filesystem::path& base, bool create) {
+    std::error_code ec;
+    path_ = std::filesystem::absolute(path, ec).lexically_normal();
+    std::filesystem::path base_path = std::filesystem::absolute(base, ec).lexically_normal();
+    if (path_.filename().empty() && path_.has_relative_path()) path_ = path_.parent_path();
+    const std::vector<std::string> names = names_below_root(path_), base_names = names_below_root(base_path);
+    // Components from here on lie below `base`: no mount point, and made when missing.
+    std::size_t first_checked = 0;
+    if (base_names.size() <= names.size() && std::equal(base_names.begin(), base_names.end(), names.begin()))
+        first_checked = base_names.size();
+    auto fail = [&](Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
+        failure_ = f;
+        error_ = std::move(error);
+        failed_at_ = at;
+    };
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        fail(Failure::Error, from_errno(errno), "/");
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    std::filesystem::path at = "/";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const char* name = names[i].c_str();
+        at /= names[i];
+        if (names[i] == "..") {
+            fail(Failure::Error, OsError{oserr::kInvalidParameter}, at);
+            ::close(fd);
+            return;
+        }
+        int next = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create && i >= first_checked) {
+            if (::mkdirat(fd, name, 0755) == 0 || errno == EEXIST)
+                next = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int e = errno;
+            struct stat lst {};
+            if (::fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0)
+                fail(S_ISLNK(lst.st_mode)   ? Failure::Link
+                     : S_ISDIR(lst.st_mode) ? Failure::Error
+                                            : Failure::NotFolder,
+                     from_errno(e), at);
+            else
+                fail(errno == ENOENT ? Failure::Missing : Failure::Error, from_errno(e), at);
+            ::close(fd);
+            return;
+        }
+        struct stat next_st {};
+        if (::fstat(next, &next_st) != 0) {
+            fail(Failure::Error, from_errno(errno), at);
+            ::close(next);
+            ::close(fd);
+            return;
+        }
+        if (i >= first_checked && is_mount_point(next, st.st_dev, next_st)) {
+            fail(Failure::Mount, std::nullopt, at);
+            ::close(next);
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+        fd = next;
+        st = next_st;
+    }
+    fd_ = fd;
+}
+
+NoLinkDir::~NoLinkDir() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+HeldEntry NoLinkDir::entry(std::string_view name) const {
+    return HeldEntry{fd_, std::string(name), (path_ / std::string(name)).native()};
+}
+
+bool NoLinkDir::owner_only_writable() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
+}
+
+void NoLinkDir::restrict_writes_to_owner() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) == 0) return;
+    ::fchmod(fd_, st.st_mode & 07755);
+}
+
+std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& to) {
+    if (auto f = injected_fault(path_of(from), FsOp::Modify)) return f;
+    if (detail::take_exdev_fault()) return OsError{oserr::kNotSameDevice};
+    return rename_noreplace_raw(from.dir_fd, std::string(from.name).c_str(), to.dir_fd,
+                                std::string(to.name).c_str());
+}
+
+std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes) {
+    const std::string name(file.name);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = name + ".tmp-" + detail::temp_suffix();
+        fd = ::openat(file.dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return from_errno(errno);
     std::optional<OsError> error;
     if (!write_all(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) error = from_errno(errno);
     if (::close(fd) != 0 && !error) error = from_errno(errno);
-    if (!error && ::rename(temp.c_str(), file.c_str()) != 0) error = from_errno(errno);
-    if (error) ::unlink(temp.c_str());
-    return error;
+    if (!error && ::renameat(file.dir_fd, temp.c_str(), file.dir_fd, name.c_str()) != 0)
+        error = from_errno(errno);
+    if (error) {
+        ::unlinkat(file.dir_fd, temp.c_str(), 0);
+        return error;
+    }
+    ::fsync(file.dir_fd);
+    return std::nullopt;
+}
+
+std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
+    const ParentDir dir(file);
+    if (dir.error()) return dir.error();
+    return replace_file_contents(dir.entry(), bytes);
 }
 
 }  // namespace brenvo::fs

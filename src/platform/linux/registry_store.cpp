@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
@@ -48,6 +49,14 @@ using ordered_json = nlohmann::ordered_json;
 constexpr const char* kFormatName = "brenvo-registry";
 constexpr int kFormatVersion = 1;
 constexpr RegistryRoot kRoots[3] = {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32};
+
+// The deepest key the file can hold within the JSON nesting every reader
+// accepts: the document, then per key its object and the object of its
+// subkeys, and below the deepest key its values array and one value. A
+// deeper key is refused when it would be created, so the store never writes
+// a file it cannot read back, and its tree is never deeper than this (the
+// reader, the writer and the export recurse once per key).
+constexpr std::size_t kMaxKeyDepth = (kMaxJsonDepth - 4) / 2;
 
 int root_index(RegistryRoot r) {
     return static_cast<int>(r);
@@ -263,6 +272,19 @@ void RegistryStore::clear_faults() {
     commit_fault_code_ = 0;
 }
 
+void RegistryStore::set_read_only_for_testing(bool read_only) {
+    std::lock_guard lock(mu_);
+    read_only_ = read_only;
+}
+
+int RegistryStore::open_for_writing(const std::string& path, int flags) const {
+    if (read_only_) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path.c_str(), flags, 0600);
+}
+
 int RegistryStore::take_operation_fault(RegistryRoot root, const std::vector<std::string>& keys) {
     for (auto it = op_faults_.begin(); it != op_faults_.end(); ++it) {
         if (it->root != root || it->path.size() > keys.size()) continue;
@@ -279,20 +301,30 @@ bool RegistryStore::may_change(RegistryRoot root) const {
 }
 
 int RegistryStore::begin(bool exclusive) {
-    if (lock_fd_ < 0) {
-        const std::string lock_path = file_.string() + ".lock";
-        if (exclusive && file_.has_parent_path()) {
+    const std::string lock_path = file_.string() + ".lock";
+    // flock takes either lock on a descriptor opened for reading, so the lock
+    // file is never opened for writing by a reader, and a store the user may
+    // only read is still read under its lock.
+    if (lock_fd_ < 0) lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock_fd_ < 0 && exclusive) {
+        if (file_.has_parent_path()) {
             std::error_code ec;
-            std::filesystem::create_directories(file_.parent_path(), ec);
+            if (read_only_ && !std::filesystem::is_directory(file_.parent_path()))
+                ec = std::make_error_code(std::errc::permission_denied);
+            else
+                std::filesystem::create_directories(file_.parent_path(), ec);
             if (ec) return errno_code(ec.value());
         }
-        lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_fd_ < 0) {
-            const int err = errno;
-            // No folder yet means no registry yet: a reader sees it empty.
-            if (!exclusive && err == ENOENT) return load_if_changed();
-            return errno_code(err);
-        }
+        lock_fd_ = open_for_writing(lock_path, O_RDWR | O_CREAT | O_CLOEXEC);
+        if (lock_fd_ < 0) return errno_code(errno);
+    }
+    if (lock_fd_ < 0) {
+        // No lock to take (no folder yet, no lock file and no right to make
+        // one, or one the user may not open): a reader reads without it.
+        // Writers only ever rename a whole new file into place, so the read
+        // sees one complete version, and load_if_changed() keeps the
+        // signature of the very file it read.
+        return load_if_changed();
     }
     while (::flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno != EINTR) return errno_code(errno);
@@ -332,8 +364,10 @@ int RegistryStore::load_if_changed() {
     ::close(fd);
     if (!ok) return errno_code(read_err);
     auto snap = std::make_unique<Snapshot>();
+    JsonRead<ordered_json> read = read_json<ordered_json>(text);
+    if (!read.value) return regerr::kBadDatabase;
     try {
-        ordered_json j = ordered_json::parse(text);
+        const ordered_json& j = *read.value;
         if (!j.is_object() || j.at("format").get<std::string>() != kFormatName ||
             j.at("version").get<int>() != kFormatVersion)
             return regerr::kBadDatabase;
@@ -363,7 +397,7 @@ int RegistryStore::commit() {
 
     const std::string temp =
         file_.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_counter_);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = open_for_writing(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
     if (fd < 0) return errno_code(errno);
     int err = 0;
     if (fault != 0 && fault_stage == CommitStage::WriteTemp) {
@@ -452,6 +486,7 @@ int RegistryStore::create_key(RegistryRoot root, std::string_view path, bool* cr
     Operation op(*this, root, path, true);
     if (op.error) return op.error;
     if (!may_change(root)) return oserr::kAccessDenied;
+    if (op.keys.size() > kMaxKeyDepth) return oserr::kInvalidParameter;
     Node* n = op.root_node;
     bool made = false;
     const std::uint64_t now = now_filetime();

@@ -45,6 +45,10 @@ public:
     // The next change that reaches `stage` fails there with `code`.
     void fail_next_commit(CommitStage stage, int code);
     void clear_faults();
+    // The store's folder and files behave as on read-only media, or as
+    // another user's without write access: nothing there can be created or
+    // opened for writing (access denied). Reading is not affected.
+    void set_read_only_for_testing(bool read_only);
 
     int check_key(RegistryRoot root, std::string_view path, RegistryAccess access) override;
     int create_key(RegistryRoot root, std::string_view path, bool* created) override;
@@ -79,6 +83,8 @@ private:
     void end();
     int commit();
     int load_if_changed();
+    // open(2) of a file in the store's folder with write access or O_CREAT.
+    int open_for_writing(const std::string& path, int flags) const;
 
     int take_operation_fault(RegistryRoot root, const std::vector<std::string>& components);
     bool may_change(RegistryRoot root) const;
@@ -91,6 +97,7 @@ private:
     std::vector<OperationFault> op_faults_;
     CommitStage commit_fault_stage_ = CommitStage::WriteTemp;
     int commit_fault_code_ = 0;
+    bool read_only_ = false;
     std::uint64_t temp_counter_ = 0;
 };
 

@@ -50,7 +50,9 @@ private:
         ps.program = opener;
         ps.args = {file};
         ps.directory = directory;
-        if (auto err = start_process_detached(ps)) return failure(err->code);
+        // No opener installed: the location is there, no program opens it.
+        if (auto err = start_process_detached(ps))
+            return failure(err->code == oserr::kFileNotFound ? oserr::kNoAssociation : err->code);
         return success();
     }
 

@@ -1,13 +1,13 @@
 #include "platform/win_env.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "base/json_read.h"
 #include "base/unicode.h"
+#include "platform/file_io.h"
 #include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
 #include "platform/win_env_system.h"
@@ -36,15 +36,13 @@ std::filesystem::path windows_environment_file() {
 
 std::optional<std::string> load_windows_environment_file(const std::filesystem::path& file,
                                                          WindowsEnvironment& env) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    // Read as any small file of ours: never held up by a FIFO, and only a
+    // regular file counts.
+    const fs::WholeFileRead text = fs::read_whole_file(file);
+    if (!text.bytes && (text.error.code == oserr::kFileNotFound || text.error.code == oserr::kPathNotFound))
+        return std::nullopt;
     const std::string where = file.string() + "：";
-    if (ec) return where + os_error_text(windows_code_from_errno(ec.value()));
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) return where + "无法读取";
+    if (!text.bytes) return where + "无法读取：" + text.error.text();
 
     // The parser keeps only the last of two equal names: count them as they come.
     std::set<std::string> seen;
@@ -57,12 +55,9 @@ std::optional<std::string> load_windows_environment_file(const std::filesystem::
         }
         return true;
     };
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str(), count);
-    } catch (const nlohmann::json::exception& e) {
-        return where + e.what();
-    }
+    const JsonRead<nlohmann::json> read = read_json<nlohmann::json>(*text.bytes, count);
+    if (!read.value) return where + read.error;
+    const nlohmann::json& doc = *read.value;
     if (!doc.is_object()) return where + "应为一个由变量名和值组成的对象";
     if (!twice.empty()) return where + "变量 " + twice + " 出现了不止一次";
     std::vector<std::pair<std::string, std::string>> variables;

@@ -1,6 +1,8 @@
 #include "platform/win32/fs_win32.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -364,13 +366,182 @@ ListResult list_directory(const std::filesystem::path& dir) {
     return r;
 }
 
+namespace {
+
+// The user this process runs as; empty when it cannot be had.
+std::vector<BYTE> token_user() {
+    std::vector<BYTE> buffer;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return buffer;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buffer.resize(size);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) buffer.clear();
+    ::CloseHandle(token);
+    return buffer;
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::wstring> names_below_root(const std::filesystem::path& p) {
+    std::vector<std::wstring> out;
+    for (const auto& part : p.relative_path())
+        if (!part.empty() && part != L".") out.push_back(part.native());
+    return out;
+}
+
+}  // namespace
+
+NoLinkDir::NoLinkDir(const std::filesystem::path& path, const std::filesystem::path& base, bool create) {
+    std::error_code ec;
+    path_ = std::filesystem::absolute(path, ec).lexically_normal();
+    const std::filesystem::path base_path = std::filesystem::absolute(base, ec).lexically_normal();
+    if (path_.filename().empty() && path_.has_relative_path()) path_ = path_.parent_path();
+    const std::vector<std::wstring> names = names_below_root(path_), base_names = names_below_root(base_path);
+    std::size_t first_checked = 0;
+    if (same_name(path_.root_path().native(), base_path.root_path().native()) &&
+        base_names.size() <= names.size() &&
+        std::equal(base_names.begin(), base_names.end(), names.begin(), same_name))
+        first_checked = base_names.size();
+    auto fail = [&](Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
+        failure_ = f;
+        error_ = std::move(error);
+        failed_at_ = at;
+    };
+    std::filesystem::path at = path_.root_path();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        at /= names[i];
+        if (names[i] == L"..") {
+            fail(Failure::Error, OsError{oserr::kInvalidParameter}, at);
+            return;
+        }
+        const std::wstring api = api_path(at);
+        DWORD attrs = ::GetFileAttributesW(api.c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES && create && i >= first_checked &&
+            is_missing_code(::GetLastError())) {
+            if (::CreateDirectoryW(api.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+                attrs = ::GetFileAttributesW(api.c_str());
+        }
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = ::GetLastError();
+            {
+                fail(is_missing_code(code) ? Failure::Missing : Failure::Error,
+                     OsError{static_cast<int>(code)}, at);
+                return;
+            }
+        }
+        // A junction or a mounted volume is a reparse point as a link is.
+        if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+            fail(Failure::Link, std::nullopt, at);
+            return;
+        }
+        if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            fail(Failure::NotFolder, std::nullopt, at);
+            return;
+        }
+        const HANDLE h = ::CreateFileW(api.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            fail(Failure::Error, last_error(), at);
+            return;
+        }
+        held_.push_back(reinterpret_cast<std::intptr_t>(h));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(h, &info)) {
+            fail(Failure::Error, last_error(), at);
+            return;
+        }
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            fail(Failure::Link, std::nullopt, at);
+            return;
+        }
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            fail(Failure::NotFolder, std::nullopt, at);
+            return;
+        }
+    }
+}
+
+NoLinkDir::~NoLinkDir() {
+    for (std::intptr_t h : held_) ::CloseHandle(reinterpret_cast<HANDLE>(h));
+}
+
+HeldEntry NoLinkDir::entry(std::string_view name) const {
+    return HeldEntry{-1, std::string(name), win::path_to_utf8(path_ / win::path_from_utf8(name))};
+}
+
+bool NoLinkDir::owner_only_writable() const {
+    if (!ok() || held_.empty()) return false;
+    const std::vector<BYTE> user_buffer = token_user();
+    if (user_buffer.empty()) return false;
+    const PSID user = reinterpret_cast<const TOKEN_USER*>(user_buffer.data())->User.Sid;
+    auto trusted = [&](PSID sid) {
+        return ::EqualSid(sid, user) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+               ::IsWellKnownSid(sid, WinLocalSystemSid);
+    };
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(reinterpret_cast<HANDLE>(held_.back()), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                          nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    constexpr ACCESS_MASK kWrites = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                    FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER |
+                                    GENERIC_WRITE | GENERIC_ALL;
+    // No access list at all lets everyone in.
+    bool only = owner && trusted(owner) && dacl;
+    for (DWORD i = 0; only && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace)) {
+            only = false;
+            break;
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            only = false;
+            break;
+        }
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (!(allowed->Mask & kWrites)) continue;
+        only = trusted(reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart)));
+    }
+    ::LocalFree(sd);
+    return only;
+}
+
+void NoLinkDir::restrict_writes_to_owner() const {}
+
+std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& to) {
+    const std::filesystem::path src = path_of(from);
+    if (auto f = injected_fault(src, FsOp::Modify)) return f;
+    if (detail::take_exdev_fault()) return OsError{oserr::kNotSameDevice};
+    if (!::MoveFileExW(api_path(src).c_str(), api_path(path_of(to)).c_str(), 0)) return last_error();
+    return std::nullopt;
+}
+
+std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes) {
+    return replace_file_contents(path_of(file), bytes);
+}
+
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
-    static std::atomic<std::uint64_t> counter{0};
-    std::filesystem::path temp = file;
-    temp += L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-    const std::wstring temp_api = api_path(temp), file_api = api_path(file);
-    Handle h(::CreateFileW(temp_api.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+    const std::wstring file_api = api_path(file);
+    std::wstring temp_api;
+    // A fresh name each time, made only when nothing has it: a link put at
+    // one is never opened.
+    Handle h(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !h.ok(); ++attempt) {
+        std::filesystem::path temp = file;
+        temp += win::path_from_utf8(".tmp-" + detail::temp_suffix());
+        temp_api = api_path(temp);
+        h.reset(::CreateFileW(temp_api.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h.ok() && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
     if (!h.ok()) return last_error();
     std::optional<OsError> error;
     if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();

@@ -1,0 +1,53 @@
+#pragma once
+// The other half of reg.exe on this machine: a .reg file, as `reg import`
+// reads one, written into a registry. Both headers ("Windows Registry Editor
+// Version 5.00" and "REGEDIT4"), UTF-16LE with a byte-order mark, UTF-8, and
+// the ANSI code page of a Simplified Chinese system (GBK) for a file that is
+// not UTF-8. Keys "[HKEY_...\path]" (HKEY_CURRENT_USER / HKCU,
+// HKEY_LOCAL_MACHINE / HKLM) and deletions "[-HKEY_...\path]"; values
+// "name"= or @= with a quoted text, dword:, hex:, hex(N): (continued over
+// lines ending in "\"), and "name"=- to delete one. Lines starting with ";"
+// are comments.
+//
+// The whole file is read before anything is written: a file with a line that
+// cannot be understood changes nothing.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace brenvo {
+
+struct RegImportOperation {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    RegistryRoot root = RegistryRoot::Hkcu;
+    std::string path;
+    std::string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct RegImportParse {
+    std::vector<RegImportOperation> operations;
+    std::string error;   // empty when the file was understood
+    int error_line = 0;  // 1-based line of the error (0: the file as a whole)
+};
+
+// `machine_view` is the view HKEY_LOCAL_MACHINE names (Hklm64, or Hklm32
+// for /reg:32).
+RegImportParse parse_registry_file_bytes(std::string_view bytes,
+                                         RegistryRoot machine_view = RegistryRoot::Hklm64);
+
+struct RegImportOutcome {
+    int error = 0;        // 0, or the registry's error of the operation that failed
+    std::string message;  // empty on success
+};
+// Parses and then applies the file's operations in order; deleting a key or
+// value that is not there is no error. The first failing operation stops it.
+RegImportOutcome import_registry_bytes(Registry& store, std::string_view bytes,
+                                       RegistryRoot machine_view = RegistryRoot::Hklm64);
+
+}  // namespace brenvo
