@@ -16,6 +16,7 @@
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/test_registry.h"
+#include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
@@ -449,6 +450,39 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_EQ(s->software_items.size(), 1u);  // the list stays
     EXPECT_FALSE(h.window->get_busy());
+}
+
+// The uninstaller is given the rest of its command line exactly as its entry
+// holds it: quotes inside an argument stay where the vendor put them, and a
+// backslash before a closing quote is not read as an escape on our side.
+TEST_F(UninstallMachine, TheUninstallerReceivesItsArgumentTextUnchanged) {
+    install_tool("echo_args", "Program Files\\App\\unins000.exe");
+    const std::filesystem::path seen = dir_ / "seen.txt";
+    for (const std::string tail : {R"(/D="C:\Program Files\App" /S)", R"(/LOG="C:\a b\" /S)"}) {
+        SCOPED_TRACE(tail);
+        std::filesystem::remove(seen);
+        const std::string args = "--to \"" + path_to_utf8(seen) + "\" --raw " + tail;
+        SoftwareItem app =
+            entry("App", "App", "", "\"C:\\Program Files\\App\\unins000.exe\" " + args, /*write=*/false);
+        UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
+        EXPECT_TRUE(std::holds_alternative<UninstallFinished>(out))
+            << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
+        // The child runs on its own: its one line is complete once it ends in a line feed.
+        std::string line;
+        for (int i = 0; i < 2000 && (line.empty() || line.back() != '\n'); ++i) {
+            std::error_code ec;
+            if (std::filesystem::exists(seen, ec)) line = read_file(seen);
+            if (line.empty() || line.back() != '\n') std::this_thread::sleep_for(10ms);
+        }
+#ifdef _WIN32
+        EXPECT_EQ(line, "raw=" + args + "\n");
+#else
+        // No command line here: the child has the arguments a Windows child's parser reads from it.
+        std::string joined;
+        for (const std::string& a : split_windows_arguments(args)) joined += (joined.empty() ? "" : " ") + a;
+        EXPECT_EQ(line, "raw=" + joined + "\n");
+#endif
+    }
 }
 
 // The uninstaller as the system's process list shows it: watched while it
