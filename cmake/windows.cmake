@@ -115,6 +115,7 @@ if(BRENVO_BUILD_TESTS)
     folder_picker
     fs
     helper_modes
+    http_redirect
     junk
     known_folders
     large_files

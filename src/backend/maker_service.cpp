@@ -118,6 +118,7 @@ ExchangeBody post_form(const std::string& address, const ApiForm& form, std::chr
     HttpClientOptions options;
     options.timeout = timeout;
     options.whole_exchange = timeout;
+    options.redirect_hosts = endpoints::redirect_hosts();
     HttpClientResult created = http_service().create_client(options);
     if (!created.client) {
         r.error = texts.create_failed + created.error;

@@ -101,11 +101,13 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
         w.set_residue_summary(residue_summary_text(u));
         w.set_residue_size(residue_size_text(u));
         w.set_residue_count_text(decimal(items) + " 项");
+        w.set_residue_paths_text(residue_paths_text(u));
     } else {
         w.set_residue_program_name("");
         w.set_residue_summary("");
         w.set_residue_size("");
         w.set_residue_count_text("");
+        w.set_residue_paths_text("");
     }
 
     w.set_repair_confirm_open(s.repair_confirm_open);

@@ -175,8 +175,10 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
 
     const std::filesystem::path folder = data_root_dir() / "registry-backups" / compact_timestamp();
     if (auto err = fs::create_directories(folder)) return failed(err->text());
+    // The name is UTF-8: as a path it must not pass through the narrow code page.
+    const std::string item = quarantine_item_name(path_from_utf8(name));
     const std::filesystem::path file =
-        folder / path_from_utf8(file_safe_root(root_name) + "-" + quarantine_item_name(name) + ".reg");
+        folder / path_from_utf8(file_safe_root(root_name) + "-" + item + ".reg");
 
     ProcessStart start;
     start.program = "reg.exe";

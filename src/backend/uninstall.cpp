@@ -96,6 +96,7 @@ std::optional<int> start_hidden(const std::string& program, const std::string& a
         start.program = program;
     }
     start.args = split_windows_arguments(arguments);
+    start.raw_arguments = arguments;
     start.directory = directory.value_or("");
     std::optional<OsError> error = start_process_detached(start);
     if (!error) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
+#include "platform/known_folders.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "system/dir_walker.h"
@@ -28,6 +29,89 @@ constexpr std::string_view kResidueBases[] = {"ProgramFiles", "ProgramFiles(x86)
                                               "LOCALAPPDATA"};
 // The folders searched for a folder named after the program.
 constexpr std::string_view kNameBases[] = {"ProgramData", "APPDATA", "LOCALAPPDATA"};
+
+// The shell folders the Windows environment names; with the known folders,
+// the roots that the system and every program share.
+constexpr std::string_view kShellFolderVariables[] = {"ProgramFiles",
+                                                      "ProgramFiles(x86)",
+                                                      "ProgramW6432",
+                                                      "CommonProgramFiles",
+                                                      "CommonProgramFiles(x86)",
+                                                      "CommonProgramW6432",
+                                                      "ProgramData",
+                                                      "ALLUSERSPROFILE",
+                                                      "APPDATA",
+                                                      "LOCALAPPDATA",
+                                                      "TEMP",
+                                                      "TMP",
+                                                      "USERPROFILE",
+                                                      "PUBLIC",
+                                                      "SystemRoot",
+                                                      "windir",
+                                                      "OneDrive"};
+constexpr KnownFolder kShellKnownFolders[] = {
+    KnownFolder::Profile,      KnownFolder::Desktop, KnownFolder::Documents,
+    KnownFolder::Downloads,    KnownFolder::Music,   KnownFolder::Pictures,
+    KnownFolder::Videos,       KnownFolder::Public,  KnownFolder::RoamingAppData,
+    KnownFolder::LocalAppData, KnownFolder::Startup, KnownFolder::CommonStartup};
+
+// Folder names that the system or many programs share wherever they stand
+// below a shell folder: a chain of only these from a shell folder (such as
+// AppData\Local\Microsoft\Windows below the profile, or
+// Microsoft\Windows\Start Menu\Programs\Startup below ProgramData) is
+// shared, whatever program is said to own it.
+constexpr std::string_view kSharedFolderNames[] = {"Microsoft",
+                                                   "Windows",
+                                                   "Common Files",
+                                                   "Temp",
+                                                   "Tmp",
+                                                   "Programs",
+                                                   "Packages",
+                                                   "Start Menu",
+                                                   "Startup",
+                                                   "Microsoft Shared",
+                                                   "Microsoft.NET",
+                                                   "Windows NT",
+                                                   "WindowsApps",
+                                                   "Windows Defender",
+                                                   "Windows Mail",
+                                                   "Windows Media Player",
+                                                   "Windows Photo Viewer",
+                                                   "Windows Portable Devices",
+                                                   "Windows Sidebar",
+                                                   "WindowsPowerShell",
+                                                   "Internet Explorer",
+                                                   "Reference Assemblies",
+                                                   "MSBuild",
+                                                   "dotnet",
+                                                   "Package Cache",
+                                                   "Installer",
+                                                   "AppData",
+                                                   "Local",
+                                                   "LocalLow",
+                                                   "Roaming",
+                                                   "Application Data",
+                                                   "Local Settings",
+                                                   "VirtualStore",
+                                                   "CrashDumps",
+                                                   "History",
+                                                   "Desktop",
+                                                   "Documents",
+                                                   "Downloads",
+                                                   "Favorites",
+                                                   "Music",
+                                                   "Pictures",
+                                                   "Videos",
+                                                   "Templates",
+                                                   "Recent",
+                                                   "SendTo",
+                                                   "Fonts",
+                                                   "Users",
+                                                   "Public",
+                                                   "Default",
+                                                   "All Users",
+                                                   "System32",
+                                                   "SysWOW64"};
 
 // The absolute path with links resolved as far as it exists, without a
 // trailing separator; absent when it cannot be resolved.
@@ -51,6 +135,51 @@ bool strictly_inside(const std::filesystem::path& inner, const std::filesystem::
 
 bool equal_or_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
     return inner == outer || strictly_inside(inner, outer);
+}
+
+// Component texts as Windows compares folder names: ASCII letters folded.
+bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return ascii_lowered(path_text(a)) == ascii_lowered(path_text(b));
+}
+
+// strictly_inside and equal_or_inside, folder names compared as Windows does.
+bool folded_inside(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal) {
+    auto i = inner.begin(), o = outer.begin();
+    for (; o != outer.end(); ++o, ++i)
+        if (i == inner.end() || !same_name(*i, *o)) return false;
+    return or_equal || i != inner.end();
+}
+
+bool is_shared_name(const std::filesystem::path& component) {
+    const std::string name = ascii_lowered(path_text(component));
+    return std::any_of(std::begin(kSharedFolderNames), std::end(kSharedFolderNames),
+                       [&](std::string_view shared) { return ascii_lowered(shared) == name; });
+}
+
+std::vector<std::filesystem::path> shell_folders() {
+    std::vector<std::filesystem::path> out;
+    for (std::string_view name : kShellFolderVariables)
+        if (auto folder = windows_env_folder(name))
+            if (auto r = resolved(*folder)) out.push_back(std::move(*r));
+    for (KnownFolder f : kShellKnownFolders)
+        if (auto folder = known_folder_path(f))
+            if (auto r = resolved(*folder)) out.push_back(std::move(*r));
+    return out;
+}
+
+// The candidate is a shell folder, holds one, or is reached from one through
+// shared names only.
+bool is_shared_folder(const std::filesystem::path& candidate) {
+    for (const std::filesystem::path& shell : shell_folders()) {
+        if (folded_inside(shell, candidate, /*or_equal=*/true)) return true;
+        if (!folded_inside(candidate, shell, /*or_equal=*/false)) continue;
+        auto c = candidate.begin();
+        for (auto s = shell.begin(); s != shell.end(); ++s) ++c;
+        bool all_shared = true;
+        for (; c != candidate.end() && all_shared; ++c) all_shared = is_shared_name(*c);
+        if (all_shared) return true;
+    }
+    return false;
 }
 
 std::vector<std::filesystem::path> resolved_bases() {
@@ -123,6 +252,9 @@ ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
         if (software_entry_key(other) == own) continue;
         if (auto folder = registry_path_to_local(other.install_location))
             scope.other_install_folders.push_back(*folder);
+        // A bare name (MsiExec.exe) is the system's, found on its search path.
+        if (auto program = uninstaller_program(other); program && has_folder_part(*program))
+            if (auto file = registry_path_to_local(*program)) scope.other_uninstallers.push_back(*file);
     }
     return scope;
 }
@@ -143,9 +275,14 @@ bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope&
         std::optional<std::filesystem::path> k = resolved(own);
         if (!k || equal_or_inside(*k, *candidate) || strictly_inside(*candidate, *k)) return false;
     }
+    if (is_shared_folder(*candidate)) return false;
     for (const auto& other : scope.other_install_folders) {
         std::optional<std::filesystem::path> k = resolved(other);
-        if (k && equal_or_inside(*k, *candidate)) return false;
+        if (k && folded_inside(*k, *candidate, /*or_equal=*/true)) return false;
+    }
+    for (const auto& uninstaller : scope.other_uninstallers) {
+        std::optional<std::filesystem::path> k = resolved(uninstaller);
+        if (k && folded_inside(*k, *candidate, /*or_equal=*/false)) return false;
     }
     return true;
 }

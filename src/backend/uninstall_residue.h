@@ -6,8 +6,20 @@
 //
 // Every path comes from registry texts, so a candidate is taken only when it
 // lies strictly inside one of the Program Files and application-data folders
-// (links resolved), names no "." or ".." and is none of the folders that hold
-// this program's own data or another installed program.
+// (links resolved), names no "." or ".." and is none of the folders that the
+// system or other programs share:
+//  - not a shell folder (the folders the Windows environment and the known
+//    folders name: Program Files, Common Files, ProgramData, the profile,
+//    AppData, Temp, ...) nor a folder holding one;
+//  - not a folder reached from a shell folder through well-known shared
+//    names only (Microsoft, Windows, Common Files, Temp, Programs, Packages,
+//    Start Menu, ...: LOCALAPPDATA\Microsoft, or the Start Menu's Programs
+//    under ProgramData\Microsoft\Windows), whatever the program is called;
+//  - not this program's own data folders, nor inside or around them;
+//  - not another installed program's install folder nor a folder holding
+//    it, and not a folder holding another program's uninstaller.
+// Folder names compare without regard to ASCII letter case here, as Windows
+// compares them.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +36,10 @@ namespace brenvo {
 struct ResidueScope {
     // This program's own data: never a residue, nor inside one, nor around one.
     std::vector<std::filesystem::path> own_folders;
-    // The other inventory entries' install folders: never a residue, nor inside one.
+    // The other inventory entries' install folders: never a residue, nor inside a residue.
     std::vector<std::filesystem::path> other_install_folders;
+    // The other inventory entries' uninstallers: never inside a residue.
+    std::vector<std::filesystem::path> other_uninstallers;
 };
 // UI thread: the scope of an uninstall of `item`, from the loaded inventory.
 ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item);

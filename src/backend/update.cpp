@@ -6,6 +6,7 @@
 
 #include "base/unicode.h"
 #include "core/command.h"
+#include "core/endpoints.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
 #include "platform/signature.h"
@@ -369,6 +370,7 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
 
     HttpClientOptions options;
     options.timeout = job.timeout;
+    options.redirect_hosts = endpoints::redirect_hosts();
     HttpClientResult created = http_service().create_client(options);
     if (!created.client) return "创建下载请求失败：" + created.error;
     HttpSendResult sent = created.client->send(build_api_request("GET", job.address));

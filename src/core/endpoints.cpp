@@ -1,5 +1,7 @@
 #include "core/endpoints.h"
 
+#include <algorithm>
+
 #ifndef BRENVO_SERVICE_HOST
 #define BRENVO_SERVICE_HOST "update.brenvo.localhost"
 #endif
@@ -37,6 +39,24 @@ const std::string& download_page() {
 const std::string& help_documents() {
     static const std::string v = BRENVO_HELP_DOCS;
     return v;
+}
+
+std::vector<std::string> redirect_hosts() {
+    std::vector<std::string> out;
+    auto add = [&out](std::string host) {
+        if (const auto colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+        for (char& c : host)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!host.empty() && std::find(out.begin(), out.end(), host) == out.end()) out.push_back(host);
+    };
+    add(service_host());
+    for (const std::string* address : {&site_root(), &download_page(), &help_documents()}) {
+        const auto start = address->find("://");
+        if (start == std::string::npos) continue;
+        const auto end = address->find_first_of("/?#", start + 3);
+        add(address->substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3));
+    }
+    return out;
 }
 
 }  // namespace brenvo::endpoints

@@ -1,6 +1,7 @@
 #pragma once
 // The maker's addresses, set when the program is built (cmake/endpoints.cmake).
 #include <string>
+#include <vector>
 
 namespace brenvo::endpoints {
 
@@ -12,5 +13,8 @@ std::string api_address();
 const std::string& site_root();
 const std::string& download_page();
 const std::string& help_documents();
+// The host names of the addresses above (the service's and the site's): the
+// only hosts a redirect of the program's own exchanges may lead to.
+std::vector<std::string> redirect_hosts();
 
 }  // namespace brenvo::endpoints

@@ -2,7 +2,7 @@
 // A blocking HTTP client for worker threads. One client serves one request and
 // is dropped afterwards; nothing (connection, cookie, TLS session) is shared
 // between clients. TLS peers are always verified. Only http and https are
-// spoken, redirects included.
+// spoken; redirects are followed only as platform/http_redirect.h allows.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,9 @@ struct HttpClientOptions {
     // to the last read of the body. A peer that trickles a byte now and then
     // never lets one step time out, so a short reply wants one deadline.
     std::optional<std::chrono::milliseconds> whole_exchange;
+    // Hosts a redirect may lead to (see platform/http_redirect.h for the
+    // whole rule). Empty: a redirect ends the exchange as a failure.
+    std::vector<std::string> redirect_hosts;
 };
 
 struct HttpRequest {
@@ -84,6 +87,11 @@ void set_http_service_for_testing(HttpService* service);  // nullptr restores th
 void set_http_trusted_ca_for_testing(const std::string& pem_file);
 // The file set above; empty when the system's trust store is used.
 std::string http_trusted_ca_for_testing();
+
+// Tests without a TLS server (the Windows client under Wine) let redirects
+// lead from http to http through this; https never leads to http, and the
+// host and origin rules still hold.
+void set_http_plain_redirects_for_testing(bool allowed);
 
 // Reads the whole body, at most `limit` bytes of it. Fails with the client's
 // text of the first failed read, or with kHttpBodyTooLarge (and `too_large`

@@ -36,6 +36,12 @@ struct ProcessStart {
     std::vector<std::pair<std::string, std::string>> extra_env;
     // Working directory of the child; empty keeps ours.
     std::string directory;
+    // A Windows command line's rest as a program's own entry gives it (an
+    // uninstaller's /D="C:\Program Files\App"): when set, the system's
+    // process start puts exactly this text after the program, and `args`,
+    // which the caller fills with the same text split, serve only where no
+    // command line exists (this machine's children, stand-ins).
+    std::optional<std::string> raw_arguments = std::nullopt;
 };
 
 // Either the finished run or the reason it could not start.

@@ -765,6 +765,26 @@ TEST_F(SoftwarePage, ResidueDialog) {
         c.act();
         EXPECT_EQ(calls, (std::vector<std::string>{c.fired}));
     }
+    // What a clean would move, listed below the box: the dialog grows by
+    // up to four rows of 20 px, and more paths scroll.
+    mw.set_residue_paths_text("C:\\ProgramData\\App\nC:\\Users\\u\\AppData\\Roaming\\App");
+    settle();
+    EXPECT_EQ(in_window(item("residue_panel")), QRectF(220, 168, 560, 364));
+    EXPECT_EQ(test::rect_in(item("residue_path_box"), box), QRectF(22, 212, 516, 52));
+    EXPECT_TRUE(item("residue_path_box")->isVisible());
+    EXPECT_EQ(item("residue_path_list")->property("count").toInt(), 2);
+    EXPECT_EQ(test::rect_in(item("residue_clean"), box), QRectF(560 - 148 + 1, 364 - 66 + 11.5, 128, 42));
+    mw.set_residue_paths_text("C:\\a\nC:\\b\nC:\\c\nC:\\d\nC:\\e\nC:\\f");
+    settle();
+    EXPECT_EQ(in_window(item("residue_panel")), QRectF(220, 148, 560, 404));
+    EXPECT_EQ(item("residue_path_list")->property("count").toInt(), 6);
+    EXPECT_GT(item("residue_path_list")->property("contentHeight").toReal(),
+              item("residue_path_list")->height());
+    mw.set_residue_paths_text("");
+    settle();
+    EXPECT_FALSE(item("residue_path_box")->isVisible());
+    EXPECT_EQ(in_window(item("residue_panel")), QRectF(220, 200, 560, 300));
+
     test::set_dark_theme(true);
     settle();
     EXPECT_EQ(test::color_of(item("residue_scrim")), QColor("#72000000"));
@@ -791,6 +811,9 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     mw.set_residue_summary("2 个文件/目录残留 · 1 个卸载注册表项 · 5 个文件 · 可释放 3.0 MB");
     mw.set_residue_count_text("3 项");
     mw.set_residue_size("3.0 MB");
+    mw.set_residue_paths_text(
+        "C:\\ProgramData\\程序 1\nC:\\Users\\user\\AppData\\Local\\程序 1\n"
+        "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\程序 1");
     struct Shot {
         const char* name;
         std::function<void()> set;

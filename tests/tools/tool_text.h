@@ -58,6 +58,32 @@ inline std::vector<std::string> arguments(int argc, char** argv) {
 #endif
 }
 
+// The command line after the program's name as the child received it, before
+// any parser has read it: the text after the first token (a quoted run up to
+// the next quote, else up to the first blank or tab) and the blanks after it.
+// Other systems pass no command line; there it is the arguments joined by
+// blanks.
+inline std::string raw_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    const std::wstring line = ::GetCommandLineW();
+    std::size_t i = 0;
+    if (!line.empty() && line[0] == L'"') {
+        const std::size_t close = line.find(L'"', 1);
+        i = close == std::wstring::npos ? line.size() : close + 1;
+    } else {
+        while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
+    }
+    while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+    return narrow(std::wstring_view(line).substr(i));
+#else
+    std::string out;
+    for (int i = 1; i < argc; ++i) out += (i > 1 ? " " : "") + std::string(argv[i]);
+    return out;
+#endif
+}
+
 inline std::optional<std::string> env(const char* name) {
 #ifdef _WIN32
     if (const wchar_t* v = ::_wgetenv(widen(name).c_str())) return narrow(v);

@@ -259,29 +259,87 @@ TEST_F(HttpTest, OnlyHttpAndHttpsAreSpokenRedirectsIncluded) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(HttpTest, RedirectWithinHttpsIsFollowed) {
+// Redirects stay on https and on the hosts the client was given; a 307 or
+// 308 repeats a POST only to the same origin. The server answers on
+// 127.0.0.1, which the client is not given; localhost (the same server) it is.
+TEST_F(HttpTest, RedirectsAreFollowedOnlyWithinHttpsToTheGivenHosts) {
     LocalHttpsServer* self = nullptr;
     LocalHttpsServer server([&](const RecordedRequest& req) {
+        const std::string port = std::to_string(self->port());
         ScriptedReply r;
+        r.status = 302;
+        r.reason = "Found";
+        r.body = "moved";
         if (req.target == "/old") {
-            r.status = 302;
-            r.reason = "Found";
+            r.headers = {{"Location", "https://localhost:" + port + "/new"}};
+        } else if (req.target == "/to-ip") {
             r.headers = {{"Location", self->url("/new")}};
-            r.body = "moved";
+        } else if (req.target == "/down") {
+            r.headers = {{"Location", "http://localhost:" + port + "/new"}};
+        } else if (req.target == "/repost") {
+            r.status = 307;
+            r.reason = "Temporary Redirect";
+            r.headers = {{"Location", "https://localhost:" + port + "/new"}};
+        } else if (req.target == "/again") {
+            r.status = 307;
+            r.reason = "Temporary Redirect";
+            r.headers = {{"Location", "/new"}};
         } else {
-            r.body = "installer";
+            r.status = 200;
+            r.reason = "OK";
+            r.body = "installer " + req.method + " " + req.body;
         }
         return r;
     });
     self = &server;
     ASSERT_TRUE(server.ok()) << server.error();
     set_http_trusted_ca_for_testing(server.ca_file());
-    HttpRequest req;
-    req.url = server.url("/old");
-    auto sent = client()->send(req);
-    ASSERT_TRUE(sent.response) << sent.error;
-    EXPECT_EQ(sent.response->status(), 200);
-    EXPECT_EQ(read_http_body(*sent.response).body, "installer");
+    struct Case {
+        const char* path;
+        const char* method;
+        std::string expected;  // the body read at the end, or the send's error
+        std::vector<std::string> seen;
+        const char* host = "127.0.0.1";  // where the first request goes
+    } cases[] = {
+        {"/old", "GET", "installer GET ", {"GET /old", "GET /new"}},
+        {"/old", "POST", "installer GET ", {"POST /old", "GET /new"}},
+        {"/again", "POST", "installer POST a=1", {"POST /again", "POST /new"}, "localhost"},
+        {"/to-ip", "GET", "拒绝跟随重定向：目标主机 127.0.0.1 不在允许的范围内", {"GET /to-ip"}},
+        {"/down", "POST", "拒绝跟随重定向：目标不是 HTTPS 地址", {"POST /down"}},
+        {"/repost", "POST", "拒绝跟随重定向：不会把请求内容重新发送到另一来源 https://localhost:" +
+                                std::to_string(server.port()),
+         {"POST /repost"}},
+    };
+    std::size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        HttpClientOptions options;
+        options.timeout = std::chrono::seconds(10);
+        options.redirect_hosts = {"localhost"};
+        auto created = http_service().create_client(options);
+        ASSERT_TRUE(created.client) << created.error;
+        HttpRequest req;
+        req.method = c.method;
+        req.url = "https://" + std::string(c.host) + ":" + std::to_string(server.port()) + c.path;
+        if (req.method == "POST") req.body = "a=1";
+        auto sent = created.client->send(req);
+        if (sent.response) {
+            EXPECT_EQ(sent.response->status(), 200);
+            EXPECT_EQ(read_http_body(*sent.response).body, c.expected);
+        } else {
+            EXPECT_EQ(sent.error, c.expected);
+        }
+        std::vector<std::string> seen;
+        const auto all = server.requests();
+        for (std::size_t i = before; i < all.size(); ++i) seen.push_back(all[i].method + " " + all[i].target);
+        before = all.size();
+        EXPECT_EQ(seen, c.seen);
+    }
+
+    // A client given no hosts follows no redirect at all.
+    auto none = client()->send(HttpRequest{"GET", server.url("/old"), {}, {}});
+    EXPECT_FALSE(none.response);
+    EXPECT_EQ(none.error, "拒绝跟随重定向：目标主机 localhost 不在允许的范围内");
 }
 
 // A CONNECT proxy on 127.0.0.1 for one tunnel: whatever host the client names,

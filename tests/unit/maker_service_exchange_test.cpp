@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/maker_service.h"
+#include "core/endpoints.h"
 #include "fakes/local_https_server.h"
 
 namespace brenvo {
@@ -77,6 +78,71 @@ TEST_F(MakerServiceExchange, FailureTextsOfBothExchanges) {
     EXPECT_EQ(report_launch(config).text, "上线统计请求失败：Timeout was reached");
 
     EXPECT_EQ(server.requests().at(1).body, "w=app&h=softuseAd&l=no&soft_id=25&app_name=brenvo");
+}
+
+// The service's redirects lead only to the build's own hosts over https, and
+// a 307 repeats the form only to the same origin; anything else is a failed
+// send, and nothing reaches the other address.
+TEST_F(MakerServiceExchange, RedirectsStayOnTheBuildsHostsOverHttps) {
+    LocalHttpsServer* self = nullptr;
+    std::string location;
+    int status = 302;
+    LocalHttpsServer server([&](const RecordedRequest& req) {
+        ScriptedReply r;
+        if (req.target == "/api") {
+            r.status = status;
+            r.reason = "Moved";
+            r.headers = {{"Location", location}};
+        } else {
+            r.body = req.body.find("h=update") != std::string::npos
+                         ? R"({"code":1,"data":{"version":"1.0.1"}})"
+                         : R"({"code":1,"data":{"adurl":"https://ad"}})";
+        }
+        return r;
+    });
+    self = &server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    MakerServiceConfig config = config_for(server);
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        int status;
+        std::string location;
+        std::string refusal;
+    } cases[] = {
+        {302, self->url("/elsewhere"), "拒绝跟随重定向：目标主机 127.0.0.1 不在允许的范围内"},
+        {302, "https://127.0.0.2:" + port + "/api", "拒绝跟随重定向：目标主机 127.0.0.2 不在允许的范围内"},
+        {307, "http://127.0.0.1:" + port + "/clear", "拒绝跟随重定向：目标不是 HTTPS 地址"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        status = c.status;
+        location = c.location;
+        const std::size_t before = server.requests().size();
+        EXPECT_EQ(fetch_update_info(config).error, "网络请求失败：" + c.refusal);
+        AdNoticeResult ad = report_launch(config);
+        EXPECT_EQ(ad.kind, AdNoticeResult::Kind::Failure);
+        EXPECT_EQ(ad.text, "上线统计请求失败：" + c.refusal);
+        EXPECT_EQ(server.requests().size() - before, 2u);
+    }
+
+    // The build's own service host (in the default build a name under
+    // localhost, which is this server) is followed, the form posted again.
+    const std::string host = endpoints::service_host();
+    if (host.find(':') != std::string::npos || !host.ends_with(".brenvo.localhost"))
+        GTEST_SKIP() << "this build's service host is not a loopback name: " << host;
+    status = 307;
+    config.api_address = "https://" + host + ":" + port + "/api";
+    location = "/v2";
+    UpdateCheckResult r = fetch_update_info(config);
+    ASSERT_TRUE(r.payload) << r.error;
+    EXPECT_EQ(r.payload->version, "1.0.1");
+    EXPECT_EQ(server.requests().back().target, "/v2");
+    EXPECT_EQ(server.requests().back().body, "w=app&h=update&l=no&soft=25&softId=25&origin=brenvo");
+    status = 302;
+    config.api_address = server.url("/api");
+    location = "https://" + host + ":" + port + "/v2";
+    EXPECT_EQ(report_launch(config).text, "https://ad");
+    EXPECT_EQ(server.requests().back().method, "GET");
 }
 
 TEST_F(MakerServiceExchange, ReplyPastOneMebibyteIsMalformedAndNotReadOn) {

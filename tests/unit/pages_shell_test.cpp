@@ -102,6 +102,7 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
                                       : "")},
             {"residue_size", std::string(with_residue ? "1.50 MB" : "")},
             {"residue_count_text", std::string(with_residue ? "4 项" : "")},
+            {"residue_paths_text", std::string(with_residue ? "/r/a\n/r/b\n/r/c" : "")},
             {"repair_confirm_title", std::string("确认标题")},
             {"repair_confirm_action", std::string("即将执行的操作")},
             {"repair_confirm_effect", std::string("预期效果")},

@@ -433,6 +433,21 @@ TEST_F(RegistryKeyClean, OnlyTheLastNameUnderUninstallIsTouched) {
                                 "]\r\n\"v\"=dword:00000007"));
 }
 
+// The backup's name comes from the key's name as UTF-8, whatever the
+// system's narrow code page: 示例程序App keeps "App" and hashes its own
+// bytes (e7 a4 ba e4 be 8b e7 a8 8b e5 ba 8f 41 70 70), whose SHA-256 begins
+// ecc7524eba83.
+TEST_F(RegistryKeyClean, ABackupOfAKeyNamedOutsideAsciiIsNamedFromItsUtf8Text) {
+    entry(RegistryRoot::Hkcu, "示例程序App", {{"DisplayName", "示例程序"}});
+    RegistryKeyCleanOutcome r = clean_registry_keys("HKCU", uninstall_path("示例程序App"));
+    EXPECT_EQ(r.kind, Kind::Deleted) << r.error;
+    EXPECT_FALSE(key_exists(RegistryRoot::Hkcu, uninstall_path("示例程序App")));
+    auto files = files_below(backups());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(path_to_utf8(files[0].filename()), "HKCU-App-ecc7524eba83.reg");
+    EXPECT_THAT(utf16_file_text(files[0]), HasSubstr("\"DisplayName\"=\"示例程序\""));
+}
+
 TEST_F(RegistryKeyClean, BlankAndMissingKeysAreSkippedWithoutBackup) {
     for (const char* subkey : {"", "   ", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\",
                                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ ",

@@ -16,6 +16,7 @@
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/test_registry.h"
+#include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
@@ -452,6 +453,39 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     EXPECT_FALSE(h.window->get_busy());
 }
 
+// The uninstaller is given the rest of its command line exactly as its entry
+// holds it: quotes inside an argument stay where the vendor put them, and a
+// backslash before a closing quote is not read as an escape on our side.
+TEST_F(UninstallMachine, TheUninstallerReceivesItsArgumentTextUnchanged) {
+    install_tool("echo_args", "Program Files\\App\\unins000.exe");
+    const std::filesystem::path seen = dir_ / "seen.txt";
+    for (const std::string tail : {R"(/D="C:\Program Files\App" /S)", R"(/LOG="C:\a b\" /S)"}) {
+        SCOPED_TRACE(tail);
+        std::filesystem::remove(seen);
+        const std::string args = "--to \"" + path_to_utf8(seen) + "\" --raw " + tail;
+        SoftwareItem app =
+            entry("App", "App", "", "\"C:\\Program Files\\App\\unins000.exe\" " + args, /*write=*/false);
+        UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
+        EXPECT_TRUE(std::holds_alternative<UninstallFinished>(out))
+            << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
+        // The child runs on its own: its one line is complete once it ends in a line feed.
+        std::string line;
+        for (int i = 0; i < 2000 && (line.empty() || line.back() != '\n'); ++i) {
+            std::error_code ec;
+            if (std::filesystem::exists(seen, ec)) line = read_file(seen);
+            if (line.empty() || line.back() != '\n') std::this_thread::sleep_for(10ms);
+        }
+#ifdef _WIN32
+        EXPECT_EQ(line, "raw=" + args + "\n");
+#else
+        // No command line here: the child has the arguments a Windows child's parser reads from it.
+        std::string joined;
+        for (const std::string& a : split_windows_arguments(args)) joined += (joined.empty() ? "" : " ") + a;
+        EXPECT_EQ(line, "raw=" + joined + "\n");
+#endif
+    }
+}
+
 // The uninstaller as the system's process list shows it: watched while it
 // runs, given up once it has ended and left its entry.
 TEST_F(UninstallMachine, TheRunningUninstallerIsSeenInTheProcessList) {
@@ -588,6 +622,8 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
     }
     EXPECT_TRUE(h.window->get_residue_dialog_open());
     EXPECT_EQ(h.window->get_residue_count_text(), "2 项");
+    // The dialog lists what the clean moves.
+    EXPECT_EQ(h.window->get_residue_paths_text(), path_text(local) + "\n" + path_text(roaming));
 
     // "一键清理": each folder into its own quarantine batch.
     h.window->fire_clean_uninstall_residue();
@@ -752,7 +788,6 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
          "C:\\Users\\u\\AppData\\Local\\Foo Bar",
          {data / "Foo Bar", data / "FooBar", roaming / "Foo Bar", roaming / "FooBar", local / "Foo Bar",
           local / "FooBar"}},
-        {"Programs", "", {data / "Programs", roaming / "Programs"}},
         {"brenvo", "", {data / "brenvo", roaming / "brenvo"}},
     };
     for (const Named& k : named) {
@@ -763,6 +798,74 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
         std::sort(expected.begin(), expected.end(), path_order_less);
         EXPECT_EQ(residue_candidates(it, scope), expected) << k.name << " / " << k.location;
     }
+}
+
+// Folders the system or many programs share are never residues, whatever
+// an uninstalled program is called or says its folder is: not a shell
+// folder nor one holding a shell folder, not a chain of well-known shared
+// names below one, and not a folder holding another program's files.
+TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
+    const std::filesystem::path roaming = c("Users\\u\\AppData\\Roaming");
+    const std::filesystem::path local = c("Users\\u\\AppData\\Local");
+    const std::filesystem::path data = c("ProgramData");
+    env_.set("TEMP", "C:\\Users\\u\\AppData\\Local\\Scratch\\Temp");
+    env_.set("CommonProgramFiles", "C:\\Program Files\\Common Files");
+    SoftwareItem self = entry("Self", "Self", "", "C:\\x.exe", false);
+    // Siblings in one vendor folder: one known by its folder, one only by its uninstaller.
+    SoftwareItem suite =
+        entry("Suite", "Suite", "C:\\Program Files\\Vendor\\Suite", "C:\\Program Files\\Vendor\\Suite\\u.exe", false);
+    SoftwareItem tool = entry("Tool", "Tool", "", "\"C:\\ProgramData\\Maker\\Tool\\unins000.exe\" /S", false);
+    SoftwareItem msi = entry("Msi", "Msi", "", "MsiExec.exe /X{1}", false);
+    list({self, suite, tool, msi});
+    const ResidueScope scope = residue_scope_for(*h.state(), self);
+    struct Named {
+        const char* name;
+        const char* location;
+        std::vector<std::filesystem::path> expected;
+    } named[] = {
+        {"Microsoft", "", {}},
+        {"Windows", "", {}},
+        {"Temp", "", {}},
+        {"Programs", "", {}},
+        {"Packages", "", {}},
+        // The name itself is shared; its joined form is not.
+        {"Start Menu", "", {data / "StartMenu", roaming / "StartMenu", local / "StartMenu"}},
+        {"MICROSOFT", "", {}},  // Windows folder names know no letter case
+        {"Scratch", "", {data / "Scratch", roaming / "Scratch"}},  // LOCALAPPDATA\Scratch holds TEMP
+        {"X", "C:\\Program Files\\Common Files", {}},
+        {"X", "C:\\Program Files\\Microsoft", {}},
+        {"X", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs", {}},
+        {"X", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup", {}},
+        {"X", "C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps", {}},
+        {"X", "C:\\Program Files\\Vendor", {}},  // holds Suite's folder
+        {"X", "C:\\ProgramData\\Maker", {}},     // holds Tool's uninstaller
+        {"X", "C:\\ProgramData\\Maker\\Tool", {}},
+        // A program's own folder below a shared one is its own.
+        {"X",
+         "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\App",
+         {roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "App"}},
+        {"X", "C:\\Program Files\\Common Files\\Vendor\\App", {c("Program Files\\Common Files\\Vendor\\App")}},
+        {"X", "C:\\Program Files\\Vendor\\Other", {c("Program Files\\Vendor\\Other")}},
+        {"X", "C:\\ProgramData\\Maker\\Other", {c("ProgramData\\Maker\\Other")}},
+    };
+    for (const Named& k : named) {
+        SoftwareItem it = self;
+        it.display_name = k.name;
+        it.install_location = k.location;
+        std::vector<std::filesystem::path> expected = k.expected;
+        std::sort(expected.begin(), expected.end(), path_order_less);
+        EXPECT_EQ(residue_candidates(it, scope), expected) << k.name << " / " << k.location;
+    }
+
+    // The scan of a program named "Microsoft" finds nothing to move, though
+    // all three folders (one holding both Startup folders) are there.
+    for (const char* base : {"Users\\u\\AppData\\Roaming", "Users\\u\\AppData\\Local", "ProgramData"})
+        on_c(std::string(base) + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\a.lnk");
+    SoftwareItem ms = self;
+    ms.display_name = "Microsoft";
+    ResidueScanOutcome scan = residue_scan(ms, scope);
+    ASSERT_TRUE(std::holds_alternative<UninstallResult>(scan)) << std::get<std::string>(scan);
+    EXPECT_TRUE(std::get<UninstallResult>(scan).residue_paths.empty());
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ public:
     }
 
     bool ok() const { return port_ != 0; }
+    int port() const { return port_; }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
@@ -358,11 +359,15 @@ TEST(WinHttp, BodyPastTheLimitFailsWithoutBeingReadWhole) {
     }
 }
 
-// Redirects as the other system follows them: every form of Location, a
-// POST turned into a GET by 303, at most ten hops, http and https only.
-TEST(WinHttp, RedirectsAreFollowedWithinHttpOnly) {
+// Redirects under the rule both clients share. No https server runs here,
+// so the rule as it stands is seen refusing every redirect from http; the
+// test switch then lets http lead to http, and the hops themselves (every
+// form of Location, the methods, ten hops at most, the host and origin
+// checks) are followed by hand as on the other system.
+TEST(WinHttp, RedirectsFollowTheSharedRule) {
     LocalHttpServer* self = nullptr;
     LocalHttpServer server([&](const Recorded& r) {
+        const std::string port = std::to_string(self->port());
         Reply reply;
         reply.status = 302;
         reply.reason = "Found";
@@ -377,6 +382,16 @@ TEST(WinHttp, RedirectsAreFollowedWithinHttpOnly) {
             reply.status = 303;
             reply.reason = "See Other";
             reply.headers = {{"Location", "/new"}};
+        } else if (r.target == "/again") {
+            reply.status = 307;
+            reply.reason = "Temporary Redirect";
+            reply.headers = {{"Location", "/new"}};
+        } else if (r.target == "/repost") {
+            reply.status = 307;
+            reply.reason = "Temporary Redirect";
+            reply.headers = {{"Location", "http://localhost:" + port + "/new"}};
+        } else if (r.target == "/outside") {
+            reply.headers = {{"Location", "http://127.0.0.2:" + port + "/new"}};
         } else if (r.target == "/loop") {
             reply.headers = {{"Location", "/loop"}};
         } else if (r.target == "/away") {
@@ -391,43 +406,65 @@ TEST(WinHttp, RedirectsAreFollowedWithinHttpOnly) {
     });
     self = &server;
     ASSERT_TRUE(server.ok());
-    auto targets = [&server] {
+    std::size_t before = 0;
+    auto seen = [&server, &before] {
         std::vector<std::string> out;
-        for (const auto& r : server.requests()) out.push_back(r.method + " " + r.target);
+        const auto all = server.requests();
+        for (std::size_t i = before; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
+        before = all.size();
         return out;
     };
+    auto send = [&server](const char* method, const std::string& path) {
+        HttpClientOptions options;
+        options.timeout = milliseconds(10000);
+        options.redirect_hosts = {"127.0.0.1", "localhost"};
+        auto created = http_service().create_client(options);
+        EXPECT_TRUE(created.client) << created.error;
+        HttpRequest req;
+        req.method = method;
+        req.url = server.url(path);
+        if (req.method == "POST") req.body = "a=1";
+        return created.client->send(req);
+    };
 
-    auto moved = get(server.url("/old"));
-    ASSERT_TRUE(moved.response) << moved.error;
-    EXPECT_EQ(moved.response->status(), 200);
-    EXPECT_EQ(read_http_body(*moved.response).body, "installer GET ");
-    EXPECT_EQ(targets(), (std::vector<std::string>{"GET /old", "GET /dir/a", "GET /dir/b?x=1", "GET /new"}));
+    auto plain = send("GET", "/old");
+    EXPECT_FALSE(plain.response);
+    EXPECT_EQ(plain.error, "拒绝跟随重定向：只在 HTTPS 地址之间跟随重定向");
+    EXPECT_EQ(seen(), (std::vector<std::string>{"GET /old"}));
 
-    HttpRequest form;
-    form.method = "POST";
-    form.url = server.url("/form");
-    form.body = "a=1";
-    auto posted = client()->send(form);
-    ASSERT_TRUE(posted.response) << posted.error;
-    EXPECT_EQ(read_http_body(*posted.response).body, "installer GET ");
-    EXPECT_EQ(targets().back(), "GET /new");
-
-    auto nowhere = get(server.url("/nowhere"));
+    set_http_plain_redirects_for_testing(true);
+    struct Case {
+        const char* method;
+        const char* path;
+        std::string expected;  // the body read at the end, or the send's error
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"GET", "/old", "installer GET ", {"GET /old", "GET /dir/a", "GET /dir/b?x=1", "GET /new"}},
+        {"POST", "/old", "installer GET ", {"POST /old", "GET /dir/a", "GET /dir/b?x=1", "GET /new"}},
+        {"POST", "/form", "installer GET ", {"POST /form", "GET /new"}},
+        {"POST", "/again", "installer POST a=1", {"POST /again", "POST /new"}},
+        {"POST", "/repost",
+         "拒绝跟随重定向：不会把请求内容重新发送到另一来源 http://localhost:" + std::to_string(server.port()),
+         {"POST /repost"}},
+        {"GET", "/outside", "拒绝跟随重定向：目标主机 127.0.0.2 不在允许的范围内", {"GET /outside"}},
+        {"GET", "/away", "拒绝跟随重定向：目标不是 HTTPS 地址", {"GET /away"}},
+        {"GET", "/loop", "重定向次数过多（超过 10 次）", std::vector<std::string>(11, "GET /loop")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        auto sent = send(c.method, c.path);
+        if (sent.response) {
+            EXPECT_EQ(sent.response->status(), 200);
+            EXPECT_EQ(read_http_body(*sent.response).body, c.expected);
+        } else {
+            EXPECT_EQ(sent.error, c.expected);
+        }
+        EXPECT_EQ(seen(), c.seen);
+    }
+    auto nowhere = send("GET", "/nowhere");
     ASSERT_TRUE(nowhere.response) << nowhere.error;
     EXPECT_EQ(nowhere.response->status(), 301);
-
-    struct Case {
-        const char* path;
-        std::size_t requests;  // what reaches the server before the exchange fails
-    };
-    for (const Case c : {Case{"/loop", 11}, Case{"/away", 1}}) {
-        SCOPED_TRACE(c.path);
-        const std::size_t before = server.requests().size();
-        auto sent = get(server.url(c.path));
-        EXPECT_FALSE(sent.response);
-        EXPECT_FALSE(sent.error.empty());
-        EXPECT_EQ(server.requests().size() - before, c.requests);
-    }
+    set_http_plain_redirects_for_testing(false);
 }
 
 TEST(WinHttp, RequestsTheClientDoesNotSpeakFailWithoutTraffic) {

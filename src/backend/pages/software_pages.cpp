@@ -9,6 +9,7 @@
 #include "backend/program_icons.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
+#include "core/path_util.h"
 #include "core/text_util.h"
 
 namespace brenvo {
@@ -164,6 +165,15 @@ std::string residue_summary_text(const UninstallResult& u) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += " · ";
         out += parts[i];
+    }
+    return out;
+}
+
+std::string residue_paths_text(const UninstallResult& u) {
+    std::string out;
+    for (const std::filesystem::path& p : u.residue_paths) {
+        if (!out.empty()) out += '\n';
+        out += path_text(p);
     }
     return out;
 }

@@ -47,6 +47,8 @@ std::string startup_icon_name(const StartupItem& item);
 // parts found joined by " · " (or "未发现残留"), and the size they free.
 std::string residue_summary_text(const UninstallResult& u);
 std::string residue_size_text(const UninstallResult& u);
+// The paths the residue clean moves, one per line, for the residue dialog.
+std::string residue_paths_text(const UninstallResult& u);
 
 // Applies a finished uninstall (status text, log, list, residue dialog).
 void apply_uninstall_result(AppState& s, UninstallResult result);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "platform/http.h"
+#include "platform/http_redirect.h"
 
 namespace brenvo {
 
@@ -34,7 +36,7 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
+        if (added_) curl_multi_remove_handle(multi_, easy_);
         if (easy_) curl_easy_cleanup(easy_);
         if (multi_) curl_multi_cleanup(multi_);
         if (headers_) curl_slist_free_all(headers_);
@@ -47,18 +49,17 @@ public:
         return {};
     }
 
+    // Redirects are followed here, hop by hop, under the shared rule; curl
+    // itself never follows one.
     std::string start(const HttpRequest& request, std::chrono::milliseconds timeout,
-                      std::optional<std::chrono::milliseconds> whole_exchange) {
+                      std::optional<std::chrono::milliseconds> whole_exchange, const RedirectRule& rule) {
         timeout_ = timeout;
         if (whole_exchange) exchange_deadline_ = std::chrono::steady_clock::now() + *whole_exchange;
-        error_buffer_[0] = '\0';
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
         // Loopback never goes through a proxy from the environment.
@@ -68,16 +69,7 @@ public:
         curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         const std::string ca = http_trusted_ca_for_testing();
         if (!ca.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
-
-        if (request.method == "POST") {
-            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
-        } else if (request.method == "GET") {
-            curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-        } else {
-            return "不支持的请求方法：" + request.method;
-        }
+        if (request.method != "POST" && request.method != "GET") return "不支持的请求方法：" + request.method;
         for (const auto& [name, value] : request.headers) {
             headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
         }
@@ -90,12 +82,40 @@ public:
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 
-        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return "无法启动网络请求";
-        added_ = true;
-        pump(deadline_from_now(), [this] { return headers_done_; });
-        if (headers_done_) return {};
-        if (!error_.empty()) return error_;
-        return "无法读取响应";
+        // The whole send, every hop included, has the one step's time-out.
+        const auto deadline = deadline_from_now();
+        std::string url = request.url;
+        std::string method = request.method;
+        for (int hops = 0;; ++hops) {
+            error_buffer_[0] = '\0';
+            curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+            if (method == "POST") {
+                curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                                 static_cast<curl_off_t>(request.body.size()));
+                curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+            } else {
+                curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+            }
+            if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return "无法启动网络请求";
+            added_ = true;
+            pump(deadline, [this] { return headers_done_ || redirect_; });
+            if (headers_done_) return {};
+            if (!redirect_) return error_.empty() ? "无法读取响应" : error_;
+            // The redirect's own body is never read.
+            curl_multi_remove_handle(multi_, easy_);
+            added_ = false;
+            std::optional<HttpUrl> from = parse_http_url(url);
+            if (!from) return "拒绝跟随重定向：来源地址无效";
+            RedirectDecision next = decide_redirect(*from, method, redirect_status_, location_, rule, hops);
+            if (!next.next) return next.refusal;
+            url = next.next->url.text();
+            method = next.next->method;
+            redirect_ = false;
+            done_ = false;
+            error_.clear();
+            buffer_.clear();
+            pos_ = 0;
+        }
     }
 
     bool timed_out() const { return timed_out_; }
@@ -171,7 +191,7 @@ private:
         done_ = true;
         if (code == CURLE_OK) {
             // A body-less response ends the transfer before any body byte.
-            if (!headers_done_) take_headers();
+            if (!headers_done_ && !redirect_) take_headers();
             return;
         }
         std::string text = error_buffer_;
@@ -200,17 +220,25 @@ private:
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self_ptr) {
         auto* self = static_cast<Transfer*>(self_ptr);
         const std::size_t n = size * count;
+        if (self->redirect_) return n;
         if (ascii_iequal_prefix(data, n, "HTTP/")) {
             self->saw_location_ = false;
+            self->location_.clear();
         } else if (ascii_iequal_prefix(data, n, "location:")) {
             self->saw_location_ = true;
+            std::string_view value(data + 9, n - 9);
+            while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.remove_suffix(1);
+            self->location_.assign(value);
         } else if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
             long code = 0;
             curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
             const bool interim = code >= 100 && code < 200;
-            const bool redirect = self->saw_location_ &&
-                                  (code == 301 || code == 302 || code == 303 || code == 307 || code == 308);
-            if (!interim && !redirect) self->take_headers();
+            if (self->saw_location_ && is_http_redirect_status(static_cast<int>(code))) {
+                self->redirect_ = true;
+                self->redirect_status_ = static_cast<int>(code);
+            } else if (!interim) {
+                self->take_headers();
+            }
         }
         return n;
     }
@@ -218,6 +246,7 @@ private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self_ptr) {
         auto* self = static_cast<Transfer*>(self_ptr);
         const std::size_t n = size * count;
+        if (self->redirect_) return n;
         if (!self->headers_done_) self->take_headers();
         if (self->pending() >= kMaxPending) {
             self->paused_ = true;
@@ -245,6 +274,9 @@ private:
     bool done_ = false;
     bool headers_done_ = false;
     bool saw_location_ = false;
+    std::string location_;
+    bool redirect_ = false;
+    int redirect_status_ = 0;
     bool timed_out_ = false;
     int status_ = 0;
     std::optional<std::uint64_t> content_length_;
@@ -274,7 +306,8 @@ public:
             return r;
         }
         std::unique_ptr<Transfer> t = std::move(t_);
-        std::string error = t->start(request, options_.timeout, options_.whole_exchange);
+        std::string error = t->start(request, options_.timeout, options_.whole_exchange,
+                                     http_redirect_rule(options_.redirect_hosts));
         if (!error.empty()) {
             r.error = error;
             r.timed_out = t->timed_out();

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cwctype>
 #include <utility>
 
 #include "platform/file_io.h"
 #include "platform/http.h"
+#include "platform/http_redirect.h"
 #include "platform/os_error.h"
 #include "platform/win32/wide.h"
 
@@ -20,9 +20,6 @@ namespace brenvo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Redirects as on the other system: up to ten, between http and https either way.
-constexpr DWORD kMaxRedirects = 10;
 
 // Texts for WinHTTP's own codes where winhttp.dll carries none (Wine's does
 // not), in the program's language.
@@ -145,10 +142,6 @@ bool is_loopback_host(std::wstring_view host) {
     return host == L"localhost" || host == L"127.0.0.1" || host == L"::1" || host == L"[::1]";
 }
 
-bool is_redirect(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // Deadlines of one exchange: each step's own, never past the whole exchange's.
 class Deadlines {
 public:
@@ -262,28 +255,6 @@ std::optional<std::uint64_t> stated_length(HINTERNET request) {
     return value;
 }
 
-// Where a Location leads from `base`: absolute, scheme-relative, host-relative
-// or relative to the base's path.
-std::wstring resolve_location(const std::wstring& base, const URL_COMPONENTS& parts,
-                              const std::wstring& location) {
-    std::size_t scheme_end = 0;
-    while (scheme_end < location.size() && (iswalnum(location[scheme_end]) || location[scheme_end] == L'+' ||
-                                            location[scheme_end] == L'-' || location[scheme_end] == L'.'))
-        ++scheme_end;
-    if (scheme_end > 0 && scheme_end < location.size() && location[scheme_end] == L':' &&
-        iswalpha(location[0]))
-        return location;
-    const std::wstring scheme(parts.lpszScheme, parts.dwSchemeLength);
-    if (location.rfind(L"//", 0) == 0) return scheme + L":" + location;
-    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    if (host.find(L':') != std::wstring::npos) host = L"[" + host + L"]";
-    const std::wstring origin = scheme + L"://" + host + L":" + std::to_wstring(parts.nPort);
-    if (!location.empty() && location[0] == L'/') return origin + location;
-    const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-    if (!location.empty() && location[0] == L'?') return origin + path + location;
-    return origin + path.substr(0, path.rfind(L'/') + 1) + location;
-}
-
 std::optional<std::wstring> location_of(HINTERNET request) {
     DWORD size = 0;
     ::WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
@@ -327,36 +298,44 @@ public:
     }
 
 private:
-    // Redirects are followed here rather than by WinHTTP, so that the rules
-    // are those of the other system on every WinHTTP: only http and https, at
-    // most ten hops, POST turned into GET by 301, 302 and 303.
+    // Redirects are followed here rather than by WinHTTP, under the rule the
+    // other system's client applies too (platform/http_redirect.h).
     std::unique_ptr<HttpResponse> start(Handle session, const HttpRequest& request, Failure& why) {
         if (request.method != "GET" && request.method != "POST") {
             why.text = "不支持的请求方法：" + request.method;
             return nullptr;
         }
+        const RedirectRule rule = http_redirect_rule(options_.redirect_hosts);
         Deadlines deadlines(options_.timeout, options_.whole_exchange);
         const Clock::time_point send_deadline = deadlines.step_from_now();
-        std::wstring url = win::widen(request.url);
+        std::string url = request.url;
         std::string method = request.method;
-        for (DWORD hops = 0;; ++hops) {
+        for (int hops = 0;; ++hops) {
             Hop hop;
-            if (!exchange(session.get(), url, method, request, send_deadline, hop, why)) return nullptr;
+            if (!exchange(session.get(), win::widen(url), method, request, send_deadline, hop, why))
+                return nullptr;
             const std::optional<std::wstring> location =
-                is_redirect(hop.status) ? location_of(hop.request.get()) : std::nullopt;
+                is_http_redirect_status(static_cast<int>(hop.status)) ? location_of(hop.request.get())
+                                                                       : std::nullopt;
             if (!location) {
                 const auto length = stated_length(hop.request.get());
                 return std::make_unique<WinHttpResponse>(std::move(session), std::move(hop.connection),
                                                          std::move(hop.request), deadlines,
                                                          static_cast<int>(hop.status), length);
             }
-            if (hops == kMaxRedirects) {
-                why = failure(ERROR_WINHTTP_REDIRECT_FAILED);
+            const std::optional<HttpUrl> from = parse_http_url(url);
+            if (!from) {
+                why.text = "拒绝跟随重定向：来源地址无效";
                 return nullptr;
             }
-            url = resolve_location(url, hop.parts, *location);
-            if (hop.status == 303 || (method == "POST" && (hop.status == 301 || hop.status == 302)))
-                method = "GET";
+            RedirectDecision next = decide_redirect(*from, method, static_cast<int>(hop.status),
+                                                    win::narrow(*location), rule, hops);
+            if (!next.next) {
+                why.text = next.refusal;
+                return nullptr;
+            }
+            url = next.next->url.text();
+            method = next.next->method;
         }
     }
 

@@ -121,7 +121,14 @@ struct Launch {
 
 Launch prepare(const ProcessStart& start) {
     Launch l;
-    l.command_line = win::widen(build_windows_command_line(start.program, start.args));
+    if (start.raw_arguments) {
+        // The rest goes as given: requoting it would change what the child reads.
+        std::string line = build_windows_command_line(start.program, {});
+        if (!start.raw_arguments->empty()) line += " " + *start.raw_arguments;
+        l.command_line = win::widen(line);
+    } else {
+        l.command_line = win::widen(build_windows_command_line(start.program, start.args));
+    }
     if (!start.extra_env.empty()) l.environment = environment_block(start.extra_env);
     l.directory = win::widen(start.directory);
     return l;

@@ -4,7 +4,8 @@ import "../../widgets"
 import "../../icons"
 
 // What an uninstaller left behind: the program, a summary, the count and the
-// size, and the choice to clean it into the quarantine now or keep it. Only
+// size, the files and folders a clean would move, and the choice to clean it
+// into the quarantine now or keep it. Only
 // the two buttons take the pointer; a click elsewhere on the dialog goes on
 // to the scrim below, which keeps the residue.
 Item {
@@ -13,8 +14,15 @@ Item {
     readonly property real window_width: dialog.Window.width
     readonly property real window_height: dialog.Window.height
 
+    // One row per path; up to four show at once, the rest scroll.
+    readonly property var residue_paths: Adapter.residue_paths_text === "" ? []
+                                                                         : Adapter.residue_paths_text.split("\n")
+    readonly property real path_list_height: dialog.residue_paths.length === 0
+                                             ? 0 : Math.min(dialog.residue_paths.length, 4) * 20 + 12
+
     width: Math.min(dialog.window_width - 48, 560)
-    height: Math.min(dialog.window_height - 56, 300)
+    height: Math.min(dialog.window_height - 56,
+                     300 + (dialog.path_list_height > 0 ? dialog.path_list_height + 12 : 0))
     x: (dialog.window_width - dialog.width) / 2
     y: Math.max(46, (dialog.window_height - dialog.height) / 2)
 
@@ -127,6 +135,39 @@ Item {
                 width: 118
                 text: "占用 " + Adapter.residue_size
                 text_color: Theme.text_secondary
+            }
+        }
+
+        Rectangle {
+            objectName: "residue_path_box"
+            x: 22
+            y: 212
+            width: Math.max(0, dialog.width - 44)
+            height: Math.max(0, Math.min(dialog.path_list_height, dialog.height - 66 - 212 - 12))
+            visible: dialog.residue_paths.length > 0 && height > 0
+            radius: 10
+            color: Theme.surface_alt
+            border.width: 1
+            border.color: Theme.border
+
+            ListView {
+                objectName: "residue_path_list"
+                x: 12
+                y: 6
+                width: Math.max(0, parent.width - 24)
+                height: Math.max(0, parent.height - 12)
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: dialog.residue_paths
+                delegate: Line {
+                    required property string modelData
+                    width: ListView.view.width
+                    height: 20
+                    text: modelData
+                    elide: Text.ElideMiddle
+                    font.pixelSize: 12
+                    color: Theme.text_secondary
+                }
             }
         }
 
