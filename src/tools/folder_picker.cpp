@@ -6,8 +6,11 @@
 #include <QFileDialog>
 #include <cstdio>
 
+#include "platform/qt/qt_translations.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    brenvo::install_qt_translations(&app);
     QString title = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     QString dir = QFileDialog::getExistingDirectory(
         nullptr, title, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
