@@ -233,9 +233,15 @@ TEST(AppIcon, EveryGlyphInksItsOutlineAndNothingElse) {
                     const QPointF p = (QPointF(offset, offset) + v * fit) * dpr;
                     all.push_back(p);
                     // The pen is 1.45 px or more wide, centred on the point:
-                    // the pixel under the point is well covered.
+                    // the pixel under the point is well covered. The gear's
+                    // thin pen edges a filled band: a pixel beside the point,
+                    // on the band's side, is inked.
                     const int x = static_cast<int>(std::floor(p.x())), y = static_cast<int>(std::floor(p.y()));
-                    if (ink(x, y) < 90) {
+                    int best = ink(x, y);
+                    if (part->filled)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) best = std::max(best, ink(x + dx, y + dy));
+                    if (best < 90) {
                         if (missing++ == 0)
                             first_missing = "(" + std::to_string(v.x()) + ", " + std::to_string(v.y()) + ")";
                     }
