@@ -5,10 +5,7 @@ import "../../widgets"
 
 // The recorded facts of the selected program on a card over the window, with
 // close, open-folder and uninstall. It has no scrim and takes no input but
-// its three buttons: everything else reaches what lies below. The card keeps
-// its size whatever the texts: a name or publisher longer than two lines, a
-// one-line value wider than the card and a location longer than the room
-// left end in an ellipsis, and the pointer resting on one shows it whole.
+// its three buttons: everything else reaches what lies below.
 Item {
     id: dialog
 
@@ -141,7 +138,6 @@ Item {
                         font.pixelSize: 18
                         color: Theme.text
                         wrapMode: Text.WordWrap
-                        maximumLineCount: 2
                     }
                     InfoLine {
                         objectName: "details_version"
@@ -173,26 +169,17 @@ Item {
                 radius: 18
                 color: Theme.surface_alt
                 Layout.fillWidth: true
-                // As high as its lines, less when the card has no more room.
-                Layout.fillHeight: true
                 Layout.preferredHeight: info.implicitHeight + 24
-                Layout.maximumHeight: info.implicitHeight + 24
 
                 ColumnLayout {
                     id: info
                     x: 12
                     y: 12
                     width: Math.max(0, parent.width - 24)
-                    height: Math.max(0, parent.height - 24)
                     spacing: 10
 
                     Caption { text: "发布者" }
-                    Value {
-                        objectName: "details_publisher"
-                        text: dialog.field("publisher")
-                        wrapMode: Text.WordWrap
-                        maximumLineCount: 2
-                    }
+                    Value { objectName: "details_publisher"; text: dialog.field("publisher"); wrapMode: Text.WordWrap }
                     Caption { text: "安装日期" }
                     Value { objectName: "details_install_date"; text: dialog.field("install_date") }
                     Caption { text: "估算大小" }
@@ -203,10 +190,6 @@ Item {
                         text: dialog.field("location")
                         font.pixelSize: 13
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                        // The last line takes the box's rest and shows as many
-                        // lines of the path as fit there.
-                        Layout.fillHeight: true
-                        Layout.minimumHeight: lineHeight
                     }
                 }
             }
@@ -250,19 +233,11 @@ Item {
         }
     }
 
-    // Lines at 1.32 times the font size, the line spacing the card's
-    // measures were drawn for; the CJK font's own (1.45) would push the
-    // buttons out of the card.
     component InfoLine: AppText {
         Layout.preferredWidth: 0
         Layout.fillWidth: true
-        lineHeightMode: Text.FixedHeight
-        lineHeight: Math.round(font.pixelSize * 1.32)
-        elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-
-        FullTextTip {}
     }
     component Caption: InfoLine {
         font.pixelSize: 12
