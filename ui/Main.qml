@@ -20,8 +20,12 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.window_background
 
-    // The stock widgets keep the light colour scheme in both themes.
+    // The stock widgets (fields, choosers, scroll bars) follow the theme.
     Component.onCompleted: StandardPalette.fix(window)
+    Connections {
+        target: Theme
+        function onDarkChanged() { StandardPalette.fix(window) }
+    }
 
     WindowFrame {
         id: frame

@@ -24,6 +24,7 @@
 #include "platform/qt/qt_file_manager.h"
 #include "platform/qt/qt_icon_extractor.h"
 #include "platform/qt/qt_native_window.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_tray.h"
 #include "theme.h"
 #include "theme/app_look.h"
@@ -193,6 +194,7 @@ int run_ui_mode(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(program_logo());
     QApplication::setFont(ui::default_font());
+    install_qt_translations(&app);
 
     int rc = 0;
     {

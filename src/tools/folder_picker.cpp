@@ -7,8 +7,11 @@
 #include <QFileDialog>
 #include <cstdio>
 
+#include "platform/qt/qt_translations.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    brenvo::install_qt_translations(&app);
     QString title = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     // At the user's home folder: without a folder the dialog opens wherever
     // the program happened to be started from.

@@ -2,7 +2,11 @@
 
 #include <QColor>
 #include <QFile>
+#include <QImage>
+#include <QLineF>
 #include <QQuickItem>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,14 +90,6 @@ void expect_same_path(const QString& drawn, const QString& source, const std::st
             << what << " number " << i;
 }
 
-// The objects a glyph draws with: its shape path and the SVG path in it.
-QObject* find_by_class(QObject* root, const char* class_name) {
-    for (QObject* child : root->findChildren<QObject*>()) {
-        if (QByteArray(child->metaObject()->className()).startsWith(class_name)) return child;
-    }
-    return nullptr;
-}
-
 // What glyph `which` of `icon` paints: the path, the pen in pixels and the fill.
 struct Drawn {
     bool shown = false;
@@ -107,14 +103,57 @@ Drawn drawn(QObject* icon, const char* which) {
     auto* g = qobject_cast<QQuickItem*>(glyph(icon, which));
     if (!g) return d;
     d.shown = g->isVisible();
-    auto* shape = qobject_cast<QQuickItem*>(find_by_class(g, "QQuickShape"));
-    QObject* shape_path = find_by_class(g, "QQuickShapePath");
-    QObject* svg = find_by_class(g, "QQuickPathSvg");
-    if (!shape || !shape_path || !svg) return d;
-    d.path = svg->property("path").toString();
-    d.pen_px = shape_path->property("strokeWidth").toDouble() * shape->scale();
-    d.filled = shape_path->property("fillColor").value<QColor>().alpha() > 0;
+    d.path = g->property("path").toString();
+    d.pen_px = g->property("stroke").toDouble();
+    d.filled = g->property("filled").toBool();
     return d;
+}
+
+// Points along an outline, in view-box units, at most `step` apart: the
+// outline's own lines and curves, evaluated here from the table's numbers.
+// Each sub-path is kept apart, so a dot (a sub-path 0.1 long) is one entry.
+std::vector<std::vector<QPointF>> sample_outline(const QString& path, double step) {
+    std::vector<std::vector<QPointF>> out;
+    const QStringList w = path.split(' ', Qt::SkipEmptyParts);
+    QPointF current, start;
+    auto num = [&](qsizetype& i) { return w[i++].toDouble(); };
+    auto pt = [&](qsizetype& i) {
+        const double x = num(i);
+        return QPointF(x, num(i));
+    };
+    auto add_curve = [&](const std::function<QPointF(double)>& at, double rough_length) {
+        const int n = std::max(1, static_cast<int>(std::ceil(rough_length / step)));
+        for (int k = 1; k <= n; ++k) out.back().push_back(at(double(k) / n));
+    };
+    for (qsizetype i = 0; i < w.size();) {
+        const QString c = w[i++];
+        if (c == "M") {
+            current = start = pt(i);
+            out.push_back({current});
+        } else if (c == "L" || c == "Z") {
+            const QPointF a = current, b = c == "L" ? pt(i) : start;
+            add_curve([&](double t) { return a + (b - a) * t; }, QLineF(a, b).length());
+            current = b;
+        } else if (c == "Q") {
+            const QPointF a = current, q = pt(i), b = pt(i);
+            add_curve([&](double t) { return (1 - t) * (1 - t) * a + 2 * (1 - t) * t * q + t * t * b; },
+                      QLineF(a, q).length() + QLineF(q, b).length());
+            current = b;
+        } else if (c == "C") {
+            const QPointF a = current, p1 = pt(i), p2 = pt(i), b = pt(i);
+            add_curve(
+                [&](double t) {
+                    const double u = 1 - t;
+                    return u * u * u * a + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * b;
+                },
+                QLineF(a, p1).length() + QLineF(p1, p2).length() + QLineF(p2, b).length());
+            current = b;
+        } else {
+            ADD_FAILURE() << "unknown path command " << c.toStdString();
+            break;
+        }
+    }
+    return out;
 }
 
 TEST(AppIcon, EveryGlyphDrawsItsSourceOutlineAndPen) {
@@ -147,6 +186,88 @@ TEST(AppIcon, EveryGlyphDrawsItsSourceOutlineAndPen) {
         } else {
             EXPECT_FALSE(second.shown) << what;
         }
+    }
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// Every glyph on the screen, against its outline table: each glyph is drawn
+// black on white at 96 px and grabbed. Every point of every sub-path (each
+// dot's centre included) must be inked, and nothing may be inked farther
+// from the outline than the pen reaches. A glyph that loses a sub-path, moves
+// a point or draws elsewhere fails here whatever its path text says.
+TEST(AppIcon, EveryGlyphInksItsOutlineAndNothingElse) {
+    test::WarningCollector warnings;
+    const std::vector<Outline> source = source_outlines();
+    ASSERT_EQ(source.size(), 43u);
+    auto engine = test::make_engine();
+    const int side = 96, at = 12;
+    test::SceneWindow scene(*engine,
+                            QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) +
+                                "; y: " + QByteArray::number(at) + "; width: " + QByteArray::number(side) +
+                                "; height: " + QByteArray::number(side) + "; color: '#000000' }",
+                            side + 2 * at, side + 2 * at);
+    ASSERT_TRUE(scene.ok()) << scene.errors().toStdString();
+    QQuickItem* icon = scene.item(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const Outline& o = source[i];
+        if (o.child == 10) continue;  // drawn with child 9
+        std::vector<const Outline*> parts{&o};
+        if (o.child == 9) parts.push_back(&source[i + 1]);
+        icon->setProperty("name", o.name.isEmpty() ? QStringLiteral("no such glyph") : o.name);
+        scene.settle();
+        const QImage image = scene.grab().convertToFormat(QImage::Format_RGB32);
+        const double dpr = image.devicePixelRatio();
+        auto ink = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0;
+            return 255 - qGray(image.pixel(x, y));
+        };
+        const std::string what = "child " + std::to_string(o.child) + " '" + o.name.toStdString() + "'";
+        std::vector<QPointF> all;  // device pixels
+        for (const Outline* part : parts) {
+            const double fit = (side - part->stroke) / 24;
+            const double offset = at + (side - 24 * fit) / 2;
+            int missing = 0;
+            std::string first_missing;
+            for (const auto& sub : sample_outline(part->path, 0.1)) {
+                for (const QPointF& v : sub) {
+                    const QPointF p = (QPointF(offset, offset) + v * fit) * dpr;
+                    all.push_back(p);
+                    // The pen is 1.45 px or more wide, centred on the point:
+                    // the pixel under the point is well covered. The gear's
+                    // thin pen edges a filled band: a pixel beside the point,
+                    // on the band's side, is inked.
+                    const int x = static_cast<int>(std::floor(p.x())), y = static_cast<int>(std::floor(p.y()));
+                    int best = ink(x, y);
+                    if (part->filled)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) best = std::max(best, ink(x + dx, y + dy));
+                    if (best < 90) {
+                        if (missing++ == 0)
+                            first_missing = "(" + std::to_string(v.x()) + ", " + std::to_string(v.y()) + ")";
+                    }
+                }
+            }
+            EXPECT_EQ(missing, 0) << what << ": outline points without ink, the first at " << first_missing;
+        }
+        if (o.filled) continue;  // the gear's band is filled: ink inside it is right
+        const double reach = (o.stroke / 2 + 1.5) * dpr;
+        int stray = 0;
+        QPoint first_stray;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (ink(x, y) < 100) continue;
+                const QPointF c(x + 0.5, y + 0.5);
+                bool near = false;
+                for (const QPointF& p : all)
+                    if (QLineF(c, p).length() <= reach) {
+                        near = true;
+                        break;
+                    }
+                if (!near && stray++ == 0) first_stray = {x, y};
+            }
+        EXPECT_EQ(stray, 0) << what << ": ink away from the outline, the first at " << first_stray.x() << ","
+                            << first_stray.y();
     }
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }

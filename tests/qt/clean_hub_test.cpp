@@ -60,6 +60,40 @@ TEST_F(CleanHub, CardsShareTheWidthInTwoColumnsOfFixedRows) {
     EXPECT_EQ(page()->height(), 444);
 }
 
+// At the smallest window the descriptions would wrap to three lines: they
+// stop at two, so no text and no button crosses its 140 px card, and a cut
+// description is shown whole under the pointer.
+TEST_F(CleanHub, AtTheSmallestWindowEveryTextAndButtonStaysInsideItsCard) {
+    for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
+        show_page(2, size.width(), size.height());
+        bool some_cut = false;
+        for (const char* name : kCards) {
+            QQuickItem* c = card(name);
+            ASSERT_NE(c, nullptr) << name;
+            for (const char* part : {"title", "description", "tag", "action_button", "secondary_button"}) {
+                QQuickItem* it = item(part, c);
+                if (!it || !it->isVisible()) continue;
+                QRectF r = rect_in(it, c);
+                if (it->property("contentHeight").isValid() && it->property("truncated").isValid())
+                    r.setHeight(it->property("contentHeight").toReal());
+                EXPECT_GE(r.top(), 0) << name << " " << part;
+                EXPECT_LE(r.bottom(), 140) << name << " " << part << " at " << size.width();
+                EXPECT_LE(r.right(), c->width()) << name << " " << part << " at " << size.width();
+            }
+            QQuickItem* description = item("description", c);
+            if (description->property("truncated").toBool()) {
+                some_cut = true;
+                QQuickItem* tip = item("full_text_tip_host", description);
+                ASSERT_NE(tip, nullptr);
+                QTest::mouseMove(window, description->mapToScene(QPointF(20, 6)).toPoint());
+                EXPECT_TRUE(pump_until([&] { return tip->property("shown").toBool(); })) << name;
+                EXPECT_EQ(description->property("text").toString().size() > 0, true);
+            }
+        }
+        if (size.width() == 900) EXPECT_TRUE(some_cut) << "the smallest window cuts the longest description";
+    }
+}
+
 TEST_F(CleanHub, CardsShowTheirToolAndFollowTheSummaries) {
     struct Case {
         const char* title;

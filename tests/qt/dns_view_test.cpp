@@ -91,6 +91,21 @@ TEST_F(DnsView, RowColoursTileAndButtonFollowTheState) {
     }
 }
 
+TEST_F(DnsView, HeadingsStandOverTheirRowColumns) {
+    mw.set_dns_rows({resolver(2, true), resolver(3)});
+    const char* cells[] = {"icon_cell", "info_cell", "result_cell", "action_cell"};
+    for (int width : {760, 900, 1300}) {
+        view->window()->resize(width, 860);
+        settle();
+        for (int i = 0; i < 4; ++i) {
+            const QRectF head = box(item(("dns_head_" + std::to_string(i)).c_str()));
+            const QRectF cell = box(inside(row(1), cells[i]));
+            EXPECT_NEAR(head.left(), cell.left(), 0.5) << "width " << width << " column " << i;
+            EXPECT_NEAR(head.width(), cell.width(), 0.5) << "width " << width << " column " << i;
+        }
+    }
+}
+
 TEST_F(DnsView, ApplyFiresWithTheRowsIndexOnlyWhileEnabled) {
     mw.set_dns_rows({resolver(3), resolver(2, true), resolver(1), resolver(2, false)});
     settle();

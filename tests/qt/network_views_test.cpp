@@ -272,6 +272,21 @@ TEST_F(DiagnosisView, RowShowsEachStateAsTheBackendWroteIt) {
     }
 }
 
+TEST_F(DiagnosisView, HeadingsStandOverTheirRowColumns) {
+    mw.set_diagnosis_rows({diagnosis_item(2), diagnosis_item(3, true)});
+    const char* cells[] = {"status_cell", "icon_cell", "text_cell", "result_cell", "action_cell"};
+    for (int width : {760, 900, 1300}) {
+        view->window()->resize(width, 700);
+        settle();
+        for (int i = 0; i < 5; ++i) {
+            const QRectF head = box(item(("diagnosis_head_" + std::to_string(i)).c_str()));
+            const QRectF cell = box(inside(row(1), cells[i]));
+            EXPECT_NEAR(head.left(), cell.left(), 0.5) << "width " << width << " column " << i;
+            EXPECT_NEAR(head.width(), cell.width(), 0.5) << "width " << width << " column " << i;
+        }
+    }
+}
+
 TEST_F(DiagnosisView, TheBusyMarkTurnsWithTheWindowsSpinner) {
     mw.set_diagnosis_rows({diagnosis_item(1), diagnosis_item(4)});
     for (int frame : {0, 3, 17}) {

@@ -509,19 +509,34 @@ TEST_F(LogPage, HundredEntriesStackAtFixedHeightsAndANewOneComesFirst) {
     EXPECT_EQ(page()->height(), 8192);
 }
 
-TEST_F(LogPage, ALongMessageRunsPastItsCardWhichKeepsItsHeight) {
+TEST_F(LogPage, ALongMessageEndsInsideItsCardAndShowsWholeOnHover) {
     std::string long_message;
     for (int i = 0; i < 30; ++i) long_message += "很长的日志消息会换行 ";
-    mw.set_log_rows({{"INFO", long_message, "2026-01-02 03:04:05"}, {"INFO", "", "2026-01-02 03:04:06"}});
-    show_page(6);
-    QQuickItem* message = item("message", card(0));
-    ASSERT_NE(message, nullptr);
-    EXPECT_GT(message->height(), 26) << "wraps to more lines than the card holds";
-    EXPECT_EQ(card(0)->height(), 74);
-    EXPECT_FALSE(card(0)->clip());
-    EXPECT_EQ(card(1)->y(), 82);
-    EXPECT_EQ(card(1)->height(), 74);
-    EXPECT_EQ(page()->height(), 156);
+    mw.set_log_rows({{"INFO", long_message, "2026-01-02 03:04:05"}, {"INFO", "短消息", "2026-01-02 03:04:06"}});
+    for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
+        show_page(6, size.width(), size.height());
+        QQuickItem* message = item("message", card(0));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->property("truncated").toBool());
+        EXPECT_LE(rect_in(message, card(0)).top() + message->property("contentHeight").toReal(), 74)
+            << "the drawn lines end inside the card";
+        EXPECT_EQ(message->property("text").toString(), QString::fromStdString(long_message));
+        EXPECT_EQ(card(0)->height(), 74);
+        EXPECT_EQ(card(1)->y(), 82);
+        EXPECT_EQ(page()->height(), 156);
+        EXPECT_FALSE(item("message", card(1))->property("truncated").toBool());
+
+        // The pointer on the cut message asks for the whole text; on the
+        // short one it asks for nothing.
+        QQuickItem* tip = item("full_text_tip_host", message);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_FALSE(tip->property("shown").toBool());
+        QTest::mouseMove(window, message->mapToScene(QPointF(40, 8)).toPoint());
+        EXPECT_TRUE(pump_until([&] { return tip->property("shown").toBool(); }));
+        QTest::mouseMove(window, item("message", card(1))->mapToScene(QPointF(10, 8)).toPoint());
+        EXPECT_TRUE(pump_until([&] { return !tip->property("shown").toBool(); }));
+        EXPECT_FALSE(item("full_text_tip_host", item("message", card(1)))->property("shown").toBool());
+    }
 }
 
 TEST_F(LogPage, EmptyLogGivesAnEmptyPage) {

@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "platform/linux/registry_store.h"
 #include "platform/process.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_tray.h"
 #include "platform/shell.h"
 #include "qml_support.h"
@@ -89,6 +91,22 @@ TEST(QtLoopEnd, TheApplicationLoopEndingStopsItWithoutBeingTold) {
 }
 
 // ---- The tray
+
+// The stock dialogs speak Chinese: Qt's own catalogues (the widgets' and the
+// Quick controls'), and nothing when the folder holds none.
+TEST(QtTranslations, StockDialogTextsInChinese) {
+    ASSERT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    QTranslator* translator = install_qt_translations(QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "Qt's translations (qt6-translations-l10n) are missing";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Choose"), QStringLiteral("选择(&C)"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QTemporaryDir empty;
+    EXPECT_EQ(install_qt_translations(QCoreApplication::instance(), empty.path()), nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}
 
 TEST(QtTray, LeftClickAndDoubleClickShowOtherActivationsDoNothing) {
     using R = QSystemTrayIcon;

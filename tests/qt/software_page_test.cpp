@@ -568,8 +568,9 @@ TEST_F(SoftwarePage, MenuEntriesAndDismissal) {
         EXPECT_EQ(calls, (std::vector<std::string>{e.fired, "close_software_menu"}));
     }
 
-    // Dismissal: a row (whose presses are ignored now), the page's empty
-    // info row, the main panel's background; not a press on the panel.
+    // Dismissal: a press anywhere outside the menu (a row, whose presses are
+    // ignored now, the page's empty info row, the main panel's header, the
+    // blank page below the list, the title bar); not a press on the panel.
     struct Dismiss {
         const char* what;
         std::function<void()> act;
@@ -594,6 +595,18 @@ TEST_F(SoftwarePage, MenuEntriesAndDismissal) {
         {"the main panel's header",
          [&] {
              press(item("main_panel"), {300, 30}, Qt::LeftButton);
+         },
+         true},
+        {"the blank page below the list",
+         [&] {
+             QQuickItem* panel = item("main_panel");
+             ASSERT_NE(panel, nullptr);
+             press(panel, {panel->width() / 2, panel->height() - 30}, Qt::LeftButton);
+         },
+         true},
+        {"the window's title bar",
+         [&] {
+             press(window->contentItem(), {window->width() / 2.0, 18}, Qt::LeftButton);
          },
          true},
         {"between the panel's entries",

@@ -256,7 +256,7 @@ TEST_F(WindowFrameQml, CornersStayRoundOverWhatTheContentPaints) {
     EXPECT_TRUE(same(pixel(image, 8, 44), edge));
 }
 
-TEST_F(WindowFrameQml, StockWidgetsKeepTheLightPaletteWithThePlatformAccent) {
+TEST_F(WindowFrameQml, StockWidgetsFollowTheThemeWithThePlatformAccent) {
     // A platform with a dark palette and an orange accent.
     const QPalette platform_before = QGuiApplication::palette();
     QPalette dark_platform(QColor(0x30, 0x30, 0x30));
@@ -269,21 +269,29 @@ TEST_F(WindowFrameQml, StockWidgetsKeepTheLightPaletteWithThePlatformAccent) {
     window = test::load_main_window(*engine);
     ASSERT_NE(window, nullptr);
 
-    const QPalette want = standard_widget_palette(QColor(0xff, 0x88, 0x00));
     QObject* palette = window->property("palette").value<QObject*>();
     ASSERT_NE(palette, nullptr);
     // The stock scroll view of the navigation list draws with it.
     QObject* nav_palette = item("nav_scroll")->property("palette").value<QObject*>();
     ASSERT_NE(nav_palette, nullptr);
-    for (bool dark : {false, true}) {
+    // The theme's scheme, not the platform's: light fields in the light
+    // theme, dark ones in the dark theme, the platform's accent in both.
+    for (bool dark : {false, true, false}) {
         ThemeGlobal::instance()->set_dark(dark);
+        const QPalette want = widget_palette(QColor(0xff, 0x88, 0x00), dark);
+        if (dark) {
+            EXPECT_LT(want.color(QPalette::Base).lightness(), 60);
+            EXPECT_GT(want.color(QPalette::Text).lightness(), 200);
+        } else {
+            EXPECT_GT(want.color(QPalette::Window).lightness(), 200);
+        }
         for (QObject* p : {palette, nav_palette}) {
             EXPECT_EQ(p->property("window").value<QColor>(), want.color(QPalette::Window)) << dark;
             EXPECT_EQ(p->property("base").value<QColor>(), want.color(QPalette::Base)) << dark;
+            EXPECT_EQ(p->property("text").value<QColor>(), want.color(QPalette::Text)) << dark;
             EXPECT_EQ(p->property("highlight").value<QColor>(), QColor(0xff, 0x88, 0x00)) << dark;
         }
     }
-    EXPECT_GT(want.color(QPalette::Window).lightness(), 200);
     ThemeGlobal::instance()->set_dark(false);
     QGuiApplication::setPalette(platform_before);
 }

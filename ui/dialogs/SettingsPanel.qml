@@ -138,20 +138,35 @@ Item {
                 height: Math.max(0, panel.bh - 16 - 24)
                 spacing: 14
 
+                // 36 px for both lines: each line is as high as its glyphs
+                // (the CJK font's own line spacing needs 48 px), so the
+                // subtitle stays clear of the section below.
                 Column {
+                    objectName: "settings_heading"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 36
+                    Layout.maximumHeight: 36
                     spacing: 2
 
                     AppText {
+                        objectName: "settings_heading_title"
+                        width: parent.width
                         text: "常规设置"
                         font.pixelSize: 20
                         color: Theme.text
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: 20
+                        elide: Text.ElideRight
                     }
                     AppText {
+                        objectName: "settings_heading_subtitle"
+                        width: parent.width
                         text: "调整界面外观、启动和关闭行为"
                         font.pixelSize: 12
                         color: Theme.text_faint
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: 14
+                        elide: Text.ElideRight
                     }
                 }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Brenvo
 import "glyphs.js" as Glyphs
 

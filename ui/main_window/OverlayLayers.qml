@@ -59,6 +59,23 @@ Item {
         sourceComponent: overlays.help_menu
     }
 
+    // Closes the program menu on a press anywhere outside it, the blank
+    // page below the list included, and lets the press go on to what lies
+    // under it, so a button pressed outside still works.
+    Loader {
+        objectName: "software_menu_dismiss_layer"
+        anchors.fill: parent
+        active: Adapter.software_menu_open && overlays.software_row_selected
+        sourceComponent: MouseArea {
+            objectName: "software_menu_outside_area"
+            acceptedButtons: Qt.AllButtons
+            onPressed: (mouse) => {
+                Adapter.close_software_menu();
+                mouse.accepted = false;
+            }
+        }
+    }
+
     Loader {
         objectName: "software_action_menu_layer"
         active: Adapter.software_menu_open && overlays.software_row_selected

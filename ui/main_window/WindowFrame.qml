@@ -98,10 +98,8 @@ Item {
                 MouseArea {
                     objectName: "main_panel_background"
                     anchors.fill: parent
-                    onClicked: {
-                        Adapter.close_software_menu();
-                        Adapter.help_menu_open = false;
-                    }
+                    // The program menu closes on any press outside it (overlay layers).
+                    onClicked: Adapter.help_menu_open = false
                 }
 
                 ColumnLayout {

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 
+#include "theme/theme.h"
+
 namespace brenvo::ui {
 
 namespace {
@@ -46,6 +48,36 @@ QPalette standard_widget_palette(const QColor& platform_accent) {
     return palette;
 }
 
+QPalette dark_widget_palette(const QColor& platform_accent) {
+    const ThemeColor* found[6] = {};
+    const char* names[6] = {"surface", "surface_alt", "text", "text_faint", "border", "hover"};
+    for (const ThemeColor& c : theme_colors())
+        for (int i = 0; i < 6; ++i)
+            if (c.name == names[i]) found[i] = &c;
+    auto dark = [&](int i) { return QColor(QString::fromLatin1(found[i]->dark.data(), found[i]->dark.size())); };
+    const QColor surface = dark(0), surface_alt = dark(1), text = dark(2), faint = dark(3), border = dark(4),
+                 hover = dark(5);
+    QPalette palette(text, surface, border, border.darker(130), border, text, text, surface, surface_alt);
+    for (QPalette::ColorGroup group : kGroups) {
+        palette.setColor(group, QPalette::AlternateBase, surface_alt);
+        palette.setColor(group, QPalette::ToolTipBase, surface);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, faint);
+        palette.setColor(group, QPalette::Midlight, hover);
+        palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
+        palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        palette.setColor(group, QPalette::Highlight, color_helper(QColor(kDefaultHighlight), platform_accent));
+        palette.setColor(group, QPalette::Link, color_helper(QColor(0x60, 0xa5, 0xfa), platform_accent));
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, faint);
+    return palette;
+}
+
+QPalette widget_palette(const QColor& platform_accent, bool dark) {
+    return dark ? dark_widget_palette(platform_accent) : standard_widget_palette(platform_accent);
+}
+
 bool write_palette(QObject* target, const QPalette& palette) {
     if (!target) return false;
     QObject* quick_palette = target->property("palette").value<QObject*>();
@@ -70,7 +102,8 @@ bool write_palette(QObject* target, const QPalette& palette) {
 
 bool StandardPaletteGlobal::fix(QObject* window) const {
     const QColor platform_accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    return write_palette(window, standard_widget_palette(platform_accent));
+    const ThemeGlobal* theme = ThemeGlobal::instance();
+    return write_palette(window, widget_palette(platform_accent, theme && theme->dark()));
 }
 
 }  // namespace brenvo::ui

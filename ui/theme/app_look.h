@@ -26,12 +26,21 @@ QColor color_helper(const QColor& color, const QColor& platform_accent);
 // color_helper. An invalid `platform_accent` means the platform reports none.
 QPalette standard_widget_palette(const QColor& platform_accent);
 
+// The stock widgets' palette in the dark theme: fields, lists and buttons in
+// the theme's dark surfaces and texts, with the same accent rule, so a
+// search field or a chooser is not a white box in a dark window.
+QPalette dark_widget_palette(const QColor& platform_accent);
+
+// The palette for the theme in force: the light scheme above, or the dark one.
+QPalette widget_palette(const QColor& platform_accent, bool dark);
+
 // Writes every role of `palette` into the palette of a QML window or item, so
 // the stock widgets inside it draw with it and no platform change alters it.
 // Returns false when `target` has no palette to write.
 bool write_palette(QObject* target, const QPalette& palette);
 
-// `StandardPalette` in QML: the window calls fix() on itself once.
+// `StandardPalette` in QML: the window calls fix() on itself when it is
+// created and again whenever the theme changes.
 class StandardPaletteGlobal : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(StandardPalette)
@@ -39,8 +48,8 @@ class StandardPaletteGlobal : public QObject {
 
 public:
     using QObject::QObject;
-    // The light palette with the accent the platform reports (the
-    // application palette's highlight, which the platform fills).
+    // The palette of the theme in force with the accent the platform
+    // reports (the application palette's highlight, which the platform fills).
     Q_INVOKABLE bool fix(QObject* window) const;
 };
 

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 
-// A feature card of the clean hub: tile, title, wrapping description and a
-// status tag on top; the action button and, while `show_secondary`, the
+// A feature card of the clean hub: tile, title, a description of at most two
+// lines and a status tag on top; the action button and, while `show_secondary`, the
 // clean-now button below. Only the buttons take the pointer.
 Rectangle {
     id: root
@@ -62,6 +62,8 @@ Rectangle {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+
+                    FullTextTip {}
                 }
                 AppText {
                     objectName: "description"
@@ -70,8 +72,14 @@ Rectangle {
                     font.pixelSize: 12
                     color: Theme.text_faint
                     wrapMode: Text.Wrap
+                    // Two lines keep the buttons inside the fixed card at
+                    // every width; the pointer shows a cut description whole.
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+
+                    FullTextTip {}
                 }
             }
             TagLabel {

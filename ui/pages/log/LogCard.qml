@@ -4,8 +4,9 @@ import Brenvo
 import "../../widgets"
 
 // One log entry: its time at the top left, its level as a badge at the top
-// right, the message wrapped below. The card stays 74 px high; a longer
-// message runs past its bottom edge, under the next card.
+// right, the message wrapped below. The card stays 74 px high; a message
+// longer than its room ends in an ellipsis inside the card, and the pointer
+// resting on it shows the whole message.
 Rectangle {
     id: card
 
@@ -62,15 +63,21 @@ Rectangle {
         }
     }
     AppText {
+        id: message_text
         objectName: "message"
         x: 12
         y: 48
         width: Math.max(0, card.width - 24)
+        // From the header line to the card's bottom edge.
+        height: card.height - 48
         text: card.message
         font.pixelSize: 13
         color: Theme.text
         wrapMode: Text.WordWrap
+        elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+
+        FullTextTip {}
     }
 }

@@ -26,10 +26,11 @@ Rectangle {
         spacing: 0
 
         TableHeader {
-            TableHeaderText { text: "服务"; Layout.preferredWidth: 42 }
-            TableHeaderText { text: "DNS 地址与测速结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
-            TableHeaderText { text: "延迟"; Layout.preferredWidth: 96; horizontalAlignment: Text.AlignHCenter }
-            TableHeaderText { text: "操作"; Layout.preferredWidth: 94; horizontalAlignment: Text.AlignHCenter }
+            content_width: scroll.contentWidth
+            TableHeaderText { objectName: "dns_head_0"; text: "服务"; Layout.preferredWidth: 42 }
+            TableHeaderText { objectName: "dns_head_1"; text: "DNS 地址与测速结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
+            TableHeaderText { objectName: "dns_head_2"; text: "延迟"; Layout.preferredWidth: 96; horizontalAlignment: Text.AlignHCenter }
+            TableHeaderText { objectName: "dns_head_3"; text: "操作"; Layout.preferredWidth: 94; horizontalAlignment: Text.AlignHCenter }
         }
 
         QQC.ScrollView {

@@ -61,11 +61,12 @@ ColumnLayout {
             spacing: 0
 
             TableHeader {
-                TableHeaderText { text: "状态"; Layout.preferredWidth: 34 }
-                TableHeaderText { text: "项目"; Layout.preferredWidth: 42 }
-                TableHeaderText { text: "诊断项与结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
-                TableHeaderText { text: "结果"; Layout.preferredWidth: 86; horizontalAlignment: Text.AlignHCenter }
-                TableHeaderText { text: "处理"; Layout.preferredWidth: 116; horizontalAlignment: Text.AlignHCenter }
+                content_width: scroll.contentWidth
+                TableHeaderText { objectName: "diagnosis_head_0"; text: "状态"; Layout.preferredWidth: 34 }
+                TableHeaderText { objectName: "diagnosis_head_1"; text: "项目"; Layout.preferredWidth: 42 }
+                TableHeaderText { objectName: "diagnosis_head_2"; text: "诊断项与结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
+                TableHeaderText { objectName: "diagnosis_head_3"; text: "结果"; Layout.preferredWidth: 86; horizontalAlignment: Text.AlignHCenter }
+                TableHeaderText { objectName: "diagnosis_head_4"; text: "处理"; Layout.preferredWidth: 116; horizontalAlignment: Text.AlignHCenter }
             }
 
             QQC.ScrollView {

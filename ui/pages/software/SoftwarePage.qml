@@ -35,24 +35,12 @@ ColumnLayout {
     Layout.preferredHeight: page.content_height
     Layout.maximumHeight: page.content_height
 
-    // Closes the action menu on a press that no control of the page takes
-    // (the rows ignore presses while the menu is open). Lies under the page's
-    // content and lets the press go on.
+    // The page's content; a press outside the action menu closes the menu
+    // through the window's overlay layer.
     Item {
     objectName: "software_body"
     Layout.fillWidth: true
     Layout.preferredHeight: page.content_height
-
-    MouseArea {
-        objectName: "software_menu_dismiss_area"
-        anchors.fill: parent
-        enabled: Adapter.software_menu_open
-        acceptedButtons: Qt.AllButtons
-        onPressed: (mouse) => {
-            Adapter.close_software_menu();
-            mouse.accepted = false;
-        }
-    }
 
     ColumnLayout {
         objectName: "software_column"
