@@ -21,7 +21,7 @@ file(GLOB BRENVO_WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS
 add_library(brenvo_platform STATIC ${BRENVO_WIN_PLATFORM_SOURCES})
 target_include_directories(brenvo_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_platform PUBLIC brenvo_json Threads::Threads
-  advapi32 shell32 shlwapi ole32 uuid user32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
+  advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
 
 # The Qt-free program above the platform layer: the window's port (generated
 # from its contract), the core, the system services and the backend.
