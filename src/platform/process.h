@@ -36,6 +36,10 @@ struct ProcessStart {
     std::vector<std::pair<std::string, std::string>> extra_env;
     // Working directory of the child; empty keeps ours.
     std::string directory;
+    // A detached start on Windows: a console program gets no console window
+    // (CREATE_NO_WINDOW); false starts it with no creation flags, as the
+    // shell starts a program. Starts that capture output are always hidden.
+    bool no_window = true;
 };
 
 // Either the finished run or the reason it could not start.
@@ -79,5 +83,10 @@ constexpr const char* kElevatedEnvName = "BRENVO_ELEVATED";
 
 // Full path of the running executable.
 std::variant<std::string, OsError> current_executable_path();
+
+// The arguments this process was started with, after its own name, as UTF-8
+// text: main's argv here; on Windows the system's wide command line split by
+// its own rules (main's argv holds the ANSI code page's text there).
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 }  // namespace brenvo
