@@ -12,6 +12,8 @@
 #
 #   scripts/windows_qt.sh             build (or reuse, or unpack) Qt for Windows
 #   scripts/windows_qt.sh --check     exit 0 when a reusable build is present
+#   scripts/windows_qt.sh --unpack    only unpack a matching archive of ../shared/windows-qt/
+#   scripts/windows_qt.sh --where     print the folder the build is in (BRENVO_QT_WIN)
 #   scripts/windows_qt.sh --stamp     print the stamp this script builds
 #   scripts/windows_qt.sh --pack FILE write the finished build as one .tar.xz
 #
@@ -149,7 +151,9 @@ unpack_shared() {
 
 case "${1:-}" in
   --stamp) stamp_text; exit 0 ;;
+  --where) echo "$DEST"; exit 0 ;;
   --check) build_present; exit $? ;;
+  --unpack) build_present || unpack_shared; exit $? ;;
   --pack)
     [ -n "${2:-}" ] || die "--pack needs a file name"
     build_present || die "no finished build with this script's stamp at $DEST"
@@ -317,16 +321,24 @@ set(CMAKE_C_FLAGS_INIT "-I$UIA_DIR")
 set(CMAKE_CXX_FLAGS_INIT "-I$UIA_DIR")
 EOF
 
+# A step interrupted midway goes on where it stopped when it is run again
+# with the same configuration; the compiler cache keeps a rebuild short.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 step() { # name source-dir cmake-args...
   local name="$1" src="$2"; shift 2
   [ -f "$STEPS/$name.done" ] && { log_step "$name: done before"; return 0; }
-  local b="$WORK/build/$name" t=$(date +%s)
-  log_step "$name: configuring"
-  rm -rf "$b" && mkdir -p "$b"
-  cmake -S "$src" -B "$b" -G Ninja "$@" >"$WORK/$name.configure.log" 2>&1 \
-    || { tail -40 "$WORK/$name.configure.log" >&2; die "$name: configure failed (log: $WORK/$name.configure.log)"; }
+  local b="$WORK/build/$name" t=$(date +%s) args
+  args="$(printf '%s\n' "$src" "$@" "${launcher[@]}")"
+  if [ ! -f "$b/build.ninja" ] || [ "$(cat "$b/.brenvo-args" 2>/dev/null)" != "$args" ]; then
+    log_step "$name: configuring"
+    rm -rf "$b" && mkdir -p "$b"
+    cmake -S "$src" -B "$b" -G Ninja "${launcher[@]}" "$@" >"$WORK/$name.configure.log" 2>&1 \
+      || { tail -40 "$WORK/$name.configure.log" >&2; die "$name: configure failed (log: $WORK/$name.configure.log)"; }
+    printf '%s' "$args" >"$b/.brenvo-args"
+  fi
   log_step "$name: building"
-  nice -n 15 cmake --build "$b" --parallel "$JOBS" >"$WORK/$name.build.log" 2>&1 \
+  nice -n 15 cmake --build "$b" --parallel "$JOBS" >>"$WORK/$name.build.log" 2>&1 \
     || { grep -m20 -B2 -A8 'error' "$WORK/$name.build.log" >&2 || tail -40 "$WORK/$name.build.log" >&2; die "$name: build failed (log: $WORK/$name.build.log)"; }
   cmake --install "$b" >"$WORK/$name.install.log" 2>&1 || die "$name: install failed"
   rm -rf "$b"
