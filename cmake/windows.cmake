@@ -119,6 +119,7 @@ if(BRENVO_BUILD_TESTS)
     duplicates
     duplicates_engine
     explorer
+    fixed_tables
     folder_picker
     fs
     helper_modes

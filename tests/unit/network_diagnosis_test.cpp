@@ -45,21 +45,6 @@ struct DiagnosisChecks : ::testing::Test {
     DiagnosisChecks() { fake.install(); }
 };
 
-TEST_F(DiagnosisChecks, EveryCheckHandsItsGoldenScriptToPowerShell) {
-    for (const char* id : {"adapter", "ip_config", "gateway", "dns", "internet", "proxy"}) {
-        SCOPED_TRACE(id);
-        fake.clear_calls();
-        EXPECT_TRUE(run_diagnosis_check(id).ok());
-        auto calls = fake.calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].program, "powershell.exe");
-        // The checks run in the repair scripts' frame, which hands a thrown
-        // message on as the error text.
-        EXPECT_EQ(calls[0].args, test::powershell_arguments(repair_script(
-                                     test::golden_script(std::string("check_") + id + ".ps1"))));
-    }
-}
-
 TEST_F(DiagnosisChecks, AnUnknownItemRunsNothing) {
     CommandResult r = run_diagnosis_check("wifi");
     ASSERT_FALSE(r.ok());

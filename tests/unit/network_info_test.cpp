@@ -72,16 +72,6 @@ struct NetworkInfo : ::testing::Test {
     }
 };
 
-TEST_F(NetworkInfo, TheScriptHandedToPowerShellIsTheGoldenCopy) {
-    install();
-    h.window->fire_refresh_network_info();
-    h.settle();
-    auto calls = fake.calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].program, "powershell.exe");
-    EXPECT_EQ(calls[0].args, test::powershell_arguments(test::golden_script("network_info.ps1")));
-}
-
 TEST_F(NetworkInfo, GoldenReportsReachEveryFieldOfThePage) {
     struct Case {
         const char* fixture;

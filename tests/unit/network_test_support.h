@@ -1,7 +1,6 @@
 #pragma once
-// What the network tools' tests share: their fixtures (tool outputs as bytes,
-// golden copies of the scripts) and the PowerShell command line the runner
-// builds around a script.
+// What the network tools' tests share: their fixtures (tool outputs as bytes)
+// and the PowerShell command line the runner builds around a script.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +13,6 @@ namespace brenvo::test {
 // Bytes of tests/fixtures/network/<name>, exactly as stored.
 inline std::string network_fixture(const std::string& name) {
     return read_file(std::string(BRENVO_FIXTURES_DIR) + "/network/" + name);
-}
-
-// A golden script without the line break that ends the file.
-inline std::string golden_script(const std::string& name) {
-    std::string text = network_fixture("scripts/" + name);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
 }
 
 // What powershell.exe receives for a script: the runner's wrapper makes its

@@ -110,15 +110,6 @@ struct SpeedTest : ::testing::Test {
     std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
 };
 
-TEST_F(SpeedTest, TheScriptHandedToPowerShellIsTheGoldenCopy) {
-    h.window->fire_start_speed_test();
-    h.settle();
-    auto calls = fake.calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].program, "powershell.exe");
-    EXPECT_EQ(calls[0].args, test::powershell_arguments(test::golden_script("speed_test.ps1")));
-}
-
 TEST_F(SpeedTest, AMeasuredSpeedFillsTheGaugeAndEveryFigure) {
     fake.answer("powershell.exe", "", fixture_reply("speed_ok.txt"));
     h.window->fire_start_speed_test();

@@ -1,0 +1,484 @@
+// The repair and network tools' fixed tables, checked against fixtures that
+// state each table as it is meant to read (tests/fixtures/tables): the repair
+// actions with their dialog texts, the quick-access tiles, the resolvers and
+// presets, the repair command lines and scripts, the diagnosis checks, the
+// network report's fields and the speed test's script and markers. Every value
+// is reached the way the program reaches it: through the window's lists, its
+// callbacks and the commands handed to the stand-in programs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backend/app_setup.h"
+#include "backend/network_diagnosis.h"
+#include "backend/repairs.h"
+#include "core/app_types.h"
+#include "core/settings.h"
+#include "fakes/backend_fixture.h"
+#include "fakes/fake_program.h"
+#include "network_test_support.h"
+#include "platform/clock.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "platform/win_env.h"
+#include "support.h"
+#include "table_fixtures.h"
+#include "window/main_window.h"
+
+namespace brenvo {
+namespace {
+
+using test::read_steps;
+using test::read_table;
+using test::script_follows;
+using Args = std::vector<std::string>;
+
+// The script inside what powershell.exe was given; fails when the call is not
+// the runner's hidden PowerShell command line.
+std::string script_of(const test::FakeCall& call) {
+    EXPECT_EQ(call.program, "powershell.exe");
+    const std::string head =
+        "$OutputEncoding = [Console]::OutputEncoding = [System.Text.Encoding]::UTF8; & {\n";
+    const std::string tail = "\n}";
+    const std::string last = call.last_arg();
+    if (last.size() < head.size() + tail.size() || last.rfind(head, 0) != 0 ||
+        last.compare(last.size() - tail.size(), tail.size(), tail) != 0) {
+        ADD_FAILURE() << "not a hidden PowerShell run: " << ::testing::PrintToString(call.args);
+        return {};
+    }
+    std::string script = last.substr(head.size(), last.size() - head.size() - tail.size());
+    EXPECT_EQ(call.args, test::powershell_arguments(script));
+    return script;
+}
+
+int number(const std::string& text) {
+    return std::stoi(text);
+}
+
+// ---------------------------------------------------------------- repairs
+
+struct RepairTable : ::testing::Test {
+    test::BackendHarness h;
+    test::FakePrograms fake;
+    std::vector<test::TableRow> actions = read_table("repair_actions.tsv", 10);
+    RepairTable() {
+        fake.install();
+        h.install_handlers();
+        push_fixed_lists(*h.window);
+    }
+    // Confirms row `row` and returns the one program call its run made.
+    test::FakeCall run_row(int row) {
+        fake.clear_calls();
+        h.window->fire_request_repair_action(row);
+        h.window->fire_run_repair_action();
+        h.settle();
+        auto calls = fake.calls();
+        EXPECT_EQ(calls.size(), 1u) << "row " << row;
+        return calls.empty() ? test::FakeCall{} : calls[0];
+    }
+    int row_of(const std::string& id) const {
+        for (const auto& a : actions)
+            if (a[1] == id) return number(a[0]);
+        ADD_FAILURE() << "no repair action " << id;
+        return -1;
+    }
+};
+
+TEST_F(RepairTable, EveryCardAndItsConfirmationDialogReadAsTheCatalogueSays) {
+    ASSERT_EQ(actions.size(), 36u);
+    const auto& cards = h.window->get_repair_actions();
+    ASSERT_EQ(cards.size(), actions.size());
+    for (const test::TableRow& a : actions) {
+        const int row = number(a[0]);
+        SCOPED_TRACE(a[1]);
+        ASSERT_LT(static_cast<std::size_t>(row), cards.size());
+        EXPECT_EQ(cards[row].title, a[2]);
+        EXPECT_EQ(cards[row].description, a[3]);
+        EXPECT_EQ(cards[row].icon, a[4]);
+        EXPECT_EQ(cards[row].group, number(a[5]));
+
+        h.window->fire_request_repair_action(row);
+        EXPECT_TRUE(h.window->get_repair_confirm_open());
+        EXPECT_EQ(h.window->get_repair_confirm_title(), a[2]);
+        EXPECT_EQ(h.window->get_repair_confirm_action(), a[6]);
+        EXPECT_EQ(h.window->get_repair_confirm_effect(), a[7]);
+        EXPECT_EQ(h.window->get_repair_confirm_feedback(), a[8]);
+        EXPECT_EQ(h.window->get_repair_confirm_caution(), a[9]);
+        h.window->fire_cancel_repair_action();
+        EXPECT_FALSE(h.window->get_repair_confirm_open());
+    }
+    EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(RepairTable, NineActionsRunTheirOneCommandLineThroughCmd) {
+    const auto lines = read_table("repair_command_lines.tsv", 2);
+    ASSERT_EQ(lines.size(), 9u);
+    for (const test::TableRow& l : lines) {
+        SCOPED_TRACE(l[0]);
+        const int row = row_of(l[0]);
+        test::FakeCall call = run_row(row);
+        EXPECT_EQ(call.program, "cmd");
+        EXPECT_EQ(call.args, (Args{"/C", "chcp 65001 >nul & " + l[1]}));
+        // The success line names the card's title.
+        EXPECT_EQ(h.state()->log.front().message, actions[row][2] + " 已完成");
+    }
+}
+
+TEST_F(RepairTable, TwentySevenActionsRunTheirScriptStepByStep) {
+    const auto scripts = read_steps("repair_scripts.steps");
+    const auto lines = read_table("repair_command_lines.tsv", 2);
+    std::set<std::string> line_ids;
+    for (const auto& l : lines) line_ids.insert(l[0]);
+    std::size_t checked = 0;
+    for (const test::TableRow& a : actions) {
+        if (line_ids.count(a[1])) continue;
+        SCOPED_TRACE(a[1]);
+        auto steps = scripts.find(a[1]);
+        ASSERT_NE(steps, scripts.end()) << "no steps for " << a[1];
+        const std::string script = script_of(run_row(number(a[0])));
+        EXPECT_TRUE(script_follows(script, scripts.at("frame")));
+        EXPECT_TRUE(script_follows(script, steps->second));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 27u);
+}
+
+// ------------------------------------------------------------ tool tiles
+
+struct RecordingShell : Shell {
+    std::vector<std::string> files;
+    ShellExecuteResult execute(const std::string& verb, const std::string& file,
+                               const std::string& parameters, const std::string& directory,
+                               int show) override {
+        EXPECT_EQ(verb, "open");
+        EXPECT_EQ(parameters, "");
+        EXPECT_EQ(directory, "");
+        EXPECT_EQ(show, kSwShowNormal);
+        files.push_back(file);
+        return ShellExecuteResult{42, 0};
+    }
+};
+
+TEST(ToolTable, EveryTileShowsItsTextsAndOpensItsTool) {
+    test::BackendHarness h;
+    test::FakePrograms fake;
+    RecordingShell shell;
+    WindowsEnvironment env;
+    env.set("SystemRoot", "E:\\Win");
+    set_shell_for_testing(&shell);
+    set_windows_environment_for_testing(&env);
+    fake.install({"explorer.exe", "control.exe", "taskmgr.exe", "mmc.exe", "rundll32.exe"});
+    h.install_handlers();
+    push_fixed_lists(*h.window);
+
+    const auto tools = read_table("tool_tiles.tsv", 7);
+    ASSERT_EQ(tools.size(), 12u);
+    const auto& tiles = h.window->get_tool_tiles();
+    ASSERT_EQ(tiles.size(), tools.size());
+    for (const test::TableRow& t : tools) {
+        const int index = number(t[0]);
+        SCOPED_TRACE(t[1]);
+        EXPECT_EQ(tiles[index].title, t[1]);
+        EXPECT_EQ(tiles[index].description, t[2]);
+        EXPECT_EQ(tiles[index].icon, t[3]);
+        EXPECT_EQ(tiles[index].group, number(t[4]));
+
+        fake.clear_calls();
+        shell.files.clear();
+        h.window->fire_launch_tool(index);
+        if (t[5] == "console") {
+            EXPECT_TRUE(fake.calls().empty());
+            EXPECT_EQ(shell.files, std::vector<std::string>{"E:\\Win\\System32\\" + t[6]});
+        } else {
+            EXPECT_TRUE(shell.files.empty());
+            auto calls = fake.calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].program, t[5]);
+            EXPECT_EQ(calls[0].args, t[6] == "-" ? Args{} : Args{t[6]});
+        }
+        EXPECT_EQ(h.state()->status_text, "已打开" + t[1]);
+    }
+    set_shell_for_testing(nullptr);
+    set_windows_environment_for_testing(nullptr);
+}
+
+// --------------------------------------------------- resolvers and presets
+
+struct DnsTables : ::testing::Test {
+    test::TempDir dir;
+    KnownFolderTable folders;
+    test::FakePrograms fake;
+    test::BackendHarness h;
+    DnsTables() {
+        folders.set(KnownFolder::LocalAppData, dir / "local");
+        set_known_folders_for_testing(&folders);
+        fake.install();
+        fake.answer("powershell.exe", "$_.ifIndex, $_.Name", {"12|以太网\r\n", "", 0, 0});
+        fake.answer("powershell.exe", "Get-DnsClientServerAddress", {"以太网|自动获取\r\n", "", 0, 0});
+        h.install_handlers();
+        h.refresh();
+    }
+    ~DnsTables() override { set_known_folders_for_testing(nullptr); }
+    // The address list of the one change script the last apply ran.
+    std::string applied() {
+        h.settle();
+        std::vector<std::string> changes;
+        for (const auto& c : fake.calls_of("powershell.exe")) {
+            std::string script = script_of(c);
+            if (script.find("Set-DnsClientServerAddress") != std::string::npos) changes.push_back(script);
+        }
+        fake.clear_calls();
+        EXPECT_EQ(changes.size(), 1u);
+        if (changes.empty()) return "(none)";
+        const std::string& s = changes[0];
+        std::size_t at = s.find("-ServerAddresses @(");
+        if (at == std::string::npos) return s.find("-ResetServerAddresses") != std::string::npos ? "-" : s;
+        at += std::string("-ServerAddresses @(").size();
+        return s.substr(at, s.find(')', at) - at);
+    }
+};
+
+std::string address_list(std::vector<std::string> addresses) {
+    std::string s;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (i && addresses[i] == addresses[i - 1]) continue;  // the same address is applied once
+        if (!s.empty()) s += ",";
+        s += "'" + addresses[i] + "'";
+    }
+    return s;
+}
+
+TEST_F(DnsTables, EveryResolverRowIsListedAndAppliesItsTwoAddresses) {
+    const auto resolvers = read_table("dns_resolvers.tsv", 6);
+    ASSERT_EQ(resolvers.size(), 10u);
+    const auto& rows = h.window->get_dns_rows();
+    ASSERT_EQ(rows.size(), resolvers.size());
+    ASSERT_EQ(h.state()->dns_rows.size(), resolvers.size());
+    for (const test::TableRow& r : resolvers) {
+        const int row = number(r[0]);
+        SCOPED_TRACE(r[1]);
+        EXPECT_EQ(rows[row].name, r[1]);
+        EXPECT_EQ(rows[row].primary, r[2]);
+        EXPECT_EQ(rows[row].secondary, r[3]);
+        EXPECT_EQ(rows[row].icon, r[4]);
+        EXPECT_EQ(rows[row].accent, number(r[5]));
+        // A usable row applies its primary and then its secondary address.
+        {
+            auto s = h.state();
+            s->dns_rows[row].state = kDnsUsable;
+            s->dns_rows[row].latency_ms = 10;
+        }
+        h.window->fire_apply_dns_row(row);
+        EXPECT_EQ(applied(), address_list({r[2], r[3]}));
+    }
+}
+
+TEST_F(DnsTables, EveryPresetAppliesItsServers) {
+    const auto presets = read_table("dns_presets.tsv", 3);
+    ASSERT_EQ(presets.size(), 7u);
+    for (const test::TableRow& p : presets) {
+        SCOPED_TRACE(p[1]);
+        const int index = number(p[0]);
+        ASSERT_EQ(dns_preset_name(static_cast<DnsPreset>(index)), p[1]);
+        {
+            auto s = h.state();
+            s->settings.dns_preset = static_cast<DnsPreset>(index);
+            s->settings.dns_custom_primary = "10.0.0.53";
+            s->settings.dns_custom_secondary = " 10.0.1.53 ";
+        }
+        h.window->fire_apply_dns_settings();
+        if (p[2] == "-")
+            EXPECT_EQ(applied(), "-");
+        else if (p[2] == "custom")
+            EXPECT_EQ(applied(), address_list({"10.0.0.53", "10.0.1.53"}));
+        else
+            EXPECT_EQ(applied(), address_list({p[2], p[3]}));
+    }
+}
+
+// ------------------------------------------------------------- diagnosis
+
+TEST(DiagnosisTable, SixChecksWithTheirTextsRepairsAndScripts) {
+    test::FakePrograms fake;
+    fake.install();
+    test::BackendHarness h;
+    h.install_handlers();
+    h.refresh();
+    const auto items = read_table("diagnosis_items.tsv", 8);
+    const auto scripts = read_steps("network_scripts.steps");
+    const auto frame = read_steps("repair_scripts.steps").at("frame");
+    ASSERT_EQ(items.size(), 6u);
+    const auto& rows = h.window->get_diagnosis_rows();
+    ASSERT_EQ(rows.size(), items.size());
+    for (const test::TableRow& it : items) {
+        const int row = number(it[0]);
+        SCOPED_TRACE(it[1]);
+        EXPECT_EQ(rows[row].id, it[1]);
+        EXPECT_EQ(rows[row].name, it[2]);
+        EXPECT_EQ(rows[row].description, it[3]);
+        EXPECT_EQ(rows[row].icon, it[4]);
+        EXPECT_EQ(rows[row].repair_label, it[5]);
+        EXPECT_EQ(rows[row].repair_id, it[6]);
+        EXPECT_EQ(rows[row].level, number(it[7]));
+        EXPECT_EQ(rows[row].status_text, "待检测");
+        EXPECT_EQ(rows[row].detail, "点击开始诊断后会逐项检查。");
+
+        // Its check script, step by step.
+        fake.clear_calls();
+        EXPECT_TRUE(run_diagnosis_check(it[1]).ok());
+        auto calls = fake.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        const std::string script = script_of(calls[0]);
+        EXPECT_TRUE(script_follows(script, frame));
+        EXPECT_TRUE(script_follows(script, scripts.at("check_" + it[1])));
+
+        // Its repair runs the repair action of that id, then the check again.
+        fake.clear_calls();
+        h.state()->diagnosis_items[row].state = kDiagnosisAbnormal;
+        h.window->fire_repair_diagnosis_item(row);
+        h.settle();
+        calls = fake.calls();
+        ASSERT_EQ(calls.size(), 2u);
+        const std::optional<CommandSpec> expected = repair_command_spec(it[6]);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(calls[0].args, expected->arguments);
+        EXPECT_EQ(script_of(calls[1]), script);
+    }
+}
+
+// ----------------------------------------------------------------- report
+
+TEST(NetworkReportTable, EveryFieldHasItsEmptyAndItsFailureText) {
+    test::FakePrograms fake;
+    fake.install();
+    FixedClock clock{std::chrono::sys_days{std::chrono::year{2026} / 5 / 4} + std::chrono::hours{3}};
+    set_clock_for_testing(&clock);
+    test::BackendHarness h;
+    h.install_handlers();
+    const auto fields = read_table("network_report_fields.tsv", 3);
+    ASSERT_EQ(fields.size(), 15u);
+    auto shown = [&](const std::string& field) -> std::string {
+        const ui::MainWindow& w = *h.window;
+        static const std::map<std::string, const std::string& (ui::MainWindow::*)() const> kProperty = {
+            {"status", &ui::MainWindow::get_net_info_status},
+            {"summary", &ui::MainWindow::get_net_info_summary},
+            {"adapter_name", &ui::MainWindow::get_net_info_adapter_name},
+            {"adapter_type", &ui::MainWindow::get_net_info_adapter_type},
+            {"link_speed", &ui::MainWindow::get_net_info_link_speed},
+            {"profile", &ui::MainWindow::get_net_info_profile},
+            {"ipv4", &ui::MainWindow::get_net_info_ipv4},
+            {"ipv6", &ui::MainWindow::get_net_info_ipv6},
+            {"internal_ip", &ui::MainWindow::get_net_info_internal_ip},
+            {"gateway", &ui::MainWindow::get_net_info_gateway},
+            {"dns_servers", &ui::MainWindow::get_net_info_dns_servers},
+            {"public_ip", &ui::MainWindow::get_net_info_public_ip},
+            {"mac_address", &ui::MainWindow::get_net_info_mac_address},
+            {"wifi_info", &ui::MainWindow::get_net_info_wifi},
+            {"refreshed_at", &ui::MainWindow::get_net_info_refreshed_at},
+        };
+        auto p = kProperty.find(field);
+        if (p == kProperty.end()) {
+            ADD_FAILURE() << "no property for " << field;
+            return {};
+        }
+        return (w.*(p->second))();
+    };
+    const LocalTime t = to_local_time(clock.now());
+    char now[32];
+    std::snprintf(now, sizeof now, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+
+    // Each field blank while every other field carries a value of its own.
+    for (const test::TableRow& f : fields) {
+        SCOPED_TRACE(f[0]);
+        std::string json = "{";
+        for (const test::TableRow& other : fields) {
+            if (json.size() > 1) json += ",";
+            json += "\"" + other[0] + "\":\"" + (other[0] == f[0] ? std::string(" \\t ") : "值-" + other[0]) +
+                    "\"";
+        }
+        json += "}";
+        fake.clear_rules();
+        fake.answer("powershell.exe", "", {json, "", 0, 0});
+        h.window->fire_refresh_network_info();
+        h.settle();
+        for (const test::TableRow& other : fields) {
+            const std::string expected = other[0] != f[0]    ? "值-" + other[0]
+                                         : other[1] == "now" ? std::string(now)
+                                                             : other[1];
+            EXPECT_EQ(shown(other[0]), expected) << other[0];
+        }
+    }
+
+    // The script that reads them, step by step.
+    auto calls = fake.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(
+        script_follows(script_of(calls.back()), read_steps("network_scripts.steps").at("network_info")));
+
+    // A read that fails shows the failure texts.
+    fake.clear_rules();
+    fake.answer("powershell.exe", "", {"", "坏了", 1, 0});
+    h.window->fire_refresh_network_info();
+    h.settle();
+    const std::string error = h.state()->log.front().message.substr(std::string("网络信息读取失败：").size());
+    EXPECT_FALSE(error.empty());
+    for (const test::TableRow& f : fields) {
+        std::string expected = f[2];
+        if (std::size_t e = expected.find('E'); e != std::string::npos && expected.back() == 'E')
+            expected.replace(e, 1, error);
+        EXPECT_EQ(shown(f[0]), expected) << f[0];
+    }
+    set_clock_for_testing(nullptr);
+}
+
+// ------------------------------------------------------------- speed test
+
+TEST(SpeedTestTable, TheScriptMeasuresAsDescribedAndItsMarkersAreRead) {
+    test::FakePrograms fake;
+    fake.install();
+    test::BackendHarness h;
+    h.install_handlers();
+
+    h.window->fire_start_speed_test();
+    h.settle();
+    auto calls = fake.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string script = script_of(calls[0]);
+    EXPECT_TRUE(script_follows(script, read_steps("network_scripts.steps").at("speed_test")));
+    // Six mirror sources, tried in order.
+    std::size_t sources = 0;
+    for (std::size_t at = script.find("@{ Name = "); at != std::string::npos;
+         at = script.find("@{ Name = ", at + 1))
+        ++sources;
+    EXPECT_EQ(sources, 6u);
+
+    for (const test::TableRow& c : read_table("speed_results.tsv", 8)) {
+        SCOPED_TRACE(c[0]);
+        std::string output = "延迟：平均 1 ms\r\n";
+        for (char ch : c[0]) output += ch == '|' ? std::string("\r\n") : std::string(1, ch);
+        fake.clear_rules();
+        fake.answer("powershell.exe", "", {output, "", 0, 0});
+        h.window->fire_start_speed_test();
+        h.settle();
+        const ui::MainWindow& w = *h.window;
+        EXPECT_FLOAT_EQ(w.get_speed_gauge_target(), std::stof(c[1]));
+        EXPECT_FLOAT_EQ(w.get_speed_gauge_max(), std::stof(c[2]));
+        EXPECT_EQ(w.get_speed_hint_text(), c[3]);
+        EXPECT_EQ(w.get_speed_download_text(), c[4]);
+        EXPECT_EQ(w.get_speed_latency_text(), c[5]);
+        EXPECT_EQ(w.get_speed_jitter_text(), c[6]);
+        EXPECT_EQ(w.get_speed_dns_text(), c[7]);
+        EXPECT_EQ(w.get_speed_value_text(), "Mbps");
+        EXPECT_EQ(w.get_speed_test_summary(), "延迟：平均 1 ms");
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
