@@ -36,9 +36,9 @@ struct ProcessStart {
     std::vector<std::pair<std::string, std::string>> extra_env;
     // Working directory of the child; empty keeps ours.
     std::string directory;
-    // A detached start on Windows: a console program gets no console window
-    // (CREATE_NO_WINDOW); false starts it with no creation flags, as the
-    // shell starts a program. Starts that capture output are always hidden.
+    // A detached start on Windows: a console program gets no console and so
+    // no window; false starts it with no creation flags, as the shell starts
+    // a program. Starts that capture output are always hidden.
     bool no_window = true;
 };
 

@@ -279,10 +279,10 @@ TEST(WindowsProcess, DetachedStartRunsWithoutWaiting) {
     stdfs::remove_all(dir, ec);
 }
 
-TEST(WindowsProcess, DetachedConsoleChildGetsAHiddenConsoleUnlessAskedOtherwise) {
-    // With CREATE_NO_WINDOW a console program gets a console without a
-    // window, whether or not its parent has one; with no creation flags it
-    // has what its parent has (this test program's console, or none).
+TEST(WindowsProcess, DetachedConsoleChildGetsNoConsoleUnlessAskedOtherwise) {
+    // A hidden start gives a console program no console (so no window),
+    // whether or not its parent has one; with no creation flags it has what
+    // its parent has (this test program's console, or none).
     const stdfs::path dir = temp_folder(L"brenvo-console");
     const auto child_state = [&](bool no_window) {
         const stdfs::path mark = dir / (no_window ? L"hidden.txt" : L"plain.txt");
@@ -293,7 +293,7 @@ TEST(WindowsProcess, DetachedConsoleChildGetsAHiddenConsoleUnlessAskedOtherwise)
         for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
         return text;
     };
-    EXPECT_EQ(child_state(true), "console");
+    EXPECT_EQ(child_state(true), "none");
     EXPECT_EQ(child_state(false), console_state());
     std::error_code ec;
     stdfs::remove_all(dir, ec);

@@ -233,7 +233,11 @@ std::optional<OsError> start_detached(const ProcessStart& start) {
     Launch launch = prepare(start);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    auto created = create(launch, start.no_window ? CREATE_NO_WINDOW : 0, &si, FALSE);
+    // Hidden starts get no console at all rather than CREATE_NO_WINDOW's
+    // windowless one: under Wine that console's host process keeps the
+    // child's working folder open after the child has ended, so an
+    // uninstaller's folder could not be moved to the quarantine.
+    auto created = create(launch, start.no_window ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0, &si, FALSE);
     if (auto* err = std::get_if<OsError>(&created)) return *err;
     PROCESS_INFORMATION pi = std::get<PROCESS_INFORMATION>(created);
     ::CloseHandle(pi.hThread);
