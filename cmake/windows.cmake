@@ -1,6 +1,7 @@
 # The Windows build, cross-compiled with cmake/mingw-w64.cmake: the platform
-# layer over the Windows API and its tests, which run under Wine. Qt for
-# Windows is not available here, so there is no window in this build.
+# layer over the Windows API and its tests, which run under Wine. The window
+# (brenvo.exe) is built when BRENVO_QT_WIN names a Qt for Windows made by
+# scripts/windows_qt.sh; without it the build is Qt-free.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 # One self-contained executable per program: no runtime DLLs to ship beside it.
@@ -21,7 +22,7 @@ file(GLOB BRENVO_WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS
 add_library(brenvo_platform STATIC ${BRENVO_WIN_PLATFORM_SOURCES})
 target_include_directories(brenvo_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_platform PUBLIC brenvo_json Threads::Threads
-  advapi32 shell32 shlwapi ole32 uuid user32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
+  advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
 
 # The Qt-free program above the platform layer: the window's port (generated
 # from its contract), the core, the system services and the backend.
@@ -35,6 +36,23 @@ add_library(brenvo_backend STATIC ${BRENVO_WIN_BACKEND_SOURCES})
 target_include_directories(brenvo_backend PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
 target_compile_definitions(brenvo_backend PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
+
+set(BRENVO_QT_WIN "" CACHE PATH "Qt for Windows from scripts/windows_qt.sh (host/ and win/ inside); empty: no window")
+if(BRENVO_QT_WIN AND NOT EXISTS ${BRENVO_QT_WIN}/brenvo-qt-stamp)
+  message(WARNING "BRENVO_QT_WIN=${BRENVO_QT_WIN} holds no finished build of scripts/windows_qt.sh: no window")
+elseif(BRENVO_QT_WIN)
+  # Qt's tools run here (host/); its libraries are for the target (win/).
+  set(QT_HOST_PATH ${BRENVO_QT_WIN}/host CACHE PATH "" FORCE)
+  set(QT_HOST_PATH_CMAKE_DIR ${BRENVO_QT_WIN}/host/lib/cmake CACHE PATH "" FORCE)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${BRENVO_QT_WIN}/win)
+  list(APPEND CMAKE_PREFIX_PATH ${BRENVO_QT_WIN}/win)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Qml Quick QuickControls2)
+  qt_standard_project_setup()
+  add_subdirectory(${CMAKE_SOURCE_DIR}/src/platform/qt ${CMAKE_BINARY_DIR}/src/platform/qt)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/ui ${CMAKE_BINARY_DIR}/ui)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/src/app ${CMAKE_BINARY_DIR}/src/app)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/src/app/windows ${CMAKE_BINARY_DIR}/src/app/windows)
+endif()
 
 if(BRENVO_BUILD_TESTS)
   enable_testing()

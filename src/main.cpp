@@ -6,18 +6,21 @@
 #include "app/windowed_app.h"
 #include "backend/helper_modes.h"
 #include "core/settings.h"
+#include "platform/process.h"
 #include "platform/win_env.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
     // The Windows environment of a run on this machine (a fixture profile),
     // for the window and the helpers alike. A file that cannot be used is
-    // left out whole, and said so.
+    // left out whole, and said so. Windows has its own.
     if (auto problem = brenvo::load_windows_environment())
         std::fprintf(stderr, "Warning: 已忽略 Windows 环境表 %s\n", problem->c_str());
+#endif
 
     // The elevated helpers decide before anything of the UI exists: they
     // never create a window and end with their own exit code.
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = brenvo::process_arguments(argc, argv);
     if (auto code = brenvo::run_helper_mode(args, brenvo::helper_operations())) return *code;
 
     int rc = brenvo::run_ui_mode(argc, argv);
@@ -26,5 +29,11 @@ int main(int argc, char** argv) {
     // destructors keeps them from touching torn-down globals on the way out.
     brenvo::wait_for_settings_saves();
     std::fflush(nullptr);
+#ifdef _WIN32
+    // mingw's runtime has no quick_exit; nothing is registered to run at a
+    // quick exit, so ending at once is the same.
+    std::_Exit(rc);
+#else
     std::quick_exit(rc);
+#endif
 }

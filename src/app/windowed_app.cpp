@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <cstdio>
@@ -19,10 +20,14 @@
 #include "backend/desktop_handlers.h"
 #include "backend/shortcuts.h"
 #include "backend/update_flow.h"
+#include "platform/icon_extract.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_event_loop.h"
+#ifndef _WIN32
 #include "platform/qt/qt_file_manager.h"
 #include "platform/qt/qt_icon_extractor.h"
+#endif
+#include "platform/shell.h"
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_tray.h"
@@ -78,8 +83,16 @@ struct WindowedSession::Parts {
     std::shared_ptr<QtNativeWindow> native;
     std::unique_ptr<QtTrayFacility> qt_tray;
     QtClipboard clipboard;
-    DbusFileManager file_manager;
-    QtIconExtractor icons;
+#ifdef _WIN32
+    // Explorer and the shell's own icon extraction.
+    FileManager* file_manager = system_file_manager();
+    IconExtractor* icons = &system_icon_extractor();
+#else
+    DbusFileManager dbus_file_manager;
+    QtIconExtractor qt_icons;
+    FileManager* file_manager = &dbus_file_manager;
+    IconExtractor* icons = &qt_icons;
+#endif
     AppRuntime runtime;
     std::unique_ptr<KeyHook> key_hook;
     std::unique_ptr<CloseRequestFilter> close_filter;
@@ -115,8 +128,8 @@ std::optional<std::string> WindowedSession::load() {
 
 void WindowedSession::setup(const WindowedOptions& options) {
     set_clipboard(&p_->clipboard);
-    set_file_manager(&p_->file_manager);
-    set_icon_extractor(&p_->icons);
+    set_file_manager(p_->file_manager);
+    set_icon_extractor(p_->icons);
     TrayFacility* tray = options.tray;
     if (!tray) {
         p_->qt_tray = std::make_unique<QtTrayFacility>(program_logo());
@@ -189,6 +202,11 @@ const AppRuntime& WindowedSession::runtime() const {
 int run_ui_mode(int argc, char** argv) {
     g_previous_handler = qInstallMessageHandler(message_handler);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#ifdef _WIN32
+    // The controls look as on this machine's desktop (Fusion) rather than
+    // Windows' own style, which needs modules the program does not link.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);

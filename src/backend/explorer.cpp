@@ -4,6 +4,7 @@
 
 #include "core/path_util.h"
 #include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
 
@@ -39,12 +40,30 @@ std::string open_folder(const std::filesystem::path& target) {
     return os_error_text(code);
 }
 
+#ifdef _WIN32
+// Explorer itself, given the folder: what the program's users see open.
+std::string start_explorer(const std::filesystem::path& target, bool no_window) {
+    ProcessStart start;
+    start.program = "explorer.exe";
+    start.args = {shell_text(target)};
+    start.no_window = no_window;
+    if (std::optional<OsError> error = start_process_detached(start)) return error->text();
+    return {};
+}
+#endif
+
 }  // namespace
 
-ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label) {
+ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label, bool no_window) {
     std::filesystem::path target = path;
     if (names_regular_file(path) && path.has_parent_path()) target = path.parent_path();
+#ifdef _WIN32
+    std::string error = start_explorer(target, no_window);
+#else
+    // This machine has no Explorer: the desktop's opener shows the folder.
+    (void)no_window;
     std::string error = open_folder(target);
+#endif
     if (!error.empty()) return {false, std::move(error)};
     return {true, "已打开 " + label + " 的所在位置"};
 }

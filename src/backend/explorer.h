@@ -11,9 +11,12 @@ struct ExplorerOutcome {
 };
 
 // The folder holding `path` when it names an existing regular file with a
-// parent, else `path` itself, opened without waiting. Success:
+// parent, else `path` itself, opened without waiting: on Windows Explorer is
+// started with it as its one argument (with no creation flags, or without a
+// console window when `no_window`), here the desktop's opener. Success:
 // "已打开 " + label + " 的所在位置"; failure: the system's error text.
-ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label);
+ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label,
+                                 bool no_window = false);
 
 // Shows an existing regular file selected in its folder through the desktop's
 // file manager (platform/shell.h), or opens the folder holding it where none

@@ -39,6 +39,11 @@ public:
                                                    int size) = 0;
 };
 
+// The system's own extraction: on Windows the shell's (PrivateExtractIconsW,
+// then ExtractIconExW, drawn with DrawIconEx); on this machine one that finds
+// nothing. The windowed program installs it (or, here, the toolkit's readers).
+IconExtractor& system_icon_extractor();
+
 // The installed extractor, or the one that finds nothing.
 IconExtractor& icon_extractor();
 void set_icon_extractor(IconExtractor* extractor);  // nullptr restores the one that finds nothing

@@ -42,6 +42,10 @@ struct ProcessStart {
     // which the caller fills with the same text split, serve only where no
     // command line exists (this machine's children, stand-ins).
     std::optional<std::string> raw_arguments = std::nullopt;
+    // A detached start on Windows: a console program gets no console and so
+    // no window; false starts it with no creation flags, as the shell starts
+    // a program. Starts that capture output are always hidden.
+    bool no_window = true;
 };
 
 // Either the finished run or the reason it could not start.
@@ -85,5 +89,10 @@ constexpr const char* kElevatedEnvName = "BRENVO_ELEVATED";
 
 // Full path of the running executable.
 std::variant<std::string, OsError> current_executable_path();
+
+// The arguments this process was started with, after its own name, as UTF-8
+// text: main's argv here; on Windows the system's wide command line split by
+// its own rules (main's argv holds the ANSI code page's text there).
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 }  // namespace brenvo

@@ -51,6 +51,12 @@ public:
     virtual bool show_item(const std::string& absolute_path) = 0;
 };
 
+// The system's own file manager where it has one that every session runs:
+// on Windows, Explorer ("explorer.exe" with "/select," and the path);
+// nullptr on this machine, whose desktop's file manager the windowed
+// program reaches over D-Bus.
+FileManager* system_file_manager();
+
 // The file manager of the running desktop session; nullptr (the backend
 // alone, the helper modes, a desktop without one) means none.
 FileManager* file_manager();

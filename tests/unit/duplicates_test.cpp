@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
 #include "support.h"
@@ -76,12 +77,20 @@ protected:
         folders.set(KnownFolder::LocalAppData, home / ".local/share");
         set_known_folders_for_testing(&folders);
         set_shell_for_testing(&shell);
+#ifdef _WIN32
+        // Windows starts Explorer itself where this machine's shell opens.
+        register_program_standin("explorer", [this](const std::vector<std::string>& args) {
+            shell.opened.push_back(args.size() == 1 ? args.front() : "unexpected arguments");
+            return ProcessResult{};
+        });
+#endif
         set_folder_picker_for_testing(&picker);
         h.install_handlers();
     }
     void TearDown() override {
         set_known_folders_for_testing(nullptr);
         set_shell_for_testing(nullptr);
+        unregister_program_standin("explorer");
         set_folder_picker_for_testing(nullptr);
         brenvo::fs::set_fs_faults_for_testing(nullptr);
     }
@@ -413,6 +422,9 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     EXPECT_EQ(shell.opened.back(), at("D/b").string());
 
     shell.fail_with = 5;
+#ifdef _WIN32
+    fail_next_process_starts_for_testing(5);
+#endif
     h.window->fire_open_duplicate_location(0);
     auto s = h.state();
     EXPECT_EQ(s->status_text, "打开位置失败");

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
 #include "support.h"
@@ -112,6 +114,48 @@ TEST_F(OpenWithoutOpener, TheMessageSaysNoProgramOpensTheLocation) {
     EXPECT_EQ(show_file_location(file), "没有可用的程序打开此位置");
     // A location that is really gone still says so.
     EXPECT_EQ(open_in_explorer(dir.path() / "gone", "gone").text, "系统找不到指定的文件。 (os error 2)");
+}
+#endif
+
+// What is started in Explorer's place, argument by argument.
+struct ExplorerStarts : ShowFileLocation {
+    std::vector<std::vector<std::string>> started;
+    ExplorerStarts() {
+        register_program_standin("explorer", [this](const std::vector<std::string>& args) {
+            started.push_back(args);
+            return ProcessResult{};
+        });
+    }
+    ~ExplorerStarts() override { unregister_program_standin("explorer"); }
+};
+
+#ifdef _WIN32
+TEST_F(ExplorerStarts, OpenLocationStartsExplorerWithTheFolderAsItsOneArgument) {
+    const std::string folder = path_to_utf8(clip.parent_path());
+    EXPECT_EQ(open_in_explorer(clip, "clip").text, "已打开 clip 的所在位置");  // a file: its folder
+    EXPECT_EQ(open_in_explorer(clip.parent_path(), "Videos").text, "已打开 Videos 的所在位置");
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{folder}, {folder}}));
+    EXPECT_TRUE(shell.opened.empty());
+    fail_next_process_starts_for_testing(2);
+    const ExplorerOutcome failed = open_in_explorer(clip, "clip");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.text, os_error_text(2));
+}
+
+TEST_F(ExplorerStarts, TheSystemFileManagerSelectsTheFileInExplorer) {
+    FileManager* explorer = system_file_manager();
+    ASSERT_NE(explorer, nullptr);
+    set_file_manager(explorer);
+    EXPECT_EQ(show_file_location(clip), "");
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/select," + path_to_utf8(clip)}}));
+    EXPECT_TRUE(shell.opened.empty());
+}
+#else
+TEST_F(ExplorerStarts, WithoutExplorerTheDesktopOpensTheFolder) {
+    EXPECT_EQ(system_file_manager(), nullptr);
+    EXPECT_TRUE(open_in_explorer(clip, "clip").ok);
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"open " + path_to_utf8(clip.parent_path())});
+    EXPECT_TRUE(started.empty());
 }
 #endif
 

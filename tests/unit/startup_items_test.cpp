@@ -17,6 +17,7 @@
 #include "fakes/backend_fixture.h"
 #include "fakes/startup_profile.h"
 #include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "support.h"
 #include "window/main_window.h"
@@ -593,9 +594,19 @@ class StartupPageTest : public test::BackendTest {
 protected:
     void SetUp() override {
         set_shell_for_testing(&shell);
+#ifdef _WIN32
+        // Windows starts Explorer itself where this machine's shell opens.
+        register_program_standin("explorer", [this](const std::vector<std::string>& args) {
+            shell.opened.push_back(args.size() == 1 ? "open " + args.front() : "unexpected arguments");
+            return ProcessResult{};
+        });
+#endif
         h.install_handlers();
     }
-    void TearDown() override { set_shell_for_testing(nullptr); }
+    void TearDown() override {
+        set_shell_for_testing(nullptr);
+        unregister_program_standin("explorer");
+    }
     void load() {
         h.window->fire_load_startup_items();
         h.settle();

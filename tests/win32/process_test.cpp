@@ -42,6 +42,15 @@ void write_all(HANDLE h, const std::string& s) {
 
 // The child's side. Runs from a static initialiser, before GoogleTest sees
 // the arguments.
+// Whether this process has a console (a hidden one counts).
+std::string console_state() {
+    HANDLE h = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "none";
+    ::CloseHandle(h);
+    return "console";
+}
+
 [[maybe_unused]] const bool g_is_child = [] {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
@@ -82,6 +91,11 @@ void write_all(HANDLE h, const std::string& s) {
         const auto h =
             reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argv[2], nullptr, 0)));
         ::SetEvent(h);
+    } else if (mode == L"arguments") {
+        // What the program's main would take: UTF-8, whatever the code page.
+        for (const std::string& a : process_arguments(0, nullptr)) write_all(out, "[" + a + "]");
+    } else if (mode == L"console" && argc > 2) {
+        std::ofstream(stdfs::path(argv[2])) << console_state();
     } else if (mode == L"stdin") {
         char c;
         DWORD got = 0;
@@ -263,6 +277,31 @@ TEST(WindowsProcess, DetachedStartRunsWithoutWaiting) {
     EXPECT_EQ(missing->code, oserr::kFileNotFound);
     std::error_code ec;
     stdfs::remove_all(dir, ec);
+}
+
+TEST(WindowsProcess, DetachedConsoleChildGetsNoConsoleUnlessAskedOtherwise) {
+    // A hidden start gives a console program no console (so no window),
+    // whether or not its parent has one; with no creation flags it has what
+    // its parent has (this test program's console, or none).
+    const stdfs::path dir = temp_folder(L"brenvo-console");
+    const auto child_state = [&](bool no_window) {
+        const stdfs::path mark = dir / (no_window ? L"hidden.txt" : L"plain.txt");
+        ProcessStart start{self(), {"--child:console", win::path_to_utf8(mark)}, {}, {}};
+        start.no_window = no_window;
+        EXPECT_FALSE(start_process_detached(start));
+        std::string text;
+        for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
+        return text;
+    };
+    EXPECT_EQ(child_state(true), "none");
+    EXPECT_EQ(child_state(false), console_state());
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+}
+
+TEST(WindowsProcess, ProgramArgumentsComeAsUtf8FromTheWideCommandLine) {
+    const auto r = run_ok({self(), {"--child:arguments", "清理 文件", "a\"b", "", "C:\\目录\\"}, {}, {}});
+    EXPECT_EQ(r.stdout_bytes, "[--child:arguments][清理 文件][a\"b][][C:\\目录\\]");
 }
 
 TEST(WindowsProcess, ExecutablePathAndElevation) {

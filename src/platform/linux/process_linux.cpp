@@ -296,4 +296,9 @@ std::variant<std::string, OsError> current_executable_path() {
     return buf;
 }
 
+std::vector<std::string> process_arguments(int argc, char** argv) {
+    if (argc < 1 || !argv) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace brenvo

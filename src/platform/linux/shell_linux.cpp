@@ -71,4 +71,8 @@ Shell& shell_detail::native_shell() {
     return real;
 }
 
+FileManager* system_file_manager() {
+    return nullptr;
+}
+
 }  // namespace brenvo

@@ -240,7 +240,11 @@ std::optional<OsError> start_detached(const ProcessStart& start) {
     Launch launch = prepare(start);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    auto created = create(launch, DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, &si, FALSE);
+    // Hidden starts get no console at all rather than CREATE_NO_WINDOW's
+    // windowless one: under Wine that console's host process keeps the
+    // child's working folder open after the child has ended, so an
+    // uninstaller's folder could not be moved to the quarantine.
+    auto created = create(launch, start.no_window ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0, &si, FALSE);
     if (auto* err = std::get_if<OsError>(&created)) return *err;
     PROCESS_INFORMATION pi = std::get<PROCESS_INFORMATION>(created);
     ::CloseHandle(pi.hThread);
@@ -274,6 +278,12 @@ std::variant<std::string, OsError> current_executable_path() {
         if (buf.size() >= 32768) return OsError{ERROR_INSUFFICIENT_BUFFER};
         buf.resize(buf.size() * 2);
     }
+}
+
+std::vector<std::string> process_arguments(int, char**) {
+    std::vector<std::string> args = split_windows_command_line(win::narrow(::GetCommandLineW()));
+    if (!args.empty()) args.erase(args.begin());
+    return args;
 }
 
 }  // namespace brenvo

@@ -78,7 +78,26 @@ private:
     }
 };
 
+// Explorer selects the file in its folder when started with "/select," and
+// the path as one argument.
+class ExplorerFileManager : public FileManager {
+public:
+    bool show_item(const std::string& absolute_path) override {
+        if (absolute_path.empty()) return false;
+        ProcessStart start;
+        start.program = "explorer.exe";
+        start.args = {"/select," + absolute_path};
+        start.no_window = false;
+        return !start_process_detached(start);
+    }
+};
+
 }  // namespace
+
+FileManager* system_file_manager() {
+    static ExplorerFileManager explorer;
+    return &explorer;
+}
 
 Shell& shell_detail::native_shell() {
     static WindowsShell real;

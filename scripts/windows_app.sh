@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The Windows window: brenvo.exe cross-built with Qt for Windows into
+# build-win/app/ (the folder a Windows user copies; nothing else is needed).
+# Qt for Windows comes from scripts/windows_qt.sh: a finished build of the
+# stamp it would make, or an archive of that stamp in ../shared/windows-qt/.
+# Without either the stage says so in one line and passes, since building
+# Qt takes far longer than every other stage; BRENVO_WINDOWS_APP=1 builds
+# Qt first.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
+QT_DIR="$(bash "$ROOT/scripts/windows_qt.sh" --where)"
+# Wall time of scripts/windows_qt.sh with 4 cores on a busy machine.
+QT_BUILD_MINUTES=100
+
+if [ "${BRENVO_WINDOWS_APP:-}" = 1 ]; then
+  bash "$ROOT/scripts/windows_qt.sh"
+elif ! bash "$ROOT/scripts/windows_qt.sh" --unpack; then
+  echo "== Windows window skipped: no Qt for Windows at $QT_DIR; scripts/windows_qt.sh builds it in about $QT_BUILD_MINUTES min"
+  exit 0
+fi
+
+echo "== the Windows window (brenvo.exe)"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DBRENVO_QT_WIN="$QT_DIR" "${launcher[@]}" >/dev/null
+cmake --build "$WIN_BUILD_DIR" --target brenvo --parallel "$(nproc)"
+echo "brenvo.exe: $(du -h "$WIN_BUILD_DIR/app/brenvo.exe" | cut -f1); the program folder $WIN_BUILD_DIR/app: $(du -sh "$WIN_BUILD_DIR/app" | cut -f1)"
