@@ -70,8 +70,9 @@ protected:
         return out;
     }
 
-    static constexpr const char* kLayers[] = {"help_menu_dismiss_layer",    "help_menu_layer",
-                                              "software_action_menu_layer", "software_details_layer",
+    static constexpr const char* kLayers[] = {"help_menu_dismiss_layer",     "help_menu_layer",
+                                              "software_menu_dismiss_layer", "software_action_menu_layer",
+                                              "software_details_layer",
                                               "residue_scrim_layer",        "residue_dialog_layer",
                                               "delete_confirm_scrim_layer", "delete_confirm_dialog_layer",
                                               "repair_confirm_scrim_layer", "repair_confirm_dialog_layer",
@@ -116,8 +117,8 @@ TEST_F(OverlayLayers, EachLayerExistsExactlyWhileItsFlagHolds) {
          "help_menu_dismiss_area"},
         {"software_menu_open",
          [&](bool v) { mw.set_software_menu_open(v); },
-         {"software_action_menu_layer"},
-         nullptr},
+         {"software_menu_dismiss_layer", "software_action_menu_layer"},
+         "software_menu_outside_area"},
         {"software_details_open",
          [&](bool v) { mw.set_software_details_open(v); },
          {"software_details_layer"},

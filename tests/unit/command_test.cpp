@@ -355,10 +355,11 @@ TEST(LinuxShell, OpenHandsTheTargetToTheDesktopOpener) {
     r = shell().execute("open", (dir / "missing").string(), "", "", kSwShowNormal);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.last_error, 2u);
+    // Without an opener the target is there but nothing opens it.
     set_desktop_opener_for_testing((dir / "no-opener").string());
     r = shell().execute("open", dir.path().string(), "", "", kSwShowNormal);
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.last_error, 2u);
+    EXPECT_EQ(r.last_error, 1155u);
     EXPECT_LE(r.value, 32);
     set_desktop_opener_for_testing("");
 #endif
