@@ -104,7 +104,10 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
             EXPECT_LT(took, 1000);
         }
         if (c.plan.flood_ms) {
-            EXPECT_GT(responder.foreign_sent(), 20u);
+            // Datagrams from elsewhere did arrive while the probe waited. How
+            // many the responder's thread gets out in that time is up to the
+            // scheduler: on a loaded machine only a handful.
+            EXPECT_GT(responder.foreign_sent(), 0u);
         }
     }
     auto queries = responder.queries();
