@@ -3,15 +3,15 @@
 // the sequential bound rows x probes x read time-out.
 //
 //   bench_dns_benchmark [read time-out ms, default 1600] [answer delay ms, default 2]
-#include "backend/dns_benchmark.h"
+#include "backend/network/dns_benchmark.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
 #include "core/manual_event_loop.h"
 #include "fakes/udp_responder.h"
 #include "window/main_window.h"

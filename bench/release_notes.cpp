@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "backend/maker_service.h"
-#include "backend/update.h"
+#include "backend/update/maker_service.h"
+#include "backend/update/update.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/navigation.h"
-#include "backend/program_icons.h"
-#include "backend/software_load.h"
+#include "backend/frame/navigation.h"
+#include "backend/software/program_icons.h"
+#include "backend/software/software_load.h"
 #include "core/app_state.h"
 #include "fakes/ico_file.h"
 #include "platform/linux/registry_store.h"

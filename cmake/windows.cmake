@@ -176,7 +176,7 @@ if(BRENVO_BUILD_TESTS)
     window_port
     window_shell
     )
-  file(GLOB BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
+  file(GLOB_RECURSE BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   set(BRENVO_WIN_UNIT_TEST_SOURCES)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
     get_filename_component(stem ${src} NAME_WE)

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "backend/shortcuts.h"
+#include "backend/frame/shortcuts.h"
 
 namespace brenvo {
 

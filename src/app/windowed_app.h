@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "backend/app_setup.h"
+#include "backend/frame/app_setup.h"
 
 class QQuickWindow;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "backend/callbacks.h"
-#include "backend/catalogue.h"
-#include "backend/navigation.h"
+#include "backend/frame/callbacks.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/navigation.h"
 #include "core/settings.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/dns_switch.h"
+#include "backend/network/dns_switch.h"
 #include "fuzz_support.h"
 #include "platform/udp.h"
 

@@ -3,7 +3,7 @@
 // order the checks are documented.
 #include <string>
 
-#include "backend/dns_benchmark.h"
+#include "backend/network/dns_benchmark.h"
 #include "fuzz_support.h"
 
 namespace {

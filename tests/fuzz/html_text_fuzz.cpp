@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "backend/update.h"
+#include "backend/update/update.h"
 #include "base/unicode.h"
 #include "fuzz_support.h"
 

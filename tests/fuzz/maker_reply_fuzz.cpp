@@ -1,8 +1,8 @@
 // The maker's service replies: the strict decoders either fail with a text or
 // give a reply, and what follows a decoded reply (its interpretation and the
 // release notes as text) never throws.
-#include "backend/maker_service.h"
-#include "backend/update.h"
+#include "backend/update/maker_service.h"
+#include "backend/update/update.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

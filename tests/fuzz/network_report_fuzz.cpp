@@ -1,7 +1,7 @@
 // The network report's JSON: never throws; a report that reads has every
 // field filled (placeholders for the empty ones) with UTF-8 text, and a
 // failure carries the reader's prefix.
-#include "backend/network_info.h"
+#include "backend/network/network_info.h"
 #include "base/unicode.h"
 #include "fuzz_support.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "backend/speed_test.h"
+#include "backend/network/speed_test.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // The startup helper's files: the change request, the record beside a moved
 // startup file and the helper's answer. What reads must write back to a text
 // that reads to the same record.
-#include "backend/startup_operation.h"
+#include "backend/startup/startup_operation.h"
 #include "base/unicode.h"
 #include "fuzz_support.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/offline_network.h"
-#include "backend/handlers.h"
-#include "backend/maker_service.h"
-#include "backend/update_flow.h"
+#include "backend/frame/handlers.h"
+#include "backend/update/maker_service.h"
+#include "backend/update/update_flow.h"
 #include "core/backend_sync.h"
 #include "core/endpoints.h"
 #include "core/settings.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend/duplicates.h"
+#include "backend/files/duplicates.h"
 #include "fakes/backend_fixture.h"
 #include "widget_support.h"
 #include "window/main_window.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/maker_service.h"
+#include "backend/update/maker_service.h"
 #include "e2e_support.h"
 #include "fakes/local_https_server.h"
 #include "platform/http.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 #include "fakes/backend_fixture.h"
 #include "qml_support.h"
 #include "theme/theme.h"

@@ -8,7 +8,7 @@
 #include <QGuiApplication>
 #include <string>
 
-#include "backend/dns_benchmark.h"
+#include "backend/network/dns_benchmark.h"
 #include "e2e_support.h"
 #include "fakes/udp_responder.h"
 #include "qml_support.h"

@@ -21,7 +21,7 @@
 
 #include "app/key_hook.h"
 #include "app/windowed_app.h"
-#include "backend/desktop_handlers.h"
+#include "backend/frame/desktop_handlers.h"
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/known_folders.h"

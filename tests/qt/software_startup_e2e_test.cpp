@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/startup_items.h"
+#include "backend/startup/startup_items.h"
 #include "e2e_support.h"
 #include "fakes/ico_file.h"
 #include "platform/registry.h"

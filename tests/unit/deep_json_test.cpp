@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "backend/helper_modes.h"
-#include "backend/maker_service.h"
-#include "backend/network_info.h"
-#include "backend/startup_operation.h"
+#include "backend/frame/helper_modes.h"
+#include "backend/update/maker_service.h"
+#include "backend/network/network_info.h"
+#include "backend/startup/startup_operation.h"
 #include "base/json_read.h"
 #include "core/settings.h"
 #include "platform/linux/registry_store.h"

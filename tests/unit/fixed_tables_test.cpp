@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "backend/app_setup.h"
-#include "backend/network_diagnosis.h"
-#include "backend/repairs.h"
+#include "backend/frame/app_setup.h"
+#include "backend/network/network_diagnosis.h"
+#include "backend/repair/repairs.h"
 #include "core/app_types.h"
 #include "core/settings.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "network_test_support.h"
+#include "unit/network_test_support.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/win_env.h"
 #include "support.h"
-#include "table_fixtures.h"
+#include "unit/table_fixtures.h"
 #include "window/main_window.h"
 
 namespace brenvo {

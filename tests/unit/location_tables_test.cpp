@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/cdrive.h"
-#include "backend/junk.h"
-#include "backend/registry_clean.h"
-#include "backend/startup_items.h"
+#include "backend/clean/cdrive.h"
+#include "backend/clean/junk.h"
+#include "backend/clean/registry_clean.h"
+#include "backend/startup/startup_items.h"
 #include "fakes/startup_profile.h"
 #include "fakes/test_registry.h"
 #include "platform/known_folders.h"
@@ -28,7 +28,7 @@
 #include "support.h"
 #include "system/dir_walker.h"
 #include "system/software_inventory.h"
-#include "table_fixtures.h"
+#include "unit/table_fixtures.h"
 
 namespace brenvo {
 namespace {

@@ -1,6 +1,6 @@
 // The hash behaviour tests of the other system, run against the system's own
 // provider: one set of cases, both builds.
-#include "unit/sha256_test.cpp"
+#include "unit/platform/sha256_test.cpp"
 
 namespace brenvo {
 namespace {

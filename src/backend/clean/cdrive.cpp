@@ -1,13 +1,13 @@
-#include "backend/cdrive.h"
+#include "backend/clean/cdrive.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "backend/location_scan.h"
-#include "backend/navigation.h"
+#include "backend/clean/location_scan.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"

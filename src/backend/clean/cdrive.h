@@ -4,8 +4,8 @@
 // once per path and cleaned into the quarantine like the junk tool's rows.
 #include <cstdint>
 
-#include "backend/junk.h"
-#include "backend/location_scan.h"
+#include "backend/clean/junk.h"
+#include "backend/clean/location_scan.h"
 
 namespace brenvo {
 

@@ -1,12 +1,12 @@
-#include "backend/junk.h"
+#include "backend/clean/junk.h"
 
 #include <algorithm>
 
-#include "backend/location_scan.h"
-#include "backend/navigation.h"
+#include "backend/clean/location_scan.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/log.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "system/file_collector.h"

@@ -1,8 +1,8 @@
-#include "backend/location_scan.h"
+#include "backend/clean/location_scan.h"
 
 #include <exception>
 
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"

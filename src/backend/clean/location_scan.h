@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/junk.h"
-#include "backend/progress.h"
+#include "backend/clean/junk.h"
+#include "backend/frame/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 

@@ -1,13 +1,13 @@
-#include "backend/quick_clean.h"
+#include "backend/clean/quick_clean.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "backend/location_scan.h"
-#include "backend/navigation.h"
+#include "backend/clean/location_scan.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/text_util.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/junk.h"
+#include "backend/clean/junk.h"
 
 namespace brenvo {
 

@@ -1,10 +1,10 @@
-#include "backend/registry_clean.h"
+#include "backend/clean/registry_clean.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"

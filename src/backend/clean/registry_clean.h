@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/helper_modes.h"
-#include "backend/progress.h"
+#include "backend/frame/helper_modes.h"
+#include "backend/frame/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "platform/registry.h"

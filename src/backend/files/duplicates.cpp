@@ -1,4 +1,4 @@
-#include "backend/duplicates.h"
+#include "backend/files/duplicates.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,9 +6,9 @@
 #include <set>
 #include <system_error>
 
-#include "backend/explorer.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/explorer.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "core/path_util.h"

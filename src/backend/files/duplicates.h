@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/large_files.h"
-#include "backend/progress.h"
+#include "backend/files/large_files.h"
+#include "backend/frame/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "platform/folder_picker.h"

@@ -1,15 +1,15 @@
-#include "backend/large_files.h"
+#include "backend/files/large_files.h"
 
 #include <algorithm>
 #include <exception>
 #include <system_error>
 
-#include "backend/explorer.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/explorer.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/fs.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "backend/shortcuts.h"
-#include "backend/window_shell.h"
+#include "backend/frame/shortcuts.h"
+#include "backend/frame/window_shell.h"
 #include "core/bridge.h"
 #include "platform/native_window.h"
 #include "platform/tray.h"

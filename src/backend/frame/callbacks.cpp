@@ -1,10 +1,10 @@
-#include "backend/callbacks.h"
+#include "backend/frame/callbacks.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "window/main_window.h"
 
 namespace brenvo {

@@ -1,6 +1,6 @@
 // The fixed data. The tables stay one entry a line, so they are left out of
 // the automatic formatting.
-#include "backend/catalogue.h"
+#include "backend/frame/catalogue.h"
 
 #include "core/app_state.h"
 

@@ -1,11 +1,11 @@
 // Handlers of the callbacks that belong to no single feature: the title
 // bar's window controls, copying a value, the about dialog's links and the
 // help menu.
-#include "backend/desktop_handlers.h"
+#include "backend/frame/desktop_handlers.h"
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "backend/pages/page_setters.h"
-#include "backend/update_flow.h"
+#include "backend/update/update_flow.h"
 #include "base/unicode.h"
 #include "core/endpoints.h"
 #include "core/log.h"

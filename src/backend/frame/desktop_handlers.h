@@ -2,7 +2,7 @@
 // The window shell of the running program, reached by the title-bar handlers.
 #include <memory>
 
-#include "backend/window_shell.h"
+#include "backend/frame/window_shell.h"
 
 namespace brenvo {
 

@@ -1,10 +1,10 @@
-#include "backend/helper_modes.h"
+#include "backend/frame/helper_modes.h"
 
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "backend/registry_clean.h"
-#include "backend/startup_switch.h"
+#include "backend/clean/registry_clean.h"
+#include "backend/startup/startup_switch.h"
 #include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/file_io.h"

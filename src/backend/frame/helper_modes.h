@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/startup_operation.h"
+#include "backend/startup/startup_operation.h"
 #include "core/app_types.h"
 
 namespace brenvo {

@@ -1,11 +1,11 @@
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 
 #include <charconv>
 #include <string>
 #include <vector>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
 #include "core/backend_sync.h"

@@ -1,11 +1,11 @@
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 
 #include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <utility>
 
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 
 namespace brenvo {
 

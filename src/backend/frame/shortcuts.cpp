@@ -1,12 +1,12 @@
-#include "backend/shortcuts.h"
+#include "backend/frame/shortcuts.h"
 
 #include <pthread.h>
 
 #include <system_error>
 #include <thread>
 
-#include "backend/memory_release.h"
-#include "backend/quick_clean.h"
+#include "backend/overview/memory_release.h"
+#include "backend/clean/quick_clean.h"
 
 namespace brenvo {
 

@@ -1,4 +1,4 @@
-#include "backend/window_shell.h"
+#include "backend/frame/window_shell.h"
 
 #include <chrono>
 

@@ -1,13 +1,13 @@
-#include "backend/dns_benchmark.h"
+#include "backend/network/dns_benchmark.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/log.h"
 #include "core/text_util.h"

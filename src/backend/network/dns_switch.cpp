@@ -1,11 +1,11 @@
-#include "backend/dns_switch.h"
+#include "backend/network/dns_switch.h"
 
 #include <charconv>
 #include <limits>
 #include <mutex>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/log.h"

@@ -1,14 +1,14 @@
-#include "backend/network_diagnosis.h"
+#include "backend/network/network_diagnosis.h"
 
 #include <array>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/repair_commands.h"
-#include "backend/repairs.h"
+#include "backend/repair/repair_commands.h"
+#include "backend/repair/repairs.h"
 #include "base/unicode.h"
 #include "core/app_types.h"
 #include "core/log.h"

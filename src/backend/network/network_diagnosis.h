@@ -7,7 +7,7 @@
 // A diagnosis and a repair exclude each other and themselves through
 // diagnosis_running and diagnosis_repairing; each run holds one count of
 // running_tasks from its handler to its final task. The handlers are declared
-// in backend/handlers.h.
+// in backend/frame/handlers.h.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,12 +1,12 @@
-#include "backend/network_info.h"
+#include "backend/network/network_info.h"
 
 #include <array>
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/json_read.h"
 #include "base/unicode.h"

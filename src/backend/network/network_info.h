@@ -6,7 +6,7 @@
 //
 // At most one read runs at a time (network_info_running); it counts in
 // running_tasks and cannot be stopped. The starter, start_network_info_read,
-// and the refresh handler are declared in backend/handlers.h.
+// and the refresh handler are declared in backend/frame/handlers.h.
 #include <optional>
 #include <string>
 #include <string_view>

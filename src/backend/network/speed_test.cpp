@@ -1,12 +1,12 @@
-#include "backend/speed_test.h"
+#include "backend/network/speed_test.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/command.h"

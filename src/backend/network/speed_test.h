@@ -7,7 +7,7 @@
 //
 // The test has no run slot: starting one while another runs starts a second
 // worker, each holding one count of running_tasks. The handler,
-// on_start_speed_test, is declared in backend/handlers.h.
+// on_start_speed_test, is declared in backend/frame/handlers.h.
 #include <optional>
 #include <string>
 #include <string_view>

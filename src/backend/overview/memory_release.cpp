@@ -1,10 +1,10 @@
-#include "backend/memory_release.h"
+#include "backend/overview/memory_release.h"
 
 #include <charconv>
 #include <exception>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/bridge.h"

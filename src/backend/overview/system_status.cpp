@@ -1,10 +1,10 @@
-#include "backend/system_status.h"
+#include "backend/overview/system_status.h"
 
 #include <exception>
 
-#include "backend/handlers.h"
-#include "backend/memory_release.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/overview/memory_release.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/log.h"

@@ -1,13 +1,13 @@
-#include "backend/tools.h"
+#include "backend/quick_access/tools.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/log.h"

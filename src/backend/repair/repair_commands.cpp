@@ -10,7 +10,7 @@
 // Counts and names of removed items only take the items that are gone
 // afterwards: a file in use survives its removal with the error ignored, and
 // counting it would report it as cleaned.
-#include "backend/repair_commands.h"
+#include "backend/repair/repair_commands.h"
 
 namespace brenvo {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/catalogue.h"
+#include "backend/frame/catalogue.h"
 
 namespace brenvo {
 

@@ -1,9 +1,9 @@
-#include "backend/repairs.h"
+#include "backend/repair/repairs.h"
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
-#include "backend/repair_commands.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
+#include "backend/repair/repair_commands.h"
 #include "core/log.h"
 #include "window/main_window.h"
 

@@ -1,14 +1,14 @@
-#include "backend/software_list.h"
+#include "backend/software/software_list.h"
 
 #include <algorithm>
 
-#include "backend/explorer.h"
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/explorer.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
-#include "backend/program_icons.h"
-#include "backend/uninstall_residue.h"
+#include "backend/software/program_icons.h"
+#include "backend/software/uninstall_residue.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/text_util.h"

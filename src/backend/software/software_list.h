@@ -1,5 +1,5 @@
 #pragma once
-// The software page's list handlers (declared in backend/handlers.h): search,
+// The software page's list handlers (declared in backend/frame/handlers.h): search,
 // sort, reload, paging, the action menu, the details dialog and opening a
 // program's folder.
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "backend/software_load.h"
+#include "backend/software/software_load.h"
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/software_pages.h"
 #include "core/log.h"
 #include "system/software_inventory.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Loading the installed-software inventory for the software page: the starter
-// (declared in backend/handlers.h), the worker and the result task.
+// (declared in backend/frame/handlers.h), the worker and the result task.
 //
 // A load has no request id and cannot be stopped: several may run at once and
 // the last to arrive wins. It counts in running_tasks.

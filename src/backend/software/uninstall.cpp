@@ -1,12 +1,12 @@
-#include "backend/uninstall.h"
+#include "backend/software/uninstall.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/software_pages.h"
-#include "backend/registry_clean.h"
+#include "backend/clean/registry_clean.h"
 #include "base/unicode.h"
 #include "core/command.h"
 #include "core/log.h"

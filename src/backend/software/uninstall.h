@@ -15,7 +15,7 @@
 #include <string_view>
 #include <variant>
 
-#include "backend/uninstall_residue.h"
+#include "backend/software/uninstall_residue.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 

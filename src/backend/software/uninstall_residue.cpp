@@ -1,14 +1,14 @@
-#include "backend/uninstall_residue.h"
+#include "backend/software/uninstall_residue.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
-#include "backend/registry_clean.h"
-#include "backend/uninstall.h"
+#include "backend/clean/registry_clean.h"
+#include "backend/software/uninstall.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"

@@ -1,11 +1,11 @@
-#include "backend/startup_elevation.h"
+#include "backend/startup/startup_elevation.h"
 
 #include <exception>
 #include <mutex>
 
-#include "backend/helper_modes.h"
-#include "backend/startup_files.h"
-#include "backend/startup_items.h"
+#include "backend/frame/helper_modes.h"
+#include "backend/startup/startup_files.h"
+#include "backend/startup/startup_items.h"
 #include "core/command.h"
 #include "core/path_util.h"
 #include "core/text_util.h"

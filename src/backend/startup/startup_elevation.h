@@ -13,8 +13,8 @@
 #include <string>
 #include <variant>
 
-#include "backend/startup_operation.h"
-#include "backend/startup_switch.h"
+#include "backend/startup/startup_operation.h"
+#include "backend/startup/startup_switch.h"
 #include "core/app_types.h"
 #include "platform/os_error.h"
 

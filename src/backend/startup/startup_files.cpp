@@ -1,4 +1,4 @@
-#include "backend/startup_files.h"
+#include "backend/startup/startup_files.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,15 +1,15 @@
-#include "backend/startup_items.h"
+#include "backend/startup/startup_items.h"
 
 #include <algorithm>
 #include <exception>
 #include <set>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
-#include "backend/startup_elevation.h"
-#include "backend/startup_files.h"
-#include "backend/startup_switch.h"
+#include "backend/startup/startup_elevation.h"
+#include "backend/startup/startup_files.h"
+#include "backend/startup/startup_switch.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"

@@ -1,4 +1,4 @@
-#include "backend/startup_operation.h"
+#include "backend/startup/startup_operation.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/startup_operation.h"
+#include "backend/startup/startup_operation.h"
 #include "core/app_types.h"
 #include "core/bridge.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "backend/update.h"
+#include "backend/update/update.h"
 
 #include <charconv>
 #include <limits>

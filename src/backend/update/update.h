@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/maker_service.h"
+#include "backend/update/maker_service.h"
 #include "platform/process.h"
 
 namespace brenvo {

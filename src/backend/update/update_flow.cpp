@@ -1,14 +1,14 @@
-#include "backend/update_flow.h"
+#include "backend/update/update_flow.h"
 
 #include <mutex>
 
-#include "backend/handlers.h"
-#include "backend/navigation.h"
+#include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
-#include "backend/update.h"
-#include "backend/window_shell.h"
+#include "backend/update/update.h"
+#include "backend/frame/window_shell.h"
 #include "core/log.h"
-#include "backend/progress.h"
+#include "backend/frame/progress.h"
 #include "base/unicode.h"
 #include "window/main_window.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // The update check, download and install as the window sees them: the
 // starters, the result tasks and the handlers of the update dialog. All of it
-// runs on the UI thread; the exchanges run on workers (backend/update.h).
+// runs on the UI thread; the exchanges run on workers (backend/update/update.h).
 #include <memory>
 #include <string>
 
-#include "backend/maker_service.h"
+#include "backend/update/maker_service.h"
 #include "core/bridge.h"
 
 namespace brenvo {

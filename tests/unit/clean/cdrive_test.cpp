@@ -1,4 +1,4 @@
-#include "backend/cdrive.h"
+#include "backend/clean/cdrive.h"
 
 #include <gtest/gtest.h>
 

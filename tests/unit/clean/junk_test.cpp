@@ -1,4 +1,4 @@
-#include "backend/junk.h"
+#include "backend/clean/junk.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -301,8 +301,8 @@ TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
 
 // ---- Handlers on virtual time ------------------------------------------
 
-#include "backend/cdrive.h"
-#include "backend/handlers.h"
+#include "backend/clean/cdrive.h"
+#include "backend/frame/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/known_folders.h"

@@ -1,4 +1,4 @@
-#include "backend/quick_clean.h"
+#include "backend/clean/quick_clean.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "backend/registry_clean.h"
+#include "backend/clean/registry_clean.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

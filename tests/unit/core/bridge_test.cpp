@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "backend/navigation.h"
-#include "backend/progress.h"
+#include "backend/frame/navigation.h"
+#include "backend/frame/progress.h"
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {

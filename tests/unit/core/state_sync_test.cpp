@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "backend/app_setup.h"
-#include "backend/navigation.h"
+#include "backend/frame/app_setup.h"
+#include "backend/frame/navigation.h"
 #include "core/backend_sync.h"
 #include "fakes/backend_fixture.h"
 

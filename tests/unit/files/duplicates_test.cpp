@@ -1,4 +1,4 @@
-#include "backend/duplicates.h"
+#include "backend/files/duplicates.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "backend/pages/clean_pages.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"

@@ -1,4 +1,4 @@
-#include "backend/large_files.h"
+#include "backend/files/large_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/fs.h"

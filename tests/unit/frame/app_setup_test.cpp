@@ -1,4 +1,4 @@
-#include "backend/app_setup.h"
+#include "backend/frame/app_setup.h"
 
 #include <gtest/gtest.h>
 

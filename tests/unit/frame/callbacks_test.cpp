@@ -1,11 +1,11 @@
-#include "backend/callbacks.h"
+#include "backend/frame/callbacks.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "backend/desktop_handlers.h"
+#include "backend/frame/desktop_handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
 #include "test_paths.h"

@@ -1,4 +1,4 @@
-#include "backend/catalogue.h"
+#include "backend/frame/catalogue.h"
 
 #include <gtest/gtest.h>
 

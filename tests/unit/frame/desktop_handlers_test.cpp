@@ -1,8 +1,8 @@
-#include "backend/desktop_handlers.h"
+#include "backend/frame/desktop_handlers.h"
 
 #include <gtest/gtest.h>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "core/endpoints.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"

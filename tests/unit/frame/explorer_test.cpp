@@ -1,4 +1,4 @@
-#include "backend/explorer.h"
+#include "backend/frame/explorer.h"
 
 #include <gtest/gtest.h>
 

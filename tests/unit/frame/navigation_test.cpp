@@ -1,4 +1,4 @@
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "core/settings.h"
 #include "fakes/backend_fixture.h"
 #ifdef _WIN32

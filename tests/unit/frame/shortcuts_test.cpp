@@ -1,4 +1,4 @@
-#include "backend/shortcuts.h"
+#include "backend/frame/shortcuts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "backend/dns_benchmark.h"
+#include "backend/network/dns_benchmark.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/udp_responder.h"
 #include "window/main_window.h"

@@ -1,8 +1,8 @@
-#include "backend/dns_switch.h"
+#include "backend/network/dns_switch.h"
 
 #include <gtest/gtest.h>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "core/path_util.h"
 #include "core/settings.h"
 #include "core/text_util.h"

@@ -1,11 +1,11 @@
-#include "backend/network_diagnosis.h"
+#include "backend/network/network_diagnosis.h"
 
 #include <gtest/gtest.h>
 
-#include "backend/repair_commands.h"
+#include "backend/repair/repair_commands.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "network_test_support.h"
+#include "unit/network_test_support.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 

@@ -1,4 +1,4 @@
-#include "backend/network_info.h"
+#include "backend/network/network_info.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "network_test_support.h"
+#include "unit/network_test_support.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
 #include "platform/process.h"

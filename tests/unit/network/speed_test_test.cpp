@@ -1,10 +1,10 @@
-#include "backend/speed_test.h"
+#include "backend/network/speed_test.h"
 
 #include <gtest/gtest.h>
 
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "network_test_support.h"
+#include "unit/network_test_support.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 

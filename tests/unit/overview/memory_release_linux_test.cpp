@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "backend/memory_release.h"
+#include "backend/overview/memory_release.h"
 #include "platform/memory.h"
 #include "support.h"
 

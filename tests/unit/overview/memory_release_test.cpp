@@ -1,8 +1,8 @@
-#include "backend/memory_release.h"
+#include "backend/overview/memory_release.h"
 
 #include <gtest/gtest.h>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"

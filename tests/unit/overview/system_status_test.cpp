@@ -1,12 +1,12 @@
-#include "backend/system_status.h"
+#include "backend/overview/system_status.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "backend/handlers.h"
-#include "backend/memory_release.h"
+#include "backend/frame/handlers.h"
+#include "backend/overview/memory_release.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "backend/catalogue.h"
+#include "backend/frame/catalogue.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
-#include "pages_checks.h"
+#include "unit/pages/pages_checks.h"
 
 namespace brenvo {
 namespace {

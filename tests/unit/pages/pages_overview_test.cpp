@@ -4,7 +4,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
-#include "pages_checks.h"
+#include "unit/pages/pages_checks.h"
 
 namespace brenvo {
 namespace {

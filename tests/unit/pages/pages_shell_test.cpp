@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
-#include "pages_checks.h"
+#include "unit/pages/pages_checks.h"
 
 namespace brenvo {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "backend/navigation.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
 #include "fakes/backend_fixture.h"
-#include "pages_checks.h"
+#include "unit/pages/pages_checks.h"
 
 namespace brenvo {
 namespace {

@@ -1,11 +1,11 @@
-#include "backend/tools.h"
+#include "backend/quick_access/tools.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "fakes/fake_system.h"

@@ -1,12 +1,12 @@
-#include "backend/repairs.h"
+#include "backend/repair/repairs.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "backend/catalogue.h"
-#include "backend/handlers.h"
-#include "backend/repair_commands.h"
+#include "backend/frame/catalogue.h"
+#include "backend/frame/handlers.h"
+#include "backend/repair/repair_commands.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "platform/os_error.h"

@@ -1,4 +1,4 @@
-#include "backend/uninstall.h"
+#include "backend/software/uninstall.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
-#include "backend/uninstall_residue.h"
+#include "backend/software/uninstall_residue.h"
 #include "core/log.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/helper_modes.h"
-#include "backend/startup_elevation.h"
-#include "backend/startup_items.h"
+#include "backend/frame/helper_modes.h"
+#include "backend/startup/startup_elevation.h"
+#include "backend/startup/startup_items.h"
 #include "core/text_util.h"
 #include "fakes/fake_system.h"
 #include "fakes/startup_profile.h"

@@ -1,4 +1,4 @@
-#include "backend/startup_items.h"
+#include "backend/startup/startup_items.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/handlers.h"
-#include "backend/startup_elevation.h"
-#include "backend/startup_operation.h"
-#include "backend/startup_switch.h"
+#include "backend/frame/handlers.h"
+#include "backend/startup/startup_elevation.h"
+#include "backend/startup/startup_operation.h"
+#include "backend/startup/startup_switch.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/startup_profile.h"

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "backend/handlers.h"
+#include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
-#include "backend/software_load.h"
+#include "backend/software/software_load.h"
 #include "base/unicode.h"
 #include "fakes/backend_fixture.h"
 #include "platform/clock.h"

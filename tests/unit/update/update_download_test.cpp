@@ -2,7 +2,7 @@
 // built on the host's OpenSSL, so these run in the Linux build only.
 #include <gtest/gtest.h>
 
-#include "backend/update.h"
+#include "backend/update/update.h"
 #include "fakes/local_https_server.h"
 #include "platform/http.h"
 #include "platform/process.h"

@@ -1,13 +1,13 @@
-#include "backend/update.h"
+#include "backend/update/update.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <map>
 
-#include "backend/handlers.h"
-#include "backend/update_flow.h"
-#include "backend/window_shell.h"
+#include "backend/frame/handlers.h"
+#include "backend/update/update_flow.h"
+#include "backend/frame/window_shell.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_http.h"
 #include "fakes/fake_native_window.h"
