@@ -3,10 +3,8 @@
 // Uninstall keys of the machine's 64-bit and 32-bit views and of the current
 // user, and their removal: each key is exported with reg.exe into a backup
 // file first and deleted with its subtree only once that file is written.
-//
-// clean_registry_keys is shared with the uninstall-residue cleaner and the
-// elevated registry-clean helper mode. The windowed process never elevates
-// for it, so per-machine keys fail there with "access denied".
+// The key reading and removal it shares with other features are in
+// backend/clean/uninstall_keys.h.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/clean/uninstall_keys.h"
 #include "backend/frame/helper_modes.h"
 #include "backend/frame/progress.h"
 #include "core/app_state.h"
@@ -23,25 +22,6 @@
 namespace brenvo {
 
 inline constexpr std::string_view kRegistryCleanReason = "安装目录与卸载程序均不存在";
-
-// The Uninstall key of a root name: "HKLM64" or "HKEY_LOCAL_MACHINE" (64-bit
-// view), "HKLM32", "HKCU" or "HKEY_CURRENT_USER", compared exactly. An unknown
-// name fails with "未知注册表根：" + the name; an open failure with the
-// system's text.
-struct UninstallKeyResult {
-    RegistryKey key;
-    std::string error;
-    bool ok() const { return error.empty(); }
-};
-UninstallKeyResult open_uninstall_key(std::string_view root_name, RegistryAccess access);
-
-// Deletes Uninstall\<last part of subkey> of the root with everything below
-// it, after exporting it to <data root>/registry-backups/<stamp>/<root>-<item
-// name>.reg with reg.exe. Skipped for a blank name and a key that is gone;
-// Failed (with the text) when the key cannot be opened for writing, the
-// export fails or leaves no backup file, or the deletion fails. Runs on the
-// calling thread, as long as reg.exe runs.
-RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const std::string& subkey);
 
 // Whether a Windows path names something that exists here. A relative path
 // names no fixed place and does not; a path whose state cannot be read

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "backend/frame/catalogue.h"
+#include "backend/repair/repair_run.h"
 
 namespace brenvo {
 
@@ -30,12 +31,5 @@ const std::array<RepairCommandEntry, kRepairActionCount>& repair_command_table()
 
 // The entry of a catalogue id; nullptr for any other text.
 const RepairCommandEntry* find_repair_command(std::string_view id);
-
-// A script body inside the frame every repair script shares: the helpers
-// Invoke-Tool (a program's exit code and trimmed output), Assert-Tool (that
-// output, or a throw of it when the code is too high) and
-// Restart-ServiceOrStart, and the catch that turns a failure into its message
-// on the error stream and exit code 1.
-std::string repair_script(std::string_view body);
 
 }  // namespace brenvo

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "backend/repair/repair_run.h"
 #include "core/bridge.h"
 #include "core/command.h"
 
@@ -21,11 +22,6 @@ CommandResult run_cmd_line(std::string_view line);
 
 // What the action with that id runs; nullopt for an id of no action.
 std::optional<CommandSpec> repair_command_spec(std::string_view id);
-
-// Runs the action with that id and waits for it: the output on exit code 0,
-// else the failure text. An unknown id starts nothing. Worker threads only
-// (also the network diagnosis's repairs).
-CommandResult repair_action_command(std::string_view id);
 
 // Worker body: runs the action and posts its result.
 void repair_action_worker(const Backend& b, const std::string& id, const std::string& title);

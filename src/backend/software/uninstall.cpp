@@ -6,7 +6,7 @@
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/software_pages.h"
-#include "backend/clean/registry_clean.h"
+#include "backend/clean/uninstall_keys.h"
 #include "base/unicode.h"
 #include "core/command.h"
 #include "core/log.h"

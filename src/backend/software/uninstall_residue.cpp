@@ -7,7 +7,7 @@
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
-#include "backend/clean/registry_clean.h"
+#include "backend/clean/uninstall_keys.h"
 #include "backend/software/uninstall.h"
 #include "base/unicode.h"
 #include "core/log.h"
