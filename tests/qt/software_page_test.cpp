@@ -674,16 +674,14 @@ TEST_F(SoftwarePage, DetailsDialogShowsTheSelectedRecord) {
     EXPECT_TRUE(item("details_fallback_tile")->isVisible());
     EXPECT_EQ(test::rect_in(item("details_fallback_tile"), item("details_card")), QRectF(25, 25, 46, 46));
 
-    // Long texts wrap; the card keeps its height and the close button its place.
+    // A long title wraps; the card keeps its height and the close button its place.
     const double header_before = item("details_header")->height();
     rows[1].name =
         "一个名字非常长的程序 " + std::string(12, 'x') + " 带着很多很多的单词 and many words to wrap";
-    rows[1].location = "C:\\" + std::string(200, 'p');
     mw.set_software_rows(rows);
     settle();
     EXPECT_GT(item("details_title")->height(), 30) << "the title wraps";
     EXPECT_GT(item("details_header")->height(), header_before);
-    EXPECT_GT(item("details_location")->property("lineCount").toInt(), 1);
     EXPECT_DOUBLE_EQ(in_window(item("details_card")).height(), 438);
     EXPECT_DOUBLE_EQ(test::rect_in(item("details_close"), item("details_header")).y(), 0);
     EXPECT_DOUBLE_EQ(test::rect_in(item("details_close"), item("details_header")).right(),
@@ -711,6 +709,68 @@ TEST_F(SoftwarePage, DetailsDialogShowsTheSelectedRecord) {
         mw.set_selected_software_row(row);
         settle();
         EXPECT_EQ(find("details_card"), nullptr) << row;
+    }
+}
+
+// The card has a fixed size, so whatever the texts, every one stays inside
+// its box and the buttons keep their 20 px from the card's foot and at least
+// 16 below the info box; texts cut to fit end in an ellipsis and keep their
+// whole text, and short ones are not cut.
+TEST_F(SoftwarePage, DetailsCardKeepsLongTextsInside) {
+    auto rows = programs(2);
+    rows::SoftwareEntry& longest = rows[1];
+    longest.name = "晴空笔记专业版 团队协作与同步 Enterprise Edition with Extended Support and Tools "
+                   "for Large Organisations";
+    longest.version = "12.4.1.20241231 (64 位)";
+    longest.publisher = "晴空软件科技有限公司 Qingkong Software Technology Company Limited "
+                        "International Division and Partners";
+    longest.location = "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
+                       "12.4.1.20241231\\x64\\bin\\plugins\\sync\\" + std::string(120, 'p');
+    struct Case {
+        int w, h;
+        bool long_texts;
+    };
+    for (const Case& c : {Case{1280, 800, false}, Case{1280, 800, true}, Case{560, 480, false},
+                          Case{560, 480, true}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.long_texts ? " long" : " short"));
+        window->resize(c.w, c.h);
+        mw.set_software_rows(rows);
+        mw.set_selected_software_row(c.long_texts ? 1 : 0);
+        mw.set_software_details_open(true);
+        settle();
+        const QRectF card = in_window(item("details_card"));
+        const QRectF header = in_window(item("details_header"));
+        const QRectF info = in_window(item("details_info_box"));
+        const QRectF buttons = in_window(item("details_buttons"));
+        EXPECT_NEAR(buttons.bottom(), card.bottom() - 20, 0.01);
+        EXPECT_GE(buttons.top() - info.bottom(), 16 - 0.01);
+        EXPECT_LE(header.bottom() + 16 + 1 + 16, info.top() + 0.01);
+        const auto inside = [](const QRectF& box, const QRectF& r) {
+            return r.left() >= box.left() - 0.01 && r.right() <= box.right() + 0.01 &&
+                   r.top() >= box.top() - 0.01 && r.bottom() <= box.bottom() + 0.01;
+        };
+        const QRectF title = in_window(item("details_title"));
+        EXPECT_TRUE(inside(header, title)) << title.bottom() << " " << header.bottom();
+        const QRectF info_inner = info.adjusted(12, 12, -12, -12);
+        for (QQuickItem* text : item("details_info_box")->findChildren<QQuickItem*>()) {
+            if (!text->inherits("QQuickText") || !text->isVisible()) continue;
+            EXPECT_TRUE(inside(info_inner, in_window(text)))
+                << text->property("text").toString().toStdString() << ": " << in_window(text).bottom()
+                << " below " << info_inner.bottom();
+        }
+        for (const char* name : {"details_title", "details_publisher", "details_location"}) {
+            QQuickItem* text = item(name);
+            EXPECT_EQ(text->property("truncated").toBool(), c.long_texts) << name;
+            EXPECT_GE(text->property("lineCount").toInt(), 1) << name;
+            auto* dots = text->findChild<QQuickItem*>(QStringLiteral("clamped_text_ellipsis"));
+            ASSERT_NE(dots, nullptr) << name;
+            EXPECT_EQ(dots->isVisible(), c.long_texts) << name << ": a cut text ends in an ellipsis";
+            if (c.long_texts) {
+                EXPECT_TRUE(inside(in_window(text), in_window(dots))) << name;
+            }
+        }
+        EXPECT_EQ(text("details_location"), QString::fromStdString(rows[c.long_texts ? 1 : 0].location))
+            << "the whole text stays for the hover tip";
     }
 }
 
@@ -817,6 +877,10 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     rows[0].icon = solid_picture(37, 99, 235);
     rows[2].icon = solid_picture(29, 154, 108);
     rows[1].selected = true;
+    rows[3].name = "晴空笔记专业版 团队协作与同步 Enterprise Edition with Extended Support and Tools";
+    rows[3].publisher = "晴空软件科技有限公司 Qingkong Software Technology Company Limited International";
+    rows[3].location = "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
+                       "12.4.1\\x64\\bin\\plugins\\sync\\and\\more\\folders\\below";
     mw.set_software_rows(rows);
     mw.set_software_count_text("已加载 6 / 共 9 个");
     mw.set_software_has_more(true);
@@ -841,8 +905,15 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
              mw.set_software_details_open(true);
          },
          "details_card"},
+        {"software-details-long",
+         [&] {
+             mw.set_selected_software_row(3);
+             mw.set_software_details_open(true);
+         },
+         "details_card"},
         {"software-residue",
          [&] {
+             mw.set_selected_software_row(1);
              mw.set_software_details_open(false);
              mw.set_residue_dialog_open(true);
          },

@@ -26,6 +26,45 @@ Item {
         return value === undefined || value === null ? "" : String(value);
     }
 
+    // The card keeps its fixed size, so the texts that wrap get the lines
+    // that fit: the title up to two, then the location, then the publisher,
+    // at least one each; a cut text ends in an ellipsis and shows whole on
+    // hover. When even one line each does not fit, the info box's gaps
+    // shrink (to no less than 6 before the title gives up its second line). Lengths as laid out below: 20 padding, 16 between the
+    // header, divider and info box, and at least 16 above the buttons.
+    readonly property var plan: {
+        const base = 4 * caption_line.implicitHeight + 2 * value_line.implicitHeight;
+        const pub_line = value_line.implicitHeight;
+        const loc_line = location_line.implicitHeight;
+        const space = dialog.card_height - 40 - 16 - 1 - 16 - 16 - 40 - 24;
+        let title = Math.max(1, Math.min(2, title_text.natural_lines));
+        let spacing = 10;
+        let avail = 0;
+        for (;; --title) {
+            const header = Math.max(56, title * title_line.implicitHeight + 2 + version_line.implicitHeight);
+            const content = space - header;
+            avail = content - base - 70;
+            if (avail >= pub_line + loc_line) break;
+            const tight = Math.floor((content - base - pub_line - loc_line) / 7);
+            if (tight >= 6 || title === 1) {
+                spacing = Math.max(0, tight);
+                avail = content - base - 7 * spacing;
+                break;
+            }
+        }
+        const location = Math.max(1, Math.min(location_text.natural_lines,
+                                              Math.floor((avail - pub_line) / loc_line)));
+        const publisher = Math.max(1, Math.min(publisher_text.natural_lines,
+                                               Math.floor((avail - location * loc_line) / pub_line)));
+        return { title: title, spacing: spacing, publisher: publisher, location: location };
+    }
+
+    // Unseen one-line texts that give the line heights.
+    Measure { id: title_line; font.pixelSize: 18 }
+    Measure { id: version_line; font.pixelSize: 12 }
+    Measure { id: caption_line; font.pixelSize: 12 }
+    Measure { id: value_line; font.pixelSize: 14 }
+    Measure { id: location_line; font.pixelSize: 13 }
     Connections {
         target: Adapter.software_rows
         function onDataChanged() { dialog.revision += 1; }
@@ -76,7 +115,6 @@ Item {
             x: 20
             y: 20
             width: Math.max(0, card.width - 40)
-            height: Math.max(0, card.height - 40)
             spacing: 16
 
             RowLayout {
@@ -132,12 +170,14 @@ Item {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
 
-                    InfoLine {
+                    ClampedLine {
+                        id: title_text
                         objectName: "details_title"
                         text: dialog.field("name")
                         font.pixelSize: 18
                         color: Theme.text
                         wrapMode: Text.WordWrap
+                        line_limit: dialog.plan.title
                     }
                     InfoLine {
                         objectName: "details_version"
@@ -176,63 +216,90 @@ Item {
                     x: 12
                     y: 12
                     width: Math.max(0, parent.width - 24)
-                    spacing: 10
+                    spacing: dialog.plan.spacing
 
                     Caption { text: "发布者" }
-                    Value { objectName: "details_publisher"; text: dialog.field("publisher"); wrapMode: Text.WordWrap }
+                    ClampedLine {
+                        id: publisher_text
+                        objectName: "details_publisher"
+                        text: dialog.field("publisher")
+                        font.pixelSize: 14
+                        color: Theme.text
+                        wrapMode: Text.WordWrap
+                        line_limit: dialog.plan.publisher
+                    }
                     Caption { text: "安装日期" }
                     Value { objectName: "details_install_date"; text: dialog.field("install_date") }
                     Caption { text: "估算大小" }
                     Value { objectName: "details_size"; text: dialog.field("size_text") }
                     Caption { text: "安装位置" }
-                    Value {
+                    ClampedLine {
+                        id: location_text
                         objectName: "details_location"
                         text: dialog.field("location")
                         font.pixelSize: 13
+                        color: Theme.text
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        line_limit: dialog.plan.location
                     }
                 }
             }
 
-            Item {
-                objectName: "details_gap"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+        }
+
+        // What the texts leave between the info box and the buttons.
+        Item {
+            objectName: "details_gap"
+            x: 20
+            y: stack.y + stack.height
+            width: stack.width
+            height: Math.max(0, buttons.y - y)
+        }
+
+        Item {
+            id: buttons
+            objectName: "details_buttons"
+            x: 20
+            y: card.height - 20 - 40
+            width: stack.width
+            height: 40
+
+            readonly property real share: Math.max(0, (buttons.width - open_button.implicitWidth
+                                                       - uninstall_button.implicitWidth - 10) / 2)
+
+            AppButton {
+                id: open_button
+                objectName: "details_open_location"
+                icon: "folder"
+                text: "打开所在位置"
+                width: open_button.implicitWidth + buttons.share
+                height: 40
+                onClicked: Adapter.open_software_location(Adapter.selected_software_row)
             }
-
-            Item {
-                id: buttons
-                objectName: "details_buttons"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 40
-
-                readonly property real share: Math.max(0, (buttons.width - open_button.implicitWidth
-                                                           - uninstall_button.implicitWidth - 10) / 2)
-
-                AppButton {
-                    id: open_button
-                    objectName: "details_open_location"
-                    icon: "folder"
-                    text: "打开所在位置"
-                    width: open_button.implicitWidth + buttons.share
-                    height: 40
-                    onClicked: Adapter.open_software_location(Adapter.selected_software_row)
-                }
-                AppButton {
-                    id: uninstall_button
-                    objectName: "details_uninstall"
-                    icon: "trash"
-                    text: "卸载"
-                    danger: true
-                    x: open_button.width + 10
-                    width: uninstall_button.implicitWidth + buttons.share
-                    height: 40
-                    onClicked: Adapter.uninstall_software(Adapter.selected_software_row)
-                }
+            AppButton {
+                id: uninstall_button
+                objectName: "details_uninstall"
+                icon: "trash"
+                text: "卸载"
+                danger: true
+                x: open_button.width + 10
+                width: uninstall_button.implicitWidth + buttons.share
+                height: 40
+                onClicked: Adapter.uninstall_software(Adapter.selected_software_row)
             }
         }
     }
 
+    component Measure: AppText {
+        visible: false
+        text: "发布者"
+    }
+    component ClampedLine: ClampedText {
+        Layout.preferredWidth: 0
+        Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
     component InfoLine: AppText {
         Layout.preferredWidth: 0
         Layout.fillWidth: true

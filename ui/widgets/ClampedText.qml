@@ -1,0 +1,45 @@
+import QtQuick
+
+// A wrapped text held to `line_limit` lines. When the whole text needs more,
+// its last line ends in an ellipsis and the whole text shows on hover. The
+// ellipsis is drawn here: Qt's own elision of a wrapped text leaves it out
+// whenever a line break falls just inside the width.
+AppText {
+    id: clamped
+
+    property int line_limit: 1
+    // The lines the whole text takes at this width.
+    readonly property int natural_lines: measure.lineCount
+    readonly property bool cut: clamped.natural_lines > clamped.line_limit
+    property real ellipsis_x: 0
+    property real ellipsis_y: 0
+
+    maximumLineCount: clamped.line_limit
+    onCutChanged: clamped.forceLayout()
+    onLineLaidOut: (line) => {
+        if (!clamped.cut || line.number !== clamped.line_limit - 1) return;
+        line.width = Math.max(0, clamped.width - ellipsis.implicitWidth);
+        clamped.ellipsis_x = line.x + Math.min(line.implicitWidth, line.width);
+        clamped.ellipsis_y = line.y;
+    }
+
+    AppText {
+        id: measure
+        visible: false
+        width: clamped.width
+        font: clamped.font
+        wrapMode: clamped.wrapMode
+        text: clamped.text
+    }
+    AppText {
+        id: ellipsis
+        objectName: "clamped_text_ellipsis"
+        visible: clamped.cut
+        x: clamped.ellipsis_x
+        y: clamped.ellipsis_y
+        text: "…"
+        font: clamped.font
+        color: clamped.color
+    }
+    FullTextTip {}
+}
