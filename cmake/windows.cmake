@@ -194,4 +194,8 @@ if(BRENVO_BUILD_TESTS)
   target_link_libraries(unit_tests PRIVATE brenvo_test_support)
   # Tests start these programs as children: building the tests builds them.
   add_dependencies(unit_tests ${BRENVO_WIN_TEST_TOOL_TARGETS})
+  # The test code itself without optimisation, as in the Linux build.
+  foreach(target win_tests brenvo_test_support unit_tests)
+    target_compile_options(${target} PRIVATE -O0)
+  endforeach()
 endif()
