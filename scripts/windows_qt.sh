@@ -72,6 +72,9 @@ HOST_DECL_OPTS=(
 # the test library, Concurrent, printing, XML, JPEG/GIF, zstd, QML
 # debugging and profiling, particles, the other Controls styles.
 # mingw's gcc 12 crashes on -fstack-clash-protection, so it is off.
+# Tablet events are off: Debian's tarball leaves out the Wintab header that
+# the Windows platform plugin's tablet support is built from, and the
+# program reads no pen input.
 WIN_BASE_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_UNITY_BUILD=ON
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++
@@ -81,7 +84,7 @@ WIN_BASE_OPTS=(
   -DFEATURE_icu=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_zstd=OFF
-  -DFEATURE_stack_clash_protection=OFF
+  -DFEATURE_stack_clash_protection=OFF -DFEATURE_tabletevent=OFF
 )
 WIN_DECL_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DQT_UNITY_BUILD=ON
