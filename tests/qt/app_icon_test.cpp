@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QQuickItem>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -270,6 +271,64 @@ TEST(AppIcon, EveryGlyphInksItsOutlineAndNothingElse) {
                             << first_stray.y();
     }
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// The dots of a glyph (the node dots, the dot of "info") are sub-paths of
+// no length, drawn by the pen's round caps alone: at the sizes the rows and
+// tiles use they must still show, each as a dark spot of its own.
+TEST(AppIcon, DotsShowAtTheSizesRowsUse) {
+    const std::vector<Outline> source = source_outlines();
+    auto engine = test::make_engine();
+    // $BRENVO_SHOTS_DIR, when set, gets each drawn glyph for people to look at.
+    const QString shots = QString::fromLocal8Bit(qgetenv("BRENVO_SHOTS_DIR"));
+    int dots_seen = 0;
+    for (int side : {16, 20, 22}) {
+        const int at = 4;
+        test::SceneWindow scene(*engine,
+                                QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) +
+                                    "; y: " + QByteArray::number(at) + "; width: " + QByteArray::number(side) +
+                                    "; height: " + QByteArray::number(side) + "; color: '#000000' }",
+                                side + 2 * at, side + 2 * at);
+        ASSERT_TRUE(scene.ok()) << scene.errors().toStdString();
+        QQuickItem* icon = scene.item(QStringLiteral("icon"));
+        for (const Outline& o : source) {
+            if (o.name.isEmpty() || o.filled) continue;
+            std::vector<QPointF> dots;
+            for (const auto& sub : sample_outline(o.path, 0.05)) {
+                QRectF extent;
+                for (const QPointF& v : sub) extent |= QRectF(v, QSizeF(0.001, 0.001));
+                if (extent.width() < 0.5 && extent.height() < 0.5) dots.push_back(extent.center());
+            }
+            if (dots.empty()) continue;
+            icon->setProperty("name", o.name);
+            scene.settle();
+            const QImage image = scene.grab().convertToFormat(QImage::Format_RGB32);
+            if (!shots.isEmpty())
+                image.save(QStringLiteral("%1/glyph-%2-%3.png").arg(shots, o.name).arg(side));
+            const double dpr = image.devicePixelRatio();
+            const double fit = (side - o.stroke) / 24;
+            const double offset = at + (side - 24 * fit) / 2;
+            for (const QPointF& dot : dots) {
+                ++dots_seen;
+                const QPointF p = (QPointF(offset, offset) + dot * fit) * dpr;
+                const int x = static_cast<int>(std::floor(p.x())), y = static_cast<int>(std::floor(p.y()));
+                int total = 0, darkest = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int ink = 255 - qGray(image.pixel(x + dx, y + dy));
+                        total += ink;
+                        darkest = std::max(darkest, ink);
+                    }
+                // A 1.45 px round dot covers about 1.65 px^2 of the nine
+                // pixels, and one of them wholly: a dot, not a grey smudge.
+                EXPECT_GE(total, 255) << o.name.toStdString() << " at " << side << " px: the dot at ("
+                                      << dot.x() << ", " << dot.y() << ") carries " << total << " of ink";
+                EXPECT_GE(darkest, 230) << o.name.toStdString() << " at " << side << " px: the dot at ("
+                                        << dot.x() << ", " << dot.y() << ") is no darker than " << darkest;
+            }
+        }
+    }
+    EXPECT_GE(dots_seen, 3 * 4) << "the node dots and the dot of info, at each size";
 }
 
 TEST(AppIcon, ANameOffByCaseOrBlankDrawsTheFallback) {

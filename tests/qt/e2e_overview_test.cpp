@@ -180,7 +180,7 @@ TEST_F(EndToEndOverview, ARepairCardOpensItsConfirmationAndRunsNothing) {
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 
-// Each page drawn in both themes at a large and a small window: the cards'
+// Each page drawn in both themes at a large and the smallest window: the cards'
 // backgrounds and the log badge are the theme's colours where they are. The
 // images go to $BRENVO_SHOTS_DIR when set, else to a temporary folder.
 TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
@@ -210,12 +210,14 @@ TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
           {"safety_notice", {30, 5}, colour::accent_faint, true}}},
         {1, "tool_launcher_page", {{"tool_card_0", {100, 4}, colour::surface, false}}},
         {2, "clean_page", {{"junk_card", {100, 4}, colour::surface, false}}},
+        {3, "software_body", {}},
         {4, "system_repair_page", {{"tool_card_0", {100, 4}, colour::surface, false}}},
+        {5, "network_view_slot_0", {}},
         {6, "log_page", {{"log_card_0", {100, 4}, colour::surface, false}}},
     };
     for (bool dark : {false, true}) {
         set_dark_theme(dark);
-        for (const auto& [width, height] : {std::pair{1500, 860}, std::pair{1000, 700}}) {
+        for (const auto& [width, height] : {std::pair{1500, 860}, std::pair{900, 660}}) {
             app.window()->resize(width, height);
             const bool large = width >= 1500;
             for (const Page& page : pages) {

@@ -1,12 +1,15 @@
 #include "glyph_item.h"
 
 #include <QHash>
+#include <QLineF>
+#include <QVector>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
 #include <QStringList>
 #include <QTransform>
 #include <algorithm>
+#include <cmath>
 
 namespace brenvo::ui {
 
@@ -75,7 +78,43 @@ void paint_glyph(QPainter& painter, const QString& data, qreal pen, bool filled,
     if (filled) painter.fillPath(fitted, color);
     QPen stroke(color, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     stroke.setMiterLimit(4);
-    painter.strokePath(fitted, stroke);
+    // A dot (a stroke of next to no length, shown by its round caps) is as
+    // wide as the pen, about a pixel and a half: centred on a pixel corner
+    // its ink spreads over four pixels and fades to grey at row sizes. At
+    // those sizes (the view box drawn smaller than 24 px) each dot is moved
+    // to the nearest pixel centre, where it inks one pixel fully.
+    QPainterPath lines;
+    QVector<QPointF> dots;
+    const QTransform device = painter.deviceTransform();
+    const QTransform back = device.inverted();
+    for (int i = 0; i < fitted.elementCount(); ++i) {
+        const QPainterPath::Element e = fitted.elementAt(i);
+        const bool lone_segment = e.isMoveTo() && i + 1 < fitted.elementCount() && fitted.elementAt(i + 1).isLineTo() &&
+                                  (i + 2 >= fitted.elementCount() || fitted.elementAt(i + 2).isMoveTo());
+        if (lone_segment) {
+            const QPointF a(e), b(fitted.elementAt(i + 1));
+            if (fit < 1 && QLineF(a, b).length() < 0.5 * fit) {
+                const QPointF centre = device.map((a + b) / 2);
+                dots.push_back(back.map(QPointF(std::floor(centre.x()) + 0.5, std::floor(centre.y()) + 0.5)));
+                ++i;
+                continue;
+            }
+        }
+        if (e.isMoveTo()) {
+            lines.moveTo(e);
+        } else if (e.isLineTo()) {
+            lines.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < fitted.elementCount()) {
+            lines.cubicTo(e, fitted.elementAt(i + 1), fitted.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    painter.strokePath(lines, stroke);
+    for (const QPointF& dot : dots) {
+        QPainterPath spot(dot);
+        spot.lineTo(dot + QPointF(0.1 * fit, 0));
+        painter.strokePath(spot, stroke);
+    }
     painter.restore();
 }
 
