@@ -74,7 +74,9 @@ HOST_DECL_OPTS=(
 # mingw's gcc 12 crashes on -fstack-clash-protection, so it is off.
 # Tablet events are off: Debian's tarball leaves out the Wintab header that
 # the Windows platform plugin's tablet support is built from, and the
-# program reads no pen input.
+# program reads no pen input. DirectWrite is off with Direct2D: Qt 6.8.2's
+# font database does not compile with the one and without the other, and
+# the GDI font engine draws the window's text.
 WIN_BASE_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_UNITY_BUILD=ON
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++
@@ -85,6 +87,7 @@ WIN_BASE_OPTS=(
   -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_zstd=OFF
   -DFEATURE_stack_clash_protection=OFF -DFEATURE_tabletevent=OFF
+  -DFEATURE_directwrite=OFF
 )
 WIN_DECL_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DQT_UNITY_BUILD=ON
