@@ -67,27 +67,26 @@ HOST_DECL_OPTS=(
 # which the program sets to refuse every request: no TLS backend needed),
 # Qml, Quick with the software renderer, Controls (Basic and the Fusion
 # style the program sets), Layouts, Shapes. Off, because nothing uses them:
-# OpenGL, Vulkan and Direct2D (the software renderer draws the window),
+# OpenGL and Vulkan (the software renderer draws the window),
 # D-Bus, OpenSSL and Schannel, ICU (Windows' own locale support), SQL,
 # the test library, Concurrent, printing, XML, JPEG/GIF, zstd, QML
 # debugging and profiling, particles, the other Controls styles.
 # mingw's gcc 12 crashes on -fstack-clash-protection, so it is off.
 # Tablet events are off: Debian's tarball leaves out the Wintab header that
 # the Windows platform plugin's tablet support is built from, and the
-# program reads no pen input. DirectWrite is off with Direct2D: Qt 6.8.2's
-# font database does not compile with the one and without the other, and
-# the GDI font engine draws the window's text.
+# program reads no pen input. Direct2D stays on although nothing draws with
+# it: Qt 6.8.2's font database compiles neither with DirectWrite and without
+# Direct2D nor without DirectWrite.
 WIN_BASE_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_UNITY_BUILD=ON
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-  -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF
+  -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
   -DFEATURE_dbus=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF
   -DFEATURE_icu=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_zstd=OFF
   -DFEATURE_stack_clash_protection=OFF -DFEATURE_tabletevent=OFF
-  -DFEATURE_directwrite=OFF
 )
 WIN_DECL_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DQT_UNITY_BUILD=ON
