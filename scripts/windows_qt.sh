@@ -67,7 +67,8 @@ HOST_DECL_OPTS=(
 # which the program sets to refuse every request: no TLS backend needed),
 # Qml, Quick with the software renderer, Controls (Basic and the Fusion
 # style the program sets), Layouts, Shapes. Off, because nothing uses them:
-# OpenGL and Vulkan (the software renderer draws the window),
+# OpenGL (with the run-time choice of it, which Qt leaves on without it)
+# and Vulkan (the software renderer draws the window),
 # D-Bus, OpenSSL and Schannel, ICU (Windows' own locale support), SQL,
 # the test library, Concurrent, printing, XML, JPEG/GIF, zstd, QML
 # debugging and profiling, particles, the other Controls styles.
@@ -81,7 +82,7 @@ WIN_BASE_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_UNITY_BUILD=ON
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-  -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
   -DFEATURE_dbus=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF
   -DFEATURE_icu=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF
