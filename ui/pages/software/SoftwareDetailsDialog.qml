@@ -30,8 +30,9 @@ Item {
     // that fit: the title up to two, then the location, then the publisher,
     // at least one each; a cut text ends in an ellipsis and shows whole on
     // hover. When even one line each does not fit, the info box's gaps
-    // shrink (to no less than 6 before the title gives up its second line). Lengths as laid out below: 20 padding, 16 between the
-    // header, divider and info box, and at least 16 above the buttons.
+    // shrink (to no less than 6 before the title gives up its second line).
+    // Lengths as laid out below: 20 padding, 16 between the header, divider
+    // and info box, at least 16 above the buttons, 12 inside the info box.
     readonly property var plan: {
         const base = 4 * caption_line.implicitHeight + 2 * value_line.implicitHeight;
         const pub_line = value_line.implicitHeight;
@@ -65,6 +66,7 @@ Item {
     Measure { id: caption_line; font.pixelSize: 12 }
     Measure { id: value_line; font.pixelSize: 14 }
     Measure { id: location_line; font.pixelSize: 13 }
+
     Connections {
         target: Adapter.software_rows
         function onDataChanged() { dialog.revision += 1; }
