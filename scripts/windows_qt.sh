@@ -89,8 +89,12 @@ WIN_BASE_OPTS=(
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_zstd=OFF
   -DFEATURE_stack_clash_protection=OFF -DFEATURE_tabletevent=OFF
 )
+# Qt for Windows is compiled with the stack protector, whose runtime
+# (libssp) its static libraries do not name: every program linking them,
+# qtdeclarative's tools and brenvo.exe among them, links it last.
 WIN_DECL_OPTS=(
   -DCMAKE_BUILD_TYPE=Release -DQT_UNITY_BUILD=ON
+  -DCMAKE_CXX_STANDARD_LIBRARIES=-lssp -DCMAKE_C_STANDARD_LIBRARIES=-lssp
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_qml_debug=OFF -DFEATURE_qml_profiler=OFF -DFEATURE_qml_preview=OFF
   -DFEATURE_quick_particles=OFF -DFEATURE_qml_xmllistmodel=OFF
