@@ -47,6 +47,9 @@ elseif(BRENVO_QT_WIN)
   list(APPEND CMAKE_FIND_ROOT_PATH ${BRENVO_QT_WIN}/win)
   list(APPEND CMAKE_PREFIX_PATH ${BRENVO_QT_WIN}/win)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Qml Quick QuickControls2)
+  # Qt for Windows is compiled with the stack protector; its static libraries
+  # do not name the runtime that comes with it, so it ends every link line.
+  string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -lssp")
   qt_standard_project_setup()
   add_subdirectory(${CMAKE_SOURCE_DIR}/src/platform/qt ${CMAKE_BINARY_DIR}/src/platform/qt)
   add_subdirectory(${CMAKE_SOURCE_DIR}/ui ${CMAKE_BINARY_DIR}/ui)
