@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows window: brenvo.exe cross-built with Qt for Windows into
-# build-win/app/ (the folder a Windows user copies; nothing else is needed).
+# build-win/app/ (the folder a Windows user copies; nothing else is needed),
+# then started under Wine and driven through its window
+# (tests/wine/brenvo_exe_test.sh; screenshots in build-win/wine-window-test/).
 # Qt for Windows comes from scripts/windows_qt.sh: a finished build of the
 # stamp it would make, or an archive of that stamp in ../shared/windows-qt/.
 # Without either the stage says so in one line and passes, since building
@@ -27,3 +29,6 @@ cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DBRENVO_QT_WIN="$QT_DIR" "${launcher[@]}" >/dev/null
 cmake --build "$WIN_BUILD_DIR" --target brenvo --parallel "$(nproc)"
 echo "brenvo.exe: $(du -h "$WIN_BUILD_DIR/app/brenvo.exe" | cut -f1); the program folder $WIN_BUILD_DIR/app: $(du -sh "$WIN_BUILD_DIR/app" | cut -f1)"
+
+# brenvo.exe under Wine, driven through its window from outside.
+bash "$ROOT/tests/wine/brenvo_exe_test.sh" "$WIN_BUILD_DIR/app/brenvo.exe" "$WIN_BUILD_DIR/wine-window-test"
