@@ -18,12 +18,12 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # configure_checked <dir> <cmake options...>: -O1 keeps the build and the runs
-# quick while the reports keep their lines.
+# quick, and the line tables are all the reports need for their lines.
 configure_checked() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_COMPILER=clang++-14 \
     -DBRENVO_BUILD_UI=OFF -DBRENVO_BUILD_BENCH=OFF "${CCACHE_LAUNCHER[@]}" "$@" >/dev/null
 }
 

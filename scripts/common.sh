@@ -16,6 +16,20 @@ if command -v ccache >/dev/null; then
   CCACHE_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# Every build folder: the optimised build with line tables only (-g1).
+# Backtraces and test failures keep their files and lines, and a compile
+# takes about a third less time and space than with full debug information.
+RELWITHDEBINFO=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
+
+# configure_windows [cmake options...]: the Windows build folder, configured
+# alike by the platform layer's build and by the window's, so that neither
+# makes the other compile again.
+configure_windows() {
+  cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja "${RELWITHDEBINFO[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${CCACHE_LAUNCHER[@]}" "$@" >/dev/null
+}
+
 # build_dir DIR [cmake --build options...]: Qt's code generators (the QML
 # compiler among them) write their output in hash order, so with a fixed hash
 # seed another clone gets the same files and the cache can serve their objects.
@@ -30,6 +44,6 @@ build_dir() {
 # program, its helper tools and the sample profile).
 configure_and_build() {
   bash "$ROOT/scripts/deps.sh"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CCACHE_LAUNCHER[@]}"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${RELWITHDEBINFO[@]}" "${CCACHE_LAUNCHER[@]}"
   build_dir "$BUILD_DIR" "$@"
 }

@@ -9,8 +9,7 @@
 # Qt takes far longer than every other stage; BRENVO_WINDOWS_APP=1 builds
 # Qt first.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 QT_DIR="$(bash "$ROOT/scripts/windows_qt.sh" --where)"
 # Wall time of scripts/windows_qt.sh with 4 cores on a busy machine.
 QT_BUILD_MINUTES=100
@@ -23,11 +22,8 @@ elif ! bash "$ROOT/scripts/windows_qt.sh" --unpack; then
 fi
 
 echo "== the Windows window (brenvo.exe)"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" -DBRENVO_QT_WIN="$QT_DIR" "${launcher[@]}" >/dev/null
-cmake --build "$WIN_BUILD_DIR" --target brenvo --parallel "$(nproc)"
+configure_windows -DBRENVO_QT_WIN="$QT_DIR"
+build_dir "$WIN_BUILD_DIR" --target brenvo
 echo "brenvo.exe: $(du -h "$WIN_BUILD_DIR/app/brenvo.exe" | cut -f1); the program folder $WIN_BUILD_DIR/app: $(du -sh "$WIN_BUILD_DIR/app" | cut -f1)"
 
 # brenvo.exe under Wine, driven through its window from outside.

@@ -2,15 +2,23 @@
 # Cross-builds the Windows platform layer and its tests with mingw-w64 and
 # runs the tests under Wine, in a fresh Wine prefix under the build folder.
 # A Wine that cannot start fails the run.
-#   scripts/windows_build.sh [ctest arguments...]
+#   scripts/windows_build.sh [ctest arguments...]           both
+#   scripts/windows_build.sh --build                        the build only
+#   scripts/windows_build.sh --tests [ctest arguments...]   the tests of a build
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
+build=1 tests=1
+case "${1:-}" in
+  --build) tests=0; shift ;;
+  --tests) build=0; shift ;;
+esac
 
-bash "$ROOT/scripts/deps.sh"
-cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${CCACHE_LAUNCHER[@]}" >/dev/null
-build_dir "$WIN_BUILD_DIR"
+if [ "$build" = 1 ]; then
+  bash "$ROOT/scripts/deps.sh"
+  configure_windows
+  build_dir "$WIN_BUILD_DIR"
+fi
+[ "$tests" = 1 ] || exit 0
 
 export WINEPREFIX="$WIN_BUILD_DIR/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
