@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ElementsAre;
+using testing::UnorderedElementsAre;
 
 const std::string kUninstall(kUninstallKeyPath);
 
@@ -79,8 +80,10 @@ TEST_F(SoftwareInventory, WhichEntriesAreListed) {
     entry(RegistryRoot::Hkcu, "k10", nullptr)
         .set_value("DisplayName", regtype::kSz, reg_sz_data(std::string_view("NameWithNul\0ignored", 19)));
     std::vector<SoftwareItem> items = read_software_inventory();
-    EXPECT_THAT(names(items), ElementsAre("NameWithNul@HKCU", "NoRemove0@HKCU", "NoRemove2@HKCU",
-                                          "NoRemoveAsText@HKCU", "QuietOnly@HKCU"));
+    // Unordered: the list is newest first, and the real registry stamps each
+    // key with the second it was written in, which a slow run can cross.
+    EXPECT_THAT(names(items), UnorderedElementsAre("NameWithNul@HKCU", "NoRemove0@HKCU", "NoRemove2@HKCU",
+                                                   "NoRemoveAsText@HKCU", "QuietOnly@HKCU"));
 }
 
 TEST_F(SoftwareInventory, EveryFieldOfAnEntry) {
