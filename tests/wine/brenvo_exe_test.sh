@@ -84,6 +84,7 @@ if [ "${1:-}" = --inside ]; then
   found="$(text 100 60 900 230)"
   grep -q "410.16 KB" <<<"$found" || fail "the scan did not find the fixture's 420,000 bytes (OCR read: $found)"
   click 298 144  # 全选
+  sleep 1  # the selection reaches the clean button on the next frames
   click 910 144  # 批量清理
   for _ in $(seq 60); do
     [ "$(cat "$QUARANTINE"/junk-clean/*/manifest.jsonl 2>/dev/null | wc -l)" -ge 2 ] && break
