@@ -153,6 +153,13 @@ unpack_shared() {
       mv "$DEST.unpack/qt-win" "$DEST"
       rmdir "$DEST.unpack"
       build_present || die "$f does not hold a whole build"
+      # The host tools must load this Qt's libraries, not the system's.
+      local says
+      says="$("$DEST/host/bin/qtpaths" --qt-version 2>&1 | tail -n 1)"
+      if [ "$says" != "$QT_VERSION" ]; then
+        rm -rf "$DEST"
+        die "the host tools unpacked from $f do not run: $says"
+      fi
       return 0
     fi
   done
@@ -168,8 +175,11 @@ case "${1:-}" in
     [ -n "${2:-}" ] || die "--pack needs a file name"
     build_present || die "no finished build with this script's stamp at $DEST"
     out="$(realpath -m "$2")"
-    # One tar stream, the stamp as its first member (see unpack_shared).
-    (cd "$DEST" && tar -cf - --transform='s|^|qt-win/|' brenvo-qt-stamp host win) \
+    # One tar stream, the stamp as its first member (see unpack_shared). The
+    # folder is prefixed to member names only: a prefixed symbolic link target
+    # (libQt6Core.so.6 -> qt-win/libQt6Core.so.6.8.2) would leave the host
+    # tools loading the system's older Qt.
+    (cd "$DEST" && tar -cf - --transform='s|^|qt-win/|S' brenvo-qt-stamp host win) \
       | xz -T"$JOBS" -6 >"$out.part"
     mv "$out.part" "$out"
     ls -l "$out"
