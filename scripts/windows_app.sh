@@ -11,8 +11,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 QT_DIR="$(bash "$ROOT/scripts/windows_qt.sh" --where)"
-# Wall time of scripts/windows_qt.sh with 4 cores on a busy machine.
-QT_BUILD_MINUTES=100
+# scripts/windows_qt.sh from nothing took 45 min with 6 jobs; its default
+# of 4 makes that about 65.
+QT_BUILD_MINUTES=65
 
 if [ "${BRENVO_WINDOWS_APP:-}" = 1 ]; then
   bash "$ROOT/scripts/windows_qt.sh"
