@@ -45,6 +45,13 @@ struct Outline {
     QString path;
 };
 
+// A black AppIcon of `side` pixels, `at` pixels from the scene's corner.
+QByteArray black_icon_at(int side, int at) {
+    return QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) + "; y: " +
+           QByteArray::number(at) + "; width: " + QByteArray::number(side) + "; height: " +
+           QByteArray::number(side) + "; color: '#000000' }";
+}
+
 std::vector<Outline> source_outlines() {
     std::vector<Outline> out;
     QFile file(QStringLiteral(BRENVO_FIXTURES_DIR "/glyph_outlines.tsv"));
@@ -203,9 +210,7 @@ TEST(AppIcon, EveryGlyphInksItsOutlineAndNothingElse) {
     auto engine = test::make_engine();
     const int side = 96, at = 12;
     test::SceneWindow scene(*engine,
-                            QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) +
-                                "; y: " + QByteArray::number(at) + "; width: " + QByteArray::number(side) +
-                                "; height: " + QByteArray::number(side) + "; color: '#000000' }",
+                            black_icon_at(side, at),
                             side + 2 * at, side + 2 * at);
     ASSERT_TRUE(scene.ok()) << scene.errors().toStdString();
     QQuickItem* icon = scene.item(QStringLiteral("icon"));
@@ -285,9 +290,7 @@ TEST(AppIcon, DotsShowAtTheSizesRowsUse) {
     for (int side : {16, 20, 22}) {
         const int at = 4;
         test::SceneWindow scene(*engine,
-                                QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) +
-                                    "; y: " + QByteArray::number(at) + "; width: " + QByteArray::number(side) +
-                                    "; height: " + QByteArray::number(side) + "; color: '#000000' }",
+                                black_icon_at(side, at),
                                 side + 2 * at, side + 2 * at);
         ASSERT_TRUE(scene.ok()) << scene.errors().toStdString();
         QQuickItem* icon = scene.item(QStringLiteral("icon"));
