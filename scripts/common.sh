@@ -17,8 +17,8 @@ if command -v ccache >/dev/null; then
 fi
 
 # Every build folder: the optimised build with line tables only (-g1).
-# Backtraces and test failures keep their files and lines, and a compile
-# takes about a third less time and space than with full debug information.
+# Backtraces and test failures keep their files and lines, and the build
+# folders take about half the space they take with full debug information.
 RELWITHDEBINFO=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
 
