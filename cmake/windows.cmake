@@ -94,13 +94,14 @@ if(BRENVO_BUILD_TESTS)
   list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
     ${CMAKE_SOURCE_DIR}/tests/fakes/sample_profile.cpp
     ${CMAKE_SOURCE_DIR}/tests/fakes/windows_profile.cpp)
-  add_library(brenvo_test_support STATIC ${BRENVO_WIN_FAKE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support.cpp)
-  target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src
-    ${CMAKE_BINARY_DIR}/tests/generated)
-  target_link_libraries(brenvo_test_support PUBLIC brenvo_backend gmock)
-  set(BRENVO_TEST_PROGRAM_DEFINES "")
+  set(BRENVO_REG_EXPORT_TOOL "")
+  set(BRENVO_EXECUTABLE "")
   include(${CMAKE_SOURCE_DIR}/cmake/test_paths.cmake)
   brenvo_generate_test_paths(${CMAKE_SOURCE_DIR}/tests/fixtures ${CMAKE_BINARY_DIR}/tests)
+  add_library(brenvo_test_support STATIC ${BRENVO_WIN_FAKE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support.cpp
+    ${BRENVO_TEST_PATHS_SOURCE})
+  target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(brenvo_test_support PUBLIC brenvo_backend gmock)
 
   # Small helper programs the tests start as child processes, where
   # test_tool() looks for them.

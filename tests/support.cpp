@@ -59,9 +59,9 @@ std::string read_file(const std::filesystem::path& p) {
 
 std::filesystem::path test_tool(const std::string& name) {
 #ifdef _WIN32
-    return std::filesystem::path(BRENVO_TEST_BINARY_DIR) / "tools" / path_from_utf8(name + ".exe");
+    return std::filesystem::path(test_paths::binary_dir) / "tools" / path_from_utf8(name + ".exe");
 #else
-    return std::filesystem::path(BRENVO_TEST_BINARY_DIR) / "tools" / name;
+    return std::filesystem::path(test_paths::binary_dir) / "tools" / name;
 #endif
 }
 

@@ -54,7 +54,7 @@ QByteArray black_icon_at(int side, int at) {
 
 std::vector<Outline> source_outlines() {
     std::vector<Outline> out;
-    QFile file(QStringLiteral(BRENVO_FIXTURES_DIR "/glyph_outlines.tsv"));
+    QFile file(QString::fromUtf8(test_paths::fixtures_dir) + QStringLiteral("/glyph_outlines.tsv"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();

@@ -67,7 +67,7 @@ EndToEndApp::EndToEndApp()
     for (const std::string& name : FakePrograms::windows_tools())
         if (name != "reg.exe") tools.push_back(name);
     programs_.install(tools);
-    register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+    register_program_standin_executable("reg.exe", test_paths::reg_export_tool);
 }
 
 EndToEndApp::~EndToEndApp() {

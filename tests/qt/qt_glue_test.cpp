@@ -381,7 +381,7 @@ TEST(NoDisplay, ErrorOnStandardErrorAndExitCodeOne) {
         ScopedDisplayVariable display;
         ::unsetenv("DISPLAY");
         ProcessStart start;
-        start.program = BRENVO_EXECUTABLE;
+        start.program = test_paths::executable;
         start.extra_env = {{"QT_QPA_PLATFORM", "xcb"},
                            {"WAYLAND_DISPLAY", ""},
                            {"XDG_DATA_HOME", (dir / "data").string()},

@@ -39,8 +39,8 @@ TEST_F(Gallery, RendersEveryWidgetInBothThemes) {
     const QString out_dir = wanted.isEmpty() ? scratch.path() : QString::fromLocal8Bit(wanted);
     ASSERT_TRUE(QDir().mkpath(out_dir));
 
-    QQmlComponent component(
-        engine.get(), QUrl::fromLocalFile(QStringLiteral(BRENVO_FIXTURES_DIR "/gallery/WidgetGallery.qml")));
+    QQmlComponent component(engine.get(), QUrl::fromLocalFile(QString::fromUtf8(test_paths::fixtures_dir) +
+                                                              QStringLiteral("/gallery/WidgetGallery.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto* window = qobject_cast<QQuickWindow*>(root.get());

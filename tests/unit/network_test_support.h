@@ -13,7 +13,7 @@ namespace brenvo::test {
 
 // Bytes of tests/fixtures/network/<name>, exactly as stored.
 inline std::string network_fixture(const std::string& name) {
-    return read_file(std::string(BRENVO_FIXTURES_DIR) + "/network/" + name);
+    return read_file(std::string(test_paths::fixtures_dir) + "/network/" + name);
 }
 
 // What powershell.exe receives for a script: the runner's wrapper makes its

@@ -78,7 +78,7 @@ std::string reg_tool() {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 #else
-    return BRENVO_REG_EXPORT_TOOL;
+    return test_paths::reg_export_tool;
 #endif
 }
 
@@ -221,7 +221,7 @@ protected:
         set_windows_environment_for_testing(&env_);
 #ifndef _WIN32
         // Windows has reg.exe of its own.
-        register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+        register_program_standin_executable("reg.exe", test_paths::reg_export_tool);
 #endif
     }
     ~RegistryMachine() override {
@@ -667,7 +667,7 @@ TEST_F(RegExportTool, EveryValueTypeMatchesTheReferenceFile) {
     ProcessResult r = reg({"export", "HKCU\\Software\\Brenvo Test\\Export", out.string(), "/y"});
     EXPECT_EQ(r.exit_code, 0u) << r.stderr_bytes;
     EXPECT_EQ(r.stdout_bytes, "操作成功完成。\n");
-    const std::string reference = std::string(BRENVO_FIXTURES_DIR) + "/every_value_type.reg";
+    const std::string reference = std::string(test_paths::fixtures_dir) + "/every_value_type.reg";
     EXPECT_EQ(utf16_file_text(out), utf16_file_text(reference));
     EXPECT_EQ(read_file(out), read_file(reference));
 }
@@ -750,7 +750,7 @@ std::vector<std::string> keys_modulo_value_order(const std::string& text) {
 
 TEST_F(RegExportTool, FixtureFilesRoundTripThroughImportAndExport) {
     std::vector<std::filesystem::path> fixtures;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(BRENVO_FIXTURES_DIR))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(test_paths::fixtures_dir))
         if (e.path().extension() == ".reg") fixtures.push_back(e.path());
     ASSERT_FALSE(fixtures.empty());
     for (const auto& fixture : fixtures) {
@@ -868,7 +868,7 @@ TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
     GTEST_SKIP() << "the brenvo program is built on Qt, which this Windows build does not have; the helper "
                     "also shares this machine's registry file through XDG_DATA_HOME";
 #else
-    const auto exe = std::filesystem::path(BRENVO_REG_EXPORT_TOOL).parent_path() / "brenvo";
+    const auto exe = std::filesystem::path(test_paths::reg_export_tool).parent_path() / "brenvo";
     if (!std::filesystem::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
     entry(RegistryRoot::Hklm64, "Gone App", {{"DisplayName", "Gone App"}, {"InstallLocation", "C:\\Gone"}});
     ASSERT_EQ(create_registry_key(*store_, RegistryRoot::Hkcu, kUninstall).error, 0);

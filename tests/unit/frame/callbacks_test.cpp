@@ -35,8 +35,8 @@ TEST_F(BackendTest, EveryBackendCallbackGetsAHandlerAndTheWindowKeepsItsOwn) {
 
 // The window's own callbacks are the rows the table marks "handler: window".
 TEST(CallbackTable, WindowHandledSetMatchesTheTable) {
-    std::ifstream in(BRENVO_WINDOW_TSV_PATH);
-    ASSERT_TRUE(in) << BRENVO_WINDOW_TSV_PATH;
+    std::ifstream in(test_paths::window_tsv);
+    ASSERT_TRUE(in) << test_paths::window_tsv;
     std::string line;
     std::size_t rows = 0;
     while (std::getline(in, line)) {

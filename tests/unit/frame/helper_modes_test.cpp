@@ -325,7 +325,7 @@ TEST(StartupOperationJson, RoundTripOfEveryVariant) {
 }
 
 TEST(HelperBinary, MissingPathEndsWithCode2) {
-    auto exe = std::filesystem::path(BRENVO_TEST_BINARY_DIR).parent_path() / "brenvo";
+    auto exe = std::filesystem::path(test_paths::binary_dir).parent_path() / "brenvo";
     if (!std::filesystem::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
     TempDir dir;
     auto outcome =

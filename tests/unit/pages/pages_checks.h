@@ -124,8 +124,8 @@ inline Fields fields(const ui::rows::LogRow& r) {
 
 // Names of the properties and models whose "written_by" column names `setter`.
 inline std::set<std::string> table_writes(std::string_view setter) {
-    std::ifstream in(BRENVO_WINDOW_TSV_PATH);
-    EXPECT_TRUE(in) << BRENVO_WINDOW_TSV_PATH;
+    std::ifstream in(test_paths::window_tsv);
+    EXPECT_TRUE(in) << test_paths::window_tsv;
     std::set<std::string> names;
     std::string line;
     while (std::getline(in, line)) {
@@ -149,7 +149,7 @@ inline std::set<std::string> table_writes(std::string_view setter) {
 // Names of the properties the user edits as well as the backend ("UI:" in
 // the written_by column): the backend writes them under backend_sync only.
 inline std::set<std::string> user_edited_properties() {
-    std::ifstream in(BRENVO_WINDOW_TSV_PATH);
+    std::ifstream in(test_paths::window_tsv);
     std::set<std::string> names;
     std::string line;
     while (std::getline(in, line)) {

@@ -670,7 +670,7 @@ TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed
         return std::get<ProcessResult>(run);
     });
 #else
-    register_program_standin_executable("reg.exe", BRENVO_REG_EXPORT_TOOL);
+    register_program_standin_executable("reg.exe", test_paths::reg_export_tool);
 #endif
     SoftwareItem app = entry("App", "App", "", "C:\\App\\u.exe");
     const std::filesystem::path roaming = on_c("Users\\u\\AppData\\Roaming\\App\\");

@@ -359,7 +359,7 @@ protected:
         set_worker_clock_for_testing(nullptr);
     }
 
-    fs::path exe = fs::path(BRENVO_TEST_BINARY_DIR).parent_path() / "brenvo";
+    fs::path exe = fs::path(test_paths::binary_dir).parent_path() / "brenvo";
     test::StartupProfile p;
     ElevatedStartupOptions options;
     std::optional<std::string> saved_;

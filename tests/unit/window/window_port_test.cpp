@@ -19,8 +19,8 @@ struct TsvRow {
 };
 
 std::vector<TsvRow> read_table() {
-    std::ifstream in(BRENVO_WINDOW_TSV_PATH);
-    EXPECT_TRUE(in.good()) << BRENVO_WINDOW_TSV_PATH;
+    std::ifstream in(test_paths::window_tsv);
+    EXPECT_TRUE(in.good()) << test_paths::window_tsv;
     std::vector<TsvRow> rows;
     std::string line;
     std::getline(in, line);  // header
