@@ -20,7 +20,7 @@ PACKAGES=(
   xvfb xauth x11-utils python3 tzdata
   xdg-utils
   dbus-daemon
-  clang-14 libfuzzer-14-dev
+  clang-14 libfuzzer-14-dev lld
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
 )
 
