@@ -163,6 +163,7 @@ if(BRENVO_BUILD_TESTS)
     settings
     settings_handlers
     sha256
+    test_file_filter
     shortcuts
     software_inventory
     speed_test
@@ -180,6 +181,19 @@ if(BRENVO_BUILD_TESTS)
     window_port
     window_shell
     )
+  # A process start under Wine costs far more than on Linux, and these files
+  # start the most programs (name:seconds each takes alone:shards). Each shard
+  # is a case of its own, so a file's share runs side by side; and the slow
+  # ones go first (CTest's COST), so that a fresh build folder, which has no
+  # timings of an earlier run for CTest to order by, does not end on one of
+  # them running alone.
+  foreach(slow fixed_tables:33:4 dns_switch:14:2 network_diagnosis:13:2 repairs:13:2 tools:8:1 junk:6:1
+      uninstall:5:1)
+    string(REPLACE ":" ";" slow ${slow})
+    list(GET slow 0 name)
+    list(GET slow 1 BRENVO_WIN_COST_${name})
+    list(GET slow 2 BRENVO_WIN_SHARDS_${name})
+  endforeach()
   file(GLOB_RECURSE BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   set(BRENVO_WIN_UNIT_TEST_SOURCES)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
@@ -187,8 +201,28 @@ if(BRENVO_BUILD_TESTS)
     string(REGEX REPLACE "_test$" "" name ${stem})
     if(name IN_LIST BRENVO_WIN_UNIT_TESTS)
       list(APPEND BRENVO_WIN_UNIT_TEST_SOURCES ${src})
-      add_test(NAME unit_${name} COMMAND unit_tests --test_file=${stem}.cpp --gtest_brief=1)
-      set_tests_properties(unit_${name} PROPERTIES LABELS unit)
+      set(shards 1)
+      if(DEFINED BRENVO_WIN_SHARDS_${name})
+        set(shards ${BRENVO_WIN_SHARDS_${name}})
+      endif()
+      if(shards EQUAL 1)
+        add_test(NAME unit_${name} COMMAND unit_tests --test_file=${stem}.cpp --gtest_brief=1)
+        set_tests_properties(unit_${name} PROPERTIES LABELS unit)
+        if(DEFINED BRENVO_WIN_COST_${name})
+          set_tests_properties(unit_${name} PROPERTIES COST ${BRENVO_WIN_COST_${name}})
+        endif()
+      else()
+        # The first shard keeps the file's own name, the others add their number.
+        foreach(shard RANGE 1 ${shards})
+          set(case unit_${name}_${shard})
+          if(shard EQUAL 1)
+            set(case unit_${name})
+          endif()
+          add_test(NAME ${case} COMMAND unit_tests --test_file=${stem}.cpp --test_shard=${shard}/${shards}
+            --gtest_brief=1)
+          set_tests_properties(${case} PROPERTIES LABELS unit COST ${BRENVO_WIN_COST_${name}})
+        endforeach()
+      endif()
     else()
       add_test(NAME unit_${name} COMMAND ${CMAKE_COMMAND} -E false)
       set_tests_properties(unit_${name} PROPERTIES LABELS linux_only DISABLED TRUE)
