@@ -37,8 +37,12 @@ build_asan() {
   build_dir "$ASAN_BUILD_DIR" "${targets[@]}"
 }
 
-build_tsan() {
+configure_tsan() {
   configure_checked "$TSAN_BUILD_DIR" -DBRENVO_SANITIZE=thread -DBRENVO_UNIT_TEST_FILES="$TSAN_TEST_FILES"
+}
+
+build_tsan() {
+  configure_tsan
   build_dir "$TSAN_BUILD_DIR" --target unit_tests
 }
 
