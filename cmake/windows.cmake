@@ -163,7 +163,6 @@ if(BRENVO_BUILD_TESTS)
     settings
     settings_handlers
     sha256
-    test_file_filter
     shortcuts
     software_inventory
     speed_test
@@ -171,6 +170,7 @@ if(BRENVO_BUILD_TESTS)
     startup_items
     state_sync
     system_status
+    test_file_filter
     tools
     unicode
     uninstall
