@@ -12,6 +12,10 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+  # The compilers' own dependency lists stand in for a preprocessor pass on
+  # every miss, a tenth of an empty cache's build. It needs commands without
+  # a clone's own paths (see Qt6::Test in CMakeLists.txt).
+  export CCACHE_DEPEND=1
   if [ -n "${BRENVO_CCACHE_DIR:-}" ]; then export CCACHE_DIR="$BRENVO_CCACHE_DIR"; fi
   CCACHE_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
