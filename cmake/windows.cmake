@@ -111,7 +111,7 @@ if(BRENVO_BUILD_TESTS)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(${stem} ${src})
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/tools)
-    target_link_libraries(${stem} PRIVATE brenvo_json)
+    target_link_libraries(${stem} PRIVATE brenvo_json shell32)
     list(APPEND BRENVO_WIN_TEST_TOOL_TARGETS ${stem})
   endforeach()
   # The uninstaller fixture removes its entry from the registry.

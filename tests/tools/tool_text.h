@@ -7,13 +7,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// The C runtime's own parse of the command line, the one most programs read
-// (shell32's parser would load shell32 and what it needs into every start).
-struct wide_startup_info {
-    int new_mode;
-};
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
-                              wide_startup_info* info);
+// After windows.h: shellapi.h needs its types.
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -52,13 +47,11 @@ inline std::vector<std::string> arguments(int argc, char** argv) {
 #ifdef _WIN32
     (void)argc;
     (void)argv;
-    int n = 0;
-    wchar_t** wargv = nullptr;
-    wchar_t** wenv = nullptr;
-    wide_startup_info info{};
     std::vector<std::string> out;
-    if (::__wgetmainargs(&n, &wargv, &wenv, 0, &info) != 0) return out;
+    int n = 0;
+    wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &n);
     for (int i = 1; wargv && i < n; ++i) out.push_back(narrow(wargv[i]));
+    if (wargv) ::LocalFree(wargv);
     return out;
 #else
     return std::vector<std::string>(argv + 1, argv + argc);
