@@ -1,13 +1,15 @@
 #include "support.h"
-#include "test_paths.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/utf8_path.h"
+#include "test_paths.h"
 
 namespace brenvo::test {
 
@@ -63,6 +65,22 @@ std::filesystem::path test_tool(const std::string& name) {
 #else
     return std::filesystem::path(test_paths::binary_dir) / "tools" / name;
 #endif
+}
+
+std::string text(const std::filesystem::path& p) {
+    return path_to_utf8(p);
+}
+
+std::string native_separators(std::string text) {
+    std::replace(text.begin(), text.end(), '/',
+                 static_cast<char>(std::filesystem::path::preferred_separator));
+    return text;
+}
+
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(target, link, ec);
+    return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
 }
 
 }  // namespace brenvo::test

@@ -41,4 +41,12 @@ std::string read_file(const std::filesystem::path& p);
 // Path of a helper program built from tests/tools/<name>.cpp.
 std::filesystem::path test_tool(const std::string& name);
 
+// A path's UTF-8 text.
+std::string text(const std::filesystem::path& p);
+// `text` with each '/' as this system's folder separator.
+std::string native_separators(std::string text);
+// A link to the folder `target`; false where the system makes none (Wine
+// reports success for a link to a folder and makes nothing).
+bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
 }  // namespace brenvo::test

@@ -53,5 +53,12 @@ std::string trim(std::string_view text);
 // compares without case in ASCII only: file extensions, program names).
 char ascii_lower(char c);
 std::string ascii_lowered(std::string_view text);
+// The ASCII digits and letters only, as protocols and numbers in texts spell them.
+constexpr bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_alpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace brenvo

@@ -10,14 +10,14 @@ public:
     std::optional<std::string> set_text(const std::string&) override { return std::string("剪贴板不可用"); }
 };
 
-NoClipboard g_none;
+NoClipboard g_no_clipboard;
 std::atomic<Clipboard*> g_clipboard{nullptr};
 
 }  // namespace
 
 Clipboard& clipboard() {
     Clipboard* c = g_clipboard.load();
-    return c ? *c : g_none;
+    return c ? *c : g_no_clipboard;
 }
 
 void set_clipboard(Clipboard* c) {

@@ -8,7 +8,7 @@
 namespace brenvo {
 namespace {
 
-std::atomic<FolderPicker*> g_override{nullptr};
+std::atomic<FolderPicker*> g_picker_override{nullptr};
 
 }  // namespace
 
@@ -26,12 +26,12 @@ FolderPickOutcome folder_pick_outcome(bool started, const std::string& start_err
 }
 
 FolderPicker& folder_picker() {
-    FolderPicker* p = g_override.load();
+    FolderPicker* p = g_picker_override.load();
     return p ? *p : native_folder_picker();
 }
 
 void set_folder_picker_for_testing(FolderPicker* picker) {
-    g_override.store(picker);
+    g_picker_override.store(picker);
 }
 
 }  // namespace brenvo

@@ -10,19 +10,19 @@ namespace brenvo {
 namespace {
 
 std::mutex g_mutex;
-HttpService* g_service_override = nullptr;
+HttpService* g_http_override = nullptr;
 std::string g_test_ca_file;
 
 }  // namespace
 
 HttpService& http_service() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_service_override ? *g_service_override : system_http_service();
+    return g_http_override ? *g_http_override : system_http_service();
 }
 
 void set_http_service_for_testing(HttpService* service) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_service_override = service;
+    g_http_override = service;
 }
 
 void set_http_trusted_ca_for_testing(const std::string& pem_file) {

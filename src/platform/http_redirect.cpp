@@ -3,22 +3,11 @@
 #include <atomic>
 #include <charconv>
 
+#include "base/unicode.h"
 #include "platform/http.h"
 
 namespace brenvo {
 namespace {
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool is_alpha(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // A name as the allowed list and the parsed host compare: lower case, no
 // port, no trailing dot.
@@ -81,11 +70,11 @@ std::string remove_dot_segments(std::string_view in) {
 
 // "scheme:" at the start of a reference (RFC 3986, 3.1).
 bool has_scheme(std::string_view ref) {
-    if (ref.empty() || !is_alpha(ref[0])) return false;
+    if (ref.empty() || !is_ascii_alpha(ref[0])) return false;
     for (std::size_t i = 1; i < ref.size(); ++i) {
         const char c = ref[i];
         if (c == ':') return true;
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
     }
     return false;
 }
@@ -124,7 +113,7 @@ std::optional<HttpUrl> parse_http_url(std::string_view text) {
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
     if (host.empty() || host.front() == '.' || host.find("..") != std::string_view::npos) return std::nullopt;
     for (char c : host) {
-        if (!is_alpha(c) && !is_digit(c) && c != '.' && c != '-') return std::nullopt;
+        if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '.' && c != '-') return std::nullopt;
         url.host.push_back(ascii_lower(c));
     }
     url.port = url.scheme == "https" ? 443 : 80;

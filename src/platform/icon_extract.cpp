@@ -12,14 +12,14 @@ public:
     }
 };
 
-NoIconExtractor g_none;
+NoIconExtractor g_no_extractor;
 std::atomic<IconExtractor*> g_extractor{nullptr};
 
 }  // namespace
 
 IconExtractor& icon_extractor() {
     IconExtractor* e = g_extractor.load(std::memory_order_acquire);
-    return e ? *e : g_none;
+    return e ? *e : g_no_extractor;
 }
 
 void set_icon_extractor(IconExtractor* extractor) {

@@ -8,17 +8,17 @@
 namespace brenvo {
 namespace {
 
-std::atomic<KeyboardState*> g_override{nullptr};
+std::atomic<KeyboardState*> g_keyboard_override{nullptr};
 
 }  // namespace
 
 KeyboardState& keyboard_state() {
-    KeyboardState* o = g_override.load(std::memory_order_acquire);
+    KeyboardState* o = g_keyboard_override.load(std::memory_order_acquire);
     return o ? *o : native::keyboard_state();
 }
 
 void set_keyboard_state_for_testing(KeyboardState* state) {
-    g_override.store(state, std::memory_order_release);
+    g_keyboard_override.store(state, std::memory_order_release);
 }
 
 }  // namespace brenvo

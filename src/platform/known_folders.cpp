@@ -5,7 +5,7 @@
 namespace brenvo {
 namespace {
 
-std::atomic<KnownFolders*> g_override{nullptr};
+std::atomic<KnownFolders*> g_folders_override{nullptr};
 
 }  // namespace
 
@@ -27,12 +27,12 @@ std::optional<std::filesystem::path> KnownFolderTable::path(KnownFolder folder) 
 }
 
 KnownFolders& known_folders() {
-    KnownFolders* o = g_override.load(std::memory_order_acquire);
+    KnownFolders* o = g_folders_override.load(std::memory_order_acquire);
     return o ? *o : system_known_folders();
 }
 
 void set_known_folders_for_testing(KnownFolders* folders) {
-    g_override.store(folders, std::memory_order_release);
+    g_folders_override.store(folders, std::memory_order_release);
 }
 
 std::optional<std::filesystem::path> known_folder_path(KnownFolder folder) {

@@ -8,17 +8,17 @@
 namespace brenvo {
 namespace {
 
-std::atomic<MemoryService*> g_override{nullptr};
+std::atomic<MemoryService*> g_memory_override{nullptr};
 
 }  // namespace
 
 MemoryService& memory_service() {
-    MemoryService* o = g_override.load(std::memory_order_acquire);
+    MemoryService* o = g_memory_override.load(std::memory_order_acquire);
     return o ? *o : native::memory_service();
 }
 
 void set_memory_service_for_testing(MemoryService* service) {
-    g_override.store(service, std::memory_order_release);
+    g_memory_override.store(service, std::memory_order_release);
 }
 
 }  // namespace brenvo

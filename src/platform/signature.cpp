@@ -8,17 +8,17 @@
 namespace brenvo {
 namespace {
 
-std::atomic<SignatureVerifier*> g_override{nullptr};
+std::atomic<SignatureVerifier*> g_verifier_override{nullptr};
 
 }  // namespace
 
 SignatureVerifier& signature_verifier() {
-    SignatureVerifier* o = g_override.load(std::memory_order_acquire);
+    SignatureVerifier* o = g_verifier_override.load(std::memory_order_acquire);
     return o ? *o : native::signature_verifier();
 }
 
 void set_signature_verifier_for_testing(SignatureVerifier* verifier) {
-    g_override.store(verifier, std::memory_order_release);
+    g_verifier_override.store(verifier, std::memory_order_release);
 }
 
 }  // namespace brenvo

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/unicode.h"
+
 namespace brenvo {
 namespace {
 
@@ -14,10 +16,6 @@ constexpr bool kPublicHostsAllowed = true;
 #else
 constexpr bool kPublicHostsAllowed = false;
 #endif
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -48,7 +46,7 @@ bool parse_v4(std::string_view text, std::uint8_t* out) {
         if (p.empty() || p.size() > 3 || (p.size() > 1 && p[0] == '0')) return false;
         unsigned value = 0;
         for (char c : p) {
-            if (!is_digit(c)) return false;
+            if (!is_ascii_digit(c)) return false;
             value = value * 10 + static_cast<unsigned>(c - '0');
         }
         if (value > 255) return false;
@@ -117,7 +115,7 @@ void append_v4(std::string& out, const std::uint8_t* b) {
 }
 
 std::mutex g_service_mutex;
-UdpService* g_service_override = nullptr;
+UdpService* g_udp_override = nullptr;
 
 }  // namespace
 
@@ -217,12 +215,12 @@ bool is_multicast(const IpAddress& a) {
 
 UdpService& udp_service() {
     std::lock_guard<std::mutex> lock(g_service_mutex);
-    return g_service_override ? *g_service_override : system_udp_service();
+    return g_udp_override ? *g_udp_override : system_udp_service();
 }
 
 void set_udp_service_for_testing(UdpService* service) {
     std::lock_guard<std::mutex> lock(g_service_mutex);
-    g_service_override = service;
+    g_udp_override = service;
 }
 
 bool udp_public_hosts_allowed() {

@@ -8,17 +8,17 @@
 namespace brenvo {
 namespace {
 
-std::atomic<WindowInput*> g_override{nullptr};
+std::atomic<WindowInput*> g_input_override{nullptr};
 
 }  // namespace
 
 WindowInput& window_input() {
-    WindowInput* o = g_override.load(std::memory_order_acquire);
+    WindowInput* o = g_input_override.load(std::memory_order_acquire);
     return o ? *o : native::window_input();
 }
 
 void set_window_input_for_testing(WindowInput* service) {
-    g_override.store(service, std::memory_order_release);
+    g_input_override.store(service, std::memory_order_release);
 }
 
 }  // namespace brenvo

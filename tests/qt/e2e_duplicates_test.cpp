@@ -77,10 +77,6 @@ private:
     int answered_ = 0;
 };
 
-QString text_of(const QQuickItem* item) {
-    return item ? item->property("text").toString() : QString();
-}
-
 // Grabs the window as it is now when $BRENVO_SHOTS_DIR is set.
 void shoot(EndToEndApp& app, const QString& name) {
     app.settle();

@@ -27,21 +27,13 @@
 namespace brenvo::test {
 namespace {
 
-QString text_of(const QQuickItem* item) {
-    return item ? item->property("text").toString() : QString();
-}
-
-QQuickItem* child(QQuickItem* under, const char* name) {
-    return under ? find_item(under, QString::fromLatin1(name)) : nullptr;
-}
-
 // The messages of the log page's cards, top to bottom.
 QStringList log_messages(EndToEndApp& app) {
     QStringList out;
     for (int i = 0;; ++i) {
         QQuickItem* card = app.item(QStringLiteral("log_card_%1").arg(i));
         if (!card) return out;
-        out << text_of(child(card, "message"));
+        out << text_of(child_item(card, "message"));
     }
 }
 
@@ -70,13 +62,13 @@ TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     // The analysis found both locations, and the clean card says so.
     QQuickItem* card = app.item("clean_card");
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(text_of(child(child(card, "scan_locations_tile"), "figure")), QStringLiteral("2 处"));
-    EXPECT_EQ(text_of(child(child(card, "junk_files_tile"), "figure")), QStringLiteral("3 个"));
-    EXPECT_EQ(text_of(child(child(card, "junk_size_tile"), "figure")), QStringLiteral("7.91 KB"));
-    EXPECT_EQ(text_of(child(card, "quick_clean_summary")), QStringLiteral("尚未执行一键清理"));
+    EXPECT_EQ(text_of(child_item(child_item(card, "scan_locations_tile"), "figure")), QStringLiteral("2 处"));
+    EXPECT_EQ(text_of(child_item(child_item(card, "junk_files_tile"), "figure")), QStringLiteral("3 个"));
+    EXPECT_EQ(text_of(child_item(child_item(card, "junk_size_tile"), "figure")), QStringLiteral("7.91 KB"));
+    EXPECT_EQ(text_of(child_item(card, "quick_clean_summary")), QStringLiteral("尚未执行一键清理"));
 
     ASSERT_TRUE(app.click("clean_panel"));
-    EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("正在清理..."));
+    EXPECT_EQ(text_of(child_item(app.item("clean_panel"), "title")), QStringLiteral("正在清理..."));
     ASSERT_TRUE(app.wait_until([&] { return !app.port().get_quick_clean_running(); }));
     app.settle();
 
@@ -108,13 +100,13 @@ TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     }
 
     // The panel ends done, the card shows the clean, the status line its figures.
-    EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("清理完成"));
-    EXPECT_EQ(text_of(child(card, "quick_clean_summary")),
+    EXPECT_EQ(text_of(child_item(app.item("clean_panel"), "title")), QStringLiteral("清理完成"));
+    EXPECT_EQ(text_of(child_item(card, "quick_clean_summary")),
               QStringLiteral("上次已安全清理 2 个位置，释放 7.91 KB"));
     EXPECT_EQ(text_of(app.item("notice_title")), QStringLiteral("一键清理完成：处理 2 个位置，释放 7.91 KB"));
     ASSERT_TRUE(app.wait_until([&] { return !app.port().get_clean_done(); }));
     app.settle();
-    EXPECT_EQ(text_of(child(app.item("clean_panel"), "title")), QStringLiteral("一键清理"));
+    EXPECT_EQ(text_of(child_item(app.item("clean_panel"), "title")), QStringLiteral("一键清理"));
 
     // The log page, reached through the navigation, shows the line first.
     ASSERT_TRUE(app.click("nav_row_6"));
@@ -123,7 +115,7 @@ TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.first().startsWith(QStringLiteral("一键清理完成，处理 2 个位置，释放 7.91 KB：")))
         << messages.first().toStdString();
-    EXPECT_EQ(text_of(child(app.item("log_card_0"), "level")), QStringLiteral("INFO"));
+    EXPECT_EQ(text_of(child_item(app.item("log_card_0"), "level")), QStringLiteral("INFO"));
     EXPECT_EQ(messages.last(), QStringLiteral("Brenvo 已启动"));
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
@@ -141,7 +133,7 @@ TEST_F(EndToEndOverview, MemoryReleaseFromTheOverviewShowsItsResult) {
     app.settle();
     EXPECT_EQ(app.memory().purges(), purges_before + 1) << "the fake service, never the machine's memory";
 
-    EXPECT_EQ(text_of(child(app.item("optimize_panel"), "title")), QStringLiteral("优化完成"));
+    EXPECT_EQ(text_of(child_item(app.item("optimize_panel"), "title")), QStringLiteral("优化完成"));
     const QString result = text_of(app.item("notice_title"));
     EXPECT_TRUE(result.startsWith(QStringLiteral("已整理当前进程工作集；已整理 "))) << result.toStdString();
     EXPECT_TRUE(
@@ -150,7 +142,7 @@ TEST_F(EndToEndOverview, MemoryReleaseFromTheOverviewShowsItsResult) {
     // The panel goes back to its idle state; the result stays on the status line.
     ASSERT_TRUE(app.wait_until([&] { return !app.port().get_optimize_done(); }));
     app.settle();
-    EXPECT_EQ(text_of(child(app.item("optimize_panel"), "title")), QStringLiteral("一键优化"));
+    EXPECT_EQ(text_of(child_item(app.item("optimize_panel"), "title")), QStringLiteral("一键优化"));
     EXPECT_EQ(text_of(app.item("notice_title")), result);
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
@@ -250,7 +242,7 @@ TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
                     const QStringList messages = log_messages(app);
                     ASSERT_FALSE(messages.isEmpty());
                     QQuickItem* badge =
-                        child(app.item(QStringLiteral("log_card_%1").arg(messages.size() - 1)), "level");
+                        child_item(app.item(QStringLiteral("log_card_%1").arg(messages.size() - 1)), "level");
                     ASSERT_NE(badge, nullptr);
                     EXPECT_EQ(text_of(badge), QStringLiteral("INFO"));
                     EXPECT_EQ(image.pixelColor(badge->mapToScene(QPointF(4, 16)).toPoint()),

@@ -33,7 +33,7 @@ std::vector<rows::CleanResultItem> junk(int n) {
     return out;
 }
 
-std::vector<rows::SoftwareEntry> programs(int n) {
+std::vector<rows::SoftwareEntry> many_programs(int n) {
     std::vector<rows::SoftwareEntry> out;
     for (int i = 0; i < n; ++i) {
         rows::SoftwareEntry e;
@@ -153,7 +153,7 @@ TEST_F(GlyphClip, ScrolledListsKeepTheirGlyphsInsideAndLeaveNoneBehind) {
          "result_repeater"},
         {"software list",
          [](MainWindow& m) {
-             m.set_software_rows(programs(40));
+             m.set_software_rows(many_programs(40));
              m.set_current_page(3);
          },
          "software_row_0"},

@@ -78,6 +78,14 @@ QQuickItem* find_item(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+QQuickItem* child_item(QQuickItem* under, const char* name) {
+    return under ? find_item(under, QString::fromLatin1(name)) : nullptr;
+}
+
+QString text_of(const QQuickItem* item) {
+    return item ? item->property("text").toString() : QString();
+}
+
 void click_centre(QQuickWindow* window, QQuickItem* item) {
     const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, c.toPoint());

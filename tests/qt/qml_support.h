@@ -47,6 +47,10 @@ std::unique_ptr<QQmlEngine> make_engine();
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine);
 // The visual child (or `root` itself) with that objectName, depth first.
 QQuickItem* find_item(QQuickItem* root, const QString& name);
+// The same under `under`, or nullptr when `under` is.
+QQuickItem* child_item(QQuickItem* under, const char* name);
+// An item's "text" property; empty without an item.
+QString text_of(const QQuickItem* item);
 // A left click at the middle of `item`, as a person would make it.
 void click_centre(QQuickWindow* window, QQuickItem* item);
 

@@ -30,16 +30,12 @@ void put_entry(RegistryStore& store, const std::string& key,
     for (const auto& [name, text] : values) ASSERT_EQ(k.value.set_string(name, text), 0) << name;
 }
 
-QQuickItem* child(QQuickItem* root, const char* name) {
-    return root ? find_item(root, QString::fromLatin1(name)) : nullptr;
-}
-
 // The row of the list showing `name`, or nullptr.
 QQuickItem* row_named(EndToEndApp& app, const std::string& name) {
     for (int i = 0; i < 10; ++i) {
         QQuickItem* row = app.item(QStringLiteral("software_row_%1").arg(i));
         if (!row) break;
-        QQuickItem* line = child(child(row, "name_column"), "line_1");
+        QQuickItem* line = child_item(child_item(row, "name_column"), "line_1");
         if (line && line->property("text").toString() == QString::fromStdString(name)) return row;
     }
     return nullptr;
@@ -78,10 +74,10 @@ TEST(SoftwareEndToEnd, ListSearchUninstallAndResidueClean) {
     QQuickItem* contoso = row_named(app, "Contoso App");
     QQuickItem* fabrikam = row_named(app, "Fabrikam Tools");
     ASSERT_TRUE(contoso && fabrikam);
-    ASSERT_TRUE(child(contoso, "icon_frame")->isVisible());
-    EXPECT_FALSE(child(contoso, "fallback_tile")->isVisible());
-    EXPECT_TRUE(child(fabrikam, "fallback_tile")->isVisible());
-    QQuickItem* picture = child(contoso, "icon_picture");
+    ASSERT_TRUE(child_item(contoso, "icon_frame")->isVisible());
+    EXPECT_FALSE(child_item(contoso, "fallback_tile")->isVisible());
+    EXPECT_TRUE(child_item(fabrikam, "fallback_tile")->isVisible());
+    QQuickItem* picture = child_item(contoso, "icon_picture");
     const QPointF mid = picture->mapToScene({picture->width() / 2, picture->height() / 2});
     EXPECT_EQ(app.grab().pixelColor(mid.toPoint()).name(), QStringLiteral("#d03020")) << "the .ico's colour";
 
@@ -96,7 +92,7 @@ TEST(SoftwareEndToEnd, ListSearchUninstallAndResidueClean) {
     // "卸载": the fixture uninstaller runs; what it left is offered.
     contoso = row_named(app, "Contoso App");
     ASSERT_NE(contoso, nullptr);
-    ASSERT_TRUE(app.click(child(contoso, "uninstall_button")));
+    ASSERT_TRUE(app.click(child_item(contoso, "uninstall_button")));
     ASSERT_TRUE(app.wait_until([&] { return app.port().get_residue_dialog_open(); }, 30000))
         << app.port().get_busy_text();
     app.settle();
@@ -105,8 +101,9 @@ TEST(SoftwareEndToEnd, ListSearchUninstallAndResidueClean) {
     QQuickItem* subtitle = app.item(QStringLiteral("residue_subtitle"));
     ASSERT_NE(subtitle, nullptr);
     EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Contoso App 已卸载完成"));
-    EXPECT_EQ(child(app.item(QStringLiteral("residue_count_chip")), "chip_text")->property("text").toString(),
-              QStringLiteral("1 项"));
+    EXPECT_EQ(
+        child_item(app.item(QStringLiteral("residue_count_chip")), "chip_text")->property("text").toString(),
+        QStringLiteral("1 项"));
 
     ASSERT_TRUE(app.click(QStringLiteral("residue_clean")));
     ASSERT_TRUE(app.wait_until([&] { return !app.port().get_residue_dialog_open(); }))
@@ -145,11 +142,12 @@ TEST(StartupEndToEnd, RunValueSwitchedOffAndOnThroughItsState) {
     app.settle();
     QQuickItem* row = app.item(QStringLiteral("startup_row_0"));
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(child(row, "startup_name")->property("text").toString(), QStringLiteral("Contoso Tray"));
-    EXPECT_EQ(child(row, "startup_command")->property("text").toString(), QString::fromStdString(command));
-    EXPECT_EQ(child(row, "startup_toggle")->property("text").toString(), QStringLiteral("禁用"));
+    EXPECT_EQ(child_item(row, "startup_name")->property("text").toString(), QStringLiteral("Contoso Tray"));
+    EXPECT_EQ(child_item(row, "startup_command")->property("text").toString(),
+              QString::fromStdString(command));
+    EXPECT_EQ(child_item(row, "startup_toggle")->property("text").toString(), QStringLiteral("禁用"));
 
-    ASSERT_TRUE(app.click(child(row, "startup_toggle")));
+    ASSERT_TRUE(app.click(child_item(row, "startup_toggle")));
     ASSERT_TRUE(app.wait_until([&] {
         const auto& rows = app.port().get_startup_rows();
         return rows.size() == 1 && !rows[0].enabled;
@@ -159,10 +157,10 @@ TEST(StartupEndToEnd, RunValueSwitchedOffAndOnThroughItsState) {
     ASSERT_EQ(off.size(), 12u);
     EXPECT_EQ(off[0], 0x03);
     row = app.item(QStringLiteral("startup_row_0"));
-    EXPECT_EQ(child(row, "startup_toggle")->property("text").toString(), QStringLiteral("启用"));
-    EXPECT_EQ(child(row, "startup_state_tag")->property("text").toString(), QStringLiteral("已禁用"));
+    EXPECT_EQ(child_item(row, "startup_toggle")->property("text").toString(), QStringLiteral("启用"));
+    EXPECT_EQ(child_item(row, "startup_state_tag")->property("text").toString(), QStringLiteral("已禁用"));
 
-    ASSERT_TRUE(app.click(child(row, "startup_toggle")));
+    ASSERT_TRUE(app.click(child_item(row, "startup_toggle")));
     ASSERT_TRUE(app.wait_until([&] {
         const auto& rows = app.port().get_startup_rows();
         return rows.size() == 1 && rows[0].enabled;
@@ -174,8 +172,9 @@ TEST(StartupEndToEnd, RunValueSwitchedOffAndOnThroughItsState) {
     auto run_value = app.registry().query_value(RegistryRoot::Hkcu, kRunSubkey, "Contoso Tray");
     ASSERT_EQ(run_value.error, 0) << "the Run value itself stays where it was";
     EXPECT_EQ(run_value.value.data, reg_sz_data(command));
-    EXPECT_EQ(child(app.item(QStringLiteral("startup_row_0")), "startup_toggle")->property("text").toString(),
-              QStringLiteral("禁用"));
+    EXPECT_EQ(
+        child_item(app.item(QStringLiteral("startup_row_0")), "startup_toggle")->property("text").toString(),
+        QStringLiteral("禁用"));
 }
 
 }  // namespace

@@ -6,16 +6,10 @@
 #include <cerrno>
 
 #include "platform/dir_walk.h"
+#include "platform/linux/stat_kind.h"
 
 namespace brenvo::fs {
 namespace {
-
-FileKind kind_of_mode(mode_t m) {
-    if (S_ISREG(m)) return FileKind::Regular;
-    if (S_ISDIR(m)) return FileKind::Directory;
-    if (S_ISLNK(m)) return FileKind::Symlink;
-    return FileKind::Other;
-}
 
 FileKind kind_of_type(unsigned char type) {
     switch (type) {

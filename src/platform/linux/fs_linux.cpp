@@ -10,19 +10,13 @@
 
 #include "platform/fs.h"
 #include "platform/fs_detail.h"
+#include "platform/linux/stat_kind.h"
 
 namespace brenvo::fs {
 namespace {
 
 OsError from_errno(int e) {
     return os_error_from_errno(e);
-}
-
-FileKind kind_of_mode(mode_t m) {
-    if (S_ISREG(m)) return FileKind::Regular;
-    if (S_ISDIR(m)) return FileKind::Directory;
-    if (S_ISLNK(m)) return FileKind::Symlink;
-    return FileKind::Other;
 }
 
 // renameat2 with RENAME_NOREPLACE, falling back to link + unlink where the

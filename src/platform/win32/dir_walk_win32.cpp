@@ -9,23 +9,14 @@
 namespace brenvo::fs {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using win32::is_missing_code;
+// A link is reported by the walk and never entered.
+using win32::kind_of_attributes;
 
-bool is_missing_code(DWORD code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool is_separator(wchar_t c) {
     return c == L'\\' || c == L'/';
-}
-
-// A junction or symbolic link (any reparse point) is a link here: the walk
-// reports it and never enters it.
-FileKind kind_of_attributes(DWORD attrs) {
-    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::Symlink;
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Directory;
-    if (attrs & FILE_ATTRIBUTE_DEVICE) return FileKind::Other;
-    return FileKind::Regular;
 }
 
 // Reads the identity and attributes of `path` through a handle that asks for

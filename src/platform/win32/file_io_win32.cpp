@@ -5,31 +5,15 @@
 
 #include "platform/file_io.h"
 #include "platform/win32/fs_win32.h"
+#include "platform/win32/last_error.h"
 
 namespace brenvo::fs {
 namespace {
 
+using win::last_error;
 using win32::api_path;
+using win32::Handle;
 using win32::write_all;
-
-OsError last_error() {
-    return OsError{static_cast<int>(::GetLastError())};
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
-    // False when the system reports a late failure; closing twice is a no-op.
-    bool close() { return !ok() || ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0; }
-
-private:
-    HANDLE h_;
-};
 
 // What stands at a name that must not be written through: a link (a
 // reparse point), a folder or a device is refused.

@@ -12,6 +12,7 @@
 
 #include "platform/fs.h"
 #include "platform/fs_detail.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide.h"
 
 namespace brenvo::fs {
@@ -45,47 +46,15 @@ bool write_all(HANDLE h, const char* data, std::size_t n) {
 
 namespace {
 
+using win::last_error;
 using win32::api_path;
+using win32::Handle;
+using win32::is_missing_code;
+using win32::kind_of_attributes;
 using win32::write_all;
-
-OsError last_error() {
-    return OsError{static_cast<int>(::GetLastError())};
-}
-
-bool is_missing_code(DWORD code) {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (ok()) ::CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
-    void reset(HANDLE h) {
-        if (ok()) ::CloseHandle(h_);
-        h_ = h;
-    }
-    // False when the system reports a late failure; closing twice is a no-op.
-    bool close() { return !ok() || ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0; }
-
-private:
-    HANDLE h_;
-};
 
 std::filesystem::path path_of(const EntryRef& e) {
     return win::path_from_utf8(e.path);
-}
-
-FileKind kind_of_attributes(DWORD attrs) {
-    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::Symlink;
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Directory;
-    if (attrs & FILE_ATTRIBUTE_DEVICE) return FileKind::Other;
-    return FileKind::Regular;
 }
 
 // Deletes a file as unlink does elsewhere: the file's read-only mark guards

@@ -5,8 +5,45 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
+
+#include "platform/fs.h"
 
 namespace brenvo::fs::win32 {
+
+// A file or folder handle, closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (ok()) ::CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    void reset(HANDLE h) {
+        if (ok()) ::CloseHandle(h_);
+        h_ = h;
+    }
+    // False when the system reports a late failure; closing twice is a no-op.
+    bool close() { return !ok() || ::CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0; }
+
+private:
+    HANDLE h_;
+};
+
+inline bool is_missing_code(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// A junction or symbolic link (any reparse point) is a link here.
+inline FileKind kind_of_attributes(DWORD attrs) {
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::Symlink;
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Directory;
+    if (attrs & FILE_ATTRIBUTE_DEVICE) return FileKind::Other;
+    return FileKind::Regular;
+}
 
 // The path as the API takes it: past MAX_PATH only with the "\\?\" prefix,
 // and the text made normal first, as the API no longer cleans it then.

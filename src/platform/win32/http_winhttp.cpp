@@ -119,16 +119,16 @@ bool system_trusts_authority(const std::string& pem_file) {
     return trusted;
 }
 
-class Handle {
+class InternetHandle {
 public:
-    Handle() = default;
-    explicit Handle(HINTERNET h) : h_(h) {}
-    Handle(Handle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-    Handle& operator=(Handle&& o) noexcept {
+    InternetHandle() = default;
+    explicit InternetHandle(HINTERNET h) : h_(h) {}
+    InternetHandle(InternetHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    InternetHandle& operator=(InternetHandle&& o) noexcept {
         std::swap(h_, o.h_);
         return *this;
     }
-    ~Handle() {
+    ~InternetHandle() {
         if (h_) ::WinHttpCloseHandle(h_);
     }
     HINTERNET get() const { return h_; }
@@ -187,8 +187,8 @@ bool bound_receive(HINTERNET request, Clock::time_point deadline, Failure& why) 
 
 class WinHttpResponse : public HttpResponse {
 public:
-    WinHttpResponse(Handle session, Handle connection, Handle request, Deadlines deadlines, int status,
-                    std::optional<std::uint64_t> length)
+    WinHttpResponse(InternetHandle session, InternetHandle connection, InternetHandle request,
+                    Deadlines deadlines, int status, std::optional<std::uint64_t> length)
         : session_(std::move(session)),
           connection_(std::move(connection)),
           request_(std::move(request)),
@@ -230,7 +230,7 @@ private:
         return r;
     }
 
-    Handle session_, connection_, request_;
+    InternetHandle session_, connection_, request_;
     Deadlines deadlines_;
     int status_;
     std::optional<std::uint64_t> length_;
@@ -271,14 +271,14 @@ std::optional<std::wstring> location_of(HINTERNET request) {
 
 // One request of an exchange: one hop of a redirect chain.
 struct Hop {
-    Handle connection, request;
+    InternetHandle connection, request;
     DWORD status = 0;
     URL_COMPONENTS parts{};
 };
 
 class WinHttpClient : public HttpClient {
 public:
-    WinHttpClient(Handle session, const HttpClientOptions& options)
+    WinHttpClient(InternetHandle session, const HttpClientOptions& options)
         : session_(std::move(session)), options_(options) {}
 
     HttpSendResult send(const HttpRequest& request) override {
@@ -287,7 +287,7 @@ public:
             r.error = "请求已发送过";
             return r;
         }
-        Handle session = std::move(session_);
+        InternetHandle session = std::move(session_);
         Failure why;
         r.response = start(std::move(session), request, why);
         if (!r.response) {
@@ -300,7 +300,7 @@ public:
 private:
     // Redirects are followed here rather than by WinHTTP, under the rule the
     // other system's client applies too (platform/http_redirect.h).
-    std::unique_ptr<HttpResponse> start(Handle session, const HttpRequest& request, Failure& why) {
+    std::unique_ptr<HttpResponse> start(InternetHandle session, const HttpRequest& request, Failure& why) {
         if (request.method != "GET" && request.method != "POST") {
             why.text = "不支持的请求方法：" + request.method;
             return nullptr;
@@ -368,15 +368,15 @@ private:
         if (const auto hash = target.find(L'#'); hash != std::wstring::npos) target.resize(hash);
         if (target.empty()) target = L"/";
 
-        hop.connection = Handle(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
+        hop.connection = InternetHandle(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
         if (!hop.connection) {
             why = last_failure();
             return false;
         }
         const std::wstring wide_method = win::widen(method);
-        hop.request = Handle(::WinHttpOpenRequest(hop.connection.get(), wide_method.c_str(), target.c_str(),
-                                                  nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                  secure ? WINHTTP_FLAG_SECURE : 0));
+        hop.request = InternetHandle(::WinHttpOpenRequest(
+            hop.connection.get(), wide_method.c_str(), target.c_str(), nullptr, WINHTTP_NO_REFERER,
+            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
         HINTERNET req = hop.request.get();
         if (!req) {
             why = last_failure();
@@ -431,7 +431,7 @@ private:
         return true;
     }
 
-    Handle session_;
+    InternetHandle session_;
     HttpClientOptions options_;
 };
 
@@ -440,8 +440,8 @@ public:
     HttpClientResult create_client(const HttpClientOptions& options) override {
         HttpClientResult r;
         // No agent name: the request carries no User-Agent header.
-        Handle session(::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, 0));
+        InternetHandle session(::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) {
             r.error = last_failure().text;
             return r;

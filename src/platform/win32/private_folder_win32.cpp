@@ -10,6 +10,7 @@
 #include "platform/fs.h"
 #include "platform/fs_detail.h"
 #include "platform/private_folder.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide.h"
 
 namespace brenvo {
@@ -35,9 +36,7 @@ void close_held(int& value) {
     if (value != kNoHandle) ::CloseHandle(handle_of(std::exchange(value, kNoHandle)));
 }
 
-OsError last_error() {
-    return OsError{static_cast<int>(::GetLastError())};
-}
+using win::last_error;
 
 bool valid_name(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&

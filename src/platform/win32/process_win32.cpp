@@ -13,22 +13,21 @@
 #include "platform/cmdline.h"
 #include "platform/process.h"
 #include "platform/process_native.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide.h"
 
 namespace brenvo {
 namespace {
 
-OsError last_error() {
-    return OsError{static_cast<int>(::GetLastError())};
-}
+using win::last_error;
 
-struct Handle {
+struct ScopedHandle {
     HANDLE h = nullptr;
-    Handle() = default;
-    explicit Handle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
+    ScopedHandle() = default;
+    explicit ScopedHandle(HANDLE handle) : h(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    ~ScopedHandle() { reset(); }
     void reset() {
         if (h) ::CloseHandle(h);
         h = nullptr;
@@ -78,7 +77,7 @@ std::wstring environment_block(const std::vector<std::pair<std::string, std::str
 }
 
 // The read end stays ours; the write end is the only one the child gets.
-std::optional<OsError> make_pipe(Handle& read_end, Handle& write_end) {
+std::optional<OsError> make_pipe(ScopedHandle& read_end, ScopedHandle& write_end) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE r = nullptr, w = nullptr;
     if (!::CreatePipe(&r, &w, &sa, 0)) return last_error();
@@ -162,12 +161,12 @@ ProcessOutcome run(const ProcessStart& start) {
     if (start.program.empty()) return OsError{oserr::kFileNotFound};
     Launch launch = prepare(start);
 
-    Handle out_read, out_write, err_read, err_write;
+    ScopedHandle out_read, out_write, err_read, err_write;
     if (auto e = make_pipe(out_read, out_write)) return *e;
     if (auto e = make_pipe(err_read, err_write)) return *e;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    Handle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
-                             nullptr));
+    ScopedHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                   OPEN_EXISTING, 0, nullptr));
     if (!nul.h) return last_error();
 
     STARTUPINFOEXW si{};
@@ -193,7 +192,7 @@ ProcessOutcome run(const ProcessStart& start) {
     nul.reset();
     if (auto* err = std::get_if<OsError>(&created)) return *err;
     PROCESS_INFORMATION pi = std::get<PROCESS_INFORMATION>(created);
-    Handle process(pi.hProcess), thread(pi.hThread);
+    ScopedHandle process(pi.hProcess), thread(pi.hThread);
 
     ProcessResult result;
     std::thread err_reader;
@@ -257,7 +256,7 @@ std::optional<OsError> start_detached(const ProcessStart& start) {
 bool process_is_elevated() {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    Handle owned(token);
+    ScopedHandle owned(token);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     if (!::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) return false;

@@ -24,7 +24,7 @@ UdpError timed_out() {
     return UdpError{UdpError::Kind::TimedOut, os_error_text(oserr::kTimeout)};
 }
 
-UdpError last_failure() {
+UdpError last_socket_error() {
     const int code = ::WSAGetLastError();
     return code == WSAETIMEDOUT ? timed_out() : os_failure(code);
 }
@@ -49,7 +49,7 @@ public:
             const int n = ::sendto(s_, datagram.data(), static_cast<int>(datagram.size()), 0,
                                    reinterpret_cast<const sockaddr*>(&ss), len);
             if (n != SOCKET_ERROR) return std::nullopt;
-            if (::WSAGetLastError() != WSAEWOULDBLOCK) return last_failure();
+            if (::WSAGetLastError() != WSAEWOULDBLOCK) return last_socket_error();
             if (auto e = wait(POLLWRNORM, deadline)) return e;
         }
     }
@@ -71,7 +71,7 @@ public:
                     // reports that on an unconnected socket: the wait goes on.
                     continue;
                 } else if (code != WSAEWOULDBLOCK) {
-                    r.error = last_failure();
+                    r.error = last_socket_error();
                     return r;
                 } else {
                     if (auto e = wait(POLLRDNORM, deadline)) {
@@ -107,7 +107,7 @@ private:
             const int rc = ::WSAPoll(&p, 1, ms);
             if (rc > 0) return std::nullopt;
             if (rc == 0) continue;  // the loop re-checks the deadline
-            return last_failure();
+            return last_socket_error();
         }
     }
 
@@ -126,7 +126,7 @@ public:
         const int domain = local.address.family == IpAddress::Family::V4 ? AF_INET : AF_INET6;
         SOCKET s = ::WSASocketW(domain, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
         if (s == INVALID_SOCKET) {
-            r.error = last_failure();
+            r.error = last_socket_error();
             return r;
         }
         sockaddr_storage ss;
@@ -137,7 +137,7 @@ public:
             ::ioctlsocket(s, FIONBIO, &non_blocking) != 0 ||
             ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&rcv), sizeof rcv) != 0 ||
             ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&snd), sizeof snd) != 0) {
-            r.error = last_failure();
+            r.error = last_socket_error();
             ::closesocket(s);
             return r;
         }

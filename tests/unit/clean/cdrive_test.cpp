@@ -15,9 +15,7 @@
 namespace brenvo {
 namespace {
 
-std::string text(const std::filesystem::path& p) {
-    return path_to_utf8(p);
-}
+using test::text;
 
 // The local times below are Shanghai's.
 

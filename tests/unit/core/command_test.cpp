@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include "fakes/recording_shell.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -251,20 +252,8 @@ TEST(PowershellQuote, ValueArrivesUnchanged) {
     }
 }
 
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file,
-                               const std::string& parameters, const std::string& directory,
-                               int show) override {
-        calls.push_back(verb + "|" + file + "|" + parameters + "|" + directory + "|" + std::to_string(show));
-        return answer;
-    }
-    ShellExecuteResult answer;
-    std::vector<std::string> calls;
-};
-
 TEST(RelaunchElevated, MapsTheShellResult) {
-    RecordingShell fake;
+    test::RecordingShell fake;
     set_shell_for_testing(&fake);
     fake.answer = {42, 0};
     EXPECT_EQ(relaunch_elevated("/opt/brenvo", "--x \"a b\"", std::nullopt), std::nullopt);
@@ -273,8 +262,9 @@ TEST(RelaunchElevated, MapsTheShellResult) {
     fake.answer = {31, 0};  // no last error: the shell's value is the code
     EXPECT_EQ(relaunch_elevated("/opt/brenvo", "", std::nullopt), 31);
     set_shell_for_testing(nullptr);
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"runas|/opt/brenvo|--x \"a b\"||1",
-                                                    "runas|/opt/brenvo||/opt|1", "runas|/opt/brenvo|||1"}));
+    EXPECT_EQ(fake.calls, (std::vector<test::ShellCall>{{"runas", "/opt/brenvo", "--x \"a b\"", "", 1},
+                                                        {"runas", "/opt/brenvo", "", "/opt", 1},
+                                                        {"runas", "/opt/brenvo", "", "", 1}}));
 }
 
 #ifndef _WIN32

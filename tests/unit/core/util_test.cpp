@@ -11,6 +11,7 @@
 #include "core/path_util.h"
 #include "core/registry_read.h"
 #include "core/text_util.h"
+#include "fakes/recording_shell.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
 #ifdef _WIN32
@@ -419,27 +420,11 @@ TEST_F(RegistryReaders, SubkeyEnumerationSkipsUnreadableNamesAndEndsWhenTheKeyGo
     EXPECT_EQ(next_subkey_name(failing), std::nullopt);
 }
 
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file,
-                               const std::string& parameters, const std::string& directory,
-                               int show) override {
-        calls.push_back({verb, file, parameters, directory, show});
-        return {answer, 0};
-    }
-    struct Call {
-        std::string verb, file, parameters, directory;
-        int show;
-    };
-    std::vector<Call> calls;
-    std::intptr_t answer = 42;
-};
-
 class OpenUrl : public ::testing::Test {
 protected:
     OpenUrl() { set_shell_for_testing(&shell_); }
     ~OpenUrl() override { set_shell_for_testing(nullptr); }
-    RecordingShell shell_;
+    test::RecordingShell shell_;
 };
 
 TEST_F(OpenUrl, OpensWebLinksThroughTheShell) {
@@ -456,11 +441,11 @@ TEST_F(OpenUrl, OpensWebLinksThroughTheShell) {
     for (const char* ok : {"http://127.0.0.1:8080/", "http://user@host", "https://[::1]/x", "http://h#f"})
         EXPECT_TRUE(open_url(ok).ok) << ok;
 
-    shell_.answer = 2;
+    shell_.answer = {2, 0};
     r = open_url("http://localhost/help");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, "打开链接失败，ShellExecuteW=2");
-    shell_.answer = 32;
+    shell_.answer = {32, 0};
     EXPECT_EQ(open_url("http://localhost/").text, "打开链接失败，ShellExecuteW=32");
 }
 

@@ -12,6 +12,7 @@
 #include "backend/pages/clean_pages.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/recording_shell.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
@@ -25,21 +26,11 @@ namespace brenvo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::native_separators;
+using test::RecordingShell;
 using test::write_file;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
-                               const std::string&, int) override {
-        opened.push_back(file);
-        return fail_with ? ShellExecuteResult{static_cast<std::intptr_t>(fail_with), fail_with}
-                         : ShellExecuteResult{42, 0};
-    }
-    std::vector<std::string> opened;
-    std::uint32_t fail_with = 0;
-};
 
 class ScriptedPicker : public FolderPicker {
 public:
@@ -51,13 +42,6 @@ public:
     std::vector<std::string> descriptions;
 };
 
-// A path as the system writes it: the program shows and keys the paths it
-// joined itself, in the system's separator.
-std::string native(std::string text) {
-    std::replace(text.begin(), text.end(), '/', static_cast<char>(fs::path::preferred_separator));
-    return text;
-}
-
 // `groups` groups of `size` files each (the first one kept), numbered 1...
 std::vector<DuplicateEntry> make_entries(std::size_t groups, std::size_t size) {
     std::vector<DuplicateEntry> out;
@@ -65,8 +49,8 @@ std::vector<DuplicateEntry> make_entries(std::size_t groups, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
             const std::string name = "f" + std::to_string(i);
             out.push_back(DuplicateEntry{"重复组 " + std::to_string(g), name,
-                                         path_from_utf8(native("/d/g" + std::to_string(g))) / name, g, 10,
-                                         i == 0});
+                                         path_from_utf8(native_separators("/d/g" + std::to_string(g))) / name,
+                                         g, 10, i == 0});
         }
     return out;
 }
@@ -80,7 +64,7 @@ protected:
 #ifdef _WIN32
         // Windows starts Explorer itself where this machine's shell opens.
         register_program_standin("explorer", [this](const std::vector<std::string>& args) {
-            shell.opened.push_back(args.size() == 1 ? args.front() : "unexpected arguments");
+            shell.calls.push_back({"", args.size() == 1 ? args.front() : "unexpected arguments"});
             return ProcessResult{};
         });
 #endif
@@ -106,7 +90,9 @@ protected:
         s->duplicate_page = page;
         recount_duplicates(*s);
     }
-    fs::path at(const std::string& rel) const { return home / path_from_utf8(native(rel)); }
+    fs::path at(const std::string& rel) const {
+        return home / path_from_utf8(native_separators(rel));
+    }
     std::vector<std::string> entry_lines() {
         std::vector<std::string> out;
         for (const auto& e : h.state()->duplicate_entries)
@@ -148,7 +134,7 @@ TEST_F(DuplicatesTest, OnlyCopiesCanBeTicked) {
     h.window->fire_toggle_duplicate_file(0, true);  // kept
     EXPECT_THAT(h.state()->duplicate_selection, IsEmpty());
     h.window->fire_toggle_duplicate_file(1, true);
-    EXPECT_THAT(h.state()->duplicate_selection, ElementsAre(native("/d/g1/f1")));
+    EXPECT_THAT(h.state()->duplicate_selection, ElementsAre(native_separators("/d/g1/f1")));
     h.window->fire_select_all_duplicates(true);
     EXPECT_EQ(h.state()->duplicate_selection.size(), h.state()->duplicate_copy_count);
     EXPECT_EQ(h.state()->duplicate_copy_count, 6u);
@@ -168,14 +154,14 @@ TEST_F(DuplicatesTest, TidyingAfterADeletion) {
         auto s = h.state();
         ASSERT_EQ(s->duplicate_entries.size(), 65u);
         EXPECT_EQ(s->duplicate_group_count, 32u);
-        s->duplicate_selection = {native("/d/g2/f2"), native("/d/g1/f1")};
+        s->duplicate_selection = {native_separators("/d/g2/f2"), native_separators("/d/g1/f1")};
         // Group 1 is dissolved, group 2 keeps its label with two files.
-        remove_deleted_duplicates(*s, {native("/d/g1/f1"), native("/d/g2/f1")});
+        remove_deleted_duplicates(*s, {native_separators("/d/g1/f1"), native_separators("/d/g2/f1")});
         EXPECT_EQ(s->duplicate_group_count, 31u);
         EXPECT_EQ(s->duplicate_entries.size(), 62u);
         EXPECT_EQ(s->duplicate_entries[0].group_label, "重复组 2");
-        EXPECT_EQ(s->duplicate_entries[1].path, native("/d/g2/f2"));
-        EXPECT_THAT(s->duplicate_selection, ElementsAre(native("/d/g2/f2")));
+        EXPECT_EQ(s->duplicate_entries[1].path, native_separators("/d/g2/f2"));
+        EXPECT_THAT(s->duplicate_selection, ElementsAre(native_separators("/d/g2/f2")));
         EXPECT_EQ(s->duplicate_page, 1u);
 
         // Fewer entries than the first index of the page: back to the last page.
@@ -185,7 +171,7 @@ TEST_F(DuplicatesTest, TidyingAfterADeletion) {
         remove_deleted_duplicates(*s, copies);
         EXPECT_EQ(s->duplicate_entries.size(), 18u);
         EXPECT_EQ(s->duplicate_page, 0u);
-        remove_deleted_duplicates(*s, {native("/d/g2/f1"), native("/d/g2/f2")});
+        remove_deleted_duplicates(*s, {native_separators("/d/g2/f1"), native_separators("/d/g2/f2")});
         SelectionKeys all;
         for (const auto& e : s->duplicate_entries) all.insert(file_selection_key(e.path));
         remove_deleted_duplicates(*s, all);
@@ -214,9 +200,10 @@ TEST_F(DuplicatesTest, ScanListsGroupsThenDeletingCopiesLeavesEveryKeptFile) {
     }
     h.settle();
     EXPECT_THAT(entry_lines(),
-                ElementsAre(native("1 keep Data/e1"), native("1 copy Data/sub/e2"),
-                            native("2 copy Data/A-B/y.bin"), native("2 keep Data/A/x.bin"),
-                            native("3 keep Data/kb1"), native("3 copy Data/kb2"), native("3 copy Data/kb3")));
+                ElementsAre(native_separators("1 keep Data/e1"), native_separators("1 copy Data/sub/e2"),
+                            native_separators("2 copy Data/A-B/y.bin"),
+                            native_separators("2 keep Data/A/x.bin"), native_separators("3 keep Data/kb1"),
+                            native_separators("3 copy Data/kb2"), native_separators("3 copy Data/kb3")));
     {
         auto s = h.state();
         EXPECT_EQ(s->duplicate_entries[0].group_label, "重复组 1");
@@ -332,7 +319,7 @@ TEST_F(DuplicatesTest, AFailedScanReturnsToTheScopeViewWithNoResults) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");
     set_entries(make_entries(2, 2), 0);
-    h.state()->duplicate_selection = {native("/d/g1/f1")};
+    h.state()->duplicate_selection = {native_separators("/d/g1/f1")};
     h.set_thread_mode(test::BackendHarness::Threads::Failing);
     scan({home / "D"});
     auto s = h.state();
@@ -414,14 +401,14 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     h.window->fire_scan_duplicates();
     h.settle();
     h.window->fire_open_duplicate_location(0);
-    EXPECT_THAT(shell.opened, ElementsAre((home / "D").string()));
+    EXPECT_THAT(shell.files(), ElementsAre((home / "D").string()));
     EXPECT_EQ(h.state()->status_text, "已打开 a 的所在位置");
     // A file gone meanwhile: its path itself is handed over.
     fs::remove(home / "D/b");
     h.window->fire_open_duplicate_location(1);
-    EXPECT_EQ(shell.opened.back(), at("D/b").string());
+    EXPECT_EQ(shell.files().back(), at("D/b").string());
 
-    shell.fail_with = 5;
+    shell.answer = {5, 5};
 #ifdef _WIN32
     fail_next_process_starts_for_testing(5);
 #endif

@@ -11,6 +11,7 @@
 #include "backend/frame/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/recording_shell.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
@@ -23,27 +24,10 @@ namespace brenvo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::native_separators;
+using test::RecordingShell;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// Records what the file manager was asked to open.
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
-                               const std::string&, int) override {
-        opened.push_back(verb + " " + file);
-        return fail_with ? ShellExecuteResult{2, fail_with} : ShellExecuteResult{42, 0};
-    }
-    std::vector<std::string> opened;
-    std::uint32_t fail_with = 0;
-};
-
-// A relative path as the system writes it: the program shows what it joined
-// itself, in the system's separator.
-std::string native(std::string rel) {
-    std::replace(rel.begin(), rel.end(), '/', static_cast<char>(fs::path::preferred_separator));
-    return rel;
-}
 
 void make_sized(const fs::path& p, std::uint64_t size) {
     test::write_file(p, "");
@@ -74,7 +58,7 @@ protected:
         for (const auto& p : paths) f.unreadable.insert(p.string());
         brenvo::fs::set_fs_faults_for_testing(&f);
     }
-    fs::path at(const std::string& rel) const { return home / path_from_utf8(native(rel)); }
+    fs::path at(const std::string& rel) const { return home / path_from_utf8(native_separators(rel)); }
     std::vector<std::string> listed() {
         std::vector<std::string> out;
         for (const auto& f : h.state()->large_files) out.push_back(f.path.lexically_relative(home).string());
@@ -114,8 +98,10 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
     }
     scan();
 
-    EXPECT_THAT(listed(), ElementsAre(native("Pictures/big-again.mkv"), native("Documents/A/x.iso"),
-                                      native("Downloads/B/y.iso"), native("Desktop/exact.iso")));
+    EXPECT_THAT(
+        listed(),
+        ElementsAre(native_separators("Pictures/big-again.mkv"), native_separators("Documents/A/x.iso"),
+                    native_separators("Downloads/B/y.iso"), native_separators("Desktop/exact.iso")));
     auto s = h.state();
     EXPECT_EQ(s->large_files[0].name, "big-again.mkv");
     EXPECT_EQ(s->large_files[0].size, 3 * kLargeFileThreshold);
@@ -248,7 +234,7 @@ TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
     }
     h.settle();
 
-    EXPECT_THAT(listed(), ElementsAre(native("Desktop/keep.iso")));
+    EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/keep.iso")));
     EXPECT_TRUE(fs::exists(home / "Desktop/keep.iso"));
     EXPECT_FALSE(fs::exists(home / "Desktop/two.iso"));
     ASSERT_TRUE(fs::is_directory(quarantine_root()));
@@ -286,7 +272,7 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     EXPECT_EQ(h.pending_workers(), 0u);
     h.window->fire_delete_large_file(0);
     h.settle();
-    EXPECT_THAT(listed(), ElementsAre(native("Downloads/b.bin")));
+    EXPECT_THAT(listed(), ElementsAre(native_separators("Downloads/b.bin")));
     EXPECT_FALSE(fs::exists(home / "Downloads/a.bin"));
     EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
 }
@@ -320,7 +306,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
     unreadable({home / "Desktop/b.iso"});
     h.window->fire_delete_selected_large_files();
     h.settle();
-    EXPECT_THAT(listed(), ElementsAre(native("Desktop/c.iso")));
+    EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/c.iso")));
     const fs::path batch = [&] {
         fs::path newest;
         for (const auto& e : fs::directory_iterator(quarantine_root())) newest = std::max(newest, e.path());
@@ -340,7 +326,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
     EXPECT_EQ(h.state()->status_text, "删除大文件失败");
     EXPECT_EQ(h.state()->log.front().message,
               "删除大文件失败：隔离失败 1 个，首个错误：" + at("Desktop/c.iso").string() + "：" + denied);
-    EXPECT_THAT(listed(), ElementsAre(native("Desktop/c.iso")));
+    EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/c.iso")));
 }
 
 TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
@@ -391,12 +377,12 @@ TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile
     scan();
     fs::remove(home / "Videos/gone.mkv");
     h.window->fire_open_large_file_location(1);  // clip.mkv
-    EXPECT_THAT(shell.opened, ElementsAre("open " + (home / "Videos").string()));
+    EXPECT_THAT(shell.opened(), ElementsAre("open " + (home / "Videos").string()));
     EXPECT_EQ(h.state()->status_text, "已定位并选中 clip.mkv");
     EXPECT_EQ(h.state()->log.front().level, "INFO");
 
     h.window->fire_open_large_file_location(0);  // gone.mkv
-    EXPECT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened().size(), 1u);
     auto s = h.state();
     EXPECT_EQ(s->status_text, "打开位置失败");
     EXPECT_EQ(s->log.front().level, "ERROR");

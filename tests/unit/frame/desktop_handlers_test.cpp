@@ -6,6 +6,7 @@
 #include "core/endpoints.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
+#include "fakes/recording_shell.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
 
@@ -22,19 +23,9 @@ public:
     }
 };
 
-class RecordingShell : public Shell {
-public:
-    std::vector<std::string> opened;
-    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
-                               const std::string&, int) override {
-        opened.push_back(verb + " " + file);
-        return ShellExecuteResult{42, 0};
-    }
-};
-
 struct DesktopHandlers : ::testing::Test {
     RecordingClipboard clip;
-    RecordingShell shell;
+    test::RecordingShell shell;
     test::BackendHarness h;
     DesktopHandlers() {
         set_clipboard(&clip);
@@ -91,12 +82,12 @@ TEST_F(DesktopHandlers, OpenLinkLabels) {
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(last_log(), c.log);
     }
-    EXPECT_EQ(shell.opened.size(), 4u);
+    EXPECT_EQ(shell.opened().size(), 4u);
 }
 
 TEST_F(DesktopHandlers, OpenLinkRefusesNonWebAddressesWithoutTheShell) {
     on_open_link(h.backend, "file:///etc/passwd");
-    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.opened().empty());
     EXPECT_EQ(status(), "打开链接失败");
     EXPECT_EQ(h.state()->log.front().level, "ERROR");
 }
@@ -112,7 +103,7 @@ TEST_F(DesktopHandlers, HelpMenuEntries) {
         EXPECT_EQ(status(), "未识别的菜单操作");
         EXPECT_EQ(last_log(), "INFO 未识别的菜单操作");
     }
-    EXPECT_EQ(shell.opened.size(), 2u);
+    EXPECT_EQ(shell.opened().size(), 2u);
 }
 
 TEST_F(DesktopHandlers, TitleBarReachesTheWindowShell) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fakes/recording_shell.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -12,16 +13,6 @@
 
 namespace brenvo {
 namespace {
-
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
-                               const std::string&, int) override {
-        opened.push_back(verb + " " + file);
-        return ShellExecuteResult{42, 0};
-    }
-    std::vector<std::string> opened;
-};
 
 class RecordingFileManager : public FileManager {
 public:
@@ -35,7 +26,7 @@ public:
 
 struct ShowFileLocation : ::testing::Test {
     test::TempDir dir;
-    RecordingShell shell;
+    test::RecordingShell shell;
     RecordingFileManager manager;
     // Built name by name, so its separators are the system's own, as those
     // of the absolute path the file manager is given.
@@ -54,19 +45,19 @@ TEST_F(ShowFileLocation, FileManagerThatAnswersSelectsTheFileAndNothingElseOpens
     set_file_manager(&manager);
     EXPECT_EQ(show_file_location(clip), "");
     EXPECT_EQ(manager.asked, std::vector<std::string>{path_to_utf8(clip)});
-    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.opened().empty());
 }
 
 TEST_F(ShowFileLocation, WithoutAnAnsweringFileManagerTheFolderOpens) {
     const std::string folder = "open " + path_to_utf8(clip.parent_path());
     EXPECT_EQ(show_file_location(clip), "");  // none installed
-    EXPECT_EQ(shell.opened, std::vector<std::string>{folder});
+    EXPECT_EQ(shell.opened(), std::vector<std::string>{folder});
 
     manager.answers = false;  // one that does not answer, or refuses
     set_file_manager(&manager);
     EXPECT_EQ(show_file_location(clip), "");
     EXPECT_EQ(manager.asked.size(), 1u);
-    EXPECT_EQ(shell.opened, (std::vector<std::string>{folder, folder}));
+    EXPECT_EQ(shell.opened(), (std::vector<std::string>{folder, folder}));
 }
 
 TEST_F(ShowFileLocation, NamesOutsideAsciiReachTheShellAsUtf8Text) {
@@ -75,7 +66,7 @@ TEST_F(ShowFileLocation, NamesOutsideAsciiReachTheShellAsUtf8Text) {
     const std::filesystem::path file = path_from_utf8(folder + sep + "片段.mkv");
     test::write_file(file, "x");
     EXPECT_EQ(show_file_location(file), "");
-    EXPECT_EQ(shell.opened, std::vector<std::string>{"open " + folder});
+    EXPECT_EQ(shell.opened(), std::vector<std::string>{"open " + folder});
     set_file_manager(&manager);
     EXPECT_EQ(show_file_location(file), "");
     EXPECT_EQ(manager.asked, std::vector<std::string>{folder + sep + "片段.mkv"});
@@ -86,7 +77,7 @@ TEST_F(ShowFileLocation, MissingFileOrAFolderIsNeitherSelectedNorOpened) {
     EXPECT_EQ(show_file_location(dir / "Videos/gone.mkv"), "目标文件不存在或已被移动");
     EXPECT_EQ(show_file_location(dir / "Videos"), "目标文件不存在或已被移动");
     EXPECT_TRUE(manager.asked.empty());
-    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.opened().empty());
 }
 
 #ifndef _WIN32
@@ -135,7 +126,7 @@ TEST_F(ExplorerStarts, OpenLocationStartsExplorerWithTheFolderAsItsOneArgument) 
     EXPECT_EQ(open_in_explorer(clip, "clip").text, "已打开 clip 的所在位置");  // a file: its folder
     EXPECT_EQ(open_in_explorer(clip.parent_path(), "Videos").text, "已打开 Videos 的所在位置");
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{folder}, {folder}}));
-    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.opened().empty());
     fail_next_process_starts_for_testing(2);
     const ExplorerOutcome failed = open_in_explorer(clip, "clip");
     EXPECT_FALSE(failed.ok);
@@ -148,13 +139,13 @@ TEST_F(ExplorerStarts, TheSystemFileManagerSelectsTheFileInExplorer) {
     set_file_manager(explorer);
     EXPECT_EQ(show_file_location(clip), "");
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/select," + path_to_utf8(clip)}}));
-    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.opened().empty());
 }
 #else
 TEST_F(ExplorerStarts, WithoutExplorerTheDesktopOpensTheFolder) {
     EXPECT_EQ(system_file_manager(), nullptr);
     EXPECT_TRUE(open_in_explorer(clip, "clip").ok);
-    EXPECT_EQ(shell.opened, std::vector<std::string>{"open " + path_to_utf8(clip.parent_path())});
+    EXPECT_EQ(shell.opened(), std::vector<std::string>{"open " + path_to_utf8(clip.parent_path())});
     EXPECT_TRUE(started.empty());
 }
 #endif

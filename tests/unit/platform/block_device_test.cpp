@@ -12,20 +12,19 @@
 namespace brenvo {
 namespace {
 
-namespace fs = std::filesystem;
 using test::TempDir;
 using test::write_file;
 
 // A block-device tree where the device holding `dir` is `node` below
 // devices/disk (a whole disk "sda" or its partition "sda/sda1").
-fs::path fake_sys(const TempDir& dir, const std::string& node, const char* flag) {
+std::filesystem::path fake_sys(const TempDir& dir, const std::string& node, const char* flag) {
     struct stat st {};
     EXPECT_EQ(::stat(dir.path().c_str(), &st), 0);
-    const fs::path sys = dir / "sys";
-    fs::create_directories(sys / "devices/disk" / node);
+    const std::filesystem::path sys = dir / "sys";
+    std::filesystem::create_directories(sys / "devices/disk" / node);
     if (flag != nullptr) write_file(sys / "devices/disk/sda/queue/rotational", flag);
-    fs::create_directories(sys / "dev/block");
-    fs::create_directory_symlink(
+    std::filesystem::create_directories(sys / "dev/block");
+    std::filesystem::create_directory_symlink(
         "../../devices/disk/" + node,
         sys / "dev/block" / (std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev))));
     return sys;
@@ -43,7 +42,7 @@ TEST(RotationalStorage, ReadFromTheDiskOfThePathsDevice) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        const fs::path sys = fake_sys(dir, c.node, c.flag);
+        const std::filesystem::path sys = fake_sys(dir, c.node, c.flag);
         EXPECT_EQ(on_rotational_storage(dir.path(), sys), c.rotational)
             << c.node << " " << (c.flag ? c.flag : "-");
     }

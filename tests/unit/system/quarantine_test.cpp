@@ -37,9 +37,7 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
     return r;
 }
 
-std::string text(const std::filesystem::path& p) {
-    return path_to_utf8(p);
-}
+using test::text;
 
 // The path a UTF-8 text names (a plain std::string would be read in the ANSI
 // code page on Windows).
@@ -47,13 +45,7 @@ std::filesystem::path P(const std::string& utf8) {
     return path_from_utf8(std::string_view(utf8));
 }
 
-// A link to the folder `target`; false where the system makes none (Wine
-// reports success for a link to a folder and makes nothing).
-bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(target, link, ec);
-    return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
-}
+using test::make_folder_link;
 
 class QuarantineTest : public ::testing::Test {
 protected:

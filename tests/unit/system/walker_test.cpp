@@ -24,17 +24,9 @@ std::string rel(const std::filesystem::path& p, const std::filesystem::path& roo
     return text;
 }
 
-std::string text(const std::filesystem::path& p) {
-    return path_to_utf8(p);
-}
+using test::text;
 
-// A link to the folder `target`; false where the system makes none (Wine
-// reports success for a link to a folder and makes nothing).
-bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(target, link, ec);
-    return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
-}
+using test::make_folder_link;
 
 // Relative path -> entry, for order-free checks.
 std::map<std::string, WalkEntry> walk_all(const std::filesystem::path& root, WalkOptions opt = {},

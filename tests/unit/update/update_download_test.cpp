@@ -4,6 +4,7 @@
 
 #include "backend/update/update.h"
 #include "fakes/local_https_server.h"
+#include "fakes/trusting_verifier.h"
 #include "platform/http.h"
 #include "platform/process.h"
 #include "platform/signature.h"
@@ -16,16 +17,7 @@ using test::LocalHttpsServer;
 using test::RecordedRequest;
 using test::ScriptedReply;
 
-class TrustingVerifier : public SignatureVerifier {
-public:
-    SignatureCheck verify(const std::filesystem::path& file) override {
-        checked.push_back(file);
-        SignatureCheck r;
-        r.trusted = true;
-        return r;
-    }
-    std::vector<std::filesystem::path> checked;
-};
+using test::TrustingVerifier;
 
 struct ProgressLog {
     std::vector<std::pair<int, std::string>> steps;

@@ -6,11 +6,12 @@
 #include <map>
 
 #include "backend/frame/handlers.h"
-#include "backend/update/update_flow.h"
 #include "backend/frame/window_shell.h"
+#include "backend/update/update_flow.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_http.h"
 #include "fakes/fake_native_window.h"
+#include "fakes/trusting_verifier.h"
 #include "platform/signature.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
@@ -230,16 +231,7 @@ TEST(UpdateDownloadPercent, StepsOfFiveOrMoreAndEvery100) {
 
 // ---- An installer the tests trust
 
-class TrustingVerifier : public SignatureVerifier {
-public:
-    SignatureCheck verify(const std::filesystem::path& file) override {
-        checked.push_back(file);
-        SignatureCheck r;
-        r.trusted = true;
-        return r;
-    }
-    std::vector<std::filesystem::path> checked;
-};
+using test::TrustingVerifier;
 
 // ---- The check and the download on virtual time
 
