@@ -11,3 +11,13 @@ function(brenvo_generate_test_paths fixtures_dir test_binary_dir)
     INPUT ${CMAKE_BINARY_DIR}/tests/generated/test_paths.cpp.in)
   set(BRENVO_TEST_PATHS_SOURCE ${CMAKE_BINARY_DIR}/tests/generated/test_paths.cpp PARENT_SCOPE)
 endfunction()
+
+# brenvo_test_starts(TARGET PROGRAM...): the programs a test program starts
+# as children, built before it is linked. add_dependencies would hold back
+# every compile of TARGET until they are linked, and they link the whole
+# backend (and the window, the whole UI).
+function(brenvo_test_starts target)
+  foreach(program ${ARGN})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()

@@ -23,6 +23,7 @@ add_library(brenvo_platform STATIC ${BRENVO_WIN_PLATFORM_SOURCES})
 target_include_directories(brenvo_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_platform PUBLIC brenvo_json Threads::Threads
   advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
+brenvo_batch_sources(brenvo_platform)
 
 # The Qt-free program above the platform layer: the window's port (generated
 # from its contract), the core, the system services and the backend.
@@ -36,6 +37,7 @@ add_library(brenvo_backend STATIC ${BRENVO_WIN_BACKEND_SOURCES})
 target_include_directories(brenvo_backend PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
 target_compile_definitions(brenvo_backend PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
+brenvo_batch_sources(brenvo_backend)
 
 set(BRENVO_QT_WIN "" CACHE PATH "Qt for Windows from scripts/windows_qt.sh (host/ and win/ inside); empty: no window")
 if(BRENVO_QT_WIN AND NOT EXISTS ${BRENVO_QT_WIN}/brenvo-qt-stamp)
@@ -73,6 +75,7 @@ if(BRENVO_BUILD_TESTS)
   add_executable(win_tests ${BRENVO_WIN_TESTS} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
   target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(win_tests PRIVATE brenvo_platform gmock)
+  brenvo_batch_sources(win_tests)
   foreach(src ${BRENVO_WIN_TESTS})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_test$" "" name ${stem})
@@ -102,6 +105,7 @@ if(BRENVO_BUILD_TESTS)
     ${BRENVO_TEST_PATHS_SOURCE})
   target_include_directories(brenvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(brenvo_test_support PUBLIC brenvo_backend gmock)
+  brenvo_batch_sources(brenvo_test_support)
 
   # Small helper programs the tests start as child processes, where
   # test_tool() looks for them.
@@ -228,8 +232,9 @@ if(BRENVO_BUILD_TESTS)
   endforeach()
   add_executable(unit_tests ${BRENVO_WIN_UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
   target_link_libraries(unit_tests PRIVATE brenvo_test_support)
+  brenvo_batch_sources(unit_tests)
   # Tests start these programs as children: building the tests builds them.
-  add_dependencies(unit_tests ${BRENVO_WIN_TEST_TOOL_TARGETS})
+  brenvo_test_starts(unit_tests ${BRENVO_WIN_TEST_TOOL_TARGETS})
   # The test code itself without optimisation, as in the Linux build.
   foreach(target win_tests brenvo_test_support unit_tests)
     target_compile_options(${target} PRIVATE -O0)
