@@ -24,8 +24,15 @@ if [ "${1:-}" = --inside ]; then
     exit 1
   }
   wine "$EXE" >"$SHOTS/wine.log" 2>&1 &
-  window="$(timeout 90 xdotool search --sync --onlyvisible --name '^Brenvo$' | head -n 1)" ||
-    fail "no window named Brenvo within 90 s (wine's output: $SHOTS/wine.log)"
+  # xdotool exits on the first X error, and Wine's short-lived windows give
+  # one whenever a window goes away between being listed and being read, so
+  # each search is a fresh try until the limit.
+  window=""
+  limit=$((SECONDS + 90))
+  until window="$(xdotool search --onlyvisible --name '^Brenvo$' 2>/dev/null | head -n 1)" && [ -n "$window" ]; do
+    [ "$SECONDS" -lt "$limit" ] || fail "no window named Brenvo within 90 s (wine's output: $SHOTS/wine.log)"
+    sleep 1
+  done
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 700 ] || fail "the window is ${WIDTH}x$HEIGHT, not 1000x700"
   WX="$X" WY="$Y"
