@@ -91,7 +91,13 @@ if [ "${1:-}" = --inside ]; then
   found="$(text 100 60 900 230)"
   grep -q "410.16 KB" <<<"$found" || fail "the scan did not find the fixture's 420,000 bytes (OCR read: $found)"
   click 298 144  # 全选
-  sleep 1  # the selection reaches the clean button on the next frames
+  # The button takes clicks only once it is drawn enabled; on a loaded
+  # machine that can be seconds after the click on 全选.
+  selected() {
+    near 600 250 f5f8ff &&  # the selected row's tint
+      near 880 144 5b687a  # 批量清理's icon, dark when enabled
+  }
+  until_shown 20 junk_selected selected || fail "全选 did not select the location and enable 批量清理"
   click 910 144  # 批量清理
   for _ in $(seq 60); do
     [ "$(cat "$QUARANTINE"/junk-clean/*/manifest.jsonl 2>/dev/null | wc -l)" -ge 2 ] && break
