@@ -21,13 +21,14 @@
 #include "core/settings.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "unit/network_test_support.h"
+#include "fakes/recording_shell.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "unit/network_test_support.h"
 #include "unit/table_fixtures.h"
 #include "window/main_window.h"
 
@@ -151,24 +152,10 @@ TEST_F(RepairTable, TwentySevenActionsRunTheirScriptStepByStep) {
 
 // ------------------------------------------------------------ tool tiles
 
-struct RecordingShell : Shell {
-    std::vector<std::string> files;
-    ShellExecuteResult execute(const std::string& verb, const std::string& file,
-                               const std::string& parameters, const std::string& directory,
-                               int show) override {
-        EXPECT_EQ(verb, "open");
-        EXPECT_EQ(parameters, "");
-        EXPECT_EQ(directory, "");
-        EXPECT_EQ(show, kSwShowNormal);
-        files.push_back(file);
-        return ShellExecuteResult{42, 0};
-    }
-};
-
 TEST(ToolTable, EveryTileShowsItsTextsAndOpensItsTool) {
     test::BackendHarness h;
     test::FakePrograms fake;
-    RecordingShell shell;
+    test::RecordingShell shell;
     WindowsEnvironment env;
     env.set("SystemRoot", "E:\\Win");
     set_shell_for_testing(&shell);
@@ -190,13 +177,14 @@ TEST(ToolTable, EveryTileShowsItsTextsAndOpensItsTool) {
         EXPECT_EQ(tiles[index].group, number(t[4]));
 
         fake.clear_calls();
-        shell.files.clear();
+        shell.calls.clear();
         h.window->fire_launch_tool(index);
         if (t[5] == "console") {
             EXPECT_TRUE(fake.calls().empty());
-            EXPECT_EQ(shell.files, std::vector<std::string>{"E:\\Win\\System32\\" + t[6]});
+            EXPECT_EQ(shell.calls, (std::vector<test::ShellCall>{
+                                       {"open", "E:\\Win\\System32\\" + t[6], "", "", kSwShowNormal}}));
         } else {
-            EXPECT_TRUE(shell.files.empty());
+            EXPECT_TRUE(shell.calls.empty());
             auto calls = fake.calls();
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(calls[0].program, t[5]);

@@ -9,6 +9,7 @@
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "fakes/fake_system.h"
+#include "fakes/recording_shell.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -20,27 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 
-struct ShellCall {
-    std::string verb, file, parameters, directory;
-    int show;
-};
-
-class RecordingShell : public Shell {
-public:
-    std::vector<ShellCall> calls;
-    std::intptr_t answer = 42;
-    ShellExecuteResult execute(const std::string& verb, const std::string& file,
-                               const std::string& parameters, const std::string& directory,
-                               int show) override {
-        calls.push_back({verb, file, parameters, directory, show});
-        return ShellExecuteResult{answer, answer > 32 ? 0u : 2u};
-    }
-};
-
 struct ToolLauncher : ::testing::Test {
     test::BackendHarness h;
     test::FakePrograms fake;
-    RecordingShell shell;
+    test::RecordingShell shell;
     WindowsEnvironment env;
     ToolLauncher() {
         set_shell_for_testing(&shell);
@@ -131,7 +115,7 @@ TEST_F(ToolLauncher, MissingProgramIsReportedWithTheSystemsError) {
 }
 
 TEST_F(ToolLauncher, ShellRefusalNamesTheToolAndTheShellsValue) {
-    shell.answer = 2;
+    shell.answer = {2, 2};
     h.window->fire_launch_tool(4);
     EXPECT_EQ(h.state()->status_text, "打开快捷入口失败");
     EXPECT_EQ(last_log(), "ERROR 打开快捷入口失败：打开磁盘管理失败，ShellExecuteW=2");

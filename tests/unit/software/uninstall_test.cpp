@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/recording_shell.h"
 #include "fakes/test_registry.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
@@ -26,8 +27,8 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
-#include "test_paths.h"
 #include "system/software_inventory.h"
+#include "test_paths.h"
 
 namespace brenvo {
 
@@ -386,17 +387,6 @@ TEST_F(UninstallMachine, WaitingForTheEnd) {
 
 // ---- Starting the uninstaller --------------------------------------------
 
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file,
-                               const std::string& parameters, const std::string& directory,
-                               int show) override {
-        calls.push_back({verb, file, parameters, directory});
-        return {42, 0};
-    }
-    std::vector<std::vector<std::string>> calls;
-};
-
 TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     struct Case {
         const char* uninstall;
@@ -424,16 +414,16 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     SoftwareItem app =
         entry("App", "App", "", "C:\\Program Files\\App\\unins000.exe /S /D=C:\\Program Files\\App",
               /*write=*/false);
-    RecordingShell shell;
+    test::RecordingShell shell;
     set_shell_for_testing(&shell);
     fail_next_process_starts_for_testing(740, 1);
     UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
     EXPECT_TRUE(std::holds_alternative<UninstallFinished>(out))
         << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
     ASSERT_EQ(shell.calls.size(), 1u);
-    EXPECT_THAT(shell.calls[0],
-                ElementsAre("runas", path_to_utf8(c("Program Files\\App\\unins000.exe")),
-                            "/S /D=C:\\Program Files\\App", path_to_utf8(c("Program Files\\App"))));
+    EXPECT_EQ(shell.calls[0], (test::ShellCall{"runas", path_to_utf8(c("Program Files\\App\\unins000.exe")),
+                                               "/S /D=C:\\Program Files\\App",
+                                               path_to_utf8(c("Program Files\\App")), kSwShowNormal}));
 
     // The consent prompt declined (1223): the run fails with the system's text.
     set_shell_for_testing(nullptr);

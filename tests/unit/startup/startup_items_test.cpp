@@ -15,6 +15,7 @@
 #include "backend/startup/startup_switch.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/recording_shell.h"
 #include "fakes/startup_profile.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
@@ -580,16 +581,6 @@ TEST(StartupJson, FormatsOfTheRecords) {
 
 // ---- The page's handlers
 
-class RecordingShell : public Shell {
-public:
-    ShellExecuteResult execute(const std::string& verb, const std::string& file, const std::string&,
-                               const std::string&, int) override {
-        opened.push_back(verb + " " + file);
-        return {42, 0};
-    }
-    std::vector<std::string> opened;
-};
-
 class StartupPageTest : public test::BackendTest {
 protected:
     void SetUp() override {
@@ -597,7 +588,7 @@ protected:
 #ifdef _WIN32
         // Windows starts Explorer itself where this machine's shell opens.
         register_program_standin("explorer", [this](const std::vector<std::string>& args) {
-            shell.opened.push_back(args.size() == 1 ? "open " + args.front() : "unexpected arguments");
+            shell.calls.push_back({"open", args.size() == 1 ? args.front() : "unexpected arguments"});
             return ProcessResult{};
         });
 #endif
@@ -614,7 +605,7 @@ protected:
     std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
 
     test::StartupProfile p;
-    RecordingShell shell;
+    test::RecordingShell shell;
 };
 
 TEST_F(StartupPageTest, LoadSwitchAndReload) {
@@ -692,7 +683,7 @@ TEST_F(StartupPageTest, OpenLocation) {
     h.window->fire_open_startup_location(2);
     EXPECT_EQ(h.state()->status_text, "已打开启动项位置：C File");
     h.window->fire_open_startup_location(3);
-    EXPECT_THAT(shell.opened,
+    EXPECT_THAT(shell.opened(),
                 ElementsAre("open " + (p.dir / "q" / "Tools").string(), "open " + p.disabled_dir().string()));
 }
 
