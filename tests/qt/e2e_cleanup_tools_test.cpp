@@ -42,6 +42,10 @@ protected:
     // Starts the program and opens the clean page, where the tool pages show.
     void start() {
         ASSERT_TRUE(app.start());
+        // The analysis that runs by itself shortly after start-up replaces the
+        // junk list and its ticks; a scan of the test's own comes after it.
+        ASSERT_TRUE(app.wait_until([&] { return app.port().get_overview_junk_location_text() != "--"; }))
+            << "the start-up analysis never finished";
         app.port().fire_switch_page(2);
         app.settle();
     }
