@@ -37,6 +37,15 @@ QStringList log_messages(EndToEndApp& app) {
     }
 }
 
+// Whether all of `item` lies inside the view that scrolls it.
+bool shown_whole(QQuickItem* item) {
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+        if (p->inherits("QQuickFlickable"))
+            return p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).contains(rect);
+    return false;
+}
+
 class EndToEndOverview : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(pin_cjk_font(), QStringLiteral("Noto Sans CJK SC")); }
@@ -238,13 +247,21 @@ TEST_F(EndToEndOverview, EveryPageRendersInBothThemes) {
                         << p.part;
                 }
                 if (page.slot == 6) {
-                    // The oldest entry, the start-up line, wears the INFO badge.
+                    // The oldest INFO entry in view wears the INFO badge: the
+                    // start-up line, unless the entries logged since (the
+                    // failed requests to the unreachable service, each visit to
+                    // the software page) push it out of the smaller window.
                     const QStringList messages = log_messages(app);
                     ASSERT_FALSE(messages.isEmpty());
-                    QQuickItem* badge =
-                        child_item(app.item(QStringLiteral("log_card_%1").arg(messages.size() - 1)), "level");
-                    ASSERT_NE(badge, nullptr);
-                    EXPECT_EQ(text_of(badge), QStringLiteral("INFO"));
+                    EXPECT_EQ(messages.last(), QStringLiteral("Brenvo 已启动"));
+                    QQuickItem* badge = nullptr;
+                    for (qsizetype i = messages.size() - 1; i >= 0 && !badge; --i) {
+                        QQuickItem* level =
+                            child_item(app.item(QStringLiteral("log_card_%1").arg(i)), "level");
+                        ASSERT_NE(level, nullptr);
+                        if (text_of(level) == QStringLiteral("INFO") && shown_whole(level)) badge = level;
+                    }
+                    ASSERT_NE(badge, nullptr) << messages.join(" | ").toStdString();
                     EXPECT_EQ(image.pixelColor(badge->mapToScene(QPointF(4, 16)).toPoint()),
                               colour::success_soft.in(dark));
                 }
