@@ -10,6 +10,11 @@ ListView {
 
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    // Rows beyond the visible ones would be made ahead, asynchronously, and a
+    // removal that empties the list while one is being made has the toolkit
+    // warn of an index out of range. The list is short; rows are made as they
+    // scroll into view.
+    cacheBuffer: 0
     model: Adapter.duplicate_scan_folders
 
     QQC.ScrollBar.vertical: QQC.ScrollBar {
