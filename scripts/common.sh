@@ -26,6 +26,11 @@ fi
 RELWITHDEBINFO=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
 
+# The Xvfb screen of xvfb-run: the first free number, or the one
+# BRENVO_X_DISPLAY names, for runs side by side that must not share a screen.
+XVFB_SCREEN=(-a)
+if [ -n "${BRENVO_X_DISPLAY:-}" ]; then XVFB_SCREEN=(-n "${BRENVO_X_DISPLAY#:}"); fi
+
 # configure_windows [cmake options...]: the Windows build folder, configured
 # alike by the platform layer's build and by the window's, so that neither
 # makes the other compile again.

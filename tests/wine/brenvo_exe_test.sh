@@ -159,7 +159,10 @@ cat >"$user_dir/AppData/Roaming/brenvo/settings.json" <<'JSON'
  "dns_custom_secondary": "1.0.0.1", "page": "Dashboard"}
 JSON
 
-xvfb-run -a -s "-screen 0 1280x800x24" bash "${BASH_SOURCE[0]}" --inside "$EXE" "$SHOTS" "$temp" "$quarantine"
+# BRENVO_X_DISPLAY names the screen's number where runs share the machine.
+screen=(-a)
+if [ -n "${BRENVO_X_DISPLAY:-}" ]; then screen=(-n "${BRENVO_X_DISPLAY#:}"); fi
+xvfb-run "${screen[@]}" -s "-screen 0 1280x800x24" bash "${BASH_SOURCE[0]}" --inside "$EXE" "$SHOTS" "$temp" "$quarantine"
 
 # The junk clean moved both files into one quarantine folder, whole, and
 # wrote a manifest line for each.
