@@ -90,6 +90,7 @@ struct AppState {
     std::vector<LargeFileItem> large_files;
     SelectionKeys large_file_selection;
     bool large_files_scanned = false;
+    std::vector<FileScanRoot> large_file_roots;  // the roots of the listed files' scan
     std::vector<std::filesystem::path> scan_locations;  // filled by the setup with the defaults
     std::vector<DuplicateEntry> duplicate_entries;
     SelectionKeys duplicate_selection;
@@ -97,6 +98,7 @@ struct AppState {
     std::uint64_t duplicate_group_count = 0;
     std::uint64_t duplicate_copy_count = 0;
     bool duplicate_scope_shown = true;
+    std::vector<FileScanRoot> duplicate_roots;  // the roots of the listed entries' scan
     bool folder_picker_open = false;
     bool duplicates_scanned = false;
 

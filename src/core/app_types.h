@@ -87,6 +87,17 @@ struct LargeFileItem {
     bool operator==(const LargeFileItem&) const = default;
 };
 
+// A folder a file scan walked, with the folder its path led to then (links in
+// the path followed): a deletion finds a listed file again from it, and only
+// while it still leads there.
+struct FileScanRoot {
+    std::filesystem::path path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileScanRoot&) const = default;
+};
+
 // One file of a duplicate group (the backend record; the window's row type
 // of the same name lives in brenvo::ui::rows).
 struct DuplicateEntry {

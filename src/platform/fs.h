@@ -126,6 +126,48 @@ private:
     std::vector<std::intptr_t> held_;  // Windows: the handle of each component
 };
 
+// A folder found by a walk below a folder the user chose, reached again the
+// way the walk reached it: `root` is opened as any path the user chose is
+// (links in its own path followed), then each component of `below` from it,
+// never through a link (on Windows a reparse point of any kind: a link, a
+// junction, a mounted volume). Held open as NoLinkDir is, so that what is done
+// by name in it happens in that very folder: a folder on the way that another
+// program swapped for a link cannot send it anywhere else.
+class RootedDir {
+public:
+    enum class Failure {
+        None,
+        Missing,  // the root or a component is gone, or is no folder now
+        Link,     // a component below the root is a link
+        Error,
+    };
+
+    RootedDir(const std::filesystem::path& root, const std::filesystem::path& below);
+    ~RootedDir();
+    RootedDir(const RootedDir&) = delete;
+    RootedDir& operator=(const RootedDir&) = delete;
+
+    bool ok() const { return failure_ == Failure::None; }
+    Failure failure() const { return failure_; }
+    const std::optional<OsError>& error() const { return error_; }  // Error
+    // The component that failed, as a path (the root itself included).
+    const std::filesystem::path& failed_at() const { return failed_at_; }
+    // The folder the root led to when it was opened, as file_info names it.
+    std::uint64_t root_device() const { return root_device_; }
+    std::uint64_t root_inode() const { return root_inode_; }
+    // The entry `name` (one component) of the folder: its path is the root
+    // joined with `below` and `name`.
+    HeldEntry entry(std::string_view name) const;
+
+private:
+    std::filesystem::path path_, failed_at_;
+    Failure failure_ = Failure::None;
+    std::optional<OsError> error_;
+    std::uint64_t root_device_ = 0, root_inode_ = 0;
+    int fd_ = -1;                      // the folder's descriptor; -1 on Windows
+    std::vector<std::intptr_t> held_;  // Windows: the handle of each component
+};
+
 // Renames the entry `from` to the entry `to` of a held folder, failing with
 // kAlreadyExists when `to` exists, as rename_no_replace above.
 std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& to);

@@ -437,6 +437,46 @@ TEST_F(WinFsTest, NoLinkDirHoldsEveryComponentAndRefusesReparsePoints) {
     }
 }
 
+// A folder found again below a chosen root: the root and every folder below
+// it held without delete sharing, the root's own folder named as file_info
+// names it, and a reparse point below the root refused where it stands.
+TEST_F(WinFsTest, RootedDirHoldsTheWayFromItsRootAndRefusesReparsePointsBelowIt) {
+    const stdfs::path root = tmp / kClean, middle = tmp / (kClean + "\\" + kJunk),
+                      dir = tmp / (kClean + "\\" + kJunk + "\\" + kFile);
+    for (const stdfs::path& d : {root, middle, dir}) ASSERT_TRUE(::CreateDirectoryW(d.c_str(), nullptr));
+    raw_write(dir / L"big.bin", "data");
+    {
+        const fs::RootedDir held(root, stdfs::path(win::path_from_utf8(kJunk + "\\" + kFile)));
+        ASSERT_TRUE(held.ok()) << (held.error() ? held.error()->text() : "");
+        const fs::InfoResult info = fs::file_info(root, true);
+        EXPECT_EQ(held.root_device(), info.info.device);
+        EXPECT_EQ(held.root_inode(), info.info.inode);
+        EXPECT_EQ(held.entry("big.bin").path, utf8(dir / L"big.bin"));
+        for (const stdfs::path& name : {root, middle, dir}) {
+            EXPECT_FALSE(::MoveFileExW(name.c_str(), (tmp.path() / L"moved").c_str(), 0)) << utf8(name);
+            EXPECT_FALSE(raw_exists(tmp.path() / L"moved"));
+        }
+    }
+    EXPECT_TRUE(::MoveFileExW(dir.c_str(), (tmp.path() / L"moved").c_str(), 0)) << "released with the object";
+    const fs::RootedDir gone(root, stdfs::path(win::path_from_utf8(kJunk + "\\" + kFile)));
+    EXPECT_EQ(gone.failure(), fs::RootedDir::Failure::Missing);
+
+    if (make_junction(root / L"junction", tmp / kRecycle)) {
+        const fs::RootedDir through(root, L"junction");
+        EXPECT_EQ(through.failure(), fs::RootedDir::Failure::Link);
+        EXPECT_EQ(utf8(through.failed_at()), utf8(root / L"junction"));
+    }
+    if (is_reparse_point(L"Z:\\bin")) {
+        // Below the root a link is refused; as the root itself it is the user's choice.
+        const fs::RootedDir below(L"Z:\\", L"bin");
+        EXPECT_EQ(below.failure(), fs::RootedDir::Failure::Link);
+        EXPECT_EQ(utf8(below.failed_at()), "Z:\\bin");
+        const fs::RootedDir chosen(L"Z:\\bin", L"");
+        EXPECT_TRUE(chosen.ok());
+        EXPECT_EQ(chosen.root_inode(), fs::file_info(L"Z:\\usr\\bin", false).info.inode);
+    }
+}
+
 // The walker's listing: names as UTF-8, kinds and sizes from the listing,
 // folders entered from their parent with the identity the file layer reads,
 // far below MAX_PATH, and a link listed as a link (the walk never enters it).

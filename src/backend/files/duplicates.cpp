@@ -181,9 +181,12 @@ std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupe
 
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
                                         const ScanHooks& hooks) {
+    std::vector<FileScanRoot> roots;
+    for (const auto& f : folders)
+        if (auto root = scan_root(f)) roots.push_back(std::move(*root));
     dupes::ScanOutcome r = dupes::find_duplicates(folders, hooks);
-    if (r.error) return DuplicateScanOutcome{{}, r.error};
-    return DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt};
+    if (r.error) return DuplicateScanOutcome{{}, r.error, {}};
+    return DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt, std::move(roots)};
 }
 
 void recount_duplicates(AppState& s) {
@@ -244,6 +247,7 @@ void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t r
             bytes += e.size;
         }
         s.duplicate_entries = outcome.entries;
+        s.duplicate_roots = outcome.roots;
         s.duplicates_scanned = true;
         s.duplicate_scope_shown = false;
         s.duplicate_page = 0;
@@ -307,7 +311,7 @@ void on_scan_duplicates(const Backend& b) {
                 };
                 out = run_duplicate_scan(folders, hooks);
             } catch (const std::exception& e) {
-                out = DuplicateScanOutcome{{}, std::string(e.what())};
+                out = DuplicateScanOutcome{{}, std::string(e.what()), {}};
             }
             b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
                 apply_duplicate_scan_result(s, w, id, out);
@@ -315,7 +319,7 @@ void on_scan_duplicates(const Backend& b) {
         },
         [b, id](const std::string& error) {
             b.with_window([&](AppState& s, ui::MainWindow& w) {
-                apply_duplicate_scan_result(s, w, id, DuplicateScanOutcome{{}, error});
+                apply_duplicate_scan_result(s, w, id, DuplicateScanOutcome{{}, error, {}});
             });
         });
 }
@@ -418,10 +422,14 @@ void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFil
 
 void on_delete_duplicate_file(const Backend& b, int row) {
     std::optional<DuplicateEntry> entry;
-    b.with_window([&](AppState& s, ui::MainWindow&) { entry = duplicate_entry_at(s, row); });
+    std::vector<FileScanRoot> roots;
+    b.with_window([&](AppState& s, ui::MainWindow&) {
+        entry = duplicate_entry_at(s, row);
+        roots = s.duplicate_roots;
+    });
     if (!entry || entry->keep) return;
     SelectionKeys keys{file_selection_key(entry->path)};
-    start_user_file_delete(b, {entry->path}, "正在删除重复文件...",
+    start_user_file_delete(b, {entry->path}, std::move(roots), "正在删除重复文件...",
                            [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
                                apply_duplicate_delete_result(s, w, out, keys);
                            });
@@ -429,7 +437,11 @@ void on_delete_duplicate_file(const Backend& b, int row) {
 
 void on_delete_selected_duplicates(const Backend& b) {
     std::vector<std::filesystem::path> paths;
-    b.with_window([&](AppState& s, ui::MainWindow&) { paths = selected_duplicate_paths(s); });
+    std::vector<FileScanRoot> roots;
+    b.with_window([&](AppState& s, ui::MainWindow&) {
+        paths = selected_duplicate_paths(s);
+        roots = s.duplicate_roots;
+    });
     if (paths.empty()) {
         b.with_window([](AppState& s, ui::MainWindow& w) {
             s.status_text = "没有选中的重复文件";
@@ -441,7 +453,7 @@ void on_delete_selected_duplicates(const Backend& b) {
     }
     SelectionKeys keys;
     for (const auto& p : paths) keys.insert(file_selection_key(p));
-    start_user_file_delete(b, std::move(paths), "正在批量删除重复文件...",
+    start_user_file_delete(b, std::move(paths), std::move(roots), "正在批量删除重复文件...",
                            [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
                                apply_duplicate_delete_result(s, w, out, keys);
                            });

@@ -34,10 +34,11 @@ void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome
 struct DuplicateScanOutcome {
     std::vector<DuplicateEntry> entries;
     std::optional<std::string> error;
+    std::vector<FileScanRoot> roots;  // the folders searched, with the folders they led to
 };
 // The engine's groups as result entries, by group number, then path text.
 std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups);
-// The worker's body.
+// The worker's body: the folders' roots are taken before the engine walks them.
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
                                         const ScanHooks& hooks);
 

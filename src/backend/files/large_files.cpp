@@ -14,6 +14,8 @@
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/os_error.h"
+#include "platform/utf8_path.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
 #include "window/main_window.h"
@@ -74,6 +76,7 @@ LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& 
         const std::string shown = path_text(roots[i]);
         hooks.report(i, n, shown);
         if (exists_no_follow(roots[i])) {
+            if (auto root = scan_root(roots[i])) out.roots.push_back(std::move(*root));
             walk_directory(roots[i], options, [&](const WalkEntry& e) {
                 if (hooks.cancelled()) return WalkAction::Stop;
                 if (e.kind == WalkKind::Regular && e.stat_ok && e.size >= kLargeFileThreshold)
@@ -114,7 +117,86 @@ std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s) 
 
 // ---- User-file deletion
 
+std::optional<FileScanRoot> scan_root(const std::filesystem::path& folder) {
+    const fs::InfoResult info = fs::file_info(folder, /*follow_links=*/true);
+    if (info.error || info.info.kind != fs::FileKind::Directory) return std::nullopt;
+    return FileScanRoot{folder, info.info.device, info.info.inode};
+}
+
+namespace {
+
+// The components of `p` after those of `root`, when `root` holds it; a root
+// written with a trailing separator holds the same files.
+std::optional<std::vector<std::filesystem::path>> components_below(const std::filesystem::path& root,
+                                                                   const std::filesystem::path& p) {
+    std::vector<std::filesystem::path> r, q;
+    for (const auto& c : root)
+        if (!c.empty()) r.push_back(c);
+    for (const auto& c : p)
+        if (!c.empty()) q.push_back(c);
+    if (q.size() <= r.size() || !std::equal(r.begin(), r.end(), q.begin())) return std::nullopt;
+    return std::vector<std::filesystem::path>(q.begin() + static_cast<std::ptrdiff_t>(r.size()), q.end());
+}
+
+// An entry's name as the held folder takes it: the name's own bytes here,
+// UTF-8 text on Windows.
+std::string entry_name(const std::filesystem::path& component) {
+#ifdef _WIN32
+    return path_to_utf8(component);
+#else
+    return component.native();
+#endif
+}
+
+}  // namespace
+
+QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
+                                            const std::vector<FileScanRoot>& roots,
+                                            const std::filesystem::path& batch_dir) {
+    QuarantinePathResult r;
+    // The innermost root: a chosen folder inside another chosen one is
+    // walked from itself, links in its own path followed.
+    const FileScanRoot* root = nullptr;
+    std::vector<std::filesystem::path> rest;
+    for (const FileScanRoot& candidate : roots) {
+        auto below = components_below(candidate.path, path);
+        if (below && (!root || below->size() < rest.size())) {
+            root = &candidate;
+            rest = std::move(*below);
+        }
+    }
+    if (!root) {
+        r.error = std::string(kMovedAwayText) + "它不在本次扫描的位置内";
+        return r;
+    }
+    std::filesystem::path folders;
+    for (std::size_t i = 0; i + 1 < rest.size(); ++i) folders /= rest[i];
+    const fs::RootedDir dir(root->path, folders);
+    switch (dir.failure()) {
+        case fs::RootedDir::Failure::None:
+            break;
+        case fs::RootedDir::Failure::Missing:
+            return r;  // removed meanwhile: nothing to move
+        case fs::RootedDir::Failure::Link:
+            r.error = std::string(kMovedAwayText) + path_text(dir.failed_at()) + " 已被替换为链接";
+            return r;
+        case fs::RootedDir::Failure::Error:
+            r.error = dir.error() ? dir.error()->text() : os_error_text(oserr::kAccessDenied);
+            return r;
+    }
+    if (dir.root_device() != root->device || dir.root_inode() != root->inode) {
+        r.error = std::string(kMovedAwayText) + "扫描位置 " + path_text(root->path) + " 已被替换";
+        return r;
+    }
+    const fs::HeldEntry entry = dir.entry(entry_name(rest.back()));
+    const QuarantineMoveResult m = quarantine_move_entry(entry.ref(), batch_dir, kQuarantineKindUserFileDelete);
+    if (m.status == QuarantineMoveStatus::Failed) r.error = m.error;
+    r.moved = m.status == QuarantineMoveStatus::Moved ? 1 : 0;
+    return r;
+}
+
 UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::path>& paths,
+                                            const std::vector<FileScanRoot>& roots,
                                             const std::filesystem::path& data_root,
                                             const UserFileDeleteProgress& report) {
     report(0, "正在准备处理文件...");
@@ -125,7 +207,7 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
     for (const auto& p : paths) {
         ++i;
         const std::string shown = path_text(p);
-        const QuarantinePathResult r = quarantine_move_path(p, batch.dir, kQuarantineKindUserFileDelete);
+        const QuarantinePathResult r = quarantine_listed_file(p, roots, batch.dir);
         if (r.ok()) {
             moved += r.moved;
         } else {
@@ -144,7 +226,8 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
 }
 
 void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                            std::string_view progress_text, UserFileDeleteApply apply) {
+                            std::vector<FileScanRoot> roots, std::string_view progress_text,
+                            UserFileDeleteApply apply) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         start_counted_run(s);
         s.clean_running = true;
@@ -168,11 +251,11 @@ void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path>
     };
     start_worker(
         b,
-        [b, paths = std::move(paths), apply, reporter, n] {
+        [b, paths = std::move(paths), roots = std::move(roots), apply, reporter, n] {
             UserFileDeleteOutcome out;
             try {
                 out = quarantine_user_files(
-                    paths, data_root_dir(),
+                    paths, roots, data_root_dir(),
                     [&](std::uint64_t done, const std::string& text) { reporter(done, n, text); });
             } catch (const std::exception& e) {
                 out = {false, e.what()};
@@ -215,6 +298,7 @@ void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t 
         push_log_entry(s.log, log_entry_error("大文件扫描失败：" + *outcome.error));
     } else {
         s.large_files = outcome.items;
+        s.large_file_roots = outcome.roots;
         s.large_files_scanned = true;
         s.scan_progress = 1.0f;
         s.scan_status_text = "大文件扫描完成";
@@ -282,7 +366,7 @@ void on_scan_large_files(const Backend& b) {
     ProgressReporter reporter = make_scan_reporter(b, id, apply_large_file_scan_progress);
     auto deliver_failure = [b, id](const std::string& error) {
         b.with_window([&](AppState& s, ui::MainWindow& w) {
-            apply_large_file_scan_result(s, w, id, LargeFileScanOutcome{{}, error});
+            apply_large_file_scan_result(s, w, id, LargeFileScanOutcome{{}, error, {}});
         });
     };
     start_worker(
@@ -297,7 +381,7 @@ void on_scan_large_files(const Backend& b) {
                 };
                 out = find_large_files(large_file_scan_roots(), hooks);
             } catch (const std::exception& e) {
-                out = LargeFileScanOutcome{{}, std::string(e.what())};
+                out = LargeFileScanOutcome{{}, std::string(e.what()), {}};
             }
             b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
                 apply_large_file_scan_result(s, w, id, out);
@@ -350,11 +434,15 @@ void on_open_large_file_location(const Backend& b, int row) {
 
 void on_delete_large_file(const Backend& b, int row) {
     std::optional<LargeFileItem> item;
-    b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
+    std::vector<FileScanRoot> roots;
+    b.with_window([&](AppState& s, ui::MainWindow&) {
+        item = large_file_at(s, row);
+        roots = s.large_file_roots;
+    });
     if (!item) return;
     const std::filesystem::path path = item->path;
     SelectionKeys keys{file_selection_key(path)};
-    start_user_file_delete(b, {path}, "正在删除大文件...",
+    start_user_file_delete(b, {path}, std::move(roots), "正在删除大文件...",
                            [path, keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
                                apply_large_file_delete_result(s, w, out, path, keys);
                            });
@@ -362,7 +450,11 @@ void on_delete_large_file(const Backend& b, int row) {
 
 void on_delete_selected_large_files(const Backend& b) {
     std::vector<std::filesystem::path> paths;
-    b.with_window([&](AppState& s, ui::MainWindow&) { paths = selected_large_file_paths(s); });
+    std::vector<FileScanRoot> roots;
+    b.with_window([&](AppState& s, ui::MainWindow&) {
+        paths = selected_large_file_paths(s);
+        roots = s.large_file_roots;
+    });
     if (paths.empty()) {
         b.with_window([&](AppState& s, ui::MainWindow& w) {
             s.status_text = "没有选中的大文件";
@@ -374,7 +466,7 @@ void on_delete_selected_large_files(const Backend& b) {
     }
     SelectionKeys keys;
     for (const auto& p : paths) keys.insert(file_selection_key(p));
-    start_user_file_delete(b, std::move(paths), "正在批量删除大文件...",
+    start_user_file_delete(b, std::move(paths), std::move(roots), "正在批量删除大文件...",
                            [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
                                apply_large_file_delete_result(s, w, out, std::nullopt, keys);
                            });

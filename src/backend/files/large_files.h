@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "system/file_collector.h"
+#include "system/quarantine.h"
 
 namespace brenvo {
 
@@ -27,6 +28,7 @@ std::vector<std::filesystem::path> large_file_scan_roots();
 struct LargeFileScanOutcome {
     std::vector<LargeFileItem> items;
     std::optional<std::string> error;  // "扫描已取消"
+    std::vector<FileScanRoot> roots;       // the roots walked, with the folders they led to
 };
 // The worker's body: walks the roots (reports (0, n, "正在准备扫描大文件..."),
 // (i, n, root) and (i + 1, n, root) per root, then (n, n, "正在汇总大文件扫描结果...")),
@@ -40,14 +42,30 @@ std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s);
 
 // ---- User-file deletion (large files and duplicates)
 
+// The root and the folder it led to, as a scan takes them before its walk;
+// nullopt when it leads to no folder.
+std::optional<FileScanRoot> scan_root(const std::filesystem::path& folder);
+
+// A listed file found again the way its scan found it: from the innermost of
+// `roots` that holds it, which must still lead to the folder it led to then,
+// through no link below it. Moves it into `batch_dir`: 1 moved, 0 when it is
+// gone, or an error text (kMovedAwayText ...) when it is no longer where it
+// was found; nothing is moved then.
+QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
+                                            const std::vector<FileScanRoot>& roots,
+                                            const std::filesystem::path& batch_dir);
+inline constexpr std::string_view kMovedAwayText = "文件已不在扫描时的位置，未移动：";
+
 struct UserFileDeleteOutcome {
     bool ok = false;
     std::string text;  // the summary, or the failure text
 };
 // (done, path as displayed or a phase text)
 using UserFileDeleteProgress = std::function<void(std::uint64_t, const std::string&)>;
-// Moves every path into one "user-file-delete" batch under `data_root`.
+// Moves every path, listed by a scan of `roots`, into one "user-file-delete"
+// batch under `data_root`, each as quarantine_listed_file does.
 UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::path>& paths,
+                                            const std::vector<FileScanRoot>& roots,
                                             const std::filesystem::path& data_root,
                                             const UserFileDeleteProgress& report);
 
@@ -58,7 +76,8 @@ using UserFileDeleteApply = std::function<void(AppState&, ui::MainWindow&, const
 // clean_task_progress / clean_status_text, its outcome to `apply` (also when
 // no thread could be started).
 void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                            std::string_view progress_text, UserFileDeleteApply apply);
+                            std::vector<FileScanRoot> roots, std::string_view progress_text,
+                            UserFileDeleteApply apply);
 
 // ---- Result tasks (UI thread, AppState locked)
 void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);

@@ -460,3 +460,61 @@ std::optional<OsError> replace_file_contents(const std::filesystem::path& file, 
 }
 
 }  // namespace brenvo::fs
+
+namespace brenvo::fs {
+
+RootedDir::RootedDir(const std::filesystem::path& root, const std::filesystem::path& below) {
+    path_ = root;
+    auto fail = [&](Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
+        failure_ = f;
+        error_ = std::move(error);
+        failed_at_ = at;
+    };
+    // The root as the user chose it: a link there (or above it) is theirs.
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int e = errno;
+        fail(e == ENOENT || e == ENOTDIR ? Failure::Missing : Failure::Error, from_errno(e), root);
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    root_device_ = static_cast<std::uint64_t>(st.st_dev);
+    root_inode_ = static_cast<std::uint64_t>(st.st_ino);
+    for (const auto& part : below) {
+        const std::string& name = part.native();
+        if (name.empty() || name == ".") continue;
+        path_ /= part;
+        if (name == ".." || name.find('/') != std::string::npos) {
+            fail(Failure::Error, OsError{oserr::kInvalidParameter}, path_);
+            ::close(fd);
+            return;
+        }
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int e = errno;
+            struct stat lst {};
+            if (::fstatat(fd, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode))
+                fail(Failure::Link, std::nullopt, path_);
+            else if (e == ENOENT || e == ENOTDIR)
+                fail(Failure::Missing, from_errno(e), path_);
+            else
+                fail(Failure::Error, from_errno(e), path_);
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    fd_ = fd;
+}
+
+RootedDir::~RootedDir() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+HeldEntry RootedDir::entry(std::string_view name) const {
+    return HeldEntry{fd_, std::string(name), (path_ / std::string(name)).native()};
+}
+
+}  // namespace brenvo::fs

@@ -524,3 +524,89 @@ std::optional<OsError> replace_file_contents(const std::filesystem::path& file, 
 }
 
 }  // namespace brenvo::fs
+
+namespace brenvo::fs {
+
+RootedDir::RootedDir(const std::filesystem::path& root, const std::filesystem::path& below) {
+    path_ = root;
+    auto fail = [&](Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
+        failure_ = f;
+        error_ = std::move(error);
+        failed_at_ = at;
+    };
+    // Held without delete sharing, as NoLinkDir holds its components: none
+    // can be renamed or replaced while the folder is held.
+    auto hold = [&](const std::filesystem::path& at, bool follow) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
+        const HANDLE h = ::CreateFileW(api_path(at).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                                       nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD code = ::GetLastError();
+            fail(is_missing_code(code) ? Failure::Missing : Failure::Error, OsError{static_cast<int>(code)}, at);
+            return std::nullopt;
+        }
+        held_.push_back(reinterpret_cast<std::intptr_t>(h));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(h, &info)) {
+            fail(Failure::Error, last_error(), at);
+            return std::nullopt;
+        }
+        return info;
+    };
+    // The root as the user chose it: a link there (or above it) is theirs.
+    const auto root_info = hold(root, /*follow=*/true);
+    if (!root_info) return;
+    if (!(root_info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        fail(Failure::Missing, OsError{oserr::kPathNotFound}, root);
+        return;
+    }
+    root_device_ = root_info->dwVolumeSerialNumber;
+    root_inode_ = (static_cast<std::uint64_t>(root_info->nFileIndexHigh) << 32) | root_info->nFileIndexLow;
+    for (const auto& part : below) {
+        const std::wstring& name = part.native();
+        if (name.empty() || name == L".") continue;
+        path_ /= part;
+        if (name == L".." || name.find_first_of(L"\\/:") != std::wstring::npos) {
+            fail(Failure::Error, OsError{oserr::kInvalidParameter}, path_);
+            return;
+        }
+        const DWORD attrs = ::GetFileAttributesW(api_path(path_).c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = ::GetLastError();
+            fail(is_missing_code(code) ? Failure::Missing : Failure::Error, OsError{static_cast<int>(code)},
+                 path_);
+            return;
+        }
+        // A junction or a mounted volume is a reparse point as a link is.
+        if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+            fail(Failure::Link, std::nullopt, path_);
+            return;
+        }
+        if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            fail(Failure::Missing, OsError{oserr::kPathNotFound}, path_);
+            return;
+        }
+        // Checked again on the handle: the name may have changed in between.
+        const auto info = hold(path_, /*follow=*/false);
+        if (!info) return;
+        if (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            fail(Failure::Link, std::nullopt, path_);
+            return;
+        }
+        if (!(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            fail(Failure::Missing, OsError{oserr::kPathNotFound}, path_);
+            return;
+        }
+    }
+}
+
+RootedDir::~RootedDir() {
+    for (std::intptr_t h : held_) ::CloseHandle(reinterpret_cast<HANDLE>(h));
+}
+
+HeldEntry RootedDir::entry(std::string_view name) const {
+    return HeldEntry{-1, std::string(name), win::path_to_utf8(path_ / win::path_from_utf8(name))};
+}
+
+}  // namespace brenvo::fs

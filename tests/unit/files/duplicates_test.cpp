@@ -291,6 +291,51 @@ TEST_F(DuplicatesTest, ASelectionOnSeveralPagesIsDeletedInFull) {
         EXPECT_TRUE(e.group_number != 1 && e.group_number != 18 && e.group_number != 35) << e.group_number;
 }
 
+#ifndef _WIN32
+// A folder on the way to a copy is swapped for a link to a folder outside
+// every searched one after the scan, also where that folder was searched in
+// its own right besides the folder holding it: the copy is no longer where
+// it was found, and nothing is moved.
+TEST_F(DuplicatesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
+    const struct {
+        std::vector<const char*> locations;
+        const char* reason;  // after the swapped folder's path
+        bool root;           // the swapped folder is a searched one
+    } cases[] = {
+        {{"D"}, " 已被替换为链接", false},
+        {{"D", "D/sub"}, " 已被替换", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locations.size());
+        test::TempDir case_dir;
+        home = case_dir.path();
+        folders.set(KnownFolder::LocalAppData, home / ".local/share");
+        write_file(home / "D/a", "same");
+        write_file(home / "D/sub/b", "same");
+        write_file(home / "outside/b", "same");
+        std::vector<fs::path> locations;
+        for (const char* l : c.locations) locations.push_back(home / l);
+        scan(locations);
+        ASSERT_THAT(entry_lines(), ElementsAre("1 keep D/a", "1 copy D/sub/b"));
+
+        fs::rename(home / "D/sub", home / "moved-away");
+        fs::create_directory_symlink(home / "outside", home / "D/sub");
+        h.window->fire_delete_duplicate_file(1);
+        h.settle();
+
+        EXPECT_TRUE(fs::exists(home / "outside/b"));
+        EXPECT_TRUE(fs::exists(home / "moved-away/b"));
+        const std::string swapped = (home / "D/sub").string();
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, "删除重复文件失败");
+        EXPECT_EQ(s->log.front().message,
+                  "删除重复文件失败：隔离失败 1 个，首个错误：" + (home / "D/sub/b").string() + "：" +
+                      std::string(kMovedAwayText) + (c.root ? "扫描位置 " : "") + swapped + c.reason);
+        EXPECT_EQ(s->duplicate_entries.size(), 2u);
+    }
+}
+#endif
+
 TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");

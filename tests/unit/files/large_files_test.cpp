@@ -1,5 +1,9 @@
 #include "backend/files/large_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -182,7 +186,7 @@ TEST_F(LargeFilesTest, FailedScanKeepsTheOldListAndLogsTheError) {
         s->scan_running = true;
         s->running_tasks = 1;
         id = ++s->scan_request_id;
-        apply_large_file_scan_result(*s, *h.window, id, LargeFileScanOutcome{{}, std::string("扫描已取消")});
+        apply_large_file_scan_result(*s, *h.window, id, LargeFileScanOutcome{{}, std::string("扫描已取消"), {}});
     }
     auto s = h.state();
     EXPECT_EQ(s->large_files.size(), 1u);
@@ -328,6 +332,111 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
               "删除大文件失败：隔离失败 1 个，首个错误：" + at("Desktop/c.iso").string() + "：" + denied);
     EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/c.iso")));
 }
+
+#ifndef _WIN32
+// A folder on the way to a listed file, or the scanned folder itself, is
+// swapped for a link to a folder outside every scanned one after the scan:
+// the deletion finds the file no longer where it was found and moves nothing,
+// neither the file that now answers to the listed path nor the original.
+TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
+    const struct {
+        const char* swapped;  // below home
+        const char* why;      // the reason's tail, after the swapped folder's path
+        bool single;
+    } cases[] = {
+        {"Downloads/sub", " 已被替换为链接", true},
+        {"Downloads/sub", " 已被替换为链接", false},
+        {"Downloads/sub/deeper", " 已被替换为链接", true},
+        {"Downloads", " 已被替换", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.swapped) + (c.single ? " single" : " selection"));
+        test::TempDir case_dir;
+        home = case_dir.path();
+        for (auto f : {KnownFolder::Desktop, KnownFolder::Downloads, KnownFolder::Documents,
+                       KnownFolder::Videos, KnownFolder::Pictures})
+            folders.set(f, home / "none");
+        folders.set(KnownFolder::Downloads, home / "Downloads");
+        folders.set(KnownFolder::LocalAppData, at(".local/share"));
+        const fs::path listed_file = home / "Downloads/sub/deeper/big.bin";
+        make_sized(listed_file, kLargeFileThreshold);
+        // What the swapped folder's path leads to afterwards: a tree of the
+        // same shape, so the listed path names an existing outside file.
+        const fs::path outside = home / "outside";
+        const fs::path tail = listed_file.lexically_relative(home / c.swapped);
+        make_sized(outside / tail, kLargeFileThreshold);
+        scan();
+        ASSERT_EQ(h.state()->large_files.size(), 1u);
+
+        const fs::path swapped = home / c.swapped;
+        fs::rename(swapped, home / "moved-away");
+        fs::create_directory_symlink(outside, swapped);
+        if (c.single) {
+            h.window->fire_delete_large_file(0);
+        } else {
+            h.window->fire_select_all_large_files(true);
+            h.window->fire_delete_selected_large_files();
+        }
+        h.settle();
+
+        EXPECT_TRUE(fs::exists(outside / tail));
+        EXPECT_TRUE(fs::exists(home / "moved-away" / listed_file.lexically_relative(swapped)));
+        const std::string reason =
+            std::string(c.swapped) == "Downloads"
+                ? std::string(kMovedAwayText) + "扫描位置 " + swapped.string() + c.why
+                : std::string(kMovedAwayText) + swapped.string() + c.why;
+        auto s = h.state();
+        EXPECT_EQ(s->status_text, c.single ? "删除大文件失败" : "批量删除大文件失败");
+        EXPECT_EQ(s->log.front().level, "ERROR");
+        EXPECT_EQ(s->log.front().message, std::string(c.single ? "删除大文件失败：" : "批量删除大文件失败：") +
+                                              "隔离失败 1 个，首个错误：" + listed_file.string() + "：" + reason);
+        EXPECT_EQ(s->large_files.size(), 1u);
+        std::size_t quarantined = 0;
+        if (fs::exists(quarantine_root()))
+            for (const auto& e : fs::recursive_directory_iterator(quarantine_root()))
+                quarantined += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(quarantined, 0u);
+    }
+}
+
+// A scanned folder that already was a link when it was scanned, and a folder
+// inside it that is one too: the user chose the first, the walk never entered
+// the second. The file below the chosen link is deleted as usual.
+TEST_F(LargeFilesTest, AScannedFolderThatIsALinkStillLeadsToItsFiles) {
+    make_sized(home / "real-pictures/album/photo.raw", kLargeFileThreshold);
+    fs::create_directory_symlink(home / "real-pictures", home / "Pictures");
+    scan();
+    ASSERT_EQ(listed(), std::vector<std::string>{"Pictures/album/photo.raw"});
+    h.window->fire_delete_large_file(0);
+    h.settle();
+    EXPECT_FALSE(fs::exists(home / "real-pictures/album/photo.raw"));
+    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+    EXPECT_THAT(listed(), IsEmpty());
+}
+#else
+// Wine shows a Unix link as a reparse point: on a merged-/usr system, Z:\bin
+// is one. A file listed below it from the drive's root is not looked for
+// through it, even where nothing stands at the end of the path.
+TEST_F(LargeFilesTest, AReparsePointOnTheWayToAListedFileMovesNothing) {
+    const DWORD attrs = ::GetFileAttributesW(L"Z:\\bin");
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "no reparse point on the way here";
+    const fs::path listed_file = L"Z:\\bin\\brenvo-listed-then-swapped.bin";
+    {
+        auto s = h.state();
+        s->large_files = {LargeFileItem{"brenvo-listed-then-swapped.bin", listed_file, kLargeFileThreshold}};
+        const auto root = scan_root(L"Z:\\");
+        ASSERT_TRUE(root);
+        s->large_file_roots = {*root};
+    }
+    h.window->fire_delete_large_file(0);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "删除大文件失败");
+    EXPECT_EQ(s->log.front().message, "删除大文件失败：隔离失败 1 个，首个错误：" + path_to_utf8(listed_file) +
+                                          "：" + std::string(kMovedAwayText) + "Z:\\bin 已被替换为链接");
+}
+#endif
 
 TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
     for (int i = 0; i < 20; ++i)
