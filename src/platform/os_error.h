@@ -13,6 +13,7 @@ constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
 constexpr int kNotEnoughMemory = 8;
 constexpr int kNotSameDevice = 17;
+constexpr int kOpenFailed = 110;
 constexpr int kSharingViolation = 32;
 constexpr int kLockViolation = 33;
 constexpr int kHandleDiskFull = 39;

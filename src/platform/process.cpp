@@ -67,6 +67,12 @@ std::optional<OsError> start_process_detached(const ProcessStart& start) {
     return native_process::start_detached(start);
 }
 
+BoundedRun start_process_bounded(const ProcessStart& start, std::chrono::milliseconds bound) {
+    if (auto fault = take_injected_fault()) return BoundedRun{fault, std::nullopt};
+    if (auto standin = find_standin(start.program)) return BoundedRun{std::nullopt, (*standin)(start).exit_code};
+    return native_process::start_bounded(start, bound);
+}
+
 void register_program_standin(const std::string& name, ProgramStandin standin) {
     register_start_standin(
         name, [standin = std::move(standin)](const ProcessStart& start) { return standin(start.args); });

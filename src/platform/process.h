@@ -7,6 +7,7 @@
 // another meaning (ping, route, shutdown, reg, cmd, ...) are never taken from
 // this machine's PATH either: tests that want a recording executable in their
 // place register it with register_program_standin_executable.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,17 @@ ProcessOutcome run_process(const ProcessStart& start);
 // background). Its output goes nowhere. Returns the start error, if any.
 // A stand-in runs to completion on the calling thread before this returns.
 std::optional<OsError> start_process_detached(const ProcessStart& start);
+
+// Starts the program as start_process_detached does and waits at most `bound`
+// for it to end: for a program that hands its work over and returns at once,
+// and whose exit code tells whether the hand-over worked. `exit_code` is set
+// when it ended in time; absent, it still runs and goes on unwatched (reaped
+// in the background). A stand-in runs to completion and gives its exit code.
+struct BoundedRun {
+    std::optional<OsError> error;  // it could not be started
+    std::optional<std::uint32_t> exit_code;
+};
+BoundedRun start_process_bounded(const ProcessStart& start, std::chrono::milliseconds bound);
 
 // Stand-ins for Windows programs. The name is matched case-insensitively,
 // with or without ".exe", against the bare program name or the last component

@@ -10,5 +10,6 @@ namespace brenvo::native_process {
 
 ProcessOutcome run(const ProcessStart& start);
 std::optional<OsError> start_detached(const ProcessStart& start);
+BoundedRun start_bounded(const ProcessStart& start, std::chrono::milliseconds bound);
 
 }  // namespace brenvo::native_process

@@ -15,6 +15,7 @@ namespace {
 std::mutex g_mu;
 ElevationConsent g_consent;
 std::string g_opener;
+std::chrono::milliseconds g_opener_wait{0};
 std::atomic<Shell*> g_shell{nullptr};
 std::atomic<FileManager*> g_file_manager{nullptr};
 
@@ -30,6 +31,11 @@ ElevationConsent elevation_consent() {
 std::string desktop_opener() {
     std::lock_guard lock(g_mu);
     return g_opener;
+}
+
+std::chrono::milliseconds desktop_opener_wait() {
+    std::lock_guard lock(g_mu);
+    return g_opener_wait.count() > 0 ? g_opener_wait : kDesktopOpenerWait;
 }
 
 ShellExecuteResult failure(int code) {
@@ -74,6 +80,11 @@ void set_elevation_consent_for_testing(ElevationConsent consent) {
 void set_desktop_opener_for_testing(const std::string& program) {
     std::lock_guard lock(g_mu);
     g_opener = program;
+}
+
+void set_desktop_opener_wait_for_testing(std::chrono::milliseconds wait) {
+    std::lock_guard lock(g_mu);
+    g_opener_wait = wait;
 }
 
 FileManager* file_manager() {

@@ -4,6 +4,7 @@
 // value follows the Windows shell: above 32 is success, 32 or below is an
 // error value, and `last_error` then holds the system error code (0 when the
 // shell gave none).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,7 +39,12 @@ using ElevationConsent = std::function<bool(const std::string& file, const std::
 void set_elevation_consent_for_testing(ElevationConsent consent);
 
 // The program "open" hands its target to ("xdg-open" on PATH by default).
+// It returns once it has handed the target over, and tells by its exit code
+// whether anything took it; "open" waits that long, at most kDesktopOpenerWait.
 void set_desktop_opener_for_testing(const std::string& program);  // empty restores the default
+inline constexpr std::chrono::milliseconds kDesktopOpenerWait{3000};
+// A shorter wait for tests of an opener that does not return; zero restores it.
+void set_desktop_opener_wait_for_testing(std::chrono::milliseconds wait);
 
 // The desktop's file manager, asked to open a file's folder with the file
 // selected (what Explorer's "/select," does). A desktop may have none that

@@ -3,6 +3,7 @@
 // shell.h as the implementation reads them, the shell's failure values, and
 // the start of a program that a stand-in answers for. One native_shell() per
 // system.
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ Shell& native_shell();
 ElevationConsent elevation_consent();
 // The program a test installed for "open"; empty for the system's default.
 std::string desktop_opener();
+// How long "open" waits for the opener to return.
+std::chrono::milliseconds desktop_opener_wait();
 
 // A failure with the system error `code`: the shell's own value for the
 // common errors is the code itself, anything else reads "no association".

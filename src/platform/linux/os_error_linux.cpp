@@ -31,6 +31,8 @@ std::string system_message(int code) {
             return "文件存在。";
         case oserr::kInvalidParameter:
             return "参数错误。";
+        case oserr::kOpenFailed:
+            return "系统无法打开指定的设备或文件。";
         case oserr::kDiskFull:
             return "磁盘空间不足。";
         case oserr::kDirNotEmpty:

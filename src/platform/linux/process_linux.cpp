@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -279,6 +281,38 @@ std::optional<OsError> start_detached(const ProcessStart& start) {
         orphans().push_back(pid);
     }
     return std::nullopt;
+}
+
+BoundedRun start_bounded(const ProcessStart& start, std::chrono::milliseconds bound) {
+    auto exe = resolve_program(start.program);
+    if (auto* err = std::get_if<OsError>(&exe)) return BoundedRun{*err, std::nullopt};
+    auto spawned = spawn(std::get<std::string>(exe), start, -1, -1);
+    if (auto* err = std::get_if<OsError>(&spawned)) return BoundedRun{*err, std::nullopt};
+    const pid_t pid = std::get<pid_t>(spawned);
+    reap_finished_orphans();
+    // The waiter reaps the child whenever it ends; the caller stops listening
+    // at the bound.
+    struct Exit {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::optional<std::uint32_t> code;
+    };
+    auto exit = std::make_shared<Exit>();
+    try {
+        std::thread([pid, exit] {
+            const std::uint32_t code = wait_exit_code(pid);
+            std::lock_guard lock(exit->mu);
+            exit->code = code;
+            exit->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(orphans_mutex());
+        orphans().push_back(pid);
+        return BoundedRun{};
+    }
+    std::unique_lock lock(exit->mu);
+    exit->cv.wait_for(lock, bound, [&] { return exit->code.has_value(); });
+    return BoundedRun{std::nullopt, exit->code};
 }
 
 }  // namespace native_process

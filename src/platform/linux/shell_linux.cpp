@@ -24,6 +24,22 @@ bool looks_like_address(const std::string& target) {
     return true;
 }
 
+// The opener's exit codes: 0 handed over, 2 the target is not there, 3 no
+// program on this desktop opens it, anything else (1 a usage error, 4 the
+// program it started failed, a signal) a failed open.
+ShellExecuteResult opener_outcome(std::uint32_t exit_code) {
+    switch (exit_code) {
+        case 0:
+            return success();
+        case 2:
+            return failure(oserr::kFileNotFound);
+        case 3:
+            return failure(oserr::kNoAssociation);
+        default:
+            return failure(oserr::kOpenFailed);
+    }
+}
+
 class LinuxShell : public Shell {
 public:
     ShellExecuteResult execute(const std::string& verb, const std::string& file,
@@ -50,10 +66,13 @@ private:
         ps.program = opener;
         ps.args = {file};
         ps.directory = directory;
+        const BoundedRun run = start_process_bounded(ps, shell_detail::desktop_opener_wait());
         // No opener installed: the location is there, no program opens it.
-        if (auto err = start_process_detached(ps))
-            return failure(err->code == oserr::kFileNotFound ? oserr::kNoAssociation : err->code);
-        return success();
+        if (run.error)
+            return failure(run.error->code == oserr::kFileNotFound ? oserr::kNoAssociation : run.error->code);
+        // Still running at the bound: it is showing the target itself.
+        if (!run.exit_code) return success();
+        return opener_outcome(*run.exit_code);
     }
 
     ShellExecuteResult runas(const std::string& file, const std::string& parameters,

@@ -251,6 +251,24 @@ std::optional<OsError> start_detached(const ProcessStart& start) {
     return std::nullopt;
 }
 
+BoundedRun start_bounded(const ProcessStart& start, std::chrono::milliseconds bound) {
+    if (start.program.empty()) return BoundedRun{OsError{oserr::kFileNotFound}, std::nullopt};
+    Launch launch = prepare(start);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    auto created = create(launch, start.no_window ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0, &si, FALSE);
+    if (auto* err = std::get_if<OsError>(&created)) return BoundedRun{*err, std::nullopt};
+    PROCESS_INFORMATION pi = std::get<PROCESS_INFORMATION>(created);
+    ::CloseHandle(pi.hThread);
+    ScopedHandle process(pi.hProcess);
+    BoundedRun run;
+    DWORD code = 0;
+    if (::WaitForSingleObject(pi.hProcess, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(pi.hProcess, &code))
+        run.exit_code = code;
+    return run;
+}
+
 }  // namespace native_process
 
 bool process_is_elevated() {

@@ -480,6 +480,26 @@ TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
     EXPECT_EQ(s->log.front().message, "用户取消了大文件扫描");
 }
 
+#ifndef _WIN32
+// With this machine's shell: an opener that finds no program for the folder
+// exits 3 at once, and the user is told so instead of "已定位并选中".
+TEST_F(LargeFilesTest, OpenLocationReportsAnOpenerThatOpenedNothing) {
+    make_sized(home / "Videos/系统镜像.iso", kLargeFileThreshold);
+    scan();
+    const fs::path opener = home / "opener.sh";
+    test::write_file(opener, "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    set_desktop_opener_for_testing(opener.string());
+    set_shell_for_testing(nullptr);
+    h.window->fire_open_large_file_location(0);
+    set_desktop_opener_for_testing("");
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "打开位置失败");
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_EQ(s->log.front().message, "打开大文件位置失败：没有可用的程序打开此位置");
+}
+#endif
+
 TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile) {
     make_sized(home / "Videos/clip.mkv", kLargeFileThreshold);
     make_sized(home / "Videos/gone.mkv", kLargeFileThreshold + 1);

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "fakes/recording_shell.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
@@ -88,6 +92,7 @@ struct OpenWithoutOpener : ::testing::Test {
     test::TempDir dir;
     ~OpenWithoutOpener() override {
         set_desktop_opener_for_testing("");
+        set_desktop_opener_wait_for_testing(std::chrono::milliseconds(0));
         set_file_manager(nullptr);
     }
 };
@@ -105,6 +110,39 @@ TEST_F(OpenWithoutOpener, TheMessageSaysNoProgramOpensTheLocation) {
     EXPECT_EQ(show_file_location(file), "没有可用的程序打开此位置");
     // A location that is really gone still says so.
     EXPECT_EQ(open_in_explorer(dir.path() / "gone", "gone").text, "系统找不到指定的文件。 (os error 2)");
+}
+
+// The opener hands the location over and returns; its exit code says whether
+// anything took it. A failure is reported, never a success; an opener still
+// running at the bound is showing the location itself.
+TEST_F(OpenWithoutOpener, TheOpenersExitCodeDecides) {
+    const std::filesystem::path file = dir.path() / "Videos" / "clip.mkv";
+    test::write_file(file, "x");
+    const std::filesystem::path opener = dir.path() / "opener.sh";
+    const struct {
+        const char* body;
+        const char* error;  // empty: opened
+    } cases[] = {
+        {"exit 0", ""},
+        {"exit 3", "没有可用的程序打开此位置"},
+        {"exit 2", "系统找不到指定的文件。 (os error 2)"},
+        {"exit 4", "系统无法打开指定的设备或文件。 (os error 110)"},
+        {"exit 1", "系统无法打开指定的设备或文件。 (os error 110)"},
+        {"kill -9 $$", "系统无法打开指定的设备或文件。 (os error 110)"},
+        {"exec sleep 5", ""},
+    };
+    set_desktop_opener_wait_for_testing(std::chrono::milliseconds(300));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        test::write_file(opener, std::string("#!/bin/sh\n") + c.body + "\n");
+        ::chmod(opener.c_str(), 0755);
+        set_desktop_opener_for_testing(opener.string());
+        const ExplorerOutcome opened = open_in_explorer(file, "clip.mkv");
+        EXPECT_EQ(opened.ok, std::string(c.error).empty());
+        EXPECT_EQ(opened.text, std::string(c.error).empty() ? "已打开 clip.mkv 的所在位置" : c.error);
+        EXPECT_EQ(show_file_location(file), c.error);
+    }
+    set_desktop_opener_wait_for_testing(std::chrono::milliseconds(0));
 }
 #endif
 
