@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/text_util.h"
 #include "platform/os_error.h"
 #include "window/main_window.h"
 
@@ -107,7 +108,7 @@ void begin_counted_run(const Backend& b, std::string status_text) {
     s->status_text = std::move(status_text);
     if (auto w = b.window.upgrade()) {
         w->set_busy(true);
-        w->set_busy_text(s->status_text);
+        w->set_busy_text(shown_text(s->status_text));
     }
 }
 

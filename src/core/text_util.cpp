@@ -135,6 +135,55 @@ std::string remove_tag_blocks(std::string_view text, std::string_view tag) {
     }
 }
 
+namespace {
+
+// Unicode's format characters (general category Cf).
+bool is_format_character(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kFormat[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+        {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Range& r : kFormat)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
+bool shown_as_code(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    if (c == 0x2028 || c == 0x2029) return true;
+    if (c == 0x200C || c == 0x200D) return false;
+    return is_format_character(c);
+}
+
+}  // namespace
+
+std::string shown_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = decode_utf8(text, pos);
+        if (c == kReplacementChar || !shown_as_code(c)) {
+            if (c == kReplacementChar)
+                append_utf8(out, c);
+            else
+                out.append(text.substr(start, pos - start));
+            continue;
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "<U+%04X>", static_cast<unsigned>(c));
+        out += hex;
+    }
+    return out;
+}
+
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
     for (std::string_view w : words)
         if (text.find(w) != std::string_view::npos) return true;

@@ -53,6 +53,20 @@ std::optional<std::string> next_nonempty_line(LineReader& lines);
 std::optional<std::string> next_non_marker_line(LineReader& lines);
 constexpr std::string_view kMarkerPrefix = "BRENVO_";
 
+// Text from outside the program (file names, paths, registry values, names
+// from the system or the network) as a row, a status line or a confirmation
+// shows it: a character that would steer the text's direction, hide itself or
+// break the line is written as "<U+XXXX>" (upper-case hex, at least four
+// digits), so what is shown is what is there, in its order and on one line.
+// Those are the control characters (U+0000-U+001F, U+007F-U+009F, line breaks
+// included), the format characters (the bidirectional embeddings, overrides,
+// isolates and marks U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C, and
+// every other one: U+200B, U+2060, U+FEFF, U+00AD, ...) but for the two
+// joiners U+200C and U+200D, which shape scripts and emoji and move nothing,
+// and the line and paragraph separators U+2028, U+2029. Bytes that are not
+// UTF-8 become U+FFFD. Everything else is kept as it is.
+std::string shown_text(std::string_view text);
+
 // True when the text contains at least one of the words (byte-wise).
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words);
 

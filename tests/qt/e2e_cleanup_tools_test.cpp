@@ -231,5 +231,40 @@ TEST_F(CleanupToolsEndToEnd, LargeFileDeletionConfirmedMovesTheFileIntoTheQuaran
     EXPECT_TRUE(app.port().get_large_file_rows().empty());
 }
 
+// A name with a right-to-left override reads "rtlexe.bin" where the override
+// is drawn: the list and the confirmation show the override instead, so the
+// name and the path read as what will be moved.
+TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) {
+    const fsys::path videos = app.user_folder(KnownFolder::Videos);
+    const fsys::path big = videos / "rtl\u202Enib.exe";
+    fsys::create_directories(videos);
+    std::ofstream(big, std::ios::binary).close();
+    fsys::resize_file(big, 150ull * 1024 * 1024);
+    start();
+
+    app.port().fire_scan_large_files();
+    ASSERT_TRUE(scan_done());
+    app.settle();
+    ASSERT_EQ(app.port().get_large_file_rows().size(), 1u);
+    ASSERT_TRUE(click_in_row(0, "remove_button"));
+    app.settle();
+    ASSERT_TRUE(app.port().get_delete_confirm_open());
+    const std::string shown_path = (videos / "rtl<U+202E>nib.exe").string();
+    EXPECT_EQ(app.port().get_delete_confirm_title(), "rtl<U+202E>nib.exe");
+    EXPECT_EQ(app.port().get_delete_confirm_detail(), shown_path);
+    for (const auto& [name, text] : {std::pair{"delete_confirm_name", std::string("rtl<U+202E>nib.exe")},
+                                     std::pair{"delete_confirm_path", shown_path}}) {
+        QQuickItem* line = app.item(QString::fromLatin1(name));
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_EQ(line->property("text").toString().toStdString(), text) << name;
+    }
+    const QByteArray shots = qgetenv("BRENVO_SHOTS_DIR");
+    if (!shots.isEmpty()) app.grab().save(QString::fromLocal8Bit(shots) + "/delete_confirm_override.png");
+    // Cancelled: nothing moves.
+    app.port().set_delete_confirm_open(false);
+    app.settle();
+    EXPECT_TRUE(fsys::exists(big));
+}
+
 }  // namespace
 }  // namespace brenvo::test

@@ -59,7 +59,7 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     w.set_current_page(page_slot(s.settings.page));
     w.set_current_page_title(s.current_page_title);
     w.set_current_page_subtitle(s.current_page_subtitle);
-    w.set_busy_text(s.status_text);
+    w.set_busy_text(shown_text(s.status_text));
     w.set_busy(s.running_tasks != 0);
     w.set_memory_release_running(s.manual_release_running);
     w.set_quick_clean_running(s.quick_clean_running);
@@ -78,12 +78,12 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     w.set_cleanup_tool_index(static_cast<int>(s.cleanup_tool));
     w.set_scan_running(s.scan_running);
     w.set_scan_progress(s.scan_progress);
-    w.set_scan_progress_text(s.scan_status_text);
+    w.set_scan_progress_text(shown_text(s.scan_status_text));
     w.set_duplicate_scope_shown(s.duplicate_scope_shown);
     w.set_folder_picker_busy(s.folder_picker_open);
     w.set_clean_running(s.clean_running);
     w.set_clean_task_progress(s.clean_task_progress);
-    w.set_clean_task_text(s.clean_status_text);
+    w.set_clean_task_text(shown_text(s.clean_status_text));
 
     w.set_network_view_index(static_cast<int>(s.network_view));
     w.set_network_info_loading(s.network_info_running);
@@ -97,7 +97,7 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     if (s.last_uninstall) {
         const UninstallResult& u = *s.last_uninstall;
         std::uint64_t items = u.residue_paths.size() + (u.registry_entry_remains ? 1 : 0);
-        w.set_residue_program_name(u.item.display_name);
+        w.set_residue_program_name(shown_text(u.item.display_name));
         w.set_residue_summary(residue_summary_text(u));
         w.set_residue_size(residue_size_text(u));
         w.set_residue_count_text(decimal(items) + " 项");

@@ -8,6 +8,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
+#include "core/text_util.h"
 #include "system/status_sampler.h"
 #include "window/main_window.h"
 
@@ -43,7 +44,7 @@ void start_status_refresh(const Backend& b, StatusRefreshMode mode) {
         s->status_text = "正在刷新系统状态...";
         if (auto w = b.window.upgrade()) {
             w->set_busy(true);
-            w->set_busy_text(s->status_text);
+            w->set_busy_text(shown_text(s->status_text));
         }
     }
     start_worker(

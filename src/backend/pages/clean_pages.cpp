@@ -28,8 +28,8 @@ std::vector<ui::rows::CleanResultItem> clean_rows(const std::vector<JunkItem>& i
         const JunkItem& it = items[i];
         ui::rows::CleanResultItem row;
         row.icon = junk_category_icon(it);
-        row.name = it.category;
-        row.path = path_text(it.path);
+        row.name = shown_text(it.category);
+        row.path = shown_text(path_text(it.path));
         row.count_text = decimal(it.file_count) + " 个文件";
         row.size_text = format_size(it.size);
         row.tone = static_cast<int>(i % 3);
@@ -127,9 +127,9 @@ void push_registry_list(ui::MainWindow& w, const AppState& s) {
         bool install_dir = contains(e.reason, "安装目录");
         ui::rows::RegistryEntry row;
         row.icon = install_dir ? "trash" : "shield";
-        row.name = e.name;
-        row.location = e.registry_root + "\\" + e.registry_subkey;
-        row.reason = e.reason;
+        row.name = shown_text(e.name);
+        row.location = shown_text(e.registry_root + "\\" + e.registry_subkey);
+        row.reason = shown_text(e.reason);
         row.tone = install_dir ? 3 : 2;
         row.selected = s.registry_selection.count(registry_selection_key(e)) > 0;
         rows.push_back(std::move(row));
@@ -142,8 +142,8 @@ void push_large_file_list(ui::MainWindow& w, const AppState& s) {
     rows.reserve(s.large_files.size());
     for (const LargeFileItem& f : s.large_files) {
         ui::rows::LargeFileEntry row;
-        row.name = f.name;
-        row.path = path_text(f.path);
+        row.name = shown_text(f.name);
+        row.path = shown_text(path_text(f.path));
         row.size_text = format_size(f.size);
         row.selected = s.large_file_selection.count(file_selection_key(f.path)) > 0;
         rows.push_back(std::move(row));
@@ -156,8 +156,8 @@ void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
     folders.reserve(s.scan_locations.size());
     for (const std::filesystem::path& p : s.scan_locations) {
         ui::rows::ScopeFolder row;
-        row.name = scan_location_label(p);
-        row.path = path_text(p);
+        row.name = shown_text(scan_location_label(p));
+        row.path = shown_text(path_text(p));
         folders.push_back(std::move(row));
     }
     w.set_duplicate_scan_folders(std::move(folders));
@@ -174,8 +174,8 @@ void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
             ui::rows::DuplicateEntry row;
             row.icon = "copy";
             row.group = e.group_label;
-            row.name = e.file_name;
-            row.path = path_text(e.path);
+            row.name = shown_text(e.file_name);
+            row.path = shown_text(path_text(e.path));
             row.size_text = format_size(e.size);
             row.tone = e.keep ? 1 : 3;
             row.keep = e.keep;

@@ -78,10 +78,10 @@ void push_network_info(ui::MainWindow& w, const AppState& s) {
     const NetworkInfoReport& r = s.network_report;
     w.set_net_info_status(r.status);
     w.set_net_info_summary(r.summary);
-    w.set_net_info_adapter_name(r.adapter_name);
+    w.set_net_info_adapter_name(shown_text(r.adapter_name));
     w.set_net_info_adapter_type(r.adapter_type);
     w.set_net_info_link_speed(r.link_speed);
-    w.set_net_info_profile(r.profile);
+    w.set_net_info_profile(shown_text(r.profile));
     w.set_net_info_ipv4(r.ipv4);
     w.set_net_info_ipv6(r.ipv6);
     w.set_net_info_internal_ip(r.internal_ip);
@@ -89,7 +89,7 @@ void push_network_info(ui::MainWindow& w, const AppState& s) {
     w.set_net_info_dns_servers(r.dns_servers);
     w.set_net_info_public_ip(r.public_ip);
     w.set_net_info_mac_address(r.mac_address);
-    w.set_net_info_wifi(r.wifi_info);
+    w.set_net_info_wifi(shown_text(r.wifi_info));
     w.set_net_info_refreshed_at(r.refreshed_at);
     w.set_diagnosis_stage_text(s.diagnosis_summary);
     w.set_speed_test_summary(s.speed_report);

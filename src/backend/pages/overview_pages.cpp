@@ -162,7 +162,7 @@ void push_log_page(ui::MainWindow& w, const AppState& s) {
     format_log_lines(s.log, lines);
     std::vector<ui::rows::LogRow> rows;
     rows.reserve(lines.size());
-    for (LogLine& l : lines) rows.push_back({std::move(l.level), std::move(l.message), std::move(l.time)});
+    for (LogLine& l : lines) rows.push_back({std::move(l.level), shown_text(l.message), std::move(l.time)});
     w.set_log_rows(std::move(rows));
 }
 

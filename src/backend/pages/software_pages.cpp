@@ -173,7 +173,7 @@ std::string residue_paths_text(const UninstallResult& u) {
     std::string out;
     for (const std::filesystem::path& p : u.residue_paths) {
         if (!out.empty()) out += '\n';
-        out += path_text(p);
+        out += shown_text(path_text(p));
     }
     return out;
 }
@@ -221,9 +221,9 @@ void push_software_list(ui::MainWindow& w, const AppState& s) {
         const SoftwareItem& it = s.visible_software[static_cast<std::size_t>(i)];
         ui::rows::SoftwareEntry row;
         row.icon = cached_icon(it);
-        row.name = it.display_name;
-        row.version = it.display_version;
-        row.publisher = it.publisher;
+        row.name = shown_text(it.display_name);
+        row.version = shown_text(it.display_version);
+        row.publisher = shown_text(it.publisher);
         if (it.estimated_size_kb && *it.estimated_size_kb != 0) {
             std::uint64_t kb = *it.estimated_size_kb;
             row.size_text = format_size(kb > std::numeric_limits<std::uint64_t>::max() / 1024
@@ -232,9 +232,9 @@ void push_software_list(ui::MainWindow& w, const AppState& s) {
         } else {
             row.size_text = "未知";
         }
-        row.install_date = it.install_date.value_or("安装日期未知");
+        row.install_date = shown_text(it.install_date.value_or("安装日期未知"));
         std::string location = trim(it.install_location);
-        row.location = location.empty() ? std::string("位置未记录") : location;
+        row.location = location.empty() ? std::string("位置未记录") : shown_text(location);
         row.icon_name = software_fallback_icon(it);
         row.tone = software_tone(it);
         row.selected = s.selected_software_key && *s.selected_software_key == it.registry_key;
@@ -258,9 +258,9 @@ void push_startup_list(ui::MainWindow& w, const AppState& s) {
         const StartupItem& it = s.startup_items[i];
         ui::rows::StartupEntry row;
         row.icon = startup_icon_name(it);
-        row.name = it.name;
-        row.source = it.source;
-        row.path = it.command;
+        row.name = shown_text(it.name);
+        row.source = shown_text(it.source);
+        row.path = shown_text(it.command);
         row.state_text = it.enabled ? "已启用" : "已禁用";
         row.tone = it.enabled ? static_cast<int>(i % 3) : 4;
         row.enabled = it.enabled;

@@ -320,7 +320,7 @@ void on_uninstall_software(const Backend& b, int row) {
         s->status_text = "正在启动并等待卸载完成...";
         if (auto w = b.window.upgrade()) {
             w->set_busy(true);
-            w->set_busy_text(s->status_text);
+            w->set_busy_text(shown_text(s->status_text));
         }
     }
     start_worker(

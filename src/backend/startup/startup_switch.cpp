@@ -307,7 +307,7 @@ void on_set_startup_item_enabled(const Backend& b, int row, bool enabled) {
         s->status_text = "正在更新启动项...";
         if (auto w = b.window.upgrade()) {
             w->set_busy(true);
-            w->set_busy_text(s->status_text);
+            w->set_busy_text(shown_text(s->status_text));
         }
     }
     start_worker(

@@ -78,6 +78,34 @@ TEST(FormatSize, UnitsLimitsAndHalfToEvenRounding) {
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(format_size(bytes), expected) << bytes;
 }
 
+TEST(ShownText, HiddenDirectionAndBreakCharactersAreWrittenOut) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"plain 名字.txt", "plain 名字.txt"},
+        {"rtl\u202Enib.exe", "rtl<U+202E>nib.exe"},
+        // Every embedding, override, isolate and mark.
+        {"\u202A\u202B\u202C\u202D", "<U+202A><U+202B><U+202C><U+202D>"},
+        {"\u2066\u2067\u2068\u2069", "<U+2066><U+2067><U+2068><U+2069>"},
+        {"\u200E\u200F\u061C", "<U+200E><U+200F><U+061C>"},
+        // Other format characters that draw nothing.
+        {"a\u200Bb\u2060c\uFEFFd\u00ADe", "a<U+200B>b<U+2060>c<U+FEFF>d<U+00AD>e"},
+        {"tag\U000E0041", "tag<U+E0041>"},
+        // Line breaks of every kind stay on the line.
+        {"a\nb\r\nc", "a<U+000A>b<U+000D><U+000A>c"},
+        {"a\u2028b\u2029c\u0085d", "a<U+2028>b<U+2029>c<U+0085>d"},
+        {std::string("nul\0tab\t", 8) + "\x7f", "nul<U+0000>tab<U+0009><U+007F>"},
+        // The joiners that shape scripts and emoji are kept.
+        {"\u0645\u200C\u0646 \U0001F469\u200D\U0001F4BB", "\u0645\u200C\u0646 \U0001F469\u200D\U0001F4BB"},
+        // Right-to-left letters themselves are text, not controls.
+        {"\u05D0\u05D1.txt", "\u05D0\u05D1.txt"},
+        // Bytes that are no UTF-8 read as the replacement character.
+        {"bad\xff\xfe", "bad\uFFFD\uFFFD"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown_text(c.text), c.shown) << c.shown;
+}
+
 TEST(ParseDecimal, AcceptsDecimalNumbersOnly) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12,5", 12.5},
