@@ -184,3 +184,13 @@ std::optional<OsError> remove_file(const std::filesystem::path& p) {
 }
 
 }  // namespace brenvo::fs
+
+namespace brenvo::fs {
+
+void RootedDir::fail(Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
+    failure_ = f;
+    error_ = std::move(error);
+    failed_at_ = at;
+}
+
+}  // namespace brenvo::fs

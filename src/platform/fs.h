@@ -160,6 +160,8 @@ public:
     HeldEntry entry(std::string_view name) const;
 
 private:
+    void fail(Failure f, std::optional<OsError> error, const std::filesystem::path& at);
+
     std::filesystem::path path_, failed_at_;
     Failure failure_ = Failure::None;
     std::optional<OsError> error_;

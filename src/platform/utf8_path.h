@@ -20,5 +20,9 @@ std::string path_to_utf8(const std::filesystem::path& p);
 // are not UTF-8 on Linux, an unpaired UTF-16 surrogate on Windows do not):
 // for text that must name the same file when read back.
 std::optional<std::string> path_to_utf8_exact(const std::filesystem::path& p);
+// The path as the program's text hands it to the system (a shell, a command
+// line, an entry of a held folder): its own bytes here, so that a name that
+// is not UTF-8 still names its file; UTF-8 text on Windows.
+std::string path_to_system_text(const std::filesystem::path& p);
 
 }  // namespace brenvo

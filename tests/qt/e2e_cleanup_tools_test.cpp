@@ -246,6 +246,8 @@ TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) 
     ASSERT_TRUE(scan_done());
     app.settle();
     ASSERT_EQ(app.port().get_large_file_rows().size(), 1u);
+    const QByteArray shots = qgetenv("BRENVO_SHOTS_DIR");
+    if (!shots.isEmpty()) app.grab().save(QString::fromLocal8Bit(shots) + "/large_file_override.png");
     ASSERT_TRUE(click_in_row(0, "remove_button"));
     app.settle();
     ASSERT_TRUE(app.port().get_delete_confirm_open());
@@ -258,7 +260,6 @@ TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) 
         ASSERT_NE(line, nullptr) << name;
         EXPECT_EQ(line->property("text").toString().toStdString(), text) << name;
     }
-    const QByteArray shots = qgetenv("BRENVO_SHOTS_DIR");
     if (!shots.isEmpty()) app.grab().save(QString::fromLocal8Bit(shots) + "/delete_confirm_override.png");
     // Cancelled: nothing moves.
     app.port().set_delete_confirm_open(false);

@@ -138,16 +138,6 @@ std::optional<std::vector<std::filesystem::path>> components_below(const std::fi
     return std::vector<std::filesystem::path>(q.begin() + static_cast<std::ptrdiff_t>(r.size()), q.end());
 }
 
-// An entry's name as the held folder takes it: the name's own bytes here,
-// UTF-8 text on Windows.
-std::string entry_name(const std::filesystem::path& component) {
-#ifdef _WIN32
-    return path_to_utf8(component);
-#else
-    return component.native();
-#endif
-}
-
 }  // namespace
 
 QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
@@ -188,7 +178,7 @@ QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
         r.error = std::string(kMovedAwayText) + "扫描位置 " + path_text(root->path) + " 已被替换";
         return r;
     }
-    const fs::HeldEntry entry = dir.entry(entry_name(rest.back()));
+    const fs::HeldEntry entry = dir.entry(path_to_system_text(rest.back()));
     const QuarantineMoveResult m = quarantine_move_entry(entry.ref(), batch_dir, kQuarantineKindUserFileDelete);
     if (m.status == QuarantineMoveStatus::Failed) r.error = m.error;
     r.moved = m.status == QuarantineMoveStatus::Moved ? 1 : 0;

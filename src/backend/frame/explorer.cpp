@@ -15,16 +15,6 @@ namespace {
 // ShellExecute's own return value for a file type no program is registered for.
 constexpr int kShellNoAssociationValue = 31;
 
-// The path as the shell takes it: its own bytes on Linux (a name that is not
-// UTF-8 still opens), UTF-8 text on Windows.
-std::string shell_text(const std::filesystem::path& p) {
-#ifdef _WIN32
-    return path_to_utf8(p);
-#else
-    return p.native();
-#endif
-}
-
 bool names_regular_file(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::is_regular_file(p, ec);
@@ -32,7 +22,7 @@ bool names_regular_file(const std::filesystem::path& p) {
 
 // Empty on success, else the system's text for the shell's error.
 std::string open_folder(const std::filesystem::path& target) {
-    const ShellExecuteResult r = shell().execute("open", shell_text(target), "", "", kSwShowNormal);
+    const ShellExecuteResult r = shell().execute("open", path_to_system_text(target), "", "", kSwShowNormal);
     if (r.ok()) return {};
     const int code = r.last_error != 0 ? static_cast<int>(r.last_error) : static_cast<int>(r.value);
     // Said plainly: the place exists, only nothing here opens it.
@@ -45,7 +35,7 @@ std::string open_folder(const std::filesystem::path& target) {
 std::string start_explorer(const std::filesystem::path& target, bool no_window) {
     ProcessStart start;
     start.program = "explorer.exe";
-    start.args = {shell_text(target)};
+    start.args = {path_to_system_text(target)};
     start.no_window = no_window;
     if (std::optional<OsError> error = start_process_detached(start)) return error->text();
     return {};
@@ -75,7 +65,7 @@ std::string show_file_location(const std::filesystem::path& file) {
     if (FileManager* manager = file_manager()) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-        if (!ec && manager->show_item(shell_text(absolute))) return {};
+        if (!ec && manager->show_item(path_to_system_text(absolute))) return {};
     }
     return open_folder(file.has_parent_path() ? file.parent_path() : file);
 }

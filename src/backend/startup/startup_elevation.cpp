@@ -27,20 +27,10 @@ bool approval_needs_admin(const std::optional<StartupApprovalLocation>& a) {
     return a && a->root != RegistryRoot::Hkcu;
 }
 
-// The path as a program's command line takes it: its own bytes on Linux,
-// UTF-8 text on Windows.
-std::string command_text(const std::filesystem::path& p) {
-#ifdef _WIN32
-    return path_to_utf8(p);
-#else
-    return p.native();
-#endif
-}
-
 // A path as one quoted argument of the helper's parameter text. The paths end
 // in ".json", so no backslash can run into the closing quote.
 std::string quoted_argument(const std::filesystem::path& p) {
-    std::string q = quote_windows_argument(command_text(p));
+    std::string q = quote_windows_argument(path_to_system_text(p));
     if (q.empty() || q.front() != '"') q = "\"" + q + "\"";
     return q;
 }
@@ -128,7 +118,7 @@ std::optional<std::string> run_elevated_startup_operation(const StartupOperation
     const std::string parameters =
         std::string(kElevatedStartupSwitch) + " " + quoted_argument(request) + " " + quoted_argument(result);
     if (std::optional<int> code =
-            relaunch_elevated(program_text, parameters, command_text(program.parent_path()))) {
+            relaunch_elevated(program_text, parameters, path_to_system_text(program.parent_path()))) {
         remove_exchange_files(request, result);
         if (*code == oserr::kCancelled) return std::string("已取消管理员权限确认，启动项状态未更改");
         return "启动管理员启动项程序失败：" + os_error_text(*code);

@@ -465,11 +465,6 @@ namespace brenvo::fs {
 
 RootedDir::RootedDir(const std::filesystem::path& root, const std::filesystem::path& below) {
     path_ = root;
-    auto fail = [&](Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
-        failure_ = f;
-        error_ = std::move(error);
-        failed_at_ = at;
-    };
     // The root as the user chose it: a link there (or above it) is theirs.
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};

@@ -23,4 +23,8 @@ std::optional<std::string> path_to_utf8_exact(const std::filesystem::path& p) {
     return p.native();
 }
 
+std::string path_to_system_text(const std::filesystem::path& p) {
+    return p.native();
+}
+
 }  // namespace brenvo

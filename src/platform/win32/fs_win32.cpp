@@ -529,11 +529,6 @@ namespace brenvo::fs {
 
 RootedDir::RootedDir(const std::filesystem::path& root, const std::filesystem::path& below) {
     path_ = root;
-    auto fail = [&](Failure f, std::optional<OsError> error, const std::filesystem::path& at) {
-        failure_ = f;
-        error_ = std::move(error);
-        failed_at_ = at;
-    };
     // Held without delete sharing, as NoLinkDir holds its components: none
     // can be renamed or replaced while the folder is held.
     auto hold = [&](const std::filesystem::path& at, bool follow) -> std::optional<BY_HANDLE_FILE_INFORMATION> {

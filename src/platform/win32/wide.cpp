@@ -54,4 +54,8 @@ std::optional<std::string> path_to_utf8_exact(const std::filesystem::path& p) {
     return win::narrow(wide);
 }
 
+std::string path_to_system_text(const std::filesystem::path& p) {
+    return win::path_to_utf8(p);
+}
+
 }  // namespace brenvo
