@@ -155,6 +155,7 @@ if(BRENVO_BUILD_TESTS)
     network_info
     pages_clean
     pages_network
+    pages_outside_text
     pages_overview
     pages_shell
     pages_software

@@ -90,7 +90,7 @@ struct AppState {
     std::vector<LargeFileItem> large_files;
     SelectionKeys large_file_selection;
     bool large_files_scanned = false;
-    std::vector<FileScanRoot> large_file_roots;  // the roots of the listed files' scan
+    std::vector<FileScanRoot> large_file_roots;         // the roots of the listed files' scan
     std::vector<std::filesystem::path> scan_locations;  // filled by the setup with the defaults
     std::vector<DuplicateEntry> duplicate_entries;
     SelectionKeys duplicate_selection;

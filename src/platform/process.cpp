@@ -69,7 +69,8 @@ std::optional<OsError> start_process_detached(const ProcessStart& start) {
 
 BoundedRun start_process_bounded(const ProcessStart& start, std::chrono::milliseconds bound) {
     if (auto fault = take_injected_fault()) return BoundedRun{fault, std::nullopt};
-    if (auto standin = find_standin(start.program)) return BoundedRun{std::nullopt, (*standin)(start).exit_code};
+    if (auto standin = find_standin(start.program))
+        return BoundedRun{std::nullopt, (*standin)(start).exit_code};
     return native_process::start_bounded(start, bound);
 }
 

@@ -28,7 +28,7 @@ std::vector<std::filesystem::path> large_file_scan_roots();
 struct LargeFileScanOutcome {
     std::vector<LargeFileItem> items;
     std::optional<std::string> error;  // "扫描已取消"
-    std::vector<FileScanRoot> roots;       // the roots walked, with the folders they led to
+    std::vector<FileScanRoot> roots;   // the roots walked, with the folders they led to
 };
 // The worker's body: walks the roots (reports (0, n, "正在准备扫描大文件..."),
 // (i, n, root) and (i + 1, n, root) per root, then (n, n, "正在汇总大文件扫描结果...")),

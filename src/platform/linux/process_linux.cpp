@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>

@@ -531,14 +531,16 @@ RootedDir::RootedDir(const std::filesystem::path& root, const std::filesystem::p
     path_ = root;
     // Held without delete sharing, as NoLinkDir holds its components: none
     // can be renamed or replaced while the folder is held.
-    auto hold = [&](const std::filesystem::path& at, bool follow) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
-        const HANDLE h = ::CreateFileW(api_path(at).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                                       nullptr);
+    auto hold = [&](const std::filesystem::path& at,
+                    bool follow) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
+        const HANDLE h =
+            ::CreateFileW(api_path(at).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
-            fail(is_missing_code(code) ? Failure::Missing : Failure::Error, OsError{static_cast<int>(code)}, at);
+            fail(is_missing_code(code) ? Failure::Missing : Failure::Error, OsError{static_cast<int>(code)},
+                 at);
             return std::nullopt;
         }
         held_.push_back(reinterpret_cast<std::intptr_t>(h));

@@ -186,7 +186,8 @@ TEST_F(LargeFilesTest, FailedScanKeepsTheOldListAndLogsTheError) {
         s->scan_running = true;
         s->running_tasks = 1;
         id = ++s->scan_request_id;
-        apply_large_file_scan_result(*s, *h.window, id, LargeFileScanOutcome{{}, std::string("扫描已取消"), {}});
+        apply_large_file_scan_result(*s, *h.window, id,
+                                     LargeFileScanOutcome{{}, std::string("扫描已取消"), {}});
     }
     auto s = h.state();
     EXPECT_EQ(s->large_files.size(), 1u);
@@ -381,15 +382,15 @@ TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
 
         EXPECT_TRUE(fs::exists(outside / tail));
         EXPECT_TRUE(fs::exists(home / "moved-away" / listed_file.lexically_relative(swapped)));
-        const std::string reason =
-            std::string(c.swapped) == "Downloads"
-                ? std::string(kMovedAwayText) + "扫描位置 " + swapped.string() + c.why
-                : std::string(kMovedAwayText) + swapped.string() + c.why;
+        const std::string reason = std::string(c.swapped) == "Downloads"
+                                       ? std::string(kMovedAwayText) + "扫描位置 " + swapped.string() + c.why
+                                       : std::string(kMovedAwayText) + swapped.string() + c.why;
         auto s = h.state();
         EXPECT_EQ(s->status_text, c.single ? "删除大文件失败" : "批量删除大文件失败");
         EXPECT_EQ(s->log.front().level, "ERROR");
-        EXPECT_EQ(s->log.front().message, std::string(c.single ? "删除大文件失败：" : "批量删除大文件失败：") +
-                                              "隔离失败 1 个，首个错误：" + listed_file.string() + "：" + reason);
+        EXPECT_EQ(s->log.front().message,
+                  std::string(c.single ? "删除大文件失败：" : "批量删除大文件失败：") +
+                      "隔离失败 1 个，首个错误：" + listed_file.string() + "：" + reason);
         EXPECT_EQ(s->large_files.size(), 1u);
         std::size_t quarantined = 0;
         if (fs::exists(quarantine_root()))
@@ -397,6 +398,27 @@ TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
                 quarantined += e.is_regular_file() ? 1 : 0;
         EXPECT_EQ(quarantined, 0u);
     }
+}
+
+// The listed file itself replaced by a link: the link is what is moved, the
+// file it leads to stays where it is.
+TEST_F(LargeFilesTest, AListedFileSwappedForALinkMovesOnlyTheLink) {
+    make_sized(home / "Downloads/big.bin", kLargeFileThreshold);
+    make_sized(home / "outside/big.bin", kLargeFileThreshold);
+    scan();
+    ASSERT_EQ(listed(), std::vector<std::string>{"Downloads/big.bin"});
+    fs::remove(home / "Downloads/big.bin");
+    fs::create_symlink(home / "outside/big.bin", home / "Downloads/big.bin");
+    h.window->fire_delete_large_file(0);
+    h.settle();
+    EXPECT_TRUE(fs::exists(home / "outside/big.bin"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home / "Downloads/big.bin")));
+    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+    std::vector<fs::file_type> moved;
+    for (const auto& e : fs::recursive_directory_iterator(quarantine_root()))
+        if (e.path().filename() != "manifest.jsonl" && !e.is_directory())
+            moved.push_back(e.symlink_status().type());
+    EXPECT_EQ(moved, std::vector<fs::file_type>{fs::file_type::symlink});
 }
 
 // A scanned folder that already was a link when it was scanned, and a folder
@@ -433,8 +455,9 @@ TEST_F(LargeFilesTest, AReparsePointOnTheWayToAListedFileMovesNothing) {
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "删除大文件失败");
-    EXPECT_EQ(s->log.front().message, "删除大文件失败：隔离失败 1 个，首个错误：" + path_to_utf8(listed_file) +
-                                          "：" + std::string(kMovedAwayText) + "Z:\\bin 已被替换为链接");
+    EXPECT_EQ(s->log.front().message, "删除大文件失败：隔离失败 1 个，首个错误：" +
+                                          path_to_utf8(listed_file) + "：" + std::string(kMovedAwayText) +
+                                          "Z:\\bin 已被替换为链接");
 }
 #endif
 
