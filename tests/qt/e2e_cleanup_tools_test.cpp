@@ -73,6 +73,20 @@ protected:
         return out;
     }
 
+    // The window as it is, light and dark, in $BRENVO_SHOTS_DIR (when set)
+    // for people to look at.
+    void shoot_both_themes(const QString& name) {
+        const QByteArray dir = qgetenv("BRENVO_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        for (bool dark : {false, true}) {
+            app.port().set_dark_mode(dark);
+            app.settle();
+            app.grab().save(QString::fromLocal8Bit(dir) + "/" + name + (dark ? "-dark" : "-light") + ".png");
+        }
+        app.port().set_dark_mode(false);
+        app.settle();
+    }
+
     EndToEndApp app;
 };
 
@@ -246,8 +260,7 @@ TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) 
     ASSERT_TRUE(scan_done());
     app.settle();
     ASSERT_EQ(app.port().get_large_file_rows().size(), 1u);
-    const QByteArray shots = qgetenv("BRENVO_SHOTS_DIR");
-    if (!shots.isEmpty()) app.grab().save(QString::fromLocal8Bit(shots) + "/large_file_override.png");
+    shoot_both_themes("large_file_override");
     ASSERT_TRUE(click_in_row(0, "remove_button"));
     app.settle();
     ASSERT_TRUE(app.port().get_delete_confirm_open());
@@ -260,7 +273,7 @@ TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) 
         ASSERT_NE(line, nullptr) << name;
         EXPECT_EQ(line->property("text").toString().toStdString(), text) << name;
     }
-    if (!shots.isEmpty()) app.grab().save(QString::fromLocal8Bit(shots) + "/delete_confirm_override.png");
+    shoot_both_themes("delete_confirm_override");
     // Cancelled: nothing moves.
     app.port().set_delete_confirm_open(false);
     app.settle();
