@@ -80,6 +80,21 @@ Backend make_backend(SharedState state, const std::shared_ptr<ui::MainWindow>& w
 bool start_worker(const Backend& backend, std::function<void()> body,
                   std::function<void(const std::string& error)> on_failure);
 
+// UI thread. Runs `work` on a worker thread, then `apply` with its result on
+// the UI thread: for a short action that waits on another program (the
+// desktop's opener returns only once it has handed a location over) and so
+// must not hold up the window. When no thread can be started, both run here
+// at once. `work` must not throw.
+template <class Result>
+void run_aside(const Backend& b, std::function<Result()> work,
+               std::function<void(const Backend&, const Result&)> apply) {
+    auto body = [b, work, apply] {
+        Result result = work();
+        b.post([b, apply, result = std::move(result)] { apply(b, result); });
+    };
+    start_worker(b, std::move(body), [b, work, apply](const std::string&) { apply(b, work()); });
+}
+
 // ---- The two run slots with a request id and a cancel token
 
 struct RunTicket {

@@ -408,18 +408,21 @@ void on_open_large_file_location(const Backend& b, int row) {
     std::optional<LargeFileItem> item;
     b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
     if (!item) return;
-    const std::string error = show_file_location(item->path);
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        if (error.empty()) {
-            s.status_text = "已定位并选中 " + item->name;
-            push_log_entry(s.log, log_entry_info(s.status_text));
-        } else {
-            s.status_text = "打开位置失败";
-            push_log_entry(s.log, log_entry_error("打开大文件位置失败：" + error));
-        }
-        push_shell_state(w, s);
-        push_log_page(w, s);
-    });
+    run_aside<std::string>(
+        b, [path = item->path] { return show_file_location(path); },
+        [name = item->name](const Backend& b, const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                if (error.empty()) {
+                    s.status_text = "已定位并选中 " + name;
+                    push_log_entry(s.log, log_entry_info(s.status_text));
+                } else {
+                    s.status_text = "打开位置失败";
+                    push_log_entry(s.log, log_entry_error("打开大文件位置失败：" + error));
+                }
+                push_shell_state(w, s);
+                push_log_page(w, s);
+            });
+        });
 }
 
 void on_delete_large_file(const Backend& b, int row) {

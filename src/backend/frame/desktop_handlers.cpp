@@ -89,12 +89,14 @@ void on_copy_text(const Backend& b, const std::string& label, const std::string&
 }
 
 void on_open_link(const Backend& b, const std::string& url) {
-    std::string label = link_label(url);
-    OpenUrlResult r = open_url(url);
-    if (r.ok)
-        report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + url));
-    else
-        report(b, "打开" + label + "失败", log_entry_error("打开" + label + "失败：" + r.text));
+    run_aside<OpenUrlResult>(
+        b, [url] { return open_url(url); },
+        [url, label = link_label(url)](const Backend& b, const OpenUrlResult& r) {
+            if (r.ok)
+                report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + url));
+            else
+                report(b, "打开" + label + "失败", log_entry_error("打开" + label + "失败：" + r.text));
+        });
 }
 
 void on_help_menu_action(const Backend& b, int entry) {
@@ -105,11 +107,14 @@ void on_help_menu_action(const Backend& b, int entry) {
     if (entry == 1 || entry == 4) {
         const std::string& address = entry == 1 ? endpoints::help_documents() : endpoints::download_page();
         std::string label = entry == 1 ? "帮助" : "更多软件";
-        OpenUrlResult r = open_url(address);
-        if (r.ok)
-            report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + address));
-        else
-            report(b, r.text, log_entry_info(r.text));
+        run_aside<OpenUrlResult>(
+            b, [address] { return open_url(address); },
+            [address, label](const Backend& b, const OpenUrlResult& r) {
+                if (r.ok)
+                    report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + address));
+                else
+                    report(b, r.text, log_entry_info(r.text));
+            });
         return;
     }
     report(b, "未识别的菜单操作", log_entry_info("未识别的菜单操作"));

@@ -112,21 +112,27 @@ void on_open_software_location(const Backend& b, int row) {
     std::optional<SoftwareItem> item;
     b.with_window([&](AppState& s, ui::MainWindow&) { item = software_entry_at(s, row); });
     if (!item) return;
-    ExplorerOutcome opened{false, std::string(kNoSoftwareLocation)};
     auto target = software_location_target(*item);
-    if (const auto* path = std::get_if<std::filesystem::path>(&target))
-        opened = open_in_explorer(*path, item->display_name);
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        if (opened.ok) {
-            s.status_text = opened.text;
-            push_log_entry(s.log, log_entry_info(opened.text));
-        } else {
-            s.status_text = "打开位置失败";
-            push_log_entry(s.log, log_entry_error("打开位置失败：" + opened.text));
-        }
-        push_shell_state(w, s);
-        push_log_page(w, s);
-    });
+    run_aside<ExplorerOutcome>(
+        b,
+        [target, name = item->display_name] {
+            if (const auto* path = std::get_if<std::filesystem::path>(&target))
+                return open_in_explorer(*path, name);
+            return ExplorerOutcome{false, std::string(kNoSoftwareLocation)};
+        },
+        [](const Backend& b, const ExplorerOutcome& opened) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                if (opened.ok) {
+                    s.status_text = opened.text;
+                    push_log_entry(s.log, log_entry_info(opened.text));
+                } else {
+                    s.status_text = "打开位置失败";
+                    push_log_entry(s.log, log_entry_error("打开位置失败：" + opened.text));
+                }
+                push_shell_state(w, s);
+                push_log_page(w, s);
+            });
+        });
 }
 
 }  // namespace brenvo

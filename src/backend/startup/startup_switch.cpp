@@ -329,27 +329,29 @@ void on_open_startup_location(const Backend& b, int row) {
     std::optional<StartupItem> item;
     b.with_window([&](AppState& s, ui::MainWindow&) { item = startup_item_at(s, row); });
     if (!item) return;
-    std::string error;
     auto target = startup_location_target(*item);
-    if (const auto* text = std::get_if<std::string>(&target)) {
-        error = *text;
-    } else {
-        // Started without a console window, as this page's rule says.
-        ExplorerOutcome opened =
-            open_in_explorer(std::get<std::filesystem::path>(target), item->name, /*no_window=*/true);
-        if (!opened.ok) error = opened.text;
-    }
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        if (error.empty()) {
-            s.status_text = "已打开启动项位置：" + item->name;
-            push_log_entry(s.log, log_entry_info(s.status_text));
-        } else {
-            s.status_text = "打开启动项位置失败";
-            push_log_entry(s.log, log_entry_error("打开启动项位置失败：" + error));
-        }
-        push_shell_state(w, s);
-        push_log_page(w, s);
-    });
+    run_aside<std::string>(
+        b,
+        [target, name = item->name]() -> std::string {
+            if (const auto* text = std::get_if<std::string>(&target)) return *text;
+            // Started without a console window, as this page's rule says.
+            ExplorerOutcome opened =
+                open_in_explorer(std::get<std::filesystem::path>(target), name, /*no_window=*/true);
+            return opened.ok ? std::string() : opened.text;
+        },
+        [name = item->name](const Backend& b, const std::string& error) {
+            b.with_window([&](AppState& s, ui::MainWindow& w) {
+                if (error.empty()) {
+                    s.status_text = "已打开启动项位置：" + name;
+                    push_log_entry(s.log, log_entry_info(s.status_text));
+                } else {
+                    s.status_text = "打开启动项位置失败";
+                    push_log_entry(s.log, log_entry_error("打开启动项位置失败：" + error));
+                }
+                push_shell_state(w, s);
+                push_log_page(w, s);
+            });
+        });
 }
 
 }  // namespace brenvo

@@ -446,11 +446,13 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     h.window->fire_scan_duplicates();
     h.settle();
     h.window->fire_open_duplicate_location(0);
+    h.settle();
     EXPECT_THAT(shell.files(), ElementsAre((home / "D").string()));
     EXPECT_EQ(h.state()->status_text, "已打开 a 的所在位置");
     // A file gone meanwhile: its path itself is handed over.
     fs::remove(home / "D/b");
     h.window->fire_open_duplicate_location(1);
+    h.settle();
     EXPECT_EQ(shell.files().back(), at("D/b").string());
 
     shell.answer = {5, 5};
@@ -458,6 +460,7 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     fail_next_process_starts_for_testing(5);
 #endif
     h.window->fire_open_duplicate_location(0);
+    h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "打开位置失败");
     EXPECT_EQ(s->log.front().level, "ERROR");

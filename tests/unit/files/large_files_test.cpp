@@ -515,6 +515,7 @@ TEST_F(LargeFilesTest, OpenLocationReportsAnOpenerThatOpenedNothing) {
     set_desktop_opener_for_testing(opener.string());
     set_shell_for_testing(nullptr);
     h.window->fire_open_large_file_location(0);
+    h.settle();
     set_desktop_opener_for_testing("");
     auto s = h.state();
     EXPECT_EQ(s->status_text, "打开位置失败");
@@ -523,17 +524,33 @@ TEST_F(LargeFilesTest, OpenLocationReportsAnOpenerThatOpenedNothing) {
 }
 #endif
 
+// The opener is waited for until it has handed the folder over, so it runs
+// on a worker: the window goes on meanwhile and hears the outcome after.
+TEST_F(LargeFilesTest, OpenLocationWaitsForTheOpenerOnAWorkerNotOnTheWindow) {
+    make_sized(home / "Videos/clip.mkv", kLargeFileThreshold);
+    scan();
+    const std::string before = h.state()->status_text;
+    h.window->fire_open_large_file_location(0);
+    EXPECT_TRUE(shell.opened().empty());
+    EXPECT_EQ(h.state()->status_text, before);
+    h.settle();
+    EXPECT_THAT(shell.opened(), ElementsAre("open " + (home / "Videos").string()));
+    EXPECT_EQ(h.state()->status_text, "已定位并选中 clip.mkv");
+}
+
 TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile) {
     make_sized(home / "Videos/clip.mkv", kLargeFileThreshold);
     make_sized(home / "Videos/gone.mkv", kLargeFileThreshold + 1);
     scan();
     fs::remove(home / "Videos/gone.mkv");
     h.window->fire_open_large_file_location(1);  // clip.mkv
+    h.settle();
     EXPECT_THAT(shell.opened(), ElementsAre("open " + (home / "Videos").string()));
     EXPECT_EQ(h.state()->status_text, "已定位并选中 clip.mkv");
     EXPECT_EQ(h.state()->log.front().level, "INFO");
 
     h.window->fire_open_large_file_location(0);  // gone.mkv
+    h.settle();
     EXPECT_EQ(shell.opened().size(), 1u);
     auto s = h.state();
     EXPECT_EQ(s->status_text, "打开位置失败");

@@ -79,6 +79,7 @@ TEST_F(DesktopHandlers, OpenLinkLabels) {
     };
     for (const auto& c : cases) {
         on_open_link(h.backend, c.url);
+        h.settle();
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(last_log(), c.log);
     }
@@ -87,6 +88,7 @@ TEST_F(DesktopHandlers, OpenLinkLabels) {
 
 TEST_F(DesktopHandlers, OpenLinkRefusesNonWebAddressesWithoutTheShell) {
     on_open_link(h.backend, "file:///etc/passwd");
+    h.settle();
     EXPECT_TRUE(shell.opened().empty());
     EXPECT_EQ(status(), "打开链接失败");
     EXPECT_EQ(h.state()->log.front().level, "ERROR");
@@ -94,12 +96,15 @@ TEST_F(DesktopHandlers, OpenLinkRefusesNonWebAddressesWithoutTheShell) {
 
 TEST_F(DesktopHandlers, HelpMenuEntries) {
     on_help_menu_action(h.backend, 1);
+    h.settle();
     EXPECT_EQ(status(), "已打开帮助");
     on_help_menu_action(h.backend, 4);
+    h.settle();
     EXPECT_EQ(status(), "已打开更多软件");
     EXPECT_EQ(last_log(), "INFO 已打开更多软件：" + endpoints::download_page());
     for (int entry : {0, 2, 5, -1}) {
         on_help_menu_action(h.backend, entry);
+        h.settle();
         EXPECT_EQ(status(), "未识别的菜单操作");
         EXPECT_EQ(last_log(), "INFO 未识别的菜单操作");
     }

@@ -674,15 +674,19 @@ TEST_F(StartupPageTest, OpenLocation) {
     ASSERT_EQ(h.state()->startup_items.size(), 3u);
 
     h.window->fire_open_startup_location(0);
+    h.settle();
     EXPECT_EQ(h.state()->status_text, "已打开启动项位置：A Tool");
     EXPECT_EQ(last_log(), "INFO 已打开启动项位置：A Tool");
     h.window->fire_open_startup_location(1);
+    h.settle();
     EXPECT_EQ(h.state()->status_text, "打开启动项位置失败");
     EXPECT_EQ(last_log(), "ERROR 打开启动项位置失败：未找到可打开的位置");
     // A disabled file in the file store: its folder there.
     h.window->fire_open_startup_location(2);
+    h.settle();
     EXPECT_EQ(h.state()->status_text, "已打开启动项位置：C File");
     h.window->fire_open_startup_location(3);
+    h.settle();
     EXPECT_THAT(shell.opened(),
                 ElementsAre("open " + (p.dir / "q" / "Tools").string(), "open " + p.disabled_dir().string()));
 }
