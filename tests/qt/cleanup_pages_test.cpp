@@ -152,7 +152,7 @@ struct PageCase {
     const char* count;  // the window's selected-count property
     const char* item_header;
     const char* last_header;
-    double item_width, last_x, last_width;  // at a page width of 900
+    double item_width, last_x, last_width;  // at a page width of 900, over rows 866 wide
     bool last_right;
     const char* icon;
     const char* idle_text;
@@ -171,16 +171,16 @@ struct PageCase {
 
 // clang-format off
 const PageCase kPages[] = {
-    {1, "junk_clean_page", "junk_selected_count", "项目与路径", "占用 / 文件", 600, 718, 168, true, "broom",
+    {1, "junk_clean_page", "junk_selected_count", "项目与路径", "占用 / 文件", 568, 686, 168, true, "broom",
      "批量清理", "正在清理", false, true, false, "clean_junk", "select_all_junk", "toggle_junk_item", "check",
      c::warning, true, 78},
-    {2, "registry_clean_page", "registry_selected_count", "名称与注册表路径", "判定原因", 508, 626, 260, false,
+    {2, "registry_clean_page", "registry_selected_count", "名称与注册表路径", "判定原因", 476, 594, 260, false,
      "broom", "清理选中", "正在清理", false, true, true, "clean_registry", "select_all_registry",
      "toggle_registry_item", "check", c::warning, false, 88},
-    {3, "cdrive_slim_page", "cdrive_selected_count", "项目与路径", "占用 / 文件", 600, 718, 168, true, "broom",
+    {3, "cdrive_slim_page", "cdrive_selected_count", "项目与路径", "占用 / 文件", 568, 686, 168, true, "broom",
      "清理选中", "清理选中", false, false, false, "clean_cdrive", "select_all_cdrive", "toggle_cdrive_item",
      "check", c::accent, false, 78},
-    {4, "large_file_page", "large_file_selected_count", "文件与路径", "大小 / 操作", 582, 700, 186, true, "trash",
+    {4, "large_file_page", "large_file_selected_count", "文件与路径", "大小 / 操作", 550, 668, 186, true, "trash",
      "批量删除", "批量删除", true, false, false, "", "select_all_large_files", "toggle_large_file",
      "row_check", c::accent, false, 112},
 };
@@ -440,7 +440,7 @@ TEST_F(CleanupPages, LargeFileRowCellsAtRowWidth866) {
     EXPECT_EQ(in_row("action_cell"), QRectF(668, 0.5, 186, 111));
     EXPECT_EQ(in_row("row_check"), QRectF(12, 36, 28, 40));
     EXPECT_EQ(in_row("file_icon"), QRectF(52, 35, 42, 42));
-    EXPECT_EQ(in_row("row_divider"), QRectF(0, 111, 866, 1));
+    EXPECT_EQ(in_row("row_divider"), QRectF(0, 111, 898, 1)) << "on across the list's gutter";
     const QRectF size = in_row("size_label"), open_button = in_row("open_button"),
                  remove = in_row("remove_button");
     EXPECT_EQ(open_button.size(), QSizeF(186, 32));

@@ -3,8 +3,6 @@
 // view follows the folder list and the picker flag; the results view shows
 // the scan card with its busy bar, one of three list-area contents and the
 // backend's page of entries, whose rows report their position on the page.
-#include <cmath>
-
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -12,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -495,13 +494,13 @@ TEST_F(DuplicatePages, TableCardMovesBelowTheRunningTasksCards) {
             EXPECT_EQ(clean_card->width(), 900) << what;
         }
     }
-    // The header columns at W = 900, lined up with the rows'.
+    // The header columns at W = 900, lined up with the rows' (866 wide).
     struct Column {
         const char* name;
         double x, width;
     };
     for (const Column& col : {Column{"header_select_text", 12, 28}, Column{"header_type_text", 52, 42},
-                              Column{"header_group_text", 106, 582}, Column{"header_size_text", 700, 186}}) {
+                              Column{"header_group_text", 106, 550}, Column{"header_size_text", 668, 186}}) {
         EXPECT_EQ(rect_in(item(col.name), item("header_row")), QRectF(col.x, 0, col.width, 38)) << col.name;
     }
     EXPECT_EQ(rect_in(item("toolbar"), item("table_card")), QRectF(1, 1, 898, 56));

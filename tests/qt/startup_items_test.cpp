@@ -179,7 +179,8 @@ TEST_F(StartupItems, HeaderAndRowGeometry) {
     for (QQuickItem* cell : header->childItems().first()->childItems()) titles << text(cell);
     EXPECT_EQ(titles, (QStringList{"类型", "启动项与命令", "操作"}));
     QQuickItem* action = header->childItems().first()->childItems().last();
-    EXPECT_EQ(test::rect_in(action, header), QRectF(w - 2 - 12 - 198, 0, 198, 38));
+    EXPECT_EQ(test::rect_in(action, header), QRectF(w - 2 - 32 - 12 - 198, 0, 198, 38))
+        << "over the rows' buttons";
     EXPECT_EQ(action->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
 }
 

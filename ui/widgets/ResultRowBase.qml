@@ -20,6 +20,9 @@ Rectangle {
     property string second_line: ""
     property real last_width: 168
     default property alias last_column: last_cell.data
+    // The strip right of the row that its list keeps for the scroll bar: the
+    // band and the divider run on across it to the card's edge.
+    property real gutter: 0
 
     readonly property bool selected: root.item ? root.item.selected === true : false
 
@@ -119,9 +122,16 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "band_reach"
+        x: root.width
+        width: root.gutter
+        height: root.row_height
+        color: root.color
+    }
+    Rectangle {
         objectName: "divider"
         y: root.row_height - 1
-        width: root.width
+        width: root.width + root.gutter
         height: 1
         color: Theme.border
     }

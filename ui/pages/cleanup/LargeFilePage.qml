@@ -37,6 +37,7 @@ ToolTablePage {
             required property int index
             entry: model
             row_index: index
+            gutter: Sizes.list_gutter
             onToggled: (row, checked) => large_page.row_toggled(row, checked)
             onOpen_location: row => Adapter.open_large_file_location(row)
             onDelete_requested: row => large_page.ask_to_delete(false, row, file_row.field("name"),

@@ -18,6 +18,9 @@ Rectangle {
     signal delete_requested(int row)
 
     readonly property bool selected: row.entry ? row.entry.selected === true : false
+    // The strip right of the row that its list keeps for the scroll bar: the
+    // band and the divider run on across it to the card's edge.
+    property real gutter: 0
 
     // A field of the entry as text; a missing field shows as empty.
     function field(name) {
@@ -155,9 +158,16 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "band_reach"
+        x: row.width
+        width: row.gutter
+        height: 112
+        color: row.color
+    }
+    Rectangle {
         objectName: "row_divider"
         y: 111
-        width: row.width
+        width: row.width + row.gutter
         height: 1
         color: Theme.border
     }

@@ -46,6 +46,7 @@ Rectangle {
         ResultRow {
             required property var model
             item: model
+            gutter: Sizes.list_gutter
             onToggled: (row, checked) => page.row_toggled(row, checked)
         }
     }
@@ -53,6 +54,7 @@ Rectangle {
         ResultRowWide {
             required property var model
             item: model
+            gutter: Sizes.list_gutter
             onToggled: (row, checked) => page.row_toggled(row, checked)
         }
     }
@@ -179,9 +181,11 @@ Rectangle {
                 height: 38
                 color: Theme.surface_alt
 
+                // The headings span the rows' width, which leaves the list's
+                // gutter free, so each stands over its column.
                 RowLayout {
                     x: Sizes.row_padding
-                    width: Math.max(0, parent.width - 2 * Sizes.row_padding)
+                    width: Math.max(0, Math.min(parent.width, result_list.contentWidth) - 2 * Sizes.row_padding)
                     height: 38
                     spacing: 12
 
@@ -217,6 +221,7 @@ Rectangle {
                 color: Theme.border
             }
             ResultRowList {
+                id: result_list
                 x: 1
                 y: 97
                 width: page.inner_width

@@ -33,6 +33,7 @@ QQC.ScrollView {
                 required property int index
                 entry: model
                 row_index: index
+                gutter: Sizes.list_gutter
                 onToggled: (row, checked) => Adapter.toggle_duplicate_file(row, checked)
                 onOpen_location: row => Adapter.open_duplicate_location(row)
                 onDelete_requested: row => Adapter.delete_duplicate_file(row)

@@ -22,6 +22,9 @@ Rectangle {
 
     readonly property bool keep: row.entry ? row.entry.keep === true : false
     readonly property bool selected: row.entry ? row.entry.selected === true : false
+    // The strip right of the row that its list keeps for the scroll bar: the
+    // band and the divider run on across it to the card's edge.
+    property real gutter: 0
 
     objectName: "duplicate_group_row_" + row.row_index
     implicitHeight: Sizes.duplicate_row_height
@@ -201,10 +204,17 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "band_reach"
+        x: row.width
+        width: row.gutter
+        height: Sizes.duplicate_row_height
+        color: row.color
+    }
+    Rectangle {
         objectName: "row_divider"
         x: 0
         y: Sizes.duplicate_row_height - 1
-        width: row.width
+        width: row.width + row.gutter
         height: 1
         color: Theme.border
     }

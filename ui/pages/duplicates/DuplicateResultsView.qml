@@ -167,10 +167,12 @@ Item {
                     height: 38
                     color: Theme.surface_alt
 
+                    // Over the rows' width, which leaves the list's gutter
+                    // free, so each heading stands over its column.
                     RowLayout {
                         x: Sizes.row_padding
                         y: 0
-                        width: Math.max(0, parent.width - 2 * Sizes.row_padding)
+                        width: Math.max(0, parent.width - Sizes.list_gutter - 2 * Sizes.row_padding)
                         height: 38
                         spacing: 12
 

@@ -15,6 +15,9 @@ Item {
     // The window's spinner step, for the turning mark.
     property int frame: 0
     signal repair(int index)
+    // The strip right of the row that its list keeps for the scroll bar: the
+    // band and the divider run on across it to the card's edge.
+    property real gutter: 0
 
     readonly property int code: row.entry && row.entry.state !== undefined ? row.entry.state : 0
     readonly property bool normal: row.code === 2 || row.code === 5
@@ -36,13 +39,13 @@ Item {
         objectName: "row_background"
         x: 0
         y: 0.5
-        width: row.width
+        width: row.width + row.gutter
         height: 95
         color: row.abnormal ? Theme.danger_soft : row.normal ? Theme.success_soft : "transparent"
 
         RowLayout {
             x: Sizes.row_padding
-            width: Math.max(0, parent.width - 2 * Sizes.row_padding)
+            width: Math.max(0, row.width - 2 * Sizes.row_padding)
             height: 95
             spacing: 12
 
@@ -154,7 +157,7 @@ Item {
         objectName: "divider"
         x: 0
         y: 95
-        width: row.width
+        width: row.width + row.gutter
         height: 1
         color: Theme.border
     }

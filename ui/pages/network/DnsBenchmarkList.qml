@@ -59,6 +59,7 @@ Rectangle {
                         width: parent ? parent.width : 0
                         entry: model
                         row_index: index
+                        gutter: Sizes.list_gutter
                         onApply: (i) => Adapter.apply_dns_row(i)
                     }
                 }

@@ -15,6 +15,9 @@ Item {
     property var entry: ({})
     property int row_index: -1
     signal apply(int index)
+    // The strip right of the row that its list keeps for the scroll bar: the
+    // band and the divider run on across it to the card's edge.
+    property real gutter: 0
 
     readonly property int code: row.entry && row.entry.state !== undefined ? row.entry.state : 0
     readonly property bool fastest: row.entry ? row.entry.fastest === true : false
@@ -28,20 +31,20 @@ Item {
 
     implicitHeight: 92
     height: 92
-    clip: true
 
     Rectangle {
         objectName: "row_band"
         x: 0
         y: 0.5
-        width: row.width
+        width: row.width + row.gutter
         height: 91
+        // Clips the cells: the row does not, so that the band can reach past it.
         clip: true
         color: row.fastest ? Theme.success_soft : "transparent"
 
         RowLayout {
             x: Sizes.row_padding
-            width: Math.max(0, parent.width - 2 * Sizes.row_padding)
+            width: Math.max(0, row.width - 2 * Sizes.row_padding)
             height: 91
             spacing: 12
 
@@ -166,7 +169,7 @@ Item {
         objectName: "divider"
         x: 0
         y: 91
-        width: row.width
+        width: row.width + row.gutter
         height: 1
         color: Theme.border
     }

@@ -95,6 +95,7 @@ ColumnLayout {
                             width: parent ? parent.width : 0
                             entry: model
                             row_index: index
+                            gutter: Sizes.list_gutter
                             frame: Adapter.spinner_frame
                             onRepair: (i) => Adapter.repair_diagnosis_item(i)
                         }

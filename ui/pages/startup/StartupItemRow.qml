@@ -11,6 +11,9 @@ Item {
 
     property var entry: null
     property int row_index: -1
+    // The strip right of the row that its list keeps for the scroll bar: the
+    // divider runs on across it to the card's edge.
+    property real gutter: 0
 
     signal open_location(int row)
     signal toggle_enabled(int row, bool enable)
@@ -33,6 +36,7 @@ Item {
         spacing: 12
 
         Item {
+            objectName: "startup_tile_cell"
             Layout.leftMargin: 12
             Layout.preferredWidth: 42
             Layout.fillHeight: true
@@ -95,6 +99,7 @@ Item {
         }
 
         ColumnLayout {
+            objectName: "startup_action_column"
             spacing: 8
             Layout.rightMargin: 12
             Layout.preferredWidth: 198
@@ -124,7 +129,7 @@ Item {
     Rectangle {
         objectName: "startup_row_divider"
         y: 103
-        width: row.width
+        width: row.width + row.gutter
         height: 1
         color: Theme.border
     }

@@ -77,21 +77,27 @@ Item {
         height: 38
         color: Theme.surface_alt
 
+        // Over the rows' width, which leaves the list's gutter free, so each
+        // heading stands over its column.
         RowLayout {
-            anchors.fill: parent
+            width: Math.max(0, parent.width - Sizes.list_gutter)
+            height: parent.height
             spacing: 12
 
             HeaderText {
+                objectName: "startup_head_0"
                 text: "类型"
                 Layout.leftMargin: 12
                 Layout.preferredWidth: 42
             }
             HeaderText {
+                objectName: "startup_head_1"
                 text: "启动项与命令"
                 Layout.preferredWidth: 0
                 Layout.fillWidth: true
             }
             HeaderText {
+                objectName: "startup_head_2"
                 text: "操作"
                 horizontalAlignment: Text.AlignRight
                 Layout.rightMargin: 12

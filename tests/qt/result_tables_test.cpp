@@ -1,0 +1,304 @@
+// Every result table of the window, in the whole window offscreen, light and
+// dark, at the smallest window and a large one, scrolled to the top and to
+// the end: each column heading stands over its column in the rows, and a
+// row's band and divider run across the card to its edge, under the strip
+// the scroll bar may take. Pictures of each table are left in
+// $BRENVO_SHOTS_DIR when it is set.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "page_window.h"
+#include "widget_support.h"
+#include "window/main_window.h"
+
+namespace brenvo::ui {
+namespace {
+// The other test files of the program share these files' unnamed namespace
+// when they are compiled together.
+namespace result_tables {
+
+namespace c = test::colour;
+
+std::vector<rows::CleanResultItem> junk(int n, int selected) {
+    std::vector<rows::CleanResultItem> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({"broom", "临时文件 " + std::to_string(i),
+                       "C:\\Users\\user\\AppData\\Local\\Temp\\" + std::to_string(i),
+                       std::to_string(i + 3) + " 个文件", std::to_string(i + 1) + ".5 MB", i % 3,
+                       i == selected});
+    return out;
+}
+std::vector<rows::RegistryEntry> registry(int n, int selected) {
+    std::vector<rows::RegistryEntry> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(
+            {"shield", "无效卸载项 " + std::to_string(i),
+             "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App" + std::to_string(i),
+             "安装目录已不存在：C:\\Program Files\\App" + std::to_string(i), 2, i == selected});
+    return out;
+}
+std::vector<rows::LargeFileEntry> large_files(int n, int selected) {
+    std::vector<rows::LargeFileEntry> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({"录像 " + std::to_string(i) + ".mkv", "D:\\Videos\\录像 " + std::to_string(i) + ".mkv",
+                       std::to_string(120 + i) + ".0 MB", i == selected});
+    return out;
+}
+std::vector<rows::DuplicateEntry> duplicates(int n, int selected) {
+    std::vector<rows::DuplicateEntry> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(
+            {"copy", "第 " + std::to_string(i / 2 + 1) + " 组", "照片 " + std::to_string(i) + ".jpg",
+             "D:\\Pictures\\照片 " + std::to_string(i) + ".jpg", "4.2 MB", i % 3, i % 2 == 0, i == selected});
+    return out;
+}
+std::vector<rows::StartupEntry> startups(int n) {
+    std::vector<rows::StartupEntry> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({"startup", "启动项 " + std::to_string(i), "当前用户注册表 · Run",
+                       "C:\\Tools\\tool" + std::to_string(i) + ".exe --tray", "已启用", i % 3, true, true});
+    return out;
+}
+std::vector<rows::DiagnosisEntry> diagnosis(int abnormal) {
+    const char* names[] = {"网络适配器", "IP 地址配置", "默认网关", "DNS 解析", "外网连通性", "系统代理"};
+    std::vector<rows::DiagnosisEntry> out;
+    for (int i = 0; i < 6; ++i) {
+        rows::DiagnosisEntry e;
+        e.id = "item" + std::to_string(i);
+        e.name = names[i];
+        e.description = "检查这一项是否正常";
+        e.repair_label = "重置网络栈";
+        e.detail = i == abnormal ? "无法连接到默认网关" : "一切正常";
+        e.state = i == abnormal ? 3 : 2;
+        e.level = i % 4;
+        e.can_repair = i == abnormal;
+        e.icon = "globe";
+        e.status_text = i == abnormal ? "异常" : "正常";
+        out.push_back(e);
+    }
+    return out;
+}
+std::vector<rows::DnsResolverRow> resolvers(int n, int fastest) {
+    std::vector<rows::DnsResolverRow> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({"公共 DNS " + std::to_string(i), "127.0.0." + std::to_string(i + 1), "127.0.1.1",
+                       "正常", "成功 3/3，平均 " + std::to_string(20 + i) + " ms", "server",
+                       std::to_string(20 + i) + " ms", 2, i % 5, true, i == fastest});
+    return out;
+}
+
+// One table: how to show it with enough rows to scroll, its headings and the
+// row cells under them, left to right, the scroll view, a row, and the row
+// whose band is coloured.
+struct Table {
+    const char* name;
+    std::function<void(MainWindow&)> show;
+    std::vector<const char*> headings;
+    std::vector<const char*> cells;
+    const char* list;
+    std::function<QString(int)> row_name;  // empty: the tool pages' repeater
+    int banded_row;                        // -1: the rows have no band
+    test::Pair band;
+};
+
+struct Size {
+    int width, height;
+};
+const Size kSizes[] = {{900, 660}, {1600, 1000}};
+
+class ResultTables : public test::PageWindowTest {
+protected:
+    // Shows every table in each of `themes` at each size and hands it to
+    // `look`; the light theme again afterwards.
+    void each_view(std::initializer_list<bool> themes,
+                   const std::function<void(const Table&, bool, const Size&)>& look);
+    QQuickItem* row(const Table& t, int i) const {
+        if (t.row_name) return item(t.row_name(i));
+        QQuickItem* repeater = item("result_repeater");
+        QQuickItem* out = nullptr;
+        if (repeater)
+            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
+        return out;
+    }
+    static QRectF box(const QQuickItem* it) {
+        return it ? QRectF(it->mapToScene(QPointF(0, 0)), QSizeF(it->width(), it->height())) : QRectF();
+    }
+    QQuickItem* flickable(const Table& t) const {
+        QQuickItem* list = item(t.list);
+        return list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    }
+    void keep_picture(const std::string& name) const {
+        const QByteArray dir = qgetenv("BRENVO_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + "/" + QString::fromStdString(name) + ".png");
+    }
+};
+
+std::vector<Table> tables() {
+    using Fill = std::function<void(MainWindow&)>;
+    auto named = [](const char* prefix) {
+        return [prefix](int i) { return QString::fromLatin1(prefix) + QString::number(i); };
+    };
+    // A cleanup tool's page: tool `index` of the clean page, its rows ticked
+    // in row 1 and tinted.
+    auto tool_page = [](const char* name, int index, Fill fill, std::vector<const char*> heads,
+                        std::vector<const char*> cells, const char* list,
+                        std::function<QString(int)> row_name) {
+        Fill show = [index, fill](MainWindow& mw) {
+            fill(mw);
+            mw.set_current_page(2);
+            mw.set_cleanup_tool_index(index);
+        };
+        return Table{name, show, heads, cells, list, row_name, 1, c::accent_faint};
+    };
+    auto network_view = [](int view, Fill fill) {
+        return [view, fill](MainWindow& mw) {
+            fill(mw);
+            mw.set_current_page(5);
+            mw.set_network_view_index(view);
+        };
+    };
+    const std::vector<const char*> tool_heads = {"header_select_text", "header_type_text", "header_item_text",
+                                                 "header_size_text"};
+    const std::vector<const char*> result_cells = {"check_column", "icon_column", "text_column",
+                                                   "last_column"};
+    const std::vector<const char*> file_cells = {"check_cell", "icon_cell", "name_cell", "action_cell"};
+    return {
+        tool_page(
+            "junk", 1, [](MainWindow& mw) { mw.set_junk_rows(junk(12, 1)); }, tool_heads, result_cells,
+            "result_list", nullptr),
+        tool_page(
+            "registry", 2, [](MainWindow& mw) { mw.set_registry_rows(registry(12, 1)); }, tool_heads,
+            result_cells, "result_list", nullptr),
+        tool_page(
+            "cdrive", 3, [](MainWindow& mw) { mw.set_cdrive_rows(junk(12, 1)); }, tool_heads, result_cells,
+            "result_list", nullptr),
+        tool_page(
+            "large_files", 4, [](MainWindow& mw) { mw.set_large_file_rows(large_files(10, 1)); }, tool_heads,
+            file_cells, "result_list", nullptr),
+        tool_page(
+            "duplicates", 5,
+            [](MainWindow& mw) {
+                mw.set_duplicate_scope_shown(false);
+                mw.set_duplicate_entries(duplicates(10, 1));
+            },
+            {"header_select_text", "header_type_text", "header_group_text", "header_size_text"}, file_cells,
+            "group_list", named("duplicate_group_row_")),
+        {"startup",
+         [](MainWindow& mw) {
+             mw.set_startup_rows(startups(10));
+             mw.set_current_page(2);
+             mw.set_cleanup_tool_index(6);
+         },
+         {"startup_head_0", "startup_head_1", "startup_head_2"},
+         {"startup_tile_cell", "startup_text_column", "startup_action_column"},
+         "startup_item_list",
+         named("startup_row_"),
+         -1,
+         c::transparent},
+        {"diagnosis",
+         network_view(2, [](MainWindow& mw) { mw.set_diagnosis_rows(diagnosis(1)); }),
+         {"diagnosis_head_0", "diagnosis_head_1", "diagnosis_head_2", "diagnosis_head_3", "diagnosis_head_4"},
+         {"status_cell", "icon_cell", "text_cell", "result_cell", "action_cell"},
+         "diagnosis_list",
+         named("diagnosis_row_"),
+         1,
+         c::danger_soft},
+        {"dns",
+         network_view(3, [](MainWindow& mw) { mw.set_dns_rows(resolvers(10, 1)); }),
+         {"dns_head_0", "dns_head_1", "dns_head_2", "dns_head_3"},
+         {"icon_cell", "info_cell", "result_cell", "action_cell"},
+         "dns_list",
+         named("dns_row_"),
+         1,
+         c::success_soft},
+    };
+}
+
+void ResultTables::each_view(std::initializer_list<bool> themes,
+                             const std::function<void(const Table&, bool, const Size&)>& look) {
+    for (const Table& t : tables()) {
+        SCOPED_TRACE(t.name);
+        t.show(mw);
+        for (bool dark : themes) {
+            test::set_dark_theme(dark);
+            for (const Size& s : kSizes) {
+                SCOPED_TRACE(testing::Message()
+                             << (dark ? "dark " : "light ") << s.width << " x " << s.height);
+                show_page(mw.get_current_page(), s.width, s.height);
+                look(t, dark, s);
+            }
+        }
+    }
+    test::set_dark_theme(false);
+}
+
+TEST_F(ResultTables, HeadingsStandOverTheirColumns) {
+    each_view({false}, [&](const Table& t, bool, const Size&) {
+        QQuickItem* first = row(t, 0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(t.headings.size(), t.cells.size());
+        for (std::size_t i = 0; i < t.cells.size(); ++i) {
+            const QRectF head = box(item(t.headings[i]));
+            const QRectF cell = box(test::find_item(first, QString::fromLatin1(t.cells[i])));
+            ASSERT_FALSE(head.isNull()) << t.headings[i];
+            ASSERT_FALSE(cell.isNull()) << t.cells[i];
+            EXPECT_NEAR(head.left(), cell.left(), 0.5) << t.headings[i] << " over " << t.cells[i];
+            EXPECT_NEAR(head.right(), cell.right(), 0.5) << t.headings[i] << " over " << t.cells[i];
+        }
+    });
+}
+
+// Probed in the picture: 16 px left of the list's right edge lies in the
+// strip the rows leave to the scroll bar, which shows only while scrolling.
+TEST_F(ResultTables, RowBandsAndDividersReachTheCardsEdge) {
+    each_view({false, true}, [&](const Table& t, bool dark, const Size&) {
+        const QRectF list = box(item(t.list));
+        ASSERT_FALSE(list.isNull());
+        const QImage shot = window->grabWindow();
+        const qreal dpr = shot.devicePixelRatio();
+        auto pixel = [&](qreal x, qreal y) { return QColor(shot.pixel(QPoint(int(x * dpr), int(y * dpr)))); };
+        const qreal x = list.right() - 16;
+        QQuickItem* first = row(t, 0);
+        ASSERT_NE(first, nullptr);
+        const QRectF first_box = box(first);
+        EXPECT_EQ(pixel(x, first_box.bottom() - 0.5), c::border.in(dark)) << "the divider";
+        EXPECT_EQ(pixel(first_box.right() - 2, first_box.bottom() - 0.5), c::border.in(dark))
+            << "the divider inside the row";
+        if (t.banded_row < 0) return;
+        const QRectF band = box(row(t, t.banded_row));
+        EXPECT_EQ(pixel(x, band.center().y()), t.band.in(dark)) << "the band";
+        EXPECT_EQ(pixel(band.right() - 2, band.center().y()), t.band.in(dark)) << "the band inside the row";
+    });
+}
+
+TEST_F(ResultTables, DrawnLightAndDarkScrolledToBothEnds) {
+    each_view({false, true}, [&](const Table& t, bool dark, const Size& s) {
+        const std::string base = std::string("table-") + t.name + "-" + (dark ? "dark" : "light") + "-" +
+                                 std::to_string(s.width) + "x" + std::to_string(s.height);
+        keep_picture(base);
+        QQuickItem* flick = flickable(t);
+        ASSERT_NE(flick, nullptr);
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", std::max<qreal>(0, end));
+        settle();
+        // The last row scrolled into view keeps its headings' columns.
+        QQuickItem* first = row(t, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_NEAR(box(item(t.headings.back())).right(),
+                    box(test::find_item(first, QString::fromLatin1(t.cells.back()))).right(), 0.5);
+        keep_picture(base + "-end");
+        flick->setProperty("contentY", 0);
+    });
+}
+
+}  // namespace result_tables
+}  // namespace
+}  // namespace brenvo::ui
