@@ -1,9 +1,10 @@
 // Every result table of the window, in the whole window offscreen, light and
 // dark, at the smallest window and a large one, scrolled to the top and to
-// the end: each column heading stands over its column in the rows, and a
-// row's band and divider run across the card to its edge, under the strip
-// the scroll bar may take. Pictures of each table are left in
-// $BRENVO_SHOTS_DIR when it is set.
+// the end: each column heading stands over its column in the rows, a row's
+// band and divider run across the card to its edge, under the strip the
+// scroll bar may take, and the stock check boxes and line edits can be found
+// on the dark card. Pictures of each table are left in $BRENVO_SHOTS_DIR
+// when it is set.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -105,6 +106,8 @@ struct Table {
     std::function<QString(int)> row_name;  // empty: the tool pages' repeater
     int banded_row;                        // -1: the rows have no band
     test::Pair band;
+    const char* row_check;              // the rows' check box, if they have one
+    std::vector<const char*> controls;  // the page's other stock check boxes and line edits
 };
 
 struct Size {
@@ -133,6 +136,15 @@ protected:
         QQuickItem* list = item(t.list);
         return list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
     }
+    // Scrolls the page so that `it` lies inside the window.
+    void bring_into_view(QQuickItem* it) {
+        QQuickItem* scroll = item("page_scroll");
+        QQuickItem* flick = scroll ? scroll->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!flick) return;
+        const qreal below = box(it).bottom() + 12 - window->height();
+        if (below > 0) flick->setProperty("contentY", flick->property("contentY").toReal() + below);
+        settle();
+    }
     void keep_picture(const std::string& name) const {
         const QByteArray dir = qgetenv("BRENVO_SHOTS_DIR");
         if (dir.isEmpty()) return;
@@ -147,16 +159,17 @@ std::vector<Table> tables() {
         return [prefix](int i) { return QString::fromLatin1(prefix) + QString::number(i); };
     };
     // A cleanup tool's page: tool `index` of the clean page, its rows ticked
-    // in row 1 and tinted.
+    // in row 1 and tinted; the toolbar's select-all box.
     auto tool_page = [](const char* name, int index, Fill fill, std::vector<const char*> heads,
                         std::vector<const char*> cells, const char* list,
-                        std::function<QString(int)> row_name) {
+                        std::function<QString(int)> row_name, const char* check,
+                        std::vector<const char*> controls) {
         Fill show = [index, fill](MainWindow& mw) {
             fill(mw);
             mw.set_current_page(2);
             mw.set_cleanup_tool_index(index);
         };
-        return Table{name, show, heads, cells, list, row_name, 1, c::accent_faint};
+        return Table{name, show, heads, cells, list, row_name, 1, c::accent_faint, check, controls};
     };
     auto network_view = [](int view, Fill fill) {
         return [view, fill](MainWindow& mw) {
@@ -170,27 +183,27 @@ std::vector<Table> tables() {
     const std::vector<const char*> result_cells = {"check_column", "icon_column", "text_column",
                                                    "last_column"};
     const std::vector<const char*> file_cells = {"check_cell", "icon_cell", "name_cell", "action_cell"};
+    const std::vector<const char*> select_all = {"select_all_box"};
     return {
         tool_page(
             "junk", 1, [](MainWindow& mw) { mw.set_junk_rows(junk(12, 1)); }, tool_heads, result_cells,
-            "result_list", nullptr),
+            "result_list", nullptr, "check", select_all),
         tool_page(
             "registry", 2, [](MainWindow& mw) { mw.set_registry_rows(registry(12, 1)); }, tool_heads,
-            result_cells, "result_list", nullptr),
+            result_cells, "result_list", nullptr, "check", select_all),
         tool_page(
             "cdrive", 3, [](MainWindow& mw) { mw.set_cdrive_rows(junk(12, 1)); }, tool_heads, result_cells,
-            "result_list", nullptr),
+            "result_list", nullptr, "check", select_all),
         tool_page(
             "large_files", 4, [](MainWindow& mw) { mw.set_large_file_rows(large_files(10, 1)); }, tool_heads,
-            file_cells, "result_list", nullptr),
-        tool_page(
-            "duplicates", 5,
-            [](MainWindow& mw) {
-                mw.set_duplicate_scope_shown(false);
-                mw.set_duplicate_entries(duplicates(10, 1));
-            },
-            {"header_select_text", "header_type_text", "header_group_text", "header_size_text"}, file_cells,
-            "group_list", named("duplicate_group_row_")),
+            file_cells, "result_list", nullptr, "row_check", select_all),
+        tool_page("duplicates", 5,
+                  [](MainWindow& mw) {
+                      mw.set_duplicate_scope_shown(false);
+                      mw.set_duplicate_entries(duplicates(10, 1));
+                  },
+                  {"header_select_text", "header_type_text", "header_group_text", "header_size_text"},
+                  file_cells, "group_list", named("duplicate_group_row_"), "row_check", {}),
         {"startup",
          [](MainWindow& mw) {
              mw.set_startup_rows(startups(10));
@@ -202,7 +215,9 @@ std::vector<Table> tables() {
          "startup_item_list",
          named("startup_row_"),
          -1,
-         c::transparent},
+         c::transparent,
+         nullptr,
+         {}},
         {"diagnosis",
          network_view(2, [](MainWindow& mw) { mw.set_diagnosis_rows(diagnosis(1)); }),
          {"diagnosis_head_0", "diagnosis_head_1", "diagnosis_head_2", "diagnosis_head_3", "diagnosis_head_4"},
@@ -210,7 +225,9 @@ std::vector<Table> tables() {
          "diagnosis_list",
          named("diagnosis_row_"),
          1,
-         c::danger_soft},
+         c::danger_soft,
+         nullptr,
+         {}},
         {"dns",
          network_view(3, [](MainWindow& mw) { mw.set_dns_rows(resolvers(10, 1)); }),
          {"dns_head_0", "dns_head_1", "dns_head_2", "dns_head_3"},
@@ -218,7 +235,9 @@ std::vector<Table> tables() {
          "dns_list",
          named("dns_row_"),
          1,
-         c::success_soft},
+         c::success_soft,
+         nullptr,
+         {"primary_field", "secondary_field"}},
     };
 }
 
@@ -276,6 +295,32 @@ TEST_F(ResultTables, RowBandsAndDividersReachTheCardsEdge) {
         const QRectF band = box(row(t, t.banded_row));
         EXPECT_EQ(pixel(x, band.center().y()), t.band.in(dark)) << "the band";
         EXPECT_EQ(pixel(band.right() - 2, band.center().y()), t.band.in(dark)) << "the band inside the row";
+    });
+}
+
+// The stock check boxes of the rows and the toolbars, and the line edits,
+// can be found on the dark card: the edge of a box (or a field's left edge)
+// stands out from what lies around it by at least 3:1.
+TEST_F(ResultTables, StockControlsStandOutOnTheDarkCard) {
+    each_view({true}, [&](const Table& t, bool, const Size&) {
+        std::vector<QQuickItem*> controls;
+        if (t.row_check) controls.push_back(test::find_item(row(t, 0), QString::fromLatin1(t.row_check)));
+        for (const char* name : t.controls) controls.push_back(item(name));
+        for (QQuickItem* control : controls) {
+            ASSERT_NE(control, nullptr);
+            bring_into_view(control);
+            const QImage shot = window->grabWindow();
+            const qreal dpr = shot.devicePixelRatio();
+            QQuickItem* box = control->property("indicator").value<QQuickItem*>();
+            QRectF edge =
+                box ? box->mapRectToScene(QRectF(0, 0, box->width(), box->height()))
+                    : control->mapRectToScene(QRectF(0, control->height() / 4, 2, control->height() / 2));
+            // What lies around it: two pixels left of the edge.
+            const QColor around =
+                shot.pixelColor(QPointF((edge.left() - 2) * dpr, edge.center().y() * dpr).toPoint());
+            EXPECT_GE(test::strongest_contrast(shot, edge, around), 3.0)
+                << control->objectName().toStdString() << " on " << around.name().toStdString();
+        }
     });
 }
 

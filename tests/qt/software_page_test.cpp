@@ -239,6 +239,37 @@ TEST_F(SoftwarePage, EachEditOfTheSearchFiresTheSearch) {
     EXPECT_EQ(calls, (std::vector<std::string>{"search_software:浏览器"}));
 }
 
+// In the dark theme the search field's edge and the edge of its menu stand
+// out from what lies around them (3:1), so both can be found.
+TEST_F(SoftwarePage, SearchFieldAndItsMenuCanBeFoundInTheDarkTheme) {
+    test::set_dark_theme(true);
+    page_width(900);
+    QQuickItem* field = item("software_search");
+    ASSERT_NE(field, nullptr);
+    auto left_edge = [](const QRectF& r) {
+        return QRectF(r.left(), r.top() + r.height() / 4, 2, r.height() / 2);
+    };
+    QImage shot = window->grabWindow();
+    QRectF edge = left_edge(in_window(field));
+    const QColor beside = shot.pixelColor((edge.topLeft() - QPointF(3, 0)).toPoint());
+    EXPECT_GE(test::strongest_contrast(shot, edge, beside), 3.0)
+        << "the field on " << beside.name().toStdString();
+
+    press(field, {20, 20}, Qt::RightButton);
+    QObject* menu = field->findChild<QObject*>(QStringLiteral("software_search_menu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(pump_until([&] { return menu->property("opened").toBool(); }));
+    settle();
+    shot = window->grabWindow();
+    QQuickItem* back = menu->property("background").value<QQuickItem*>();
+    ASSERT_NE(back, nullptr);
+    edge = left_edge(in_window(back));
+    const QColor fill = shot.pixelColor((in_window(back).bottomRight() - QPointF(6, 6)).toPoint());
+    EXPECT_GE(test::strongest_contrast(shot, edge, fill), 3.0) << "the menu's edge on its fill";
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(pump_until([&] { return !menu->property("visible").toBool(); }));
+}
+
 TEST_F(SoftwarePage, SortKeyDirectionAndReload) {
     page_width(900);
     mw.set_software_sort_order(false);
@@ -719,19 +750,23 @@ TEST_F(SoftwarePage, DetailsDialogShowsTheSelectedRecord) {
 TEST_F(SoftwarePage, DetailsCardKeepsLongTextsInside) {
     auto rows = programs(2);
     rows::SoftwareEntry& longest = rows[1];
-    longest.name = "晴空笔记专业版 团队协作与同步 Enterprise Edition with Extended Support and Tools "
-                   "for Large Organisations";
+    longest.name =
+        "晴空笔记专业版 团队协作与同步 Enterprise Edition with Extended Support and Tools "
+        "for Large Organisations";
     longest.version = "12.4.1.20241231 (64 位)";
-    longest.publisher = "晴空软件科技有限公司 Qingkong Software Technology Company Limited "
-                        "International Division and Partners";
-    longest.location = "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
-                       "12.4.1.20241231\\x64\\bin\\plugins\\sync\\" + std::string(120, 'p');
+    longest.publisher =
+        "晴空软件科技有限公司 Qingkong Software Technology Company Limited "
+        "International Division and Partners";
+    longest.location =
+        "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
+        "12.4.1.20241231\\x64\\bin\\plugins\\sync\\" +
+        std::string(120, 'p');
     struct Case {
         int w, h;
         bool long_texts;
     };
-    for (const Case& c : {Case{1280, 800, false}, Case{1280, 800, true}, Case{560, 480, false},
-                          Case{560, 480, true}}) {
+    for (const Case& c :
+         {Case{1280, 800, false}, Case{1280, 800, true}, Case{560, 480, false}, Case{560, 480, true}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.long_texts ? " long" : " short"));
         window->resize(c.w, c.h);
         mw.set_software_rows(rows);
@@ -879,8 +914,9 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     rows[1].selected = true;
     rows[3].name = "晴空笔记专业版 团队协作与同步 Enterprise Edition with Extended Support and Tools";
     rows[3].publisher = "晴空软件科技有限公司 Qingkong Software Technology Company Limited International";
-    rows[3].location = "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
-                       "12.4.1\\x64\\bin\\plugins\\sync\\and\\more\\folders\\below";
+    rows[3].location =
+        "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
+        "12.4.1\\x64\\bin\\plugins\\sync\\and\\more\\folders\\below";
     mw.set_software_rows(rows);
     mw.set_software_count_text("已加载 6 / 共 9 个");
     mw.set_software_has_more(true);

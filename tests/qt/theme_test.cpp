@@ -1,4 +1,5 @@
-// Theme colours, the #rrggbbaa conversion and the Sizes table.
+// Theme colours, the #rrggbbaa conversion, the stock controls' palette and
+// the Sizes table.
 #include "theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,17 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "qml_support.h"
 #include "theme/app_look.h"
 #include "theme/color.h"
+#include "widget_support.h"
 
 namespace brenvo::ui {
 namespace {
@@ -210,6 +216,106 @@ TEST(StandardPalette, StockWidgetsOfTheWindowDrawWithIt) {
             << control;
     }
     EXPECT_FALSE(write_palette(nullptr, want));
+}
+
+// An item's box in the window's coordinates.
+QRectF scene_box(const QQuickItem* it) {
+    return it ? it->mapRectToScene(QRectF(0, 0, it->width(), it->height())) : QRectF();
+}
+
+// The stock controls on a card as the pages set them up, with the window's
+// palette fixed as the program fixes it. In the dark theme the check box and
+// the line edit draw edges that stand out from the card (3:1, the least a
+// control's edge needs to be found), the tick stands out from the box and a
+// scroll bar's handle from the card; the chooser, which keeps the scheme's
+// window colour, keeps its drop-down list readable in both themes.
+TEST(StandardPalette, StockControlsCanBeFoundOnTheCardInBothThemes) {
+    ASSERT_EQ(test::pin_cjk_font(), QStringLiteral("Noto Sans CJK SC"));
+    auto engine = make_engine();
+    test::WarningCollector warnings;
+    QStringList errors;
+    auto root = create_qml(
+        *engine,
+        "import QtQuick\nimport QtQuick.Window\nimport QtQuick.Controls as QQC\nimport Brenvo\n"
+        "Window { id: w; visible: true; width: 480; height: 320\n"
+        "  property alias card: card; property alias box_off: box_off; property alias box_on: box_on\n"
+        "  property alias field: field; property alias chooser: chooser; property alias bar: bar\n"
+        "  Component.onCompleted: StandardPalette.fix(w)\n"
+        "  Connections { target: Theme; function onDarkChanged() { StandardPalette.fix(w) } }\n"
+        "  Rectangle { id: card; anchors.fill: parent; color: Theme.surface\n"
+        "    QQC.CheckBox { id: box_off; x: 20; y: 20; text: ''\n"
+        "                   palette.window: StandardPalette.outline_window(Theme.dark) }\n"
+        "    QQC.CheckBox { id: box_on; x: 80; y: 20; text: ''; checked: true\n"
+        "                   palette.window: StandardPalette.outline_window(Theme.dark) }\n"
+        "    QQC.TextField { id: field; x: 20; y: 80; width: 200; height: 40\n"
+        "                    palette.window: StandardPalette.outline_window(Theme.dark) }\n"
+        "    QQC.ComboBox { id: chooser; x: 20; y: 140; width: 200; height: 40\n"
+        "                   model: ['最近安装', '软件名称', '软件大小'] }\n"
+        "    QQC.ScrollBar { id: bar; x: 300; y: 20; height: 240; orientation: Qt.Vertical; size: 0.3\n"
+        "                    policy: QQC.ScrollBar.AlwaysOn } } }",
+        &errors);
+    ASSERT_TRUE(root) << errors.join("\n").toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto part = [&](const char* name) { return root->property(name).value<QObject*>(); };
+    auto visual = [&](const char* name) {
+        auto* it = qobject_cast<QQuickItem*>(part(name));
+        EXPECT_NE(it, nullptr) << name;
+        return it;
+    };
+    auto settle = [&] {
+        QCoreApplication::processEvents();
+        return window->grabWindow();
+    };
+    // A control's left edge, away from its corners.
+    auto left_edge = [](const QRectF& r) {
+        return QRectF(r.left(), r.top() + r.height() / 4, 2, r.height() / 2);
+    };
+    for (bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::set_dark_theme(dark);
+        settle();
+        const QImage closed = settle();
+        const QColor surface = visual("card")->property("color").value<QColor>();
+
+        QQuickItem* box_off = visual("box_off")->property("indicator").value<QQuickItem*>();
+        QQuickItem* box_on = visual("box_on")->property("indicator").value<QQuickItem*>();
+        ASSERT_NE(box_off, nullptr);
+        ASSERT_NE(box_on, nullptr);
+        const double outline = test::strongest_contrast(closed, scene_box(box_off), surface);
+        const double tick =
+            test::strongest_contrast(closed, scene_box(box_on).adjusted(2, 2, -2, -2), surface);
+        const double field = test::strongest_contrast(closed, left_edge(scene_box(visual("field"))), surface);
+        QQuickItem* handle = visual("bar")->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(handle, nullptr);
+        const double bar = test::strongest_contrast(closed, scene_box(handle), surface);
+        if (dark) {
+            EXPECT_GE(outline, 3.0) << "an unticked box";
+            EXPECT_GE(tick, 3.0) << "the tick";
+            EXPECT_GE(field, 3.0) << "the line edit";
+            EXPECT_GE(bar, 3.0) << "the scroll bar";
+        }
+
+        // The chooser's list, open.
+        QObject* list = visual("chooser")->property("popup").value<QObject*>();
+        ASSERT_NE(list, nullptr);
+        QMetaObject::invokeMethod(list, "open");
+        ASSERT_TRUE(test::pump_until([&] { return list->property("opened").toBool(); }));
+        const QImage open = settle();
+        const QRectF list_box = scene_box(list->property("background").value<QQuickItem*>());
+        ASSERT_FALSE(list_box.isEmpty());
+        // The list's last entry, right of its text.
+        const QColor list_fill = open.pixelColor((list_box.bottomRight() - QPointF(6, 6)).toPoint());
+        QObject* list_palette = list->property("palette").value<QObject*>();
+        ASSERT_NE(list_palette, nullptr);
+        EXPECT_GE(test::contrast(list_fill, list_palette->property("text").value<QColor>()), 4.5)
+            << "the drop-down list's texts on its fill " << list_fill.name().toStdString();
+        QMetaObject::invokeMethod(list, "close");
+        ASSERT_TRUE(test::pump_until([&] { return !list->property("visible").toBool(); }));
+    }
+    test::set_dark_theme(false);
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 
 TEST(Sizes, EntriesHaveTheirValues) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <memory>
@@ -51,6 +52,14 @@ QColor color_of(const QObject* item, const char* property = "color");
 QColor border_color(const QObject* rect);
 // Geometry of an item in the coordinates of `ancestor`.
 QRectF rect_in(const QQuickItem* item, const QQuickItem* ancestor);
+
+// The contrast ratio of two opaque colours by their relative luminance, as
+// readability guidelines measure it: 1 for equal colours, 21 for black on
+// white; a control's edge needs 3:1 to be found, a text 4.5:1 to be read.
+double contrast(const QColor& a, const QColor& b);
+// The largest contrast against `against` of any pixel of a window's picture
+// inside `area` (window coordinates).
+double strongest_contrast(const QImage& image, const QRectF& area, const QColor& against);
 
 // Fixture of the widget tests: the pinned CJK font, one engine, the light
 // theme, and no QML warning while a test runs.

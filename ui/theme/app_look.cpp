@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMetaEnum>
+#include <string_view>
 
 #include "theme/theme.h"
 
@@ -18,6 +19,13 @@ constexpr QRgb kLightButton = 0xffefefef;
 
 constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 constexpr const char* kGroupNames[] = {"active", "inactive", "disabled"};
+
+// A colour of `Theme` as the dark theme has it.
+QColor dark_theme_color(std::string_view name) {
+    for (const ThemeColor& c : theme_colors())
+        if (c.name == name) return QColor(QString::fromLatin1(c.dark.data(), qsizetype(c.dark.size())));
+    return {};
+}
 
 }  // namespace
 
@@ -40,8 +48,7 @@ QColor color_helper(const QColor& color, const QColor& platform_accent) {
 QPalette standard_widget_palette(const QColor& platform_accent) {
     QPalette palette{QColor(kLightButton)};
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Highlight,
-                         color_helper(QColor(kDefaultHighlight), platform_accent));
+        palette.setColor(group, QPalette::Highlight, color_helper(QColor(kDefaultHighlight), platform_accent));
         palette.setColor(group, QPalette::Link,
                          color_helper(palette.color(group, QPalette::Link), platform_accent));
     }
@@ -49,15 +56,15 @@ QPalette standard_widget_palette(const QColor& platform_accent) {
 }
 
 QPalette dark_widget_palette(const QColor& platform_accent) {
-    const ThemeColor* found[6] = {};
-    const char* names[6] = {"surface", "surface_alt", "text", "text_faint", "border", "hover"};
-    for (const ThemeColor& c : theme_colors())
-        for (int i = 0; i < 6; ++i)
-            if (c.name == names[i]) found[i] = &c;
-    auto dark = [&](int i) { return QColor(QString::fromLatin1(found[i]->dark.data(), found[i]->dark.size())); };
-    const QColor surface = dark(0), surface_alt = dark(1), text = dark(2), faint = dark(3), border = dark(4),
-                 hover = dark(5);
-    QPalette palette(text, surface, border, border.darker(130), border, text, text, surface, surface_alt);
+    const QColor surface = dark_theme_color("surface"), surface_alt = dark_theme_color("surface_alt"),
+                 text = dark_theme_color("text"), faint = dark_theme_color("text_faint"),
+                 border = dark_theme_color("border"), hover = dark_theme_color("hover"),
+                 muted = dark_theme_color("text_muted");
+    // A scroll bar's handle is drawn in the mid colour (the dark one while it
+    // is dragged) at three quarters: the faint text colour leaves it at
+    // 3.5:1 on the card, where the border colour left it at 1.2:1, and a
+    // dragged handle lightens as a light one darkens.
+    QPalette palette(text, surface, border, muted, faint, text, text, surface, surface_alt);
     for (QPalette::ColorGroup group : kGroups) {
         palette.setColor(group, QPalette::AlternateBase, surface_alt);
         palette.setColor(group, QPalette::ToolTipBase, surface);
@@ -76,6 +83,11 @@ QPalette dark_widget_palette(const QColor& platform_accent) {
 
 QPalette widget_palette(const QColor& platform_accent, bool dark) {
     return dark ? dark_widget_palette(platform_accent) : standard_widget_palette(platform_accent);
+}
+
+QColor outline_window(bool dark) {
+    if (!dark) return QPalette(QColor(kLightButton)).color(QPalette::Window);
+    return dark_theme_color("text_faint").lighter(140);
 }
 
 bool write_palette(QObject* target, const QPalette& palette) {
@@ -104,6 +116,10 @@ bool StandardPaletteGlobal::fix(QObject* window) const {
     const QColor platform_accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     const ThemeGlobal* theme = ThemeGlobal::instance();
     return write_palette(window, widget_palette(platform_accent, theme && theme->dark()));
+}
+
+QColor StandardPaletteGlobal::outline_window(bool dark) const {
+    return ui::outline_window(dark);
 }
 
 }  // namespace brenvo::ui

@@ -28,11 +28,20 @@ QPalette standard_widget_palette(const QColor& platform_accent);
 
 // The stock widgets' palette in the dark theme: fields, lists and buttons in
 // the theme's dark surfaces and texts, with the same accent rule, so a
-// search field or a chooser is not a white box in a dark window.
+// search field or a chooser is not a white box in a dark window, and scroll
+// bars whose handle shows on the dark card.
 QPalette dark_widget_palette(const QColor& platform_accent);
 
 // The palette for the theme in force: the light scheme above, or the dark one.
 QPalette widget_palette(const QColor& platform_accent, bool dark);
+
+// The window colour a check box or a line edit takes, for the edge the toolkit
+// draws it from (that colour darkened by 140 %). The light scheme's own. The
+// dark scheme's window colour would leave the edge at 1.1:1 on the card, so
+// there it is the theme's faint text lightened by as much: the edge comes out
+// in that text colour, 5:1 on the card. The other stock controls keep the
+// scheme's window colour, which fills the chooser's drop-down list.
+QColor outline_window(bool dark);
 
 // Writes every role of `palette` into the palette of a QML window or item, so
 // the stock widgets inside it draw with it and no platform change alters it.
@@ -51,6 +60,8 @@ public:
     // The palette of the theme in force with the accent the platform
     // reports (the application palette's highlight, which the platform fills).
     Q_INVOKABLE bool fix(QObject* window) const;
+    // outline_window() for QML, bound to the theme's flag.
+    Q_INVOKABLE QColor outline_window(bool dark) const;
 };
 
 }  // namespace brenvo::ui

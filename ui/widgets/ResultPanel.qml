@@ -100,6 +100,8 @@ Rectangle {
                 Layout.preferredHeight: Sizes.control_height
                 text: "全选"
                 enabled: !root.busy
+                // Its edge is drawn from the window colour: one that shows on a dark card.
+                palette.window: StandardPalette.outline_window(Theme.dark)
                 checked: root.all_selected
                 onToggled: {
                     root.select_all_toggled(!root.all_selected);

@@ -59,6 +59,8 @@ Rectangle {
                 height: Sizes.control_height
                 text: ""
                 checked: root.selected
+                // Its edge is drawn from the window colour: one that shows on a dark card.
+                palette.window: StandardPalette.outline_window(Theme.dark)
                 onToggled: {
                     root.toggled(root.index, box.checked);
                     box.checked = Qt.binding(function() { return root.selected; });

@@ -37,8 +37,10 @@ Item {
         objectName: "select_all_box"
         height: Sizes.control_height
         text: root.text
-        // The label in the theme's text colour, readable in the dark theme too.
+        // The label in the theme's text colour, readable in the dark theme too,
+        // and the box's edge drawn from a window colour that shows on a dark card.
         palette.windowText: Theme.text
+        palette.window: StandardPalette.outline_window(Theme.dark)
         checked: variant.mark
         onToggled: {
             root.clicked(!variant.mark);

@@ -68,6 +68,8 @@ Rectangle {
                 height: Sizes.control_height
                 text: ""
                 checked: row.selected
+                // Its edge is drawn from the window colour: one that shows on a dark card.
+                palette.window: StandardPalette.outline_window(Theme.dark)
                 onToggled: {
                     row.toggled(row.row_index, box.checked);
                     box.checked = Qt.binding(function() { return row.selected; });

@@ -261,6 +261,8 @@ ColumnLayout {
     // A server address typed by hand; what is typed goes to the window as it
     // is, the backend checks it.
     component ServerField: QQC.TextField {
+        // Its edge is drawn from the window colour: one that shows on a dark card.
+        palette.window: StandardPalette.outline_window(Theme.dark)
         Layout.fillWidth: true
         Layout.preferredWidth: 0
         Layout.preferredHeight: 40

@@ -58,6 +58,8 @@ ColumnLayout {
                 id: search
                 objectName: "software_search"
                 placeholderText: "搜索软件"
+                // Its edge is drawn from the window colour: one that shows on a dark page.
+                palette.window: StandardPalette.outline_window(Theme.dark)
                 text: Adapter.software_search_text
                 persistentSelection: true
                 selectByMouse: true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls as QQC
+import Brenvo
 
 // The line edit's own context menu, which the toolkit's text field lacks:
 // undo, redo, cut, copy, paste, delete and select all, each enabled only
@@ -8,6 +9,10 @@ QQC.Menu {
     id: menu
 
     required property QQC.TextField field
+
+    // Its edge is drawn from the window colour, as the field's is: one that
+    // shows in the dark theme (a menu takes the window's palette, not the field's).
+    palette.window: StandardPalette.outline_window(Theme.dark)
 
     readonly property bool has_selection: menu.field.selectedText.length > 0
 
