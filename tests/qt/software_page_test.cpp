@@ -809,6 +809,54 @@ TEST_F(SoftwarePage, DetailsCardKeepsLongTextsInside) {
     }
 }
 
+// Names, publishers and versions without a blank: the title and the
+// publisher break inside the word where it does not fit, the version line is
+// cut at its column; nothing runs under "关闭", past the card or over the
+// list, and a cut text shows whole under the pointer.
+TEST_F(SoftwarePage, DetailsCardBreaksWordsThatDoNotFit) {
+    auto rows = programs(2);
+    std::string word;
+    for (int i = 0; word.size() < 200; ++i) word += "QingkongNotes"[i % 13];
+    rows[1].name = word;
+    rows[1].publisher = word;
+    rows[1].version = "12.4.1-" + std::string(120, '9');
+    mw.set_software_rows(rows);
+    mw.set_selected_software_row(1);
+    mw.set_software_details_open(true);
+    for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle();
+        const QRectF card = in_window(item("details_card"));
+        const QRectF close = in_window(item("details_close"));
+        EXPECT_LE(close.right(), card.right() - 20 + 0.01) << "the close button keeps its place";
+        for (const char* name : {"details_title", "details_version", "details_publisher"}) {
+            QQuickItem* text = item(name);
+            ASSERT_NE(text, nullptr);
+            const QRectF box = in_window(text);
+            // What the text draws: its laid-out lines from its left edge.
+            const double drawn = text->property("contentWidth").toReal();
+            EXPECT_LE(drawn, box.width() + 0.5) << name << " draws past its column";
+            EXPECT_LE(box.left() + drawn, card.right() - 20 + 0.5) << name << " runs out of the card";
+            if (std::string(name) != "details_publisher")
+                EXPECT_LE(box.left() + drawn, close.left() - 12 + 0.5) << name << " runs under 关闭";
+            EXPECT_TRUE(text->property("truncated").toBool()) << name;
+            EXPECT_EQ(
+                text->property("text").toString(),
+                QString::fromStdString(std::string(name) == "details_version" ? rows[1].version : word));
+        }
+        EXPECT_EQ(item("details_title")->property("lineCount").toInt(), 2) << "the title takes its two lines";
+        // The pointer on the cut version line asks for the whole text.
+        QQuickItem* version = item("details_version");
+        QQuickItem* tip = test::find_item(version, QStringLiteral("full_text_tip_host"));
+        ASSERT_NE(tip, nullptr);
+        QTest::mouseMove(window, version->mapToScene(QPointF(20, 4)).toPoint());
+        EXPECT_TRUE(pump_until([&] { return tip->property("shown").toBool(); }));
+        QTest::mouseMove(window, QPoint(2, size.height() - 2));
+        EXPECT_TRUE(pump_until([&] { return !tip->property("shown").toBool(); }));
+    }
+}
+
 // Size and place by the window, the texts, the two buttons, and a click on
 // the body or the scrim keeping the residue.
 TEST_F(SoftwarePage, ResidueDialog) {
@@ -899,15 +947,16 @@ TEST_F(SoftwarePage, ResidueDialog) {
     EXPECT_EQ(test::border_color(item("residue_info_box")), QColor("#294d7a"));
 }
 
-// The page with pictures, the open menu, the details and the residue dialog,
-// light and dark, for people to look at ($BRENVO_SHOTS_DIR, else a temporary
-// folder); each shot checks the colour of its card.
+// The page with pictures, the open menu, the details (with long texts, and
+// with words longer than a line) and the residue dialog, light and dark, at
+// the smallest window and a large one, for people to look at
+// ($BRENVO_SHOTS_DIR, else a temporary folder); each shot checks the colour
+// of its card.
 TEST_F(SoftwarePage, DrawnLightAndDark) {
     QTemporaryDir scratch;
     const QByteArray wanted = qgetenv("BRENVO_SHOTS_DIR");
     const QString out_dir = wanted.isEmpty() ? scratch.path() : QString::fromLocal8Bit(wanted);
     ASSERT_TRUE(QDir().mkpath(out_dir));
-    window->resize(1100, 760);
     auto rows = programs(6);
     rows[0].icon = solid_picture(37, 99, 235);
     rows[2].icon = solid_picture(29, 154, 108);
@@ -917,6 +966,10 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     rows[3].location =
         "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
         "12.4.1\\x64\\bin\\plugins\\sync\\and\\more\\folders\\below";
+    rows[5].name = std::string(200, 'W');
+    rows[5].publisher = std::string(200, 'P');
+    rows[5].version = "12.4.1-" + std::string(120, '9');
+    rows[5].location = std::string(200, 'L');
     mw.set_software_rows(rows);
     mw.set_software_count_text("已加载 6 / 共 9 个");
     mw.set_software_has_more(true);
@@ -947,6 +1000,12 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
              mw.set_software_details_open(true);
          },
          "details_card"},
+        {"software-details-words",
+         [&] {
+             mw.set_selected_software_row(5);
+             mw.set_software_details_open(true);
+         },
+         "details_card"},
         {"software-residue",
          [&] {
              mw.set_selected_software_row(1);
@@ -955,23 +1014,28 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
          },
          "residue_panel"},
     };
-    for (bool dark : {false, true}) {
-        test::set_dark_theme(dark);
-        mw.set_software_menu_open(false);
-        mw.set_software_details_open(false);
-        mw.set_residue_dialog_open(false);
-        for (const Shot& shot : shots) {
-            SCOPED_TRACE(shot.name);
-            shot.set();
-            settle();
-            QQuickItem* card = item(QString::fromLatin1(shot.card));
-            ASSERT_NE(card, nullptr);
-            const QImage image = window->grabWindow();
-            const QPoint inside = card->mapToScene({card->width() - 30, card->height() - 4}).toPoint();
-            const QColor want(dark ? colour::surface.dark : colour::surface.light);
-            EXPECT_EQ(image.pixelColor(inside).name(), want.name()) << "the card in the theme's colour";
-            ASSERT_TRUE(
-                image.save(out_dir + QStringLiteral("/%1-%2.png").arg(shot.name, dark ? "dark" : "light")));
+    for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
+        window->resize(size);
+        for (bool dark : {false, true}) {
+            test::set_dark_theme(dark);
+            mw.set_software_menu_open(false);
+            mw.set_software_details_open(false);
+            mw.set_residue_dialog_open(false);
+            for (const Shot& shot : shots) {
+                SCOPED_TRACE(shot.name);
+                shot.set();
+                settle();
+                QQuickItem* card = item(QString::fromLatin1(shot.card));
+                ASSERT_NE(card, nullptr);
+                const QImage image = window->grabWindow();
+                const QPoint inside = card->mapToScene({card->width() - 30, card->height() - 4}).toPoint();
+                const QColor want(dark ? colour::surface.dark : colour::surface.light);
+                EXPECT_EQ(image.pixelColor(inside).name(), want.name()) << "the card in the theme's colour";
+                ASSERT_TRUE(image.save(out_dir + QStringLiteral("/%1-%2-%3x%4.png")
+                                                     .arg(shot.name, dark ? "dark" : "light")
+                                                     .arg(size.width())
+                                                     .arg(size.height())));
+            }
         }
     }
 }

@@ -28,9 +28,11 @@ Item {
 
     // The card keeps its fixed size, so the texts that wrap get the lines
     // that fit: the title up to two, then the location, then the publisher,
-    // at least one each; a cut text ends in an ellipsis and shows whole on
-    // hover. When even one line each does not fit, the info box's gaps
-    // shrink (to no less than 6 before the title gives up its second line).
+    // at least one each, each broken inside a word that is wider than its
+    // line; a cut text (and a version too long for its line) ends in an
+    // ellipsis and shows whole on hover. When even one line each does not
+    // fit, the info box's gaps shrink (to no less than 6 before the title
+    // gives up its second line).
     // Lengths as laid out below: 20 padding, 16 between the header, divider
     // and info box, at least 16 above the buttons, 12 inside the info box.
     readonly property var plan: {
@@ -178,7 +180,7 @@ Item {
                         text: dialog.field("name")
                         font.pixelSize: 18
                         color: Theme.text
-                        wrapMode: Text.WordWrap
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.title
                     }
                     InfoLine {
@@ -186,6 +188,8 @@ Item {
                         text: dialog.field("version")
                         font.pixelSize: 12
                         color: Theme.text_secondary
+                        elide: Text.ElideRight
+                        FullTextTip {}
                     }
                 }
 
@@ -227,7 +231,7 @@ Item {
                         text: dialog.field("publisher")
                         font.pixelSize: 14
                         color: Theme.text
-                        wrapMode: Text.WordWrap
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.publisher
                     }
                     Caption { text: "安装日期" }
