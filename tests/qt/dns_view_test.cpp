@@ -106,6 +106,49 @@ TEST_F(DnsView, HeadingsStandOverTheirRowColumns) {
     }
 }
 
+// A refused or failed probe's detail (and a long name or address pair) is
+// cut at its cell; under the pointer the whole text shows, as the details
+// card does. A text that fits asks for nothing.
+TEST_F(DnsView, ACutTextShowsWholeUnderThePointer) {
+    auto refused = resolver(3);
+    const std::string tail(160, 'x');
+    refused.hint =
+        "www.baidu.com：本构建不向本机以外的地址发送 UDP 数据，所以向 223.5.5.5 的查询未被送出；"
+        "请在测试中使用 127.0.0.1 上的应答程序 " +
+        tail;
+    refused.name = "阿里公共 DNS（华东、华南、华北与西南的多个节点，任播地址自动选择最近的一个）" + tail;
+    refused.secondary =
+        "2400:3200:baba:0000:0000:0000:0000:0001 / 2400:3200:0000:0000:0000:0000:0000:0001" + tail;
+    mw.set_dns_rows({resolver(2, true), refused});
+    for (int width : {900, 1600}) {
+        SCOPED_TRACE(width);
+        view->window()->resize(width, 860);
+        settle();
+        for (const char* part : {"resolver_detail", "resolver_name", "resolver_addresses"}) {
+            SCOPED_TRACE(part);
+            QQuickItem* cut = inside(row(1), part);
+            QQuickItem* whole = inside(row(0), part);
+            ASSERT_NE(cut, nullptr);
+            ASSERT_NE(whole, nullptr);
+            EXPECT_TRUE(cut->property("truncated").toBool());
+            EXPECT_FALSE(whole->property("truncated").toBool());
+            QQuickItem* tip = test::find_item(cut, QStringLiteral("full_text_tip_host"));
+            QQuickItem* none = test::find_item(whole, QStringLiteral("full_text_tip_host"));
+            ASSERT_NE(tip, nullptr);
+            ASSERT_NE(none, nullptr);
+            QObject* popup = tip->findChild<QObject*>(QStringLiteral("full_text_tip"));
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->property("text").toString(), cut->property("text").toString())
+                << "the tip holds the whole text";
+            QTest::mouseMove(view->window(), cut->mapToScene(QPointF(20, 6)).toPoint());
+            EXPECT_TRUE(test::pump_until([&] { return tip->property("shown").toBool(); }));
+            QTest::mouseMove(view->window(), whole->mapToScene(QPointF(10, 6)).toPoint());
+            EXPECT_TRUE(test::pump_until([&] { return !tip->property("shown").toBool(); }));
+            EXPECT_FALSE(none->property("shown").toBool());
+        }
+    }
+}
+
 TEST_F(DnsView, ApplyFiresWithTheRowsIndexOnlyWhileEnabled) {
     mw.set_dns_rows({resolver(3), resolver(2, true), resolver(1), resolver(2, false)});
     settle();

@@ -6,7 +6,8 @@ import "../../main_window"
 
 // One resolver of the benchmark table: icon tile, name (with the "最快" tag
 // on the fastest row), both addresses, the detail, the latency with its
-// verdict and "应用". Colours follow the entry's state (0 untested, 1
+// verdict and "应用". A name, address pair or detail cut at its cell shows
+// whole under the pointer. Colours follow the entry's state (0 untested, 1
 // testing, 2 answered, 3 failed, 5 applied); a click on the enabled button
 // raises `apply` with the row's index.
 Item {
@@ -85,6 +86,7 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                        FullTextTip {}
                     }
                     ConditionalSlot {
                         objectName: "fastest_slot"
@@ -101,6 +103,7 @@ Item {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    FullTextTip {}
                 }
                 AppText {
                     objectName: "resolver_detail"
@@ -111,6 +114,8 @@ Item {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    // A refused or failed probe's reason is often longer than the cell.
+                    FullTextTip {}
                 }
             }
 
