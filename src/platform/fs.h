@@ -117,6 +117,13 @@ public:
     // folder is this user's own. On Windows the folders this program makes
     // inherit such an access list from the user's profile: nothing is changed.
     void restrict_writes_to_owner() const;
+    // True when only the system's administrators can change the folder: on
+    // Windows it is owned by Administrators or the system account and no
+    // allowing entry of its access list lets anyone else write (an owner
+    // may always rewrite the list, so a user's own folder never passes).
+    // Here, where the elevated helper runs as this same user, the same as
+    // owner_only_writable.
+    bool machine_only_writable() const;
 
 private:
     std::filesystem::path path_, failed_at_;
@@ -169,6 +176,15 @@ private:
     int fd_ = -1;                      // the folder's descriptor; -1 on Windows
     std::vector<std::intptr_t> held_;  // Windows: the handle of each component
 };
+
+// Makes the folder `e` for data of the whole machine that only the system's
+// administrators may change. On Windows it is made with its access list from
+// the start, so that nothing can be put in it before the list is set: owner
+// Administrators; Administrators and the system account full control, Users
+// read, inherited by what is made inside; nothing taken over from the folder
+// above. Here it is a folder closed to writes of group and others. Fails
+// with "already exists" when the name is taken.
+std::optional<OsError> create_machine_folder(const EntryRef& e);
 
 // Renames the entry `from` to the entry `to` of a held folder, failing with
 // kAlreadyExists when `to` exists, as rename_no_replace above.

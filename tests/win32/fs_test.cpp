@@ -477,6 +477,61 @@ TEST_F(WinFsTest, RootedDirHoldsTheWayFromItsRootAndRefusesReparsePointsBelowIt)
     }
 }
 
+// A folder for data of the whole machine: made with its own list from the
+// start, Administrators its owner; and the administrators' alone. Wine 8
+// keeps no descriptor: it reports one made from the Unix mode bits, owned by
+// the user, which no folder then passes.
+TEST_F(WinFsTest, MachineFoldersAreTheAdministratorsAlone) {
+    const fs::NoLinkDir parent(tmp.path(), tmp.path(), false);
+    ASSERT_TRUE(parent.ok());
+    ASSERT_EQ(fs::create_machine_folder(parent.entry(kClean).ref()), std::nullopt);
+    const fs::NoLinkDir machine(tmp / kClean, tmp.path(), false);
+    ASSERT_TRUE(machine.ok());
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const std::wstring name = (tmp / kClean).native();
+    ASSERT_EQ(::GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                      &dacl, nullptr, &sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    // Whatever the system reports, no one but the administrators, the system
+    // and (where the list is made from mode bits) the owner may write.
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &ace));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        const PSID sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
+        const bool writes = allowed->Mask & (FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                             WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL);
+        if (::IsWellKnownSid(sid, WinBuiltinUsersSid) || ::IsWellKnownSid(sid, WinWorldSid))
+            EXPECT_FALSE(writes) << "an entry for everyone lets them write";
+        if (writes && !::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) &&
+            !::IsWellKnownSid(sid, WinLocalSystemSid))
+            EXPECT_TRUE(test::under_wine() && ::EqualSid(sid, owner))
+                << "a writer other than the administrators";
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(sd, &control, &revision);
+    if (test::under_wine()) {
+        EXPECT_FALSE(machine.machine_only_writable());
+    } else {
+        EXPECT_TRUE(::IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+        EXPECT_TRUE(control & SE_DACL_PROTECTED);
+        EXPECT_TRUE(machine.machine_only_writable());
+    }
+    ::LocalFree(sd);
+
+    // A folder of the user's own never passes: its owner may rewrite its list.
+    const fs::NoLinkDir mine(tmp / kJunk, tmp.path(), true);
+    ASSERT_TRUE(mine.ok());
+    EXPECT_TRUE(mine.owner_only_writable());
+    EXPECT_FALSE(mine.machine_only_writable());
+}
+
 // The walker's listing: names as UTF-8, kinds and sizes from the listing,
 // folders entered from their parent with the identity the file layer reads,
 // far below MAX_PATH, and a link listed as a link (the walk never enters it).

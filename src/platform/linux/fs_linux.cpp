@@ -228,6 +228,12 @@ std::optional<OsError> remove_file(const EntryRef& e) {
     return std::nullopt;
 }
 
+std::optional<OsError> create_machine_folder(const EntryRef& e) {
+    if (auto f = injected_fault(path_of(e), FsOp::Create)) return f;
+    if (::mkdirat(e.dir_fd, std::string(e.name).c_str(), 0755) != 0) return from_errno(errno);
+    return std::nullopt;
+}
+
 std::optional<OsError> remove_empty_dir(const EntryRef& e) {
     if (auto f = injected_fault(path_of(e), FsOp::Modify)) return f;
     if (::unlinkat(e.dir_fd, std::string(e.name).c_str(), AT_REMOVEDIR) != 0) return from_errno(errno);
@@ -415,6 +421,10 @@ bool NoLinkDir::owner_only_writable() const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
+}
+
+bool NoLinkDir::machine_only_writable() const {
+    return owner_only_writable();
 }
 
 void NoLinkDir::restrict_writes_to_owner() const {

@@ -442,27 +442,24 @@ HeldEntry NoLinkDir::entry(std::string_view name) const {
     return HeldEntry{-1, std::string(name), win::path_to_utf8(path_ / win::path_from_utf8(name))};
 }
 
-bool NoLinkDir::owner_only_writable() const {
-    if (!ok() || held_.empty()) return false;
-    const std::vector<BYTE> user_buffer = token_user();
-    if (user_buffer.empty()) return false;
-    const PSID user = reinterpret_cast<const TOKEN_USER*>(user_buffer.data())->User.Sid;
-    auto trusted = [&](PSID sid) {
-        return ::EqualSid(sid, user) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-               ::IsWellKnownSid(sid, WinLocalSystemSid);
-    };
+namespace {
+
+// True when the folder's owner passes `trusted_owner` and every allowing
+// entry of its access list that carries a right to change it is for a SID
+// that passes `trusted_writer`.
+template <typename Owner, typename Writer>
+bool only_trusted_write(HANDLE folder, Owner trusted_owner, Writer trusted_writer) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    if (::GetSecurityInfo(reinterpret_cast<HANDLE>(held_.back()), SE_FILE_OBJECT,
-                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                          nullptr, &sd) != ERROR_SUCCESS)
+    if (::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                          &owner, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
         return false;
     constexpr ACCESS_MASK kWrites = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
                                     FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER |
                                     GENERIC_WRITE | GENERIC_ALL;
     // No access list at all lets everyone in.
-    bool only = owner && trusted(owner) && dacl;
+    bool only = owner && trusted_owner(owner) && dacl;
     for (DWORD i = 0; only && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
         if (!::GetAce(dacl, i, &ace)) {
@@ -477,10 +474,68 @@ bool NoLinkDir::owner_only_writable() const {
         }
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
         if (!(allowed->Mask & kWrites)) continue;
-        only = trusted(reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart)));
+        only = trusted_writer(reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart)));
     }
     ::LocalFree(sd);
     return only;
+}
+
+bool is_machine_account(PSID sid) {
+    return ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(sid, WinLocalSystemSid);
+}
+
+// A well-known SID in a buffer of its own.
+struct KnownSid {
+    explicit KnownSid(WELL_KNOWN_SID_TYPE type) {
+        DWORD size = sizeof bytes;
+        ok = ::CreateWellKnownSid(type, nullptr, bytes, &size);
+    }
+    PSID sid() { return bytes; }
+    BYTE bytes[SECURITY_MAX_SID_SIZE]{};
+    bool ok = false;
+};
+
+}  // namespace
+
+bool NoLinkDir::owner_only_writable() const {
+    if (!ok() || held_.empty()) return false;
+    const std::vector<BYTE> user_buffer = token_user();
+    if (user_buffer.empty()) return false;
+    const PSID user = reinterpret_cast<const TOKEN_USER*>(user_buffer.data())->User.Sid;
+    auto trusted = [&](PSID sid) { return ::EqualSid(sid, user) || is_machine_account(sid); };
+    return only_trusted_write(reinterpret_cast<HANDLE>(held_.back()), trusted, trusted);
+}
+
+bool NoLinkDir::machine_only_writable() const {
+    if (!ok() || held_.empty()) return false;
+    return only_trusted_write(reinterpret_cast<HANDLE>(held_.back()), is_machine_account, is_machine_account);
+}
+
+std::optional<OsError> create_machine_folder(const EntryRef& e) {
+    const std::filesystem::path path = path_of(e);
+    if (auto f = injected_fault(path, FsOp::Create)) return f;
+    KnownSid admins(WinBuiltinAdministratorsSid), system(WinLocalSystemSid), users(WinBuiltinUsersSid);
+    if (!admins.ok || !system.ok || !users.ok) return last_error();
+    const DWORD acl_size = sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) +
+                           ::GetLengthSid(admins.sid()) + ::GetLengthSid(system.sid()) +
+                           ::GetLengthSid(users.sid());
+    std::vector<BYTE> acl_buffer(acl_size);
+    PACL acl = reinterpret_cast<PACL>(acl_buffer.data());
+    constexpr DWORD kInherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    SECURITY_DESCRIPTOR sd{};
+    if (!::InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !::AddAccessAllowedAceEx(acl, ACL_REVISION, kInherit, FILE_ALL_ACCESS, admins.sid()) ||
+        !::AddAccessAllowedAceEx(acl, ACL_REVISION, kInherit, FILE_ALL_ACCESS, system.sid()) ||
+        !::AddAccessAllowedAceEx(acl, ACL_REVISION, kInherit, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
+                                 users.sid()) ||
+        !::InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !::SetSecurityDescriptorOwner(&sd, admins.sid(), FALSE) ||
+        !::SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) ||
+        !::SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return last_error();
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &sd, FALSE};
+    if (!::CreateDirectoryW(api_path(path).c_str(), &attributes)) return last_error();
+    return std::nullopt;
 }
 
 void NoLinkDir::restrict_writes_to_owner() const {}

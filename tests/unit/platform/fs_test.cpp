@@ -308,6 +308,47 @@ TEST_F(FsTest, NoLinkDirHoldsOnlyRealFolders) {
     EXPECT_EQ(read_file(tmp / "other" / "planted"), "mine");
 }
 
+// The machine's own folders: a taken name is never used, and only a folder
+// the administrators alone can change counts as one.
+TEST_F(FsTest, MachineFoldersAreMadeOnlyUnderFreshNames) {
+    const fs::NoLinkDir parent(tmp.path(), tmp.path(), false);
+    ASSERT_TRUE(parent.ok());
+    EXPECT_EQ(fs::create_machine_folder(parent.entry("machine").ref()), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "machine"));
+    write_file(tmp / "taken", "data");
+    for (const char* name : {"machine", "taken"}) {
+        const std::optional<OsError> again = fs::create_machine_folder(parent.entry(name).ref());
+        ASSERT_TRUE(again) << name;
+        EXPECT_TRUE(again->code == oserr::kAlreadyExists || again->code == oserr::kFileExists) << again->code;
+    }
+    EXPECT_EQ(read_file(tmp / "taken"), "data");
+    fs::FsFaults faults;
+    faults.uncreatable.insert(text(tmp / "refused"));
+    install(faults);
+    const std::optional<OsError> refused = fs::create_machine_folder(parent.entry("refused").ref());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, oserr::kAccessDenied);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "refused"));
+
+    // A folder made the ordinary way is its maker's: on Windows its owner
+    // may always rewrite its list, so it is never the administrators' alone.
+    const fs::NoLinkDir made(tmp / "made", tmp.path(), true);
+    ASSERT_TRUE(made.ok());
+#ifdef _WIN32
+    EXPECT_FALSE(made.machine_only_writable());
+#else
+    // Here the elevated helper is this same user: closed to others is enough.
+    const fs::NoLinkDir machine(tmp / "machine", tmp.path(), false);
+    EXPECT_TRUE(machine.machine_only_writable());
+    EXPECT_EQ(std::filesystem::status(tmp / "machine").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    ::chmod((tmp / "machine").c_str(), 0775);
+    EXPECT_FALSE(machine.machine_only_writable());
+#endif
+}
+
 #ifndef _WIN32
 // Held by its descriptor: a folder swapped for a link after it was opened
 // does not send a move anywhere else.
