@@ -1,6 +1,7 @@
 #include "fakes/startup_profile.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
 #include "platform/registry.h"
@@ -61,6 +62,13 @@ std::optional<std::string> StartupProfile::text(RegistryRoot root, std::string_v
 
 bool StartupProfile::key_exists(RegistryRoot root, std::string_view subkey) {
     return admin.check_key(root, subkey, RegistryAccess::Read) == 0;
+}
+
+void StartupProfile::write_environment_file() const {
+    nlohmann::ordered_json vars;
+    vars["APPDATA"] = roaming.string();
+    vars["PROGRAMDATA"] = programdata.string();
+    write_file(registry_file.parent_path() / "environment.json", vars.dump());
 }
 
 std::vector<std::string> file_names(const std::filesystem::path& dir) {

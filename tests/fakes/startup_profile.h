@@ -54,8 +54,15 @@ public:
 
     std::filesystem::path user_startup() const;
     std::filesystem::path common_startup() const;
-    std::filesystem::path disabled_dir() const { return local / "brenvo" / "disabled-startup"; }
-    std::filesystem::path requests_dir() const { return local / "brenvo" / "safety" / "startup-requests"; }
+    std::filesystem::path disabled_dir() const {
+        return local / "brenvo" / "disabled-startup";
+    }
+    std::filesystem::path machine_disabled_dir() const {
+        return programdata / "Brenvo" / "disabled-startup";
+    }
+    std::filesystem::path requests_dir() const {
+        return local / "brenvo" / "safety" / "startup-requests";
+    }
 
     // Writes through the administrator's handle, creating the key: a REG_SZ
     // text, or REG_BINARY bytes.
@@ -67,6 +74,9 @@ public:
                                                    std::string_view name);
     std::optional<std::string> text(RegistryRoot root, std::string_view subkey, std::string_view name);
     bool key_exists(RegistryRoot root, std::string_view subkey);
+    // environment.json beside the registry file, naming APPDATA and
+    // PROGRAMDATA, for a helper program run on the profile.
+    void write_environment_file() const;
 };
 
 // The files of a folder, by name (empty when it is missing).

@@ -152,6 +152,13 @@ StartupUpdate startup_operations(const StartupItem& item, bool wanted) {
         } else {
             const PlannedStartupOperation plan = plan_startup_operation(item, wanted);
             if (!plan.operation) return {false, plan.error, {}};
+            // What the helper would refuse is refused here, before the user
+            // is asked for rights.
+            if (plan.elevated) {
+                std::optional<std::string> refusal = startup_operation_refusal(*plan.operation);
+                if (!refusal) refusal = machine_restore_refusal(*plan.operation);
+                if (refusal) return {false, *refusal, {}};
+            }
             const std::optional<std::string> error =
                 plan.elevated ? run_elevated_startup_operation(*plan.operation, elevated_startup_options())
                               : set_startup_item_state(*plan.operation);

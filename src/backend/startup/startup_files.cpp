@@ -70,6 +70,11 @@ bool path_directly_in(const std::filesystem::path& p, const std::filesystem::pat
     return names == names_of(dir);
 }
 
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::vector<std::string> names = names_of(a);
+    return !names.empty() && names == names_of(b);
+}
+
 bool path_within(const std::filesystem::path& p, const std::filesystem::path& dir) {
     const std::vector<std::string> names = names_of(p), base = names_of(dir);
     if (base.empty() || names.size() < base.size()) return false;

@@ -28,6 +28,8 @@ std::optional<std::string> write_text_file(const std::filesystem::path& p, std::
 // followed); on Windows without regard to case, "\" and "/" alike. `p`
 // names an entry of `dir` itself.
 bool path_directly_in(const std::filesystem::path& p, const std::filesystem::path& dir);
+// The two name the same place, compared as path_directly_in compares.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 // `p` is `dir` or lies anywhere below it.
 bool path_within(const std::filesystem::path& p, const std::filesystem::path& dir);
 

@@ -155,8 +155,7 @@ void add_run_values(std::vector<StartupItem>& out) {
             for (std::string& name : value_names(key.value)) {
                 std::string data = registry_text_value(read_registry_string(key.value, name));
                 if (data.empty()) continue;
-                std::string id = startup_item_id("registry|" + std::string(registry_root_label(root)) + "|" +
-                                                 std::string(run.subkey) + "|" + name);
+                std::string id = registry_entry_id(root, run.subkey, name);
                 std::string source = std::string(root_display_name(root)) + " · " + std::string(run.label);
                 out.push_back(registry_item(std::move(id), root, run.subkey, std::move(name), std::move(data),
                                             std::move(source), false));
@@ -169,49 +168,53 @@ bool listed(const std::vector<StartupItem>& items, std::string_view id) {
     return std::any_of(items.begin(), items.end(), [&](const StartupItem& i) { return i.id == id; });
 }
 
-bool acceptable_when_enabled(const StartupItem& item) {
+// A store record the list shows: one the helper would restore, or one an
+// older build left in the user's store for a machine location, which is
+// shown so that the user sees it, and whose restore is refused.
+bool listable(const StartupItem& item) {
     const PlannedStartupOperation plan = plan_startup_operation(item, true);
-    return plan.operation && !startup_operation_refusal(*plan.operation);
+    if (!plan.operation) return false;
+    const std::optional<std::string> refusal = startup_operation_refusal(*plan.operation);
+    return !refusal || *refusal == kRefusedNotInMachineStore;
 }
 
-// Pass 2: the values this program moved into its registry store.
-void add_registry_store(std::vector<StartupItem>& out) {
-    RegResult<RegistryKey> store = open_registry_key(RegistryRoot::Hkcu, kDisabledStoreSubkey);
-    if (!store.ok()) return;
-    const std::size_t live = out.size();
-    SubkeyEnumeration subkeys(store.value);
-    while (std::optional<std::string> id = next_subkey_name(subkeys)) {
-        RegResult<RegistryKey> entry = store.value.open_subkey(*id, RegistryAccess::Read);
-        if (!entry.ok()) continue;
-        const std::optional<RegistryRoot> root = root_from_label(read_registry_string(entry.value, "Root"));
-        std::string subkey = read_registry_string(entry.value, "Subkey");
-        std::string name = read_registry_string(entry.value, "Name");
-        std::string value = read_registry_string(entry.value, "Value");
-        if (!root || trim_view(subkey).empty() || trim_view(name).empty() || trim_view(value).empty())
-            continue;
-        // A value that is back in its Run key is listed from there.
-        if (std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(live),
-                        [&](const StartupItem& i) { return i.id == *id; }))
-            continue;
-        std::string source = std::string(root_display_name(*root)) + " · 已由本软件备份";
-        StartupItem item =
-            registry_item(*id, *root, subkey, std::move(name), std::move(value), std::move(source), true);
-        if (!acceptable_when_enabled(item)) continue;
-        out.push_back(std::move(item));
+// Pass 2: the values this program moved into its registry stores, the
+// machine's first; an id is listed once.
+void add_registry_stores(std::vector<StartupItem>& out) {
+    for (const StartupStore store : {StartupStore::Machine, StartupStore::User}) {
+        RegResult<RegistryKey> key = open_registry_key(disabled_store_root(store), kDisabledStoreSubkey);
+        if (!key.ok()) continue;
+        SubkeyEnumeration subkeys(key.value);
+        while (std::optional<std::string> id = next_subkey_name(subkeys)) {
+            std::optional<DisabledRegistryEntry> entry = read_disabled_entry(store, *id);
+            if (!entry) continue;
+            // The machine's store keeps machine values only.
+            if (store == StartupStore::Machine && entry->root == RegistryRoot::Hkcu) continue;
+            // A value back in its Run key is listed from there, and one
+            // that both stores hold from the machine's.
+            if (listed(out, *id)) continue;
+            std::string source = std::string(root_display_name(entry->root)) + " · 已由本软件备份";
+            StartupItem item = registry_item(*id, entry->root, entry->subkey, std::move(entry->name),
+                                             std::move(entry->value), std::move(source), true);
+            if (!listable(item)) continue;
+            out.push_back(std::move(item));
+        }
     }
 }
 
 // Pass 3: the files of the startup folders.
-void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders,
-                       const std::filesystem::path& disabled_dir) {
+void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders) {
     for (const StartupFolder& f : folders) {
+        const std::optional<StartupFileStore> store = startup_file_store(f.store);
+        if (!store) continue;
+        const std::filesystem::path& disabled_dir = store->folder;
         const fs::ListResult list = fs::list_directory(f.folder);
         for (const fs::DirEntry& e : list.entries) {
             if (e.kind != fs::FileKind::Regular) continue;
             const std::filesystem::path file = f.folder / path_from_utf8(e.name);
             if (!has_startup_extension(file)) continue;
             StartupItem item;
-            item.id = startup_item_id("folder|" + unicode_lower(path_text(file)));
+            item.id = folder_entry_id(file);
             item.name = trim(path_text(file.stem()));
             if (item.name.empty()) item.name = "启动项";
             item.command = path_text(file);
@@ -231,36 +234,50 @@ void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupF
     }
 }
 
-// Pass 4: the records of files moved into the disabled-startup folder.
-void add_file_store(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders,
-                    const std::filesystem::path& disabled_dir) {
-    const fs::ListResult list = fs::list_directory(disabled_dir);
-    for (const fs::DirEntry& e : list.entries) {
-        if (e.kind != fs::FileKind::Regular) continue;
-        const std::filesystem::path file = disabled_dir / path_from_utf8(e.name);
-        if (!has_json_extension(file)) continue;
-        const FileTextRead text = read_text_file(file);
-        if (!text.text) continue;
-        const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
-        if (!record) continue;
-        const std::filesystem::path backup = path_from_utf8(record->backup_path);
-        if (!fs::path_exists(backup) || listed(out, record->id)) continue;
-        const std::filesystem::path original = path_from_utf8(record->original_path);
-        StartupItem item;
-        item.id = record->id;
-        item.name = record->name;
-        item.source = record->source;
-        item.command = record->original_path;
-        for (const StartupFolder& f : folders) {
-            if (!path_directly_in(original, f.folder)) continue;
-            item.approval = StartupApprovalLocation{f.approval_root, std::string(kApprovedFolderSubkey),
-                                                    path_text(original.filename())};
-            break;
+// The records of one file store, in listing order. The machine's is read
+// only while it is the administrators' alone: anything may lie in a folder
+// that others can write.
+std::vector<fs::DirEntry> store_records(StartupStore store, const StartupFileStore& at) {
+    if (store == StartupStore::Machine) {
+        const fs::NoLinkDir held(at.folder, at.base, false);
+        if (!held.ok() || !held.machine_only_writable()) return {};
+    }
+    return fs::list_directory(at.folder).entries;
+}
+
+// Pass 4: the records of files moved into the file stores, the machine's
+// first; an id is listed once.
+void add_file_stores(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders) {
+    for (const StartupStore store : {StartupStore::Machine, StartupStore::User}) {
+        const std::optional<StartupFileStore> at = startup_file_store(store);
+        if (!at) continue;
+        for (const fs::DirEntry& e : store_records(store, *at)) {
+            if (e.kind != fs::FileKind::Regular) continue;
+            const std::filesystem::path file = at->folder / path_from_utf8(e.name);
+            if (!has_json_extension(file)) continue;
+            const FileTextRead text = read_text_file(file);
+            if (!text.text) continue;
+            const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
+            if (!record) continue;
+            const std::filesystem::path backup = path_from_utf8(record->backup_path);
+            if (!fs::path_exists(backup) || listed(out, record->id)) continue;
+            const std::filesystem::path original = path_from_utf8(record->original_path);
+            StartupItem item;
+            item.id = record->id;
+            item.name = record->name;
+            item.source = record->source;
+            item.command = record->original_path;
+            for (const StartupFolder& f : folders) {
+                if (!path_directly_in(original, f.folder)) continue;
+                item.approval = StartupApprovalLocation{f.approval_root, std::string(kApprovedFolderSubkey),
+                                                        path_text(original.filename())};
+                break;
+            }
+            item.enabled = false;
+            item.location = StartupFolderLocation{true, original, backup, file};
+            if (!listable(item)) continue;
+            out.push_back(std::move(item));
         }
-        item.enabled = false;
-        item.location = StartupFolderLocation{true, original, backup, file};
-        if (!acceptable_when_enabled(item)) continue;
-        out.push_back(std::move(item));
     }
 }
 
@@ -268,6 +285,36 @@ void add_file_store(std::vector<StartupItem>& out, const std::vector<StartupFold
 
 std::string startup_item_id(std::string_view text) {
     return sha256_hex_of(text).substr(0, 16);
+}
+
+std::string registry_entry_id(RegistryRoot root, std::string_view subkey, std::string_view value_name) {
+    return startup_item_id("registry|" + std::string(registry_root_label(root)) + "|" + std::string(subkey) +
+                           "|" + std::string(value_name));
+}
+
+std::string folder_entry_id(const std::filesystem::path& file) {
+    return startup_item_id("folder|" + unicode_lower(path_text(file)));
+}
+
+RegistryRoot disabled_store_root(StartupStore store) {
+    return store == StartupStore::Machine ? RegistryRoot::Hklm64 : RegistryRoot::Hkcu;
+}
+
+std::optional<DisabledRegistryEntry> read_disabled_entry(StartupStore store, std::string_view id) {
+    if (id.empty() || id.find('\\') != std::string_view::npos) return std::nullopt;
+    RegResult<RegistryKey> key = open_registry_key(
+        disabled_store_root(store), std::string(kDisabledStoreSubkey) + "\\" + std::string(id));
+    if (!key.ok()) return std::nullopt;
+    const std::optional<RegistryRoot> root = root_from_label(read_registry_string(key.value, "Root"));
+    DisabledRegistryEntry entry;
+    entry.subkey = read_registry_string(key.value, "Subkey");
+    entry.name = read_registry_string(key.value, "Name");
+    entry.value = read_registry_string(key.value, "Value");
+    if (!root || trim_view(entry.subkey).empty() || trim_view(entry.name).empty() ||
+        trim_view(entry.value).empty())
+        return std::nullopt;
+    entry.root = *root;
+    return entry;
 }
 
 bool read_approval_state(const StartupApprovalLocation& location) {
@@ -299,10 +346,10 @@ std::vector<StartupFolder> startup_folders() {
     std::vector<StartupFolder> out;
     if (auto appdata = windows_env_folder("APPDATA"))
         out.push_back({"当前用户启动文件夹", join_windows_subpath(*appdata, kStartupSubpath),
-                       RegistryRoot::Hkcu, *appdata});
+                       RegistryRoot::Hkcu, *appdata, StartupStore::User});
     if (auto programdata = windows_env_folder("PROGRAMDATA"))
         out.push_back({"公共启动文件夹", join_windows_subpath(*programdata, kStartupSubpath),
-                       RegistryRoot::Hklm64, *programdata});
+                       RegistryRoot::Hklm64, *programdata, StartupStore::Machine});
     return out;
 }
 
@@ -312,6 +359,22 @@ std::filesystem::path disabled_startup_dir() {
 
 std::filesystem::path disabled_startup_base() {
     return data_root_dir().parent_path().parent_path();
+}
+
+std::optional<StartupFileStore> startup_file_store(StartupStore store) {
+    if (store == StartupStore::User) return StartupFileStore{disabled_startup_dir(), disabled_startup_base()};
+    const std::optional<std::filesystem::path> programdata = windows_env_folder("PROGRAMDATA");
+    if (!programdata) return std::nullopt;
+    return StartupFileStore{*programdata / "Brenvo" / "disabled-startup", *programdata};
+}
+
+StartupStore startup_store_of(const StartupOperation& op) {
+    if (const auto* r = std::get_if<StartupOperationRegistryBackup>(&op))
+        return r->root == RegistryRoot::Hkcu ? StartupStore::User : StartupStore::Machine;
+    if (const auto* f = std::get_if<StartupOperationFolderBackup>(&op))
+        for (const StartupFolder& folder : startup_folders())
+            if (path_directly_in(f->path, folder.folder)) return folder.store;
+    return StartupStore::User;
 }
 
 std::optional<std::string> startup_operation_refusal(const StartupOperation& op) {
@@ -326,17 +389,36 @@ std::optional<std::string> startup_operation_refusal(const StartupOperation& op)
         if (!is_run_key(r->subkey)) return std::string("拒绝执行：只能移动 Run、RunOnce 或策略启动项中的值");
         if (r->disabled_id.empty() || r->disabled_id.find('\\') != std::string::npos)
             return std::string("拒绝执行：启动项备份记录的名称无效");
+        if (r->root != RegistryRoot::Hkcu && !r->enabled &&
+            r->disabled_id != registry_entry_id(r->root, r->subkey, r->value_name))
+            return std::string(kRefusedIdOfAnotherItem);
         if (r->approval) return approval_refusal(*r->approval);
         return std::nullopt;
     }
     const auto& f = std::get<StartupOperationFolderBackup>(op);
-    const std::filesystem::path disabled = disabled_startup_dir();
-    if (!path_directly_in(f.backup_path, disabled) || !path_directly_in(f.metadata_path, disabled))
-        return std::string(kRefusedBackupElsewhere);
     const std::vector<StartupFolder> folders = startup_folders();
-    if (!std::any_of(folders.begin(), folders.end(),
-                     [&](const StartupFolder& s) { return path_directly_in(f.path, s.folder); }))
-        return std::string(kRefusedFileElsewhere);
+    const auto holder = std::find_if(folders.begin(), folders.end(), [&](const StartupFolder& s) {
+        return path_directly_in(f.path, s.folder);
+    });
+    if (holder == folders.end()) return std::string(kRefusedFileElsewhere);
+    const std::optional<StartupFileStore> store = startup_file_store(holder->store);
+    auto in_store = [&](const std::optional<StartupFileStore>& at) {
+        return at && path_directly_in(f.backup_path, at->folder) &&
+               path_directly_in(f.metadata_path, at->folder);
+    };
+    if (!in_store(store)) {
+        // Kept by an older build where any program of the user could have
+        // put it: a machine location is restored from the machine's store only.
+        if (holder->store == StartupStore::Machine && f.enabled &&
+            in_store(startup_file_store(StartupStore::User)))
+            return std::string(kRefusedNotInMachineStore);
+        return std::string(kRefusedBackupElsewhere);
+    }
+    if (holder->store == StartupStore::Machine) {
+        if (path_text(f.metadata_path.filename()) != f.id + ".json")
+            return std::string(kRefusedIdOfAnotherItem);
+        if (!f.enabled && f.id != folder_entry_id(f.path)) return std::string(kRefusedIdOfAnotherItem);
+    }
     if (f.approval) return approval_refusal(*f.approval);
     return std::nullopt;
 }
@@ -344,11 +426,10 @@ std::optional<std::string> startup_operation_refusal(const StartupOperation& op)
 std::vector<StartupItem> enumerate_startup_items() {
     std::vector<StartupItem> items;
     add_run_values(items);
-    add_registry_store(items);
+    add_registry_stores(items);
     const std::vector<StartupFolder> folders = startup_folders();
-    const std::filesystem::path disabled = disabled_startup_dir();
-    add_startup_files(items, folders, disabled);
-    add_file_store(items, folders, disabled);
+    add_startup_files(items, folders);
+    add_file_stores(items, folders);
     std::stable_sort(items.begin(), items.end(), [](const StartupItem& a, const StartupItem& b) {
         if (a.enabled != b.enabled) return a.enabled;
         if (const int c = compare_lowercase(a.name, b.name); c != 0) return c < 0;

@@ -13,10 +13,12 @@
 #include "backend/startup/startup_items.h"
 #include "core/log.h"
 #include "core/path_util.h"
+#include "core/registry_read.h"
 #include "core/text_util.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "window/main_window.h"
 
@@ -31,25 +33,73 @@ std::string reg_error(int code) {
     return os_error_text(code);
 }
 
+// The machine's entry of a restore, or why there is none to restore from.
+std::variant<DisabledRegistryEntry, std::string> machine_entry_for(const StartupOperationRegistryBackup& op) {
+    std::optional<DisabledRegistryEntry> entry = read_disabled_entry(StartupStore::Machine, op.disabled_id);
+    if (!entry || entry->root == RegistryRoot::Hkcu) return std::string(kRefusedNotInMachineStore);
+    if (entry->root != op.root || entry->subkey != op.subkey || entry->name != op.value_name ||
+        entry->value != op.value)
+        return std::string(kRefusedDisagreesWithMachineStore);
+    return std::move(*entry);
+}
+
 std::optional<std::string> restore_registry_value(const StartupOperationRegistryBackup& op) {
-    StartupKeyOpen key = open_key_for_write(op.root, op.subkey);
+    const StartupStore store = startup_store_of(op);
+    DisabledRegistryEntry value{op.root, op.subkey, op.value_name, op.value};
+    if (store == StartupStore::Machine) {
+        auto entry = machine_entry_for(op);
+        if (const auto* refusal = std::get_if<std::string>(&entry)) return *refusal;
+        value = std::get<DisabledRegistryEntry>(std::move(entry));
+    }
+    StartupKeyOpen key = open_key_for_write(value.root, value.subkey);
     if (!key.key) return key.error;
-    if (int err = key.key->set_string(op.value_name, op.value)) return reg_error(err);
-    delete_disabled_entry(op.disabled_id);
+    if (int err = key.key->set_string(value.name, value.value)) return reg_error(err);
+    delete_disabled_entry(op.disabled_id, store);
     if (op.approval) return write_approval_state(*op.approval, true);
     return std::nullopt;
 }
 
+// The data a value of the machine holds, as the list reads it; absent when
+// the value is not there, or the error text.
+struct LiveValue {
+    std::optional<std::string> data;
+    std::optional<std::string> error;
+};
+LiveValue read_live_value(const StartupOperationRegistryBackup& op) {
+    RegResult<RegistryKey> key = open_registry_key(op.root, op.subkey, RegistryAccess::Read);
+    if (!key.ok()) {
+        if (key.error == oserr::kFileNotFound) return {};
+        return {std::nullopt, reg_error(key.error)};
+    }
+    RegResult<RegistryValue> raw = key.value.query_value(op.value_name);
+    if (!raw.ok()) {
+        if (raw.error == oserr::kFileNotFound) return {};
+        return {std::nullopt, reg_error(raw.error)};
+    }
+    std::string data = registry_text_value(read_registry_string(key.value, op.value_name));
+    if (data.empty()) return {std::nullopt, std::string(kRefusedValueNotText)};
+    return {std::move(data), std::nullopt};
+}
+
 std::optional<std::string> store_registry_value(const StartupOperationRegistryBackup& op) {
-    StartupKeyOpen store = open_disabled_store();
-    if (!store.key) return store.error;
-    RegResult<RegistryKey> entry = store.key->create_subkey(op.disabled_id);
+    const StartupStore store = startup_store_of(op);
+    std::string data = op.value;
+    if (store == StartupStore::Machine) {
+        LiveValue live = read_live_value(op);
+        if (live.error) return live.error;
+        // Gone already: it starts nothing, and there is nothing to keep.
+        if (!live.data) return std::nullopt;
+        data = std::move(*live.data);
+    }
+    StartupKeyOpen stored = open_disabled_store(store);
+    if (!stored.key) return stored.error;
+    RegResult<RegistryKey> entry = stored.key->create_subkey(op.disabled_id);
     if (!entry.ok()) return reg_error(entry.error);
     for (const auto& [name, text] :
          {std::pair<const char*, std::string_view>{"Root", registry_root_label(op.root)},
           {"Subkey", op.subkey},
           {"Name", op.value_name},
-          {"Value", op.value}}) {
+          {"Value", data}}) {
         if (int err = entry.value.set_string(name, text)) return reg_error(err);
     }
     RegResult<RegistryKey> key = open_registry_key(op.root, op.subkey, RegistryAccess::Write);
@@ -57,7 +107,7 @@ std::optional<std::string> store_registry_value(const StartupOperationRegistryBa
     const int err = key.value.delete_value(op.value_name);
     // A value that is already gone counts as moved.
     if (err == 0 || err == oserr::kFileNotFound) return std::nullopt;
-    delete_disabled_entry(op.disabled_id);
+    delete_disabled_entry(op.disabled_id, store);
     return reg_error(err);
 }
 
@@ -101,19 +151,20 @@ std::optional<std::string> movable_file_refusal(fs::FileKind kind, const std::fi
 }
 
 // Where the file moves of `op` happen: the real startup folder that holds its
-// `path`, and the program's own disabled-startup folder.
+// `path`, and the folder of the store that keeps its files.
 struct FolderMovePlaces {
     StartupFolder startup;
-    std::filesystem::path store, store_base;
+    StartupFileStore store;
 };
 
 std::variant<FolderMovePlaces, std::string> folder_move_places(const StartupOperationFolderBackup& op) {
-    const std::filesystem::path disabled = disabled_startup_dir();
-    if (!path_directly_in(op.backup_path, disabled) || !path_directly_in(op.metadata_path, disabled))
-        return std::string(kRefusedBackupElsewhere);
-    for (StartupFolder& f : startup_folders())
-        if (path_directly_in(op.path, f.folder))
-            return FolderMovePlaces{std::move(f), disabled, disabled_startup_base()};
+    if (auto refusal = startup_operation_refusal(op)) return *refusal;
+    for (StartupFolder& f : startup_folders()) {
+        if (!path_directly_in(op.path, f.folder)) continue;
+        std::optional<StartupFileStore> store = startup_file_store(f.store);
+        if (!store) break;
+        return FolderMovePlaces{std::move(f), std::move(*store)};
+    }
     return std::string(kRefusedFileElsewhere);
 }
 
@@ -121,15 +172,67 @@ bool is_taken_error(const OsError& e) {
     return e.code == oserr::kAlreadyExists || e.code == oserr::kFileExists;
 }
 
+// The machine's folder, opened as it really is, and only while no one but
+// the administrators can change it. With `create`, each missing folder below
+// PROGRAMDATA is made for them from the start (fs::create_machine_folder).
+RealFolder open_machine_store(const StartupFileStore& at, bool create) {
+    if (create) {
+        std::filesystem::path parent = at.base;
+        for (const auto& part : at.folder.lexically_relative(at.base)) {
+            RealFolder holder = open_real_folder(parent, at.base, false);
+            if (holder.error) return holder;
+            if (!holder.dir) return {nullptr, os_error_text(oserr::kPathNotFound)};
+            if (entry_kind(*holder.dir, part) == fs::FileKind::Missing) {
+                const fs::HeldEntry made = holder.dir->entry(path_text(part));
+                if (auto err = fs::create_machine_folder(made.ref()); err && !is_taken_error(*err))
+                    return {nullptr, err->text()};
+            }
+            parent /= part;
+        }
+    }
+    RealFolder store = open_real_folder(at.folder, at.base, false);
+    if (store.dir && !store.dir->machine_only_writable())
+        return {nullptr, std::string(kRefusedMachineStoreOpen) + path_text(at.folder)};
+    return store;
+}
+
+// The file store of `at`, opened for a move in or out.
+RealFolder open_file_store(const FolderMovePlaces& at, bool create) {
+    if (at.startup.store == StartupStore::Machine) return open_machine_store(at.store, create);
+    return open_real_folder(at.store.folder, at.store.base, create);
+}
+
+// The machine's record of the file a restore names, read from its store and
+// held against the request; or why there is nothing to restore from.
+std::optional<std::string> machine_record_refusal(const StartupOperationFolderBackup& op,
+                                                  const RealFolder& store) {
+    if (store.error) return store.error;
+    if (!store.dir) return std::string(kRefusedNotInMachineStore);
+    const fs::FileKind kind = entry_kind(*store.dir, op.metadata_path.filename());
+    if (kind == fs::FileKind::Missing) return std::string(kRefusedNotInMachineStore);
+    if (auto refusal = movable_file_refusal(kind, op.metadata_path)) return refusal;
+    const FileTextRead text = read_text_file(op.metadata_path);
+    if (!text.text) return text.error;
+    const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
+    if (!record) return std::string(kRefusedNotInMachineStore);
+    if (record->id != op.id || !same_path(path_from_utf8(record->original_path), op.path) ||
+        !same_path(path_from_utf8(record->backup_path), op.backup_path))
+        return std::string(kRefusedDisagreesWithMachineStore);
+    return std::nullopt;
+}
+
 std::optional<std::string> restore_startup_file(const StartupOperationFolderBackup& op) {
     auto places = folder_move_places(op);
     if (const auto* refusal = std::get_if<std::string>(&places)) return *refusal;
     const FolderMovePlaces& at = std::get<FolderMovePlaces>(places);
+    RealFolder store = open_file_store(at, false);
+    // From the machine's store only what its record says, before anything else.
+    if (at.startup.store == StartupStore::Machine)
+        if (auto refusal = machine_record_refusal(op, store)) return refusal;
     RealFolder startup = open_real_folder(at.startup.folder, at.startup.base, false);
     if (startup.error) return startup.error;
     if (startup.dir && entry_kind(*startup.dir, op.path.filename()) != fs::FileKind::Missing)
         return std::string(kRestoreTargetTaken);
-    RealFolder store = open_real_folder(at.store, at.store_base, false);
     if (store.error) return store.error;
     const fs::FileKind backup =
         store.dir ? entry_kind(*store.dir, op.backup_path.filename()) : fs::FileKind::Missing;
@@ -161,7 +264,7 @@ std::optional<std::string> back_up_startup_file(const StartupOperationFolderBack
         startup.dir ? entry_kind(*startup.dir, op.path.filename()) : fs::FileKind::Missing;
     if (file == fs::FileKind::Missing) return std::string(kStartupFileMissing);
     if (auto refusal = movable_file_refusal(file, op.path)) return refusal;
-    RealFolder store = open_real_folder(at.store, at.store_base, true);
+    RealFolder store = open_file_store(at, true);
     if (store.error) return store.error;
     if (entry_kind(*store.dir, op.backup_path.filename()) != fs::FileKind::Missing)
         return std::string(kBackupTaken);
@@ -192,16 +295,16 @@ StartupKeyOpen open_key_for_write(RegistryRoot root, std::string_view subkey) {
     return {std::move(key.value), {}};
 }
 
-StartupKeyOpen open_disabled_store() {
-    return open_key_for_write(RegistryRoot::Hkcu, kDisabledStoreSubkey);
+StartupKeyOpen open_disabled_store(StartupStore store) {
+    return open_key_for_write(disabled_store_root(store), kDisabledStoreSubkey);
 }
 
-void delete_disabled_entry(std::string_view id) {
+void delete_disabled_entry(std::string_view id, StartupStore store) {
     // An empty name would empty the whole store.
     if (id.empty()) return;
-    RegResult<RegistryKey> store =
-        open_registry_key(RegistryRoot::Hkcu, kDisabledStoreSubkey, RegistryAccess::Write);
-    if (store.ok()) store.value.delete_tree(id);
+    RegResult<RegistryKey> key =
+        open_registry_key(disabled_store_root(store), kDisabledStoreSubkey, RegistryAccess::Write);
+    if (key.ok()) key.value.delete_tree(id);
 }
 
 std::vector<std::uint8_t> approval_state_bytes(bool enabled) {
@@ -233,16 +336,36 @@ std::optional<std::string> set_startup_item_state(const StartupOperation& op) {
     return f.enabled ? restore_startup_file(f) : back_up_startup_file(f);
 }
 
+std::optional<std::string> machine_restore_refusal(const StartupOperation& op) {
+    if (startup_store_of(op) != StartupStore::Machine) return std::nullopt;
+    if (const auto* r = std::get_if<StartupOperationRegistryBackup>(&op)) {
+        if (!r->enabled) return std::nullopt;
+        auto entry = machine_entry_for(*r);
+        if (const auto* refusal = std::get_if<std::string>(&entry)) return *refusal;
+        return std::nullopt;
+    }
+    const auto* f = std::get_if<StartupOperationFolderBackup>(&op);
+    if (!f || !f->enabled) return std::nullopt;
+    auto places = folder_move_places(*f);
+    if (const auto* refusal = std::get_if<std::string>(&places)) return *refusal;
+    return machine_record_refusal(*f, open_machine_store(std::get<FolderMovePlaces>(places).store, false));
+}
+
 bool startup_change_in_effect(const StartupOperation& op) {
     if (const auto* a = std::get_if<StartupOperationApproved>(&op))
         return read_approval_state(a->approval) == a->enabled;
     if (const auto* r = std::get_if<StartupOperationRegistryBackup>(&op)) {
         RegResult<RegistryKey> key = open_registry_key(r->root, r->subkey, RegistryAccess::Read);
         const bool live = key.ok() && key.value.query_value(r->value_name).ok();
-        if (!r->enabled)
-            return !live && open_registry_key(RegistryRoot::Hkcu,
-                                              std::string(kDisabledStoreSubkey) + "\\" + r->disabled_id)
-                                .ok();
+        if (!r->enabled) {
+            if (live) return false;
+            // A machine value that was gone already has no entry to show for it.
+            const StartupStore store = startup_store_of(op);
+            return store == StartupStore::Machine ||
+                   open_registry_key(disabled_store_root(store),
+                                     std::string(kDisabledStoreSubkey) + "\\" + r->disabled_id)
+                       .ok();
+        }
         return live && (!r->approval || read_approval_state(*r->approval));
     }
     const auto& f = std::get<StartupOperationFolderBackup>(op);
