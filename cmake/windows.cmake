@@ -120,6 +120,8 @@ if(BRENVO_BUILD_TESTS)
   endforeach()
   # The uninstaller fixture removes its entry from the registry.
   target_link_libraries(fake_uninstaller PRIVATE brenvo_backend)
+  # The helper modes, started through "runas" where no window program is built.
+  target_link_libraries(elevated_helper PRIVATE brenvo_backend)
 
   # Each entry: the test file's name without _test.cpp.
   set(BRENVO_WIN_UNIT_TESTS
