@@ -60,12 +60,14 @@ protected:
     std::string store_key(std::string_view id) {
         return std::string(kDisabledStoreSubkey) + "\\" + std::string(id);
     }
+    // An entry of the user's registry store, or of the machine's (Hklm64).
     void store_record(std::string_view id, std::string_view root, std::string_view subkey,
-                      std::string_view name, std::string_view value) {
-        p.set_text(RegistryRoot::Hkcu, store_key(id), "Root", root);
-        p.set_text(RegistryRoot::Hkcu, store_key(id), "Subkey", subkey);
-        p.set_text(RegistryRoot::Hkcu, store_key(id), "Name", name);
-        p.set_text(RegistryRoot::Hkcu, store_key(id), "Value", value);
+                      std::string_view name, std::string_view value,
+                      RegistryRoot store = RegistryRoot::Hkcu) {
+        p.set_text(store, store_key(id), "Root", root);
+        p.set_text(store, store_key(id), "Subkey", subkey);
+        p.set_text(store, store_key(id), "Name", name);
+        p.set_text(store, store_key(id), "Value", value);
     }
     // A record of the file store with its moved file (unless `with_file` is false).
     void file_record(std::string_view id, const fs::path& original, const fs::path& backup,
@@ -613,13 +615,8 @@ TEST_F(StartupItemsTest, MachineValuesAreRestoredFromTheMachineStoreOnly) {
     const auto hkcu = RegistryRoot::Hkcu, hklm64 = RegistryRoot::Hklm64;
     const std::string id = registry_entry_id(hklm64, kRunOnceSubkey, "Tool");
     auto entry = [&](RegistryRoot store, std::string_view root, std::string_view subkey,
-                     std::string_view name, std::string_view value) {
-        for (const auto& [n, text] : {std::pair<const char*, std::string_view>{"Root", root},
-                                      {"Subkey", subkey},
-                                      {"Name", name},
-                                      {"Value", value}})
-            p.set_text(store, store_key(id), n, text);
-    };
+                     std::string_view name,
+                     std::string_view value) { store_record(id, root, subkey, name, value, store); };
     const StartupOperationRegistryBackup restore{
         hklm64, std::string(kRunOnceSubkey), "Tool", "tool.exe", id, std::nullopt, true};
     const struct {
@@ -766,20 +763,12 @@ TEST_F(StartupItemsTest, CommonFilesAreRestoredFromTheMachineStoreOnly) {
 // refused), and a machine folder that others can change is not read.
 TEST_F(StartupItemsTest, TheMachineStoreIsListedBesideTheUsers) {
     const auto hkcu = RegistryRoot::Hkcu, hklm64 = RegistryRoot::Hklm64, hklm32 = RegistryRoot::Hklm32;
-    auto entry = [&](RegistryRoot store, std::string_view id, std::string_view root, std::string_view subkey,
-                     std::string_view name, std::string_view value) {
-        for (const auto& [n, text] : {std::pair<const char*, std::string_view>{"Root", root},
-                                      {"Subkey", subkey},
-                                      {"Name", name},
-                                      {"Value", value}})
-            p.set_text(store, store_key(id), n, text);
-    };
     const std::string driver = registry_entry_id(hklm64, kRunOnceSubkey, "Driver");
-    entry(hklm64, driver, "HKLM64", kRunOnceSubkey, "Driver", "drv.exe");
-    entry(hkcu, driver, "HKLM64", kRunOnceSubkey, "Driver", "old.exe");  // listed once, the machine's
-    entry(hklm64, "00000000000000aa", "HKCU", kRunOnceSubkey, "NotMachine", "x.exe");
-    entry(hkcu, "00000000000000bb", "HKLM32", kPolicyRunSubkey, "Legacy", "legacy.exe");
-    entry(hklm64, "00000000000000cc", "HKLM32", kRunSubkey, "Viewer", "viewer.exe");
+    store_record(driver, "HKLM64", kRunOnceSubkey, "Driver", "drv.exe", hklm64);
+    store_record(driver, "HKLM64", kRunOnceSubkey, "Driver", "old.exe", hkcu);  // listed once, the machine's
+    store_record("00000000000000aa", "HKCU", kRunOnceSubkey, "NotMachine", "x.exe", hklm64);
+    store_record("00000000000000bb", "HKLM32", kPolicyRunSubkey, "Legacy", "legacy.exe", hkcu);
+    store_record("00000000000000cc", "HKLM32", kRunSubkey, "Viewer", "viewer.exe", hklm64);
 
     const fs::path common = p.common_startup() / "Zip.lnk";
     const std::string zip = folder_entry_id(common);
