@@ -8,6 +8,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -193,6 +194,38 @@ int startup_row(EndToEndApp& app, const std::string& name, const std::string& so
     return -1;
 }
 
+// The startup page as it is, at the smallest window and a large one, light
+// and dark, at the list's top and scrolled to its end, in $BRENVO_SHOTS_DIR
+// (when set) for people to look at.
+void shoot_startup_page(EndToEndApp& app, const QString& name) {
+    const QString dir = QString::fromLocal8Bit(qgetenv("BRENVO_SHOTS_DIR"));
+    if (dir.isEmpty()) return;
+    QQuickItem* list = app.item(QStringLiteral("startup_row_0"));
+    while (list && !list->inherits("QQuickFlickable")) list = list->parentItem();
+    ASSERT_NE(list, nullptr);
+    for (const QSize size : {QSize(900, 660), QSize(1280, 800)}) {
+        app.window()->resize(size);
+        for (const bool dark : {false, true}) {
+            app.port().set_dark_mode(dark);
+            for (const bool end : {false, true}) {
+                app.settle();
+                list->setProperty(
+                    "contentY",
+                    end ? std::max(0.0, list->property("contentHeight").toDouble() - list->height()) : 0.0);
+                app.settle();
+                EXPECT_TRUE(app.grab().save(QStringLiteral("%1/%2-%3x%4-%5%6.png")
+                                                .arg(dir, name)
+                                                .arg(size.width())
+                                                .arg(size.height())
+                                                .arg(dark ? "dark" : "light", end ? "-end" : "")));
+            }
+        }
+    }
+    app.port().set_dark_mode(false);
+    list->setProperty("contentY", 0.0);
+    app.settle();
+}
+
 TEST(StartupEndToEnd, EveryKindOfEntrySwitchedOffAndOnInItsPlace) {
     if (!std::filesystem::exists(test_paths::executable)) GTEST_SKIP() << "the brenvo program is not built";
     EndToEndApp app;
@@ -327,6 +360,7 @@ TEST(StartupEndToEnd, EveryKindOfEntrySwitchedOffAndOnInItsPlace) {
         const std::string off_source = k.stored.empty() ? k.source : k.stored;
         ASSERT_TRUE(switch_row(k.name, k.source, off_source, false));
         k.check(false);
+        if (k.name == "驱动安装收尾") shoot_startup_page(app, QStringLiteral("startup-machine-store"));
         ASSERT_TRUE(switch_row(k.name, off_source, k.source, true));
         k.check(true);
     }
