@@ -97,7 +97,30 @@ std::string temp_suffix() {
     return s;
 }
 
+std::string writer_temp_name(std::string_view name) {
+    return std::string(name) + ".tmp-" + std::to_string(this_process_id()) + "-" + temp_suffix();
+}
+
 }  // namespace detail
+
+std::optional<std::uint64_t> leftover_writer(std::string_view name, std::string_view entry) {
+    const std::string prefix = std::string(name) + ".tmp-";
+    if (name.empty() || entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    entry.remove_prefix(prefix.size());
+    const std::size_t dash = entry.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 || dash + 1 == entry.size())
+        return std::nullopt;
+    std::uint64_t pid = 0;
+    for (char c : entry.substr(0, dash)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    for (char c : entry.substr(dash + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    if (pid == 0) return std::nullopt;
+    return pid;
+}
 
 void set_fs_faults_for_testing(const FsFaults* faults) {
     std::lock_guard lock(g_fault_mutex);

@@ -242,6 +242,18 @@ std::optional<OsError> append_to_file(const std::filesystem::path& p, const std:
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes);
 std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes);
 
+// The temporary file of a whole-file writer (replace_file_contents, the
+// registry store here) is named "<name>.tmp-<process id>-<suffix>" beside
+// the file; a writer that is killed before its rename leaves it behind, as
+// large as the file. Every writer first removes those of `file` whose
+// process no longer runs. Those of running processes, this one's included,
+// may be writes under way and stay.
+void remove_leftover_temporaries(const EntryRef& file);
+void remove_leftover_temporaries(const std::filesystem::path& file);
+// The writer's process id in `entry`, when it is such a temporary name of
+// `name`.
+std::optional<std::uint64_t> leftover_writer(std::string_view name, std::string_view entry);
+
 // One entry of a folder listing, in listing order; `kind` is not followed.
 
 struct DirEntry {
@@ -276,6 +288,8 @@ void set_fs_faults_for_testing(const FsFaults* faults);
 enum class FsStep {
     BeforeMove,      // the caller has checked the source; nothing moved yet
     BeforeCopyOpen,  // the rename failed; the copy is about to open the source
+    BeforeReplace,   // replace_file_contents wrote and synced the new file under its
+                     // temporary name (the path given); the rename is next
 };
 using FsStepHook = std::function<void(FsStep, std::string_view path)>;
 void set_fs_step_hook_for_testing(FsStepHook hook);

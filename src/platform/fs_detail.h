@@ -23,6 +23,11 @@ std::optional<std::uint64_t> copy_limit();
 void step(FsStep at, std::string_view path);
 // Twelve random hex digits for a temporary name.
 std::string temp_suffix();
+// "<name>.tmp-<this process's id>-<temp_suffix()>": see remove_leftover_temporaries.
+std::string writer_temp_name(std::string_view name);
+std::uint64_t this_process_id();
+// Whether a process of that id runs now (one that cannot be asked counts as running).
+bool process_running(std::uint64_t pid);
 
 // True when the entry is there, links not followed; no fault applies.
 bool entry_exists(const EntryRef& e);

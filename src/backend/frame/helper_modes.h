@@ -56,8 +56,9 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
 // Writes the result record and returns 0 (success), 1 (failure) or 3 (not
 // written). Bytes of the message that are not UTF-8 are written as U+FFFD.
 // The record goes to a temporary file of a fresh name beside `result_path`
-// ("<result>.tmp-<random>", made exclusively, never through a link), which
-// is then renamed onto it; a temporary file is never left behind.
+// ("<result>.tmp-<process id>-<random>", made exclusively, never through a
+// link), which is then renamed onto it; a temporary file is never left
+// behind.
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message);
 
 // The request of the registry-clean mode: a JSON array of entries with the

@@ -1,11 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "platform/fs.h"
@@ -442,10 +444,11 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& t
 
 std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes) {
     const std::string name(file.name);
+    remove_leftover_temporaries(file);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = name + ".tmp-" + detail::temp_suffix();
+        temp = detail::writer_temp_name(name);
         fd = ::openat(file.dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -453,6 +456,10 @@ std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_v
     std::optional<OsError> error;
     if (!write_all(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) error = from_errno(errno);
     if (::close(fd) != 0 && !error) error = from_errno(errno);
+    if (!error) {
+        const std::string temp_path = (path_of(file).parent_path() / temp).string();
+        detail::step(FsStep::BeforeReplace, temp_path);
+    }
     if (!error && ::renameat(file.dir_fd, temp.c_str(), file.dir_fd, name.c_str()) != 0)
         error = from_errno(errno);
     if (error) {
@@ -468,6 +475,41 @@ std::optional<OsError> replace_file_contents(const std::filesystem::path& file, 
     if (dir.error()) return dir.error();
     return replace_file_contents(dir.entry(), bytes);
 }
+
+void remove_leftover_temporaries(const EntryRef& file) {
+    const int fd = ::openat(file.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> gone;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::optional<std::uint64_t> pid = leftover_writer(file.name, e->d_name);
+        if (pid && !detail::process_running(*pid)) gone.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    for (const auto& name : gone) ::unlinkat(file.dir_fd, name.c_str(), 0);
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& file) {
+    const ParentDir dir(file);
+    if (!dir.error()) remove_leftover_temporaries(dir.entry());
+}
+
+namespace detail {
+
+std::uint64_t this_process_id() {
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+bool process_running(std::uint64_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace detail
 
 }  // namespace brenvo::fs
 

@@ -554,13 +554,15 @@ std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_v
 
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
     const std::wstring file_api = api_path(file);
+    remove_leftover_temporaries(file);
+    std::filesystem::path temp;
     std::wstring temp_api;
     // A fresh name each time, made only when nothing has it: a link put at
     // one is never opened.
     Handle h(INVALID_HANDLE_VALUE);
     for (int attempt = 0; attempt < 100 && !h.ok(); ++attempt) {
-        std::filesystem::path temp = file;
-        temp += win::path_from_utf8(".tmp-" + detail::temp_suffix());
+        temp = file.parent_path() /
+               win::path_from_utf8(detail::writer_temp_name(win::path_to_utf8(file.filename())));
         temp_api = api_path(temp);
         h.reset(::CreateFileW(temp_api.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -571,12 +573,53 @@ std::optional<OsError> replace_file_contents(const std::filesystem::path& file, 
     if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();
     if (!error && !::FlushFileBuffers(h.get())) error = last_error();
     if (!h.close() && !error) error = last_error();
+    if (!error) detail::step(FsStep::BeforeReplace, win::path_to_utf8(temp));
     if (!error && !::MoveFileExW(temp_api.c_str(), file_api.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = last_error();
     if (error) ::DeleteFileW(temp_api.c_str());
     return error;
 }
+
+void remove_leftover_temporaries(const EntryRef& file) {
+    remove_leftover_temporaries(path_of(file));
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& file) {
+    const std::string name = win::path_to_utf8(file.filename());
+    const std::filesystem::path folder = file.parent_path();
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = api_path(folder / win::path_from_utf8(name + ".tmp-*"));
+    HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> gone;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::optional<std::uint64_t> pid = leftover_writer(name, win::path_to_utf8(found.cFileName));
+        if (pid && !detail::process_running(*pid)) gone.emplace_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const auto& entry : gone) ::DeleteFileW(api_path(folder / entry).c_str());
+}
+
+namespace detail {
+
+std::uint64_t this_process_id() {
+    return ::GetCurrentProcessId();
+}
+
+bool process_running(std::uint64_t pid) {
+    if (pid == 0 || pid > 0xFFFFFFFFu) return false;
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    // A handle someone still holds keeps the id of a process that has ended.
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
+}  // namespace detail
 
 }  // namespace brenvo::fs
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <map>
 
+#include "platform/system_info.h"
 #include "platform/utf8_path.h"
 #include "support.h"
 
@@ -349,7 +353,66 @@ TEST_F(FsTest, MachineFoldersAreMadeOnlyUnderFreshNames) {
 #endif
 }
 
+// A whole-file writer first removes the temporary files that writers of the
+// same file left when they were killed: those of processes that no longer run.
+TEST_F(FsTest, AWholeFileWriteRemovesWhatEndedWritersOfTheFileLeft) {
+    write_file(tmp / "settings.json", "old");
+    // No process has this id on either system.
+    const std::string ended = "4294967288";
+    const std::string own = std::to_string(system_info().current_process_id());
+    const struct {
+        std::string name;
+        bool stays;
+    } planted[] = {
+        {"settings.json.tmp-" + ended + "-0123456789ab", false},
+        {"settings.json.tmp-" + ended + "-7", false},  // the registry store counts its writes
+        {"settings.json.tmp-" + own + "-0123456789ab", true},
+        {"other.json.tmp-" + ended + "-0123456789ab", true},
+        {"settings.json.tmp-" + ended + "-XYZ", true},
+        {"settings.json.tmp-" + ended, true},
+        {"settings.json.tmp-0-0123456789ab", true},
+        {"settings.json.tmp-" + ended + "x-01", true},
+    };
+    std::vector<std::string> expected = {"settings.json"};
+    for (const auto& p : planted) {
+        write_file(tmp / p.name, "left");
+        if (p.stays) expected.push_back(p.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_FALSE(fs::replace_file_contents(tmp / "settings.json", "new"));
+    EXPECT_EQ(read_file(tmp / "settings.json"), "new");
+    EXPECT_EQ(names_in(tmp.path()), expected);
+}
+
 #ifndef _WIN32
+// A writer in another process is killed after its new file is complete and
+// before the rename: the file keeps its old content, and the next write,
+// by anyone, takes the dead writer's file away.
+TEST_F(FsTest, TheNextWholeFileWriteRemovesWhatAKilledWriterLeft) {
+    write_file(tmp / "settings.json", "old");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        fs::set_fs_step_hook_for_testing([](fs::FsStep at, std::string_view) {
+            if (at == fs::FsStep::BeforeReplace) ::raise(SIGKILL);
+        });
+        fs::replace_file_contents(tmp / "settings.json", "lost");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = names_in(tmp.path());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1].rfind("settings.json.tmp-" + std::to_string(pid) + "-", 0), 0u) << left[1];
+    EXPECT_EQ(read_file(tmp / left[1]), "lost");
+    EXPECT_EQ(read_file(tmp / "settings.json"), "old");
+
+    ASSERT_FALSE(fs::replace_file_contents(tmp / "settings.json", "next"));
+    EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(read_file(tmp / "settings.json"), "next");
+}
+
 // Held by its descriptor: a folder swapped for a link after it was opened
 // does not send a move anywhere else.
 TEST_F(FsTest, NoLinkDirActsInTheFolderItOpenedAfterASwap) {
