@@ -138,6 +138,21 @@ std::chrono::system_clock::time_point time_point_from_filetime(std::uint64_t fil
             std::chrono::nanoseconds(ticks * 100)));
 }
 
+RegistryBatch::RegistryBatch(Registry& store) : store_(store) {
+    store_.begin_batch();
+}
+
+RegistryBatch::~RegistryBatch() {
+    if (open_) store_.abandon_batch();
+}
+
+int RegistryBatch::commit() {
+    if (!open_) return result_;
+    open_ = false;
+    result_ = store_.commit_batch();
+    return result_;
+}
+
 std::string RegistryKey::child_path(std::string_view subpath) const {
     if (path_.empty()) return std::string(subpath);
     if (subpath.empty()) return path_;

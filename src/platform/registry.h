@@ -122,6 +122,42 @@ public:
                                                 std::uint32_t index) = 0;
     virtual RegResult<RegistryKeyInfo> query_info(RegistryRoot root, std::string_view path) = 0;
     virtual RegResult<RegistryTree> read_tree(RegistryRoot root, std::string_view path) = 0;
+
+    // The three steps of a RegistryBatch (below), for the calling thread. A
+    // store that has no batches of its own makes each change as it comes: by
+    // default they do nothing.
+    virtual void begin_batch() {}
+    virtual int commit_batch() { return 0; }
+    virtual void abandon_batch() {}
+};
+
+// Several changes as one: an import, a registry clean, a startup switch.
+// While a batch is open, the changes this thread makes to the store are
+// collected, each answered as it would be at once (created, not found,
+// access denied, ...); reads, this thread's too, see the store as it was
+// before the batch. commit() then stores them all in one step, on top of
+// whatever other processes and threads changed meanwhile, or none of them:
+// on an error, and when the batch goes without a commit, the store stays as
+// the others left it. A second batch that the same thread opens on the same
+// store while one is open joins it: only the outer one commits or abandons.
+// The store file of this machine works this way; Windows' own registry has
+// no such step, so there each change is made as it comes and commit() has
+// nothing left to do.
+class RegistryBatch {
+public:
+    explicit RegistryBatch(Registry& store);
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // 0, or the error that kept the changes out of the store; a second call
+    // answers the same again.
+    int commit();
+
+private:
+    Registry& store_;
+    bool open_ = true;
+    int result_ = 0;
 };
 
 // The process-wide store: system_registry() unless a test installs another.

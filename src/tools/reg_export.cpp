@@ -57,6 +57,16 @@ bool parse_key(std::string_view text, KeyName* out) {
     return true;
 }
 
+// The system's text for `err`; for a store that cannot be used, with what
+// is wrong with its file on a line of its own.
+std::string store_error_text(const brenvo::RegistryStore& store, int err, std::string text) {
+    if (err == brenvo::regerr::kBadDatabase) {
+        const std::string why = store.damage_text();
+        if (!why.empty()) text += "\n" + why;
+    }
+    return text;
+}
+
 }  // namespace
 
 int import_file(const std::vector<std::string>& args) {
@@ -77,7 +87,8 @@ int import_file(const std::vector<std::string>& args) {
     brenvo::RegistryStore store(brenvo::RegistryStore::default_path());
     const brenvo::RegImportOutcome r = brenvo::import_registry_bytes(
         store, *bytes.bytes, view == 32 ? RegistryRoot::Hklm32 : RegistryRoot::Hklm64);
-    if (r.error != 0) return fail("无法导入 " + names[0] + "：" + r.message);
+    if (r.error != 0)
+        return fail("无法导入 " + names[0] + "：" + store_error_text(store, r.error, r.message));
     std::printf("操作成功完成。\n");
     return 0;
 }
@@ -111,11 +122,11 @@ int main(int argc, char** argv) {
     // Nothing is written for a key that is not there.
     const int missing = store.check_key(key.root, key.path, brenvo::RegistryAccess::Read);
     if (missing == brenvo::oserr::kFileNotFound) return fail("系统找不到指定的注册表项或值。");
-    if (missing != 0) return fail(brenvo::os_error_text(missing));
+    if (missing != 0) return fail(store_error_text(store, missing, brenvo::os_error_text(missing)));
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(file, ec)) return fail("文件已存在，未指定 /y 时不覆盖。");
     const int err = brenvo::export_registry_file(store, key.root, key.path, file);
-    if (err != 0) return fail(brenvo::os_error_text(err));
+    if (err != 0) return fail(store_error_text(store, err, brenvo::os_error_text(err)));
     std::printf("操作成功完成。\n");
     return 0;
 }

@@ -256,8 +256,11 @@ RegImportParse parse_registry_file_bytes(std::string_view bytes, RegistryRoot ma
             if (remove) name.remove_prefix(1);
             RegistryRoot root;
             std::string path;
-            if (!parse_key_name(name, machine_view, &root, &path) || path.empty())
+            // An empty path is the section of the root itself, as a whole
+            // hive's export begins; values may stand directly under it.
+            if (!parse_key_name(name, machine_view, &root, &path))
                 return fail(line_no, "无效项名：" + std::string(name));
+            if (remove && path.empty()) return fail(line_no, "无法删除根项：" + std::string(name));
             if (remove) {
                 out.operations.push_back({Op::Kind::DeleteKey, root, path, {}, 0, {}});
                 key.reset();
@@ -305,6 +308,8 @@ RegImportOutcome import_registry_bytes(Registry& store, std::string_view bytes, 
                                   : parsed.error;
         return {oserr::kInvalidParameter, std::move(message)};
     }
+    // One batch: the store is written once, with every operation or with none.
+    RegistryBatch batch(store);
     for (const Op& op : parsed.operations) {
         int err = 0;
         bool created = false;
@@ -326,6 +331,7 @@ RegImportOutcome import_registry_bytes(Registry& store, std::string_view bytes, 
         }
         if (err != 0) return {err, os_error_text(err)};
     }
+    if (const int err = batch.commit()) return {err, os_error_text(err)};
     return {};
 }
 

@@ -4,7 +4,9 @@
 // Version 5.00" and "REGEDIT4"), UTF-16LE with a byte-order mark, UTF-8, and
 // the ANSI code page of a Simplified Chinese system (GBK) for a file that is
 // not UTF-8. Keys "[HKEY_...\path]" (HKEY_CURRENT_USER / HKCU,
-// HKEY_LOCAL_MACHINE / HKLM) and deletions "[-HKEY_...\path]"; values
+// HKEY_LOCAL_MACHINE / HKLM; "[HKEY_CURRENT_USER]" is the root itself, as
+// an export of a whole hive writes it) and deletions "[-HKEY_...\path]"
+// (never of a root); values
 // "name"= or @= with a quoted text, dword:, hex:, hex(N): (continued over
 // lines ending in "\"), and "name"=- to delete one. Lines starting with ";"
 // are comments.
@@ -45,8 +47,10 @@ struct RegImportOutcome {
     int error = 0;        // 0, or the registry's error of the operation that failed
     std::string message;  // empty on success
 };
-// Parses and then applies the file's operations in order; deleting a key or
-// value that is not there is no error. The first failing operation stops it.
+// Parses and then applies the file's operations in order, in one
+// RegistryBatch; deleting a key or value that is not there is no error. The
+// first failing operation stops it, and then, as when the store cannot be
+// written, nothing of the file is stored.
 RegImportOutcome import_registry_bytes(Registry& store, std::string_view bytes,
                                        RegistryRoot machine_view = RegistryRoot::Hklm64);
 

@@ -12,6 +12,7 @@
 #include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
@@ -23,7 +24,8 @@ struct RegistryStore::Node {
     std::string key;  // name_fold_key(name)
     std::uint64_t last_write = 0;
     std::vector<RegistryValue> values;
-    std::vector<Node> subkeys;  // sorted by key
+    std::vector<std::string> value_keys;  // name_fold_key of each value's name
+    std::vector<Node> subkeys;            // sorted by key
 };
 
 struct FileSignature {
@@ -40,6 +42,23 @@ struct RegistryStore::Snapshot {
     Node roots[3];
     FileSignature signature;
 };
+
+struct RegistryStore::Change {
+    enum class Kind { CreateKey, DeleteKey, DeleteTree, SetValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    RegistryRoot root = RegistryRoot::Hkcu;
+    std::vector<std::string> names;  // as given, UTF-8
+    std::vector<std::string> keys;   // their fold keys
+    std::string value_name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    std::uint64_t when = 0;  // the last-write time the change gives
+};
+
+RegistryStore::Batch::Batch() = default;
+RegistryStore::Batch::~Batch() = default;
+RegistryStore::Batch::Batch(Batch&&) noexcept = default;
+RegistryStore::Batch& RegistryStore::Batch::operator=(Batch&&) noexcept = default;
 
 namespace {
 
@@ -125,10 +144,10 @@ Node* find_node(Node& root, const std::vector<std::string>& keys) {
     return n;
 }
 
-std::vector<RegistryValue>::iterator find_value(Node& n, std::string_view name) {
+std::size_t value_index(const Node& n, std::string_view name) {
     const std::string key = name_fold_key(name);
-    return std::find_if(n.values.begin(), n.values.end(),
-                        [&](const RegistryValue& v) { return name_fold_key(v.name) == key; });
+    const auto it = std::find(n.value_keys.begin(), n.value_keys.end(), key);
+    return static_cast<std::size_t>(it - n.value_keys.begin());
 }
 
 std::string to_hex(const std::vector<std::uint8_t>& data) {
@@ -187,7 +206,8 @@ void node_from_json(const ordered_json& j, Node* n) {
         v.name = lossy_utf8(jv.at("name").get<std::string>());
         v.type = jv.at("type").get<std::uint32_t>();
         if (!from_hex(jv.at("data").get<std::string>(), &v.data)) throw std::runtime_error("bad value data");
-        if (find_value(*n, v.name) != n->values.end()) throw std::runtime_error("duplicate value");
+        if (value_index(*n, v.name) != n->values.size()) throw std::runtime_error("duplicate value");
+        n->value_keys.push_back(name_fold_key(v.name));
         n->values.push_back(std::move(v));
     }
     const auto& subs = j.at("subkeys");
@@ -230,6 +250,17 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
+// "512 MB", or the bytes of a limit below a megabyte.
+std::string limit_text(std::uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes) + " 字节";
+}
+
+bool is_deletion(RegistryStore::Change::Kind k) {
+    using Kind = RegistryStore::Change::Kind;
+    return k == Kind::DeleteKey || k == Kind::DeleteTree || k == Kind::DeleteValue;
+}
+
 }  // namespace
 
 Registry& system_registry() {
@@ -253,11 +284,17 @@ std::filesystem::path RegistryStore::default_path() {
     return base / "brenvo-platform" / "registry.json";
 }
 
-void RegistryStore::fail_next_operations(RegistryRoot root, std::string_view path, int code, int count) {
+std::string RegistryStore::damage_text() const {
+    std::lock_guard lock(mu_);
+    return damage_;
+}
+
+void RegistryStore::fail_next_operations(RegistryRoot root, std::string_view path, int code, int count,
+                                         int skip) {
     std::vector<std::string> names;
     if (parse_path(path, &names) != 0 || count <= 0) return;
     std::lock_guard lock(mu_);
-    op_faults_.push_back(OperationFault{root, fold_all(names), code, count});
+    op_faults_.push_back(OperationFault{root, fold_all(names), code, count, std::max(skip, 0)});
 }
 
 void RegistryStore::fail_next_commit(CommitStage stage, int code) {
@@ -277,6 +314,20 @@ void RegistryStore::set_read_only_for_testing(bool read_only) {
     read_only_ = read_only;
 }
 
+void RegistryStore::set_size_limit_for_testing(std::uint64_t bytes) {
+    std::lock_guard lock(mu_);
+    size_limit_ = bytes;
+}
+
+std::uint64_t RegistryStore::files_written() const {
+    std::lock_guard lock(mu_);
+    return files_written_;
+}
+
+std::uint64_t RegistryStore::size_limit() const {
+    return size_limit_ != 0 ? size_limit_ : kMaxStoreBytes;
+}
+
 int RegistryStore::open_for_writing(const std::string& path, int flags) const {
     if (read_only_) {
         errno = EACCES;
@@ -289,6 +340,10 @@ int RegistryStore::take_operation_fault(RegistryRoot root, const std::vector<std
     for (auto it = op_faults_.begin(); it != op_faults_.end(); ++it) {
         if (it->root != root || it->path.size() > keys.size()) continue;
         if (!std::equal(it->path.begin(), it->path.end(), keys.begin())) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            return 0;
+        }
         const int code = it->code;
         if (--it->remaining <= 0) op_faults_.erase(it);
         return code;
@@ -300,12 +355,18 @@ bool RegistryStore::may_change(RegistryRoot root) const {
     return root == RegistryRoot::Hkcu || elevated_();
 }
 
+int RegistryStore::damaged(std::string why, const std::string& path) {
+    damage_ = (path.empty() ? file_.string() : path) + "：" + std::move(why);
+    return regerr::kBadDatabase;
+}
+
 int RegistryStore::begin(bool exclusive) {
     const std::string lock_path = file_.string() + ".lock";
     // flock takes either lock on a descriptor opened for reading, so the lock
     // file is never opened for writing by a reader, and a store the user may
-    // only read is still read under its lock.
-    if (lock_fd_ < 0) lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // only read is still read under its lock. Without O_NONBLOCK a FIFO at
+    // the name would hold the open until someone writes to it.
+    if (lock_fd_ < 0) lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (lock_fd_ < 0 && exclusive) {
         if (file_.has_parent_path()) {
             std::error_code ec;
@@ -315,8 +376,16 @@ int RegistryStore::begin(bool exclusive) {
                 std::filesystem::create_directories(file_.parent_path(), ec);
             if (ec) return errno_code(ec.value());
         }
-        lock_fd_ = open_for_writing(lock_path, O_RDWR | O_CREAT | O_CLOEXEC);
+        lock_fd_ = open_for_writing(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK);
         if (lock_fd_ < 0) return errno_code(errno);
+    }
+    if (lock_fd_ >= 0) {
+        struct stat st {};
+        if (::fstat(lock_fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(lock_fd_);
+            lock_fd_ = -1;
+            return damaged("锁文件不是普通文件", lock_path);
+        }
     }
     if (lock_fd_ < 0) {
         // No lock to take (no folder yet, no lock file and no right to make
@@ -330,8 +399,14 @@ int RegistryStore::begin(bool exclusive) {
         if (errno != EINTR) return errno_code(errno);
     }
     const int err = load_if_changed();
-    if (err != 0) end();
-    return err;
+    if (err != 0) {
+        end();
+        return err;
+    }
+    // No other writer holds the lock now: a temporary file of a writer
+    // that no longer runs is what a kill left behind.
+    if (exclusive && !read_only_) fs::remove_leftover_temporaries(file_);
+    return 0;
 }
 
 void RegistryStore::end() {
@@ -343,43 +418,57 @@ int RegistryStore::load_if_changed() {
     if (::stat(file_.c_str(), &st) != 0) {
         if (errno != ENOENT) return errno_code(errno);
         if (!cache_ || cache_->signature.exists) cache_ = std::make_unique<Snapshot>();
+        damage_.clear();
         return 0;
     }
     if (cache_ && cache_->signature == signature_of(st)) return 0;
     cache_.reset();
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO, a device or a folder is never opened: opening a FIFO waits for
+    // a writer, and a device such as /dev/zero reads without end.
+    if (!S_ISREG(st.st_mode)) return damaged("不是普通文件");
+    const std::uint64_t limit = size_limit();
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        return damaged("大于 " + limit_text(limit) + " 的上限");
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno_code(errno);
     struct stat fst {};
     std::string text;
     bool ok = ::fstat(fd, &fst) == 0;
+    int read_err = ok ? 0 : errno;
+    bool regular = !ok || S_ISREG(fst.st_mode);  // the name may have been replaced since the stat
     char buf[65536];
-    while (ok) {
+    while (ok && regular && text.size() <= limit) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
+        if (n < 0) {
+            ok = false;
+            read_err = errno;
+        }
         if (n <= 0) break;
         text.append(buf, static_cast<std::size_t>(n));
     }
-    const int read_err = ok ? 0 : errno;
     ::close(fd);
     if (!ok) return errno_code(read_err);
+    if (!regular) return damaged("不是普通文件");
+    if (text.size() > limit) return damaged("大于 " + limit_text(limit) + " 的上限");
     auto snap = std::make_unique<Snapshot>();
     JsonRead<ordered_json> read = read_json<ordered_json>(text);
-    if (!read.value) return regerr::kBadDatabase;
+    if (!read.value) return damaged("无法解析：" + read.error);
     try {
         const ordered_json& j = *read.value;
         if (!j.is_object() || j.at("format").get<std::string>() != kFormatName ||
             j.at("version").get<int>() != kFormatVersion)
-            return regerr::kBadDatabase;
+            return damaged("不是本程序的注册表存储文件");
         for (RegistryRoot r : kRoots) {
             Node& n = snap->roots[root_index(r)];
             node_from_json(j.at(std::string(registry_root_label(r))), &n);
         }
-    } catch (const std::exception&) {
-        return regerr::kBadDatabase;
+    } catch (const std::exception& e) {
+        return damaged(std::string("内容无效：") + e.what());
     }
     snap->signature = signature_of(fst);
     cache_ = std::move(snap);
+    damage_.clear();
     return 0;
 }
 
@@ -390,6 +479,7 @@ int RegistryStore::commit() {
     for (RegistryRoot r : kRoots)
         j[std::string(registry_root_label(r))] = node_to_json(cache_->roots[root_index(r)]);
     const std::string text = j.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    if (text.size() > size_limit()) return oserr::kNotEnoughMemory;
 
     const int fault = commit_fault_code_;
     const CommitStage fault_stage = commit_fault_stage_;
@@ -416,6 +506,7 @@ int RegistryStore::commit() {
         ::unlink(temp.c_str());
         return err;
     }
+    ++files_written_;
     const std::filesystem::path dir =
         file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -432,12 +523,180 @@ int RegistryStore::commit() {
     return 0;
 }
 
-// Each operation: parse the path, take a pending fault, lock and load, act,
-// and for a change write the file. A failed write drops the cached copy, so
-// the change that could not be stored is not seen afterwards either.
+// Checks a change against `to` and makes it there. Every check comes before
+// the first edit, so a refused change leaves `to` as it was. `changed` tells
+// whether anything was made (creating a key that is there makes nothing).
+int RegistryStore::apply(Snapshot& to, const Change& c, bool* changed) const {
+    using Kind = Change::Kind;
+    *changed = false;
+    Node& root = to.roots[root_index(c.root)];
+    switch (c.kind) {
+        case Kind::CreateKey: {
+            if (!may_change(c.root)) return oserr::kAccessDenied;
+            if (c.keys.size() > kMaxKeyDepth) return oserr::kInvalidParameter;
+            Node* n = &root;
+            for (std::size_t i = 0; i < c.keys.size(); ++i) {
+                auto it = lower(n->subkeys, c.keys[i]);
+                if (it == n->subkeys.end() || it->key != c.keys[i]) {
+                    Node fresh;
+                    fresh.name = c.names[i];
+                    fresh.key = c.keys[i];
+                    fresh.last_write = c.when;
+                    n->last_write = c.when;
+                    it = n->subkeys.insert(it, std::move(fresh));
+                    *changed = true;
+                }
+                n = &*it;
+            }
+            return 0;
+        }
+        case Kind::DeleteKey:
+        case Kind::DeleteTree: {
+            if (c.keys.empty() && c.kind == Kind::DeleteKey)
+                return oserr::kAccessDenied;  // a view's root stays
+            Node* n = find_node(root, c.keys);
+            if (!n) return oserr::kFileNotFound;
+            if (!may_change(c.root)) return oserr::kAccessDenied;
+            if (c.kind == Kind::DeleteKey && !n->subkeys.empty()) return oserr::kAccessDenied;
+            if (c.keys.empty()) {
+                n->subkeys.clear();
+                n->values.clear();
+                n->value_keys.clear();
+                n->last_write = c.when;
+            } else {
+                Node* parent = find_node(root, std::vector<std::string>(c.keys.begin(), c.keys.end() - 1));
+                parent->subkeys.erase(lower(parent->subkeys, c.keys.back()));
+                parent->last_write = c.when;
+            }
+            *changed = true;
+            return 0;
+        }
+        case Kind::SetValue: {
+            Node* n = find_node(root, c.keys);
+            if (!n) return oserr::kFileNotFound;
+            if (!may_change(c.root)) return oserr::kAccessDenied;
+            const std::size_t i = value_index(*n, c.value_name);
+            if (i == n->values.size()) {
+                n->values.push_back(RegistryValue{lossy_utf8(c.value_name), c.type, c.data});
+                n->value_keys.push_back(name_fold_key(c.value_name));
+            } else {
+                n->values[i].type = c.type;  // the name keeps the spelling it was created with
+                n->values[i].data = c.data;
+            }
+            n->last_write = c.when;
+            *changed = true;
+            return 0;
+        }
+        case Kind::DeleteValue: {
+            Node* n = find_node(root, c.keys);
+            if (!n) return oserr::kFileNotFound;
+            const std::size_t i = value_index(*n, c.value_name);
+            if (i == n->values.size()) return oserr::kFileNotFound;
+            if (!may_change(c.root)) return oserr::kAccessDenied;
+            n->values.erase(n->values.begin() + static_cast<std::ptrdiff_t>(i));
+            n->value_keys.erase(n->value_keys.begin() + static_cast<std::ptrdiff_t>(i));
+            n->last_write = c.when;
+            *changed = true;
+            return 0;
+        }
+    }
+    return oserr::kInvalidParameter;
+}
+
+std::vector<RegistryStore::Batch>::iterator RegistryStore::own_batch() {
+    const std::thread::id me = std::this_thread::get_id();
+    return std::find_if(batches_.begin(), batches_.end(), [&](const Batch& b) { return b.owner == me; });
+}
+
+// Each change: parse the path, take a pending fault, then either collect it
+// in this thread's batch or lock, load, make it and write the file. A failed
+// write drops the cached copy, so the change that could not be stored is not
+// seen afterwards either.
+int RegistryStore::change(Change c, std::string_view path, bool* made) {
+    if (made) *made = false;
+    if (int err = parse_path(path, &c.names)) return err;
+    c.keys = fold_all(c.names);
+    std::lock_guard guard(mu_);
+    if (int err = take_operation_fault(c.root, c.keys)) return err;
+    c.when = now_filetime();
+    bool changed = false;
+    if (auto batch = own_batch(); batch != batches_.end()) {
+        if (!batch->pending) {
+            // The batch starts from the store as it is now.
+            if (int err = begin(false)) return err;
+            batch->pending = std::make_unique<Snapshot>(*cache_);
+            end();
+        }
+        if (int err = apply(*batch->pending, c, &changed)) return err;
+        if (made) *made = changed;
+        batch->changes.push_back(std::move(c));
+        return 0;
+    }
+    if (int err = begin(true)) return err;
+    int err = apply(*cache_, c, &changed);
+    if (err == 0 && changed) {
+        err = commit();
+        if (err) cache_.reset();
+    }
+    end();
+    if (err == 0 && made) *made = changed;
+    return err;
+}
+
+void RegistryStore::begin_batch() {
+    std::lock_guard guard(mu_);
+    if (auto batch = own_batch(); batch != batches_.end()) {
+        ++batch->depth;
+        return;
+    }
+    Batch b;
+    b.owner = std::this_thread::get_id();
+    batches_.push_back(std::move(b));
+}
+
+void RegistryStore::abandon_batch() {
+    std::lock_guard guard(mu_);
+    auto batch = own_batch();
+    if (batch == batches_.end() || --batch->depth > 0) return;
+    batches_.erase(batch);
+}
+
+int RegistryStore::commit_batch() {
+    std::lock_guard guard(mu_);
+    auto found = own_batch();
+    if (found == batches_.end() || --found->depth > 0) return 0;
+    Batch batch = std::move(*found);
+    batches_.erase(found);
+    if (batch.changes.empty()) return 0;
+    if (int err = begin(true)) return err;
+    if (cache_->signature == batch.pending->signature) {
+        // Nobody changed the store since the batch's first change: the
+        // batch's own copy is the new store.
+        cache_ = std::move(batch.pending);
+    } else {
+        // Another writer came between: its change stays, and the batch's
+        // changes are made again on top of it. A deletion of what that
+        // writer removed already has nothing left to do.
+        for (const Change& c : batch.changes) {
+            bool changed = false;
+            const int err = apply(*cache_, c, &changed);
+            if (err == 0 || (err == oserr::kFileNotFound && is_deletion(c.kind))) continue;
+            cache_.reset();
+            end();
+            return err;
+        }
+    }
+    int err = commit();
+    if (err) cache_.reset();
+    end();
+    return err;
+}
+
+// Each read: parse the path, take a pending fault, lock and load. Reads see
+// the store itself, never a batch's changes that are not committed yet.
 class RegistryStore::Operation {
 public:
-    Operation(RegistryStore& store, RegistryRoot root, std::string_view path, bool exclusive)
+    Operation(RegistryStore& store, RegistryRoot root, std::string_view path)
         : store_(store), guard_(store.mu_, std::defer_lock) {
         error = parse_path(path, &names);
         if (error) return;
@@ -445,7 +704,7 @@ public:
         guard_.lock();
         error = store.take_operation_fault(root, keys);
         if (error) return;
-        error = store.begin(exclusive);
+        error = store.begin(false);
         if (error) return;
         locked_ = true;
         root_node = &store.cache_->roots[root_index(root)];
@@ -455,12 +714,6 @@ public:
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
-
-    int commit() {
-        const int err = store_.commit();
-        if (err) store_.cache_.reset();
-        return err;
-    }
 
     int error = 0;
     std::vector<std::string> names;
@@ -474,7 +727,7 @@ private:
 };
 
 int RegistryStore::check_key(RegistryRoot root, std::string_view path, RegistryAccess access) {
-    Operation op(*this, root, path, false);
+    Operation op(*this, root, path);
     if (op.error) return op.error;
     if (!find_node(*op.root_node, op.keys)) return oserr::kFileNotFound;
     if (access == RegistryAccess::Write && !may_change(root)) return oserr::kAccessDenied;
@@ -482,113 +735,61 @@ int RegistryStore::check_key(RegistryRoot root, std::string_view path, RegistryA
 }
 
 int RegistryStore::create_key(RegistryRoot root, std::string_view path, bool* created) {
-    if (created) *created = false;
-    Operation op(*this, root, path, true);
-    if (op.error) return op.error;
-    if (!may_change(root)) return oserr::kAccessDenied;
-    if (op.keys.size() > kMaxKeyDepth) return oserr::kInvalidParameter;
-    Node* n = op.root_node;
-    bool made = false;
-    const std::uint64_t now = now_filetime();
-    for (std::size_t i = 0; i < op.keys.size(); ++i) {
-        auto it = lower(n->subkeys, op.keys[i]);
-        if (it == n->subkeys.end() || it->key != op.keys[i]) {
-            Node fresh;
-            fresh.name = op.names[i];
-            fresh.key = op.keys[i];
-            fresh.last_write = now;
-            n->last_write = now;
-            it = n->subkeys.insert(it, std::move(fresh));
-            made = true;
-        }
-        n = &*it;
-    }
-    if (!made) return 0;
-    if (int err = op.commit()) return err;
-    if (created) *created = true;
-    return 0;
+    Change c;
+    c.kind = Change::Kind::CreateKey;
+    c.root = root;
+    return change(std::move(c), path, created);
 }
 
 int RegistryStore::delete_key(RegistryRoot root, std::string_view path) {
-    Operation op(*this, root, path, true);
-    if (op.error) return op.error;
-    if (op.keys.empty()) return oserr::kAccessDenied;  // a view's root cannot be deleted
-    const std::vector<std::string> parent_keys(op.keys.begin(), op.keys.end() - 1);
-    Node* parent = find_node(*op.root_node, parent_keys);
-    Node* n = parent ? child(*parent, op.keys.back()) : nullptr;
-    if (!n) return oserr::kFileNotFound;
-    if (!may_change(root) || !n->subkeys.empty()) return oserr::kAccessDenied;
-    parent->subkeys.erase(lower(parent->subkeys, op.keys.back()));
-    parent->last_write = now_filetime();
-    return op.commit();
+    Change c;
+    c.kind = Change::Kind::DeleteKey;
+    c.root = root;
+    return change(std::move(c), path, nullptr);
 }
 
 int RegistryStore::delete_tree(RegistryRoot root, std::string_view path) {
-    Operation op(*this, root, path, true);
-    if (op.error) return op.error;
-    Node* n = find_node(*op.root_node, op.keys);
-    if (!n) return oserr::kFileNotFound;
-    if (!may_change(root)) return oserr::kAccessDenied;
-    if (op.keys.empty()) {
-        n->subkeys.clear();
-        n->values.clear();
-        n->last_write = now_filetime();
-    } else {
-        const std::vector<std::string> parent_keys(op.keys.begin(), op.keys.end() - 1);
-        Node* parent = find_node(*op.root_node, parent_keys);
-        parent->subkeys.erase(lower(parent->subkeys, op.keys.back()));
-        parent->last_write = now_filetime();
-    }
-    return op.commit();
+    Change c;
+    c.kind = Change::Kind::DeleteTree;
+    c.root = root;
+    return change(std::move(c), path, nullptr);
 }
 
 RegResult<RegistryValue> RegistryStore::query_value(RegistryRoot root, std::string_view path,
                                                     std::string_view name) {
     using R = RegResult<RegistryValue>;
-    Operation op(*this, root, path, false);
+    Operation op(*this, root, path);
     if (op.error) return R::failure(op.error);
     Node* n = find_node(*op.root_node, op.keys);
     if (!n) return R::failure(oserr::kFileNotFound);
-    auto it = find_value(*n, name);
-    if (it == n->values.end()) return R::failure(oserr::kFileNotFound);
-    return {0, *it};
+    const std::size_t i = value_index(*n, name);
+    if (i == n->values.size()) return R::failure(oserr::kFileNotFound);
+    return {0, n->values[i]};
 }
 
 int RegistryStore::set_value(RegistryRoot root, std::string_view path, std::string_view name,
                              std::uint32_t type, const std::vector<std::uint8_t>& data) {
-    Operation op(*this, root, path, true);
-    if (op.error) return op.error;
-    Node* n = find_node(*op.root_node, op.keys);
-    if (!n) return oserr::kFileNotFound;
-    if (!may_change(root)) return oserr::kAccessDenied;
-    auto it = find_value(*n, name);
-    if (it == n->values.end()) {
-        n->values.push_back(RegistryValue{lossy_utf8(name), type, data});
-    } else {
-        it->type = type;  // the name keeps the spelling it was created with
-        it->data = data;
-    }
-    n->last_write = now_filetime();
-    return op.commit();
+    Change c;
+    c.kind = Change::Kind::SetValue;
+    c.root = root;
+    c.value_name = std::string(name);
+    c.type = type;
+    c.data = data;
+    return change(std::move(c), path, nullptr);
 }
 
 int RegistryStore::delete_value(RegistryRoot root, std::string_view path, std::string_view name) {
-    Operation op(*this, root, path, true);
-    if (op.error) return op.error;
-    Node* n = find_node(*op.root_node, op.keys);
-    if (!n) return oserr::kFileNotFound;
-    auto it = find_value(*n, name);
-    if (it == n->values.end()) return oserr::kFileNotFound;
-    if (!may_change(root)) return oserr::kAccessDenied;
-    n->values.erase(it);
-    n->last_write = now_filetime();
-    return op.commit();
+    Change c;
+    c.kind = Change::Kind::DeleteValue;
+    c.root = root;
+    c.value_name = std::string(name);
+    return change(std::move(c), path, nullptr);
 }
 
 RegResult<std::string> RegistryStore::enum_subkey(RegistryRoot root, std::string_view path,
                                                   std::uint32_t index) {
     using R = RegResult<std::string>;
-    Operation op(*this, root, path, false);
+    Operation op(*this, root, path);
     if (op.error) return R::failure(op.error);
     Node* n = find_node(*op.root_node, op.keys);
     if (!n) return R::failure(oserr::kFileNotFound);
@@ -599,7 +800,7 @@ RegResult<std::string> RegistryStore::enum_subkey(RegistryRoot root, std::string
 RegResult<RegistryValue> RegistryStore::enum_value(RegistryRoot root, std::string_view path,
                                                    std::uint32_t index) {
     using R = RegResult<RegistryValue>;
-    Operation op(*this, root, path, false);
+    Operation op(*this, root, path);
     if (op.error) return R::failure(op.error);
     Node* n = find_node(*op.root_node, op.keys);
     if (!n) return R::failure(oserr::kFileNotFound);
@@ -609,7 +810,7 @@ RegResult<RegistryValue> RegistryStore::enum_value(RegistryRoot root, std::strin
 
 RegResult<RegistryKeyInfo> RegistryStore::query_info(RegistryRoot root, std::string_view path) {
     using R = RegResult<RegistryKeyInfo>;
-    Operation op(*this, root, path, false);
+    Operation op(*this, root, path);
     if (op.error) return R::failure(op.error);
     Node* n = find_node(*op.root_node, op.keys);
     if (!n) return R::failure(oserr::kFileNotFound);
@@ -622,7 +823,7 @@ RegResult<RegistryKeyInfo> RegistryStore::query_info(RegistryRoot root, std::str
 
 RegResult<RegistryTree> RegistryStore::read_tree(RegistryRoot root, std::string_view path) {
     using R = RegResult<RegistryTree>;
-    Operation op(*this, root, path, false);
+    Operation op(*this, root, path);
     if (op.error) return R::failure(op.error);
     Node* n = op.root_node;
     std::string stored_path;

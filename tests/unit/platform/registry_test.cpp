@@ -1,11 +1,14 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -34,6 +37,15 @@ protected:
         EXPECT_EQ(r.error, 0) << path;
         return r.value;
     }
+
+    std::vector<std::string> names_beside() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(file_.parent_path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool same_file(const std::string& before) const { return test::read_file(file_) == before; }
 
     TempDir dir_;
     std::filesystem::path file_;
@@ -259,6 +271,263 @@ TEST_F(RegistryTest, InjectedOperationFaultsHitTheKeyAndItsSubtreeOnly) {
     EXPECT_EQ(store_.query_info(RegistryRoot::Hkcu, "Software\\App\\Sub").error, oserr::kAccessDenied);
     EXPECT_EQ(app.set_string("v", "x"), 0);  // both injected failures used up
     EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software", RegistryAccess::Read), 0);  // above the key
+}
+
+// ---- Batches --------------------------------------------------------
+
+TEST_F(RegistryTest, ABatchIsStoredInOneWriteAndReadsSeeTheStoreBeforeIt) {
+    ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\App").set_string("v", "old"), 0);
+    const std::string before = test::read_file(file_);
+    RegistryStore other(file_, [] { return false; });
+    RegistryBatch batch(store_);
+    bool created = false;
+    EXPECT_EQ(store_.create_key(RegistryRoot::Hkcu, "Software\\App\\New", &created), 0);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(store_.create_key(RegistryRoot::Hkcu, "Software\\App\\New", &created), 0);
+    EXPECT_FALSE(created);
+    // Each change is answered as it would be at once, against the batch's own changes.
+    EXPECT_EQ(
+        store_.set_value(RegistryRoot::Hkcu, "Software\\App\\New", "x", regtype::kDword, reg_dword_data(1)),
+        0);
+    EXPECT_EQ(store_.set_value(RegistryRoot::Hkcu, "Software\\App", "v", regtype::kSz, reg_sz_data("new")),
+              0);
+    EXPECT_EQ(store_.delete_value(RegistryRoot::Hkcu, "Software\\App", "missing"), oserr::kFileNotFound);
+    EXPECT_EQ(store_.set_value(RegistryRoot::Hkcu, "Software\\Nowhere", "x", regtype::kSz, reg_sz_data("x")),
+              oserr::kFileNotFound);
+    EXPECT_EQ(store_.set_value(RegistryRoot::Hklm64, "", "x", regtype::kSz, reg_sz_data("x")),
+              oserr::kAccessDenied);
+    EXPECT_EQ(store_.create_key(RegistryRoot::Hklm64, "Software", &created), oserr::kAccessDenied);
+    EXPECT_EQ(store_.delete_key(RegistryRoot::Hkcu, "Software\\App"),
+              oserr::kAccessDenied);  // it has a subkey now
+
+    // Reads, this thread's too, see the store as it was; the file is untouched.
+    EXPECT_EQ(store_.query_value(RegistryRoot::Hkcu, "Software\\App", "v").value.data, reg_sz_data("old"));
+    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software\\App\\New", RegistryAccess::Read),
+              oserr::kFileNotFound);
+    EXPECT_EQ(other.check_key(RegistryRoot::Hkcu, "Software\\App\\New", RegistryAccess::Read),
+              oserr::kFileNotFound);
+    EXPECT_TRUE(same_file(before));
+
+    // Another thread's change is its own, stored at once, and kept by the commit.
+    std::thread([&] {
+        EXPECT_EQ(
+            store_.set_value(RegistryRoot::Hkcu, "Software\\App", "t", regtype::kSz, reg_sz_data("thread")),
+            0);
+    }).join();
+    EXPECT_EQ(other.query_value(RegistryRoot::Hkcu, "Software\\App", "t").error, 0);
+
+    const std::uint64_t writes = store_.files_written();
+    EXPECT_EQ(batch.commit(), 0);
+    EXPECT_EQ(store_.files_written() - writes, 1u);
+    for (RegistryStore* s : {&store_, &other}) {
+        EXPECT_EQ(s->query_value(RegistryRoot::Hkcu, "Software\\App", "v").value.data, reg_sz_data("new"));
+        EXPECT_EQ(s->query_value(RegistryRoot::Hkcu, "Software\\App\\New", "x").value.data,
+                  reg_dword_data(1));
+        EXPECT_EQ(s->query_value(RegistryRoot::Hkcu, "Software\\App", "t").value.data, reg_sz_data("thread"));
+    }
+    // After the batch, changes are written one by one again.
+    ASSERT_EQ(store_.delete_value(RegistryRoot::Hkcu, "Software\\App", "t"), 0);
+    EXPECT_EQ(other.query_value(RegistryRoot::Hkcu, "Software\\App", "t").error, oserr::kFileNotFound);
+}
+
+// A change another process stored between the batch's first change and its
+// commit is never lost: the batch is made again on top of it, or, when it
+// no longer fits, not stored at all.
+TEST_F(RegistryTest, ABatchIsMadeAgainOnTopOfWhatOthersChangedMeanwhile) {
+    ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\App").set_string("v", "old"), 0);
+    create(RegistryRoot::Hkcu, "Software\\Both");
+    RegistryStore other(file_, [] { return false; });
+    {
+        RegistryBatch batch(store_);
+        ASSERT_EQ(
+            store_.set_value(RegistryRoot::Hkcu, "Software\\App", "mine", regtype::kSz, reg_sz_data("1")), 0);
+        ASSERT_EQ(store_.delete_tree(RegistryRoot::Hkcu, "Software\\Both"), 0);
+        ASSERT_EQ(
+            other.set_value(RegistryRoot::Hkcu, "Software\\App", "theirs", regtype::kSz, reg_sz_data("2")),
+            0);
+        ASSERT_EQ(other.delete_tree(RegistryRoot::Hkcu, "Software\\Both"), 0);  // gone already: nothing to do
+        EXPECT_EQ(batch.commit(), 0);
+    }
+    RegistryStore fresh(file_, [] { return false; });
+    EXPECT_EQ(fresh.query_value(RegistryRoot::Hkcu, "Software\\App", "mine").value.data, reg_sz_data("1"));
+    EXPECT_EQ(fresh.query_value(RegistryRoot::Hkcu, "Software\\App", "theirs").value.data, reg_sz_data("2"));
+    EXPECT_EQ(fresh.check_key(RegistryRoot::Hkcu, "Software\\Both", RegistryAccess::Read),
+              oserr::kFileNotFound);
+
+    RegistryBatch batch(store_);
+    ASSERT_EQ(store_.set_value(RegistryRoot::Hkcu, "Software\\App", "late", regtype::kSz, reg_sz_data("3")),
+              0);
+    ASSERT_EQ(other.delete_tree(RegistryRoot::Hkcu, "Software\\App"), 0);
+    const std::string before = test::read_file(file_);
+    EXPECT_EQ(batch.commit(), oserr::kFileNotFound);
+    EXPECT_EQ(batch.commit(), oserr::kFileNotFound);
+    EXPECT_TRUE(same_file(before));
+    EXPECT_EQ(store_.check_key(RegistryRoot::Hkcu, "Software\\App", RegistryAccess::Read),
+              oserr::kFileNotFound);
+}
+
+TEST_F(RegistryTest, ABatchThatIsNotStoredLeavesTheStoreAsItWas) {
+    ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\App").set_string("v", "old"), 0);
+    auto change = [&] {
+        return store_.set_value(RegistryRoot::Hkcu, "Software\\App", "v", regtype::kSz, reg_sz_data("new"));
+    };
+    struct Case {
+        const char* what;
+        std::function<int()> run;  // the batch's outcome
+        int expected;
+        bool temporary_left;  // as a process that died before its rename leaves it
+    } cases[] = {
+        {"the disk is full",
+         [&] {
+             RegistryBatch batch(store_);
+             EXPECT_EQ(change(), 0);
+             store_.fail_next_commit(RegistryStore::CommitStage::WriteTemp, oserr::kDiskFull);
+             return batch.commit();
+         },
+         oserr::kDiskFull, false},
+        {"the process dies before the rename",
+         [&] {
+             RegistryBatch batch(store_);
+             EXPECT_EQ(change(), 0);
+             store_.fail_next_commit(RegistryStore::CommitStage::BeforeRename, oserr::kInvalidParameter);
+             return batch.commit();
+         },
+         oserr::kInvalidParameter, true},
+        {"it ends without a commit",
+         [&] {
+             RegistryBatch batch(store_);
+             return change();
+         },
+         0, false},
+        {"an inner batch commits, the outer one does not",
+         [&] {
+             RegistryBatch outer(store_);
+             RegistryBatch inner(store_);
+             EXPECT_EQ(change(), 0);
+             return inner.commit();
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = test::read_file(file_);
+        EXPECT_EQ(c.run(), c.expected);
+        EXPECT_TRUE(same_file(before));
+        EXPECT_EQ(names_beside().size(), c.temporary_left ? 3u : 2u);
+        for (const std::string& name : names_beside())
+            if (name.find(".tmp-") != std::string::npos) std::filesystem::remove(file_.parent_path() / name);
+        RegistryStore fresh(file_, [] { return false; });
+        for (RegistryStore* s : {&store_, &fresh})
+            EXPECT_EQ(s->query_value(RegistryRoot::Hkcu, "Software\\App", "v").value.data,
+                      reg_sz_data("old"));
+    }
+}
+
+// ---- Files that are no store ------------------------------------------
+
+// Nothing is waited on or read without end, nothing throws, and what stands
+// at the names stays; once a real file is back, the store works again.
+TEST_F(RegistryTest, AStoreThatIsNoRegularFileOrTooLargeIsDamaged) {
+    ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\App").set_string("v", "x"), 0);
+    const std::string good = test::read_file(file_);
+    const std::filesystem::path lock = file_.string() + ".lock";
+    constexpr std::uint64_t kLimit = 1 << 20;
+    struct Case {
+        const char* what;
+        std::filesystem::path at;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* why;
+    } cases[] = {
+        {"a FIFO", file_, [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "：不是普通文件"},
+        {"a link to /dev/zero", file_, [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "：不是普通文件"},
+        {"a folder", file_, [](const auto& p) { std::filesystem::create_directory(p); }, "：不是普通文件"},
+        {"a file past the size limit", file_,
+         [&](const auto& p) {
+             test::write_file(p, good);
+             std::filesystem::resize_file(p, kLimit + 1);  // sparse
+         },
+         "：大于 1 MB 的上限"},
+        {"a FIFO for the lock", lock, [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         ".lock：锁文件不是普通文件"},
+        {"a link to /dev/zero for the lock", lock,
+         [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }, ".lock：锁文件不是普通文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(c.at);
+        c.make(c.at);
+        const auto kind = std::filesystem::symlink_status(c.at).type();
+        const auto size = std::filesystem::is_regular_file(c.at) ? std::filesystem::file_size(c.at) : 0;
+        RegistryStore fresh(file_, [] { return true; });
+        fresh.set_size_limit_for_testing(kLimit);
+        EXPECT_EQ(fresh.check_key(RegistryRoot::Hkcu, "Software\\App", RegistryAccess::Read),
+                  regerr::kBadDatabase);
+        EXPECT_EQ(fresh.damage_text(), c.at.string().substr(0, file_.string().size()) + c.why);
+        bool created = false;
+        EXPECT_EQ(fresh.create_key(RegistryRoot::Hkcu, "Software\\New", &created), regerr::kBadDatabase);
+        EXPECT_EQ(fresh.read_tree(RegistryRoot::Hkcu, "").error, regerr::kBadDatabase);
+        {
+            RegistryBatch batch(fresh);
+            EXPECT_EQ(
+                fresh.set_value(RegistryRoot::Hkcu, "Software\\App", "v", regtype::kSz, reg_sz_data("y")),
+                regerr::kBadDatabase);
+            EXPECT_EQ(batch.commit(), 0);  // nothing was collected
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(c.at).type(), kind);
+        if (size != 0) EXPECT_EQ(std::filesystem::file_size(c.at), size);
+
+        std::filesystem::remove_all(c.at);
+        if (c.at == file_) test::write_file(file_, good);
+        EXPECT_EQ(fresh.query_value(RegistryRoot::Hkcu, "Software\\App", "v").value.data, reg_sz_data("x"));
+        EXPECT_EQ(fresh.damage_text(), "");
+    }
+
+    // A change that would make the file larger than the limit is refused.
+    RegistryStore limited(file_, [] { return true; });
+    limited.set_size_limit_for_testing(kLimit);
+    EXPECT_EQ(limited.set_value(RegistryRoot::Hkcu, "Software\\App", "big", regtype::kBinary,
+                                std::vector<std::uint8_t>(kLimit / 2, 0xab)),
+              oserr::kNotEnoughMemory);
+    EXPECT_TRUE(same_file(good));
+    EXPECT_EQ(limited.query_value(RegistryRoot::Hkcu, "Software\\App", "big").error, oserr::kFileNotFound);
+}
+
+// ---- Writers that were killed -----------------------------------------
+
+TEST_F(RegistryTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
+    ASSERT_EQ(create(RegistryRoot::Hkcu, "Software\\App").set_string("v", "old"), 0);
+    // This process's own stays: a write of a process that still runs may be under way.
+    store_.fail_next_commit(RegistryStore::CommitStage::BeforeRename, oserr::kInvalidParameter);
+    ASSERT_NE(store_.set_value(RegistryRoot::Hkcu, "Software\\App", "v", regtype::kSz, reg_sz_data("mine")),
+              0);
+    ASSERT_EQ(names_beside().size(), 3u);
+    // A writer in another process is killed after it wrote its new file and before the rename.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        RegistryStore doomed(file_, [] { return false; });
+        doomed.fail_next_commit(RegistryStore::CommitStage::BeforeRename, oserr::kInvalidParameter);
+        doomed.set_value(RegistryRoot::Hkcu, "Software\\App", "v", regtype::kSz, reg_sz_data("lost"));
+        ::raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string left = "registry.json.tmp-" + std::to_string(pid) + "-1";
+    const std::vector<std::string> all = names_beside();
+    ASSERT_EQ(all.size(), 4u);
+    ASSERT_TRUE(std::count(all.begin(), all.end(), left));
+
+    // Reading removes nothing; the next writer removes the dead writer's file.
+    RegistryStore next(file_, [] { return false; });
+    EXPECT_EQ(next.query_value(RegistryRoot::Hkcu, "Software\\App", "v").value.data, reg_sz_data("old"));
+    EXPECT_EQ(names_beside(), all);
+    EXPECT_EQ(next.set_value(RegistryRoot::Hkcu, "Software\\App", "w", regtype::kSz, reg_sz_data("next")), 0);
+    std::vector<std::string> after = all;
+    after.erase(std::find(after.begin(), after.end(), left));
+    EXPECT_EQ(names_beside(), after);
 }
 
 TEST_F(RegistryTest, ExportFileIsTheTextInUtf16WithAByteOrderMark) {
