@@ -7,41 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <nlohmann/json.hpp>
 
-#include "base/json_read.h"
 #include "base/unicode.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/linux/registry_store_file.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 
 namespace brenvo {
-
-struct RegistryStore::Node {
-    std::string name;
-    std::string key;  // name_fold_key(name)
-    std::uint64_t last_write = 0;
-    std::vector<RegistryValue> values;
-    std::vector<std::string> value_keys;  // name_fold_key of each value's name
-    std::vector<Node> subkeys;            // sorted by key
-};
-
-struct FileSignature {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtime_ns = 0;
-    std::int64_t ctime_ns = 0;
-    bool operator==(const FileSignature&) const = default;
-};
-
-struct RegistryStore::Snapshot {
-    Node roots[3];
-    FileSignature signature;
-};
 
 struct RegistryStore::Change {
     enum class Kind { CreateKey, DeleteKey, DeleteTree, SetValue, DeleteValue };
@@ -63,26 +38,16 @@ RegistryStore::Batch& RegistryStore::Batch::operator=(Batch&&) noexcept = defaul
 namespace {
 
 using Node = RegistryStore::Node;
-using ordered_json = nlohmann::ordered_json;
 
-constexpr const char* kFormatName = "brenvo-registry";
-constexpr int kFormatVersion = 1;
-constexpr RegistryRoot kRoots[3] = {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32};
-
-// The deepest key the file can hold within the JSON nesting every reader
-// accepts: the document, then per key its object and the object of its
-// subkeys, and below the deepest key its values array and one value. A
-// deeper key is refused when it would be created, so the store never writes
-// a file it cannot read back, and its tree is never deeper than this (the
-// reader, the writer and the export recurse once per key).
-constexpr std::size_t kMaxKeyDepth = (kMaxJsonDepth - 4) / 2;
+using registry_file::kMaxKeyDepth;
+using registry_file::value_index;
 
 int root_index(RegistryRoot r) {
     return static_cast<int>(r);
 }
 
-FileSignature signature_of(const struct stat& st) {
-    FileSignature s;
+StoreFileSignature signature_of(const struct stat& st) {
+    StoreFileSignature s;
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
@@ -142,87 +107,6 @@ Node* find_node(Node& root, const std::vector<std::string>& keys) {
         if (!n) return nullptr;
     }
     return n;
-}
-
-std::size_t value_index(const Node& n, std::string_view name) {
-    const std::string key = name_fold_key(name);
-    const auto it = std::find(n.value_keys.begin(), n.value_keys.end(), key);
-    return static_cast<std::size_t>(it - n.value_keys.begin());
-}
-
-std::string to_hex(const std::vector<std::uint8_t>& data) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    s.reserve(data.size() * 2);
-    for (std::uint8_t b : data) {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
-    }
-    return s;
-}
-
-bool from_hex(const std::string& s, std::vector<std::uint8_t>* out) {
-    if (s.size() % 2) return false;
-    auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    out->clear();
-    out->reserve(s.size() / 2);
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        const int hi = val(s[i]), lo = val(s[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out->push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return true;
-}
-
-ordered_json node_to_json(const Node& n) {
-    ordered_json j = ordered_json::object();
-    j["last_write"] = n.last_write;
-    ordered_json values = ordered_json::array();
-    for (const auto& v : n.values) {
-        ordered_json jv = ordered_json::object();
-        jv["name"] = v.name;
-        jv["type"] = v.type;
-        jv["data"] = to_hex(v.data);
-        values.push_back(std::move(jv));
-    }
-    j["values"] = std::move(values);
-    ordered_json subkeys = ordered_json::object();
-    for (const auto& s : n.subkeys) subkeys[s.name] = node_to_json(s);
-    j["subkeys"] = std::move(subkeys);
-    return j;
-}
-
-// Throws on a malformed node; the caller turns that into kBadDatabase.
-void node_from_json(const ordered_json& j, Node* n) {
-    if (!j.is_object()) throw std::runtime_error("key is not an object");
-    n->last_write = j.at("last_write").get<std::uint64_t>();
-    for (const auto& jv : j.at("values")) {
-        RegistryValue v;
-        v.name = lossy_utf8(jv.at("name").get<std::string>());
-        v.type = jv.at("type").get<std::uint32_t>();
-        if (!from_hex(jv.at("data").get<std::string>(), &v.data)) throw std::runtime_error("bad value data");
-        if (value_index(*n, v.name) != n->values.size()) throw std::runtime_error("duplicate value");
-        n->value_keys.push_back(name_fold_key(v.name));
-        n->values.push_back(std::move(v));
-    }
-    const auto& subs = j.at("subkeys");
-    if (!subs.is_object()) throw std::runtime_error("subkeys is not an object");
-    for (auto it = subs.begin(); it != subs.end(); ++it) {
-        Node s;
-        s.name = lossy_utf8(it.key());
-        s.key = name_fold_key(s.name);
-        if (s.name.empty() || s.name.find('\\') != std::string::npos)
-            throw std::runtime_error("bad key name");
-        node_from_json(it.value(), &s);
-        auto pos = lower(n->subkeys, s.key);
-        if (pos != n->subkeys.end() && pos->key == s.key) throw std::runtime_error("duplicate key");
-        n->subkeys.insert(pos, std::move(s));
-    }
 }
 
 RegistryTree tree_of(const Node& n, const std::string& path) {
@@ -452,20 +336,7 @@ int RegistryStore::load_if_changed() {
     if (!regular) return damaged("不是普通文件");
     if (text.size() > limit) return damaged("大于 " + limit_text(limit) + " 的上限");
     auto snap = std::make_unique<Snapshot>();
-    JsonRead<ordered_json> read = read_json<ordered_json>(text);
-    if (!read.value) return damaged("无法解析：" + read.error);
-    try {
-        const ordered_json& j = *read.value;
-        if (!j.is_object() || j.at("format").get<std::string>() != kFormatName ||
-            j.at("version").get<int>() != kFormatVersion)
-            return damaged("不是本程序的注册表存储文件");
-        for (RegistryRoot r : kRoots) {
-            Node& n = snap->roots[root_index(r)];
-            node_from_json(j.at(std::string(registry_root_label(r))), &n);
-        }
-    } catch (const std::exception& e) {
-        return damaged(std::string("内容无效：") + e.what());
-    }
+    if (std::string why = registry_file::read(text, snap.get()); !why.empty()) return damaged(std::move(why));
     snap->signature = signature_of(fst);
     cache_ = std::move(snap);
     damage_.clear();
@@ -473,12 +344,7 @@ int RegistryStore::load_if_changed() {
 }
 
 int RegistryStore::commit() {
-    ordered_json j = ordered_json::object();
-    j["format"] = kFormatName;
-    j["version"] = kFormatVersion;
-    for (RegistryRoot r : kRoots)
-        j[std::string(registry_root_label(r))] = node_to_json(cache_->roots[root_index(r)]);
-    const std::string text = j.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    const std::string text = registry_file::text_of(*cache_) + "\n";
     if (text.size() > size_limit()) return oserr::kNotEnoughMemory;
 
     const int fault = commit_fault_code_;
