@@ -289,6 +289,10 @@ RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEnt
     const std::uint64_t n = targets.size();
     say(0, n, "正在清理注册表项...");
     std::uint64_t cleaned_count = 0, skipped_count = 0, failed_count = 0;
+    // The deletions are stored together once every key is backed up: the
+    // backups still read each key as it was, and a store that cannot take
+    // them keeps every key.
+    RegistryBatch batch(registry());
     for (std::uint64_t k = 0; k < n; ++k) {
         const RegistryCleanupEntry& t = targets[k];
         switch (clean(t.registry_root, t.registry_subkey).kind) {
@@ -303,6 +307,10 @@ RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEnt
                 break;
         }
         say(k + 1, n, t.name);
+    }
+    if (batch.commit() != 0) {
+        failed_count += cleaned_count;
+        cleaned_count = 0;
     }
     say(n, n, "清理完成");
     RegistryCleanOutcome out;

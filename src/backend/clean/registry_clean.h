@@ -59,7 +59,9 @@ using RegistryCleanProgress =
 using RegistryKeyCleaner =
     std::function<RegistryKeyCleanOutcome(const std::string& root_name, const std::string& subkey)>;
 // Cleans the targets in order with `clean` and counts what came of each: the
-// registry tool's clean and the elevated registry-clean mode.
+// registry tool's clean and the elevated registry-clean mode. The deletions
+// are one RegistryBatch of the process's registry; when it cannot be stored,
+// every key counted as deleted counts as failed.
 RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEntry>& targets,
                                             const RegistryCleanProgress& report,
                                             const RegistryKeyCleaner& clean = clean_registry_keys);
