@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "network_view_support.h"
+#include "page_window.h"
 
 namespace brenvo::ui {
 namespace {
@@ -276,6 +277,50 @@ TEST_F(SpeedView, PicturesOfEachTheme) {
         settle();
         EXPECT_EQ(colour_of(item("gauge_card")), theme("surface"));
         keep_picture(dark ? "speed_test_done_dark" : "speed_test_done_light");
+    }
+}
+
+// The view in the program's window: in the smallest window its cards run
+// past the page's foot, so the page host scrolls, and at its end the report
+// card stands whole in view, its bottom border drawn (with and without the
+// download-sample card of a measured speed).
+class SpeedTestPage : public test::PageWindowTest {};
+
+TEST_F(SpeedTestPage, EveryCardIsReachableInTheSmallestWindow) {
+    std::string report;
+    for (int i = 0; i < 4; ++i) report += "下载 93.4 Mbps，延迟 18.2 ms，抖动 2.1 ms，DNS 解析 21 ms。\n";
+    mw.set_network_view_index(4);
+    mw.set_speed_adapter_text("以太网 · Intel(R) Ethernet Connection I219-V");
+    mw.set_speed_download_text("https://127.0.0.1/sample.bin · 25.0 MB · 2.1 s");
+    mw.set_speed_test_summary(report);
+    for (bool dark : {false, true}) {
+        test::set_dark_theme(dark);
+        for (bool done : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (done ? ", measured" : ", not measured"));
+            mw.set_speed_test_done(done);
+            show_page(5, 900, 660);
+            QQuickItem* scroll = item("page_scroll");
+            ASSERT_NE(scroll, nullptr);
+            ASSERT_NE(item("report_card"), nullptr);
+            EXPECT_EQ(item("download_sample_card") != nullptr, done);
+            auto* flick = qobject_cast<QQuickItem*>(scroll->property("contentItem").value<QObject*>());
+            ASSERT_NE(flick, nullptr);
+            flick->setProperty("contentY", 0);
+            settle();
+            const QRectF before = test::rect_in(item("report_card"), scroll);
+            EXPECT_GT(before.bottom(), scroll->height()) << "the report starts below the fold";
+            flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+            settle();
+            const QRectF report_box = test::rect_in(item("report_card"), scroll);
+            EXPECT_GE(report_box.top(), 0);
+            EXPECT_LE(report_box.bottom(), scroll->height());
+            const QPointF foot = item("report_card")
+                                     ->mapToScene(QPointF(item("report_card")->width() / 2,
+                                                          item("report_card")->height() - 0.5));
+            EXPECT_EQ(window->grabWindow().pixelColor(qFloor(foot.x()), qFloor(foot.y())),
+                      test::colour::border.in(dark))
+                << "the card's bottom border is drawn";
+        }
     }
 }
 

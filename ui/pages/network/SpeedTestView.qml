@@ -13,9 +13,13 @@ ColumnLayout {
 
     spacing: 12
     Layout.fillWidth: true
-    // The cards of wrapping text are left out: their heights follow the width
-    // the layout hands out, and the page's height follows this minimum.
+    // Every card counts, the wrapping ones at the height their text takes at
+    // the width the layout hands out: the page host scrolls by this minimum,
+    // so a card left out would be cut at the page's edge in a low window.
     Layout.minimumHeight: 264 + view.spacing + 76
+        + view.spacing + adapter_card.implicitHeight
+        + (sample_slot.active && sample_slot.item ? view.spacing + sample_slot.Layout.minimumHeight : 0)
+        + view.spacing + report_card.implicitHeight
 
     Rectangle {
         objectName: "gauge_card"
@@ -79,12 +83,14 @@ ColumnLayout {
     }
 
     TextCard {
+        id: adapter_card
         objectName: "adapter_card"
         title: "在线网卡"
         body: Adapter.speed_adapter_text
     }
 
     ConditionalSlot {
+        id: sample_slot
         objectName: "download_sample_slot"
         active: Adapter.speed_test_done
         sourceComponent: DownloadSampleCard {
@@ -93,6 +99,7 @@ ColumnLayout {
     }
 
     TextCard {
+        id: report_card
         objectName: "report_card"
         title: "测速报告"
         title_size: 16
