@@ -18,6 +18,7 @@
 
 #include "backend/files/duplicates.h"
 #include "fakes/backend_fixture.h"
+#include "page_window.h"
 #include "widget_support.h"
 #include "window/main_window.h"
 #include "window/main_window_adapter.h"
@@ -284,12 +285,15 @@ TEST_F(DuplicatePages, FolderRowsRemoveByIndexAndAllButTheLastHaveADivider) {
     EXPECT_EQ(text_of(item("empty_title")), QString::fromUtf8("尚未选择扫描位置"));
 }
 
-TEST_F(DuplicatePages, ScopeRowsStackByHeightAndTheFolderBoxKeeps256) {
+// The folder box takes what the fixed rows leave; in a view lower than the
+// smallest window's 520 px it keeps two folder rows (128 px), and only below
+// 408 px does the footer run off the card.
+TEST_F(DuplicatePages, ScopeRowsStackByHeightAndTheFolderBoxTakesTheRest) {
     struct Case {
         int height;
         double frame_height;
     };
-    for (const Case& c : {Case{700, 420}, Case{536, 256}, Case{400, 256}}) {
+    for (const Case& c : {Case{700, 420}, Case{536, 256}, Case{520, 240}, Case{408, 128}, Case{380, 128}}) {
         show(900, c.height);
         QQuickItem* view = item("duplicate_scope_view");
         ASSERT_NE(view, nullptr);
@@ -306,11 +310,16 @@ TEST_F(DuplicatePages, ScopeRowsStackByHeightAndTheFolderBoxKeeps256) {
     show(900, 700);
     QQuickItem* view = item("duplicate_scope_view");
     EXPECT_EQ(rect_in(item("location_count_tag"), view), QRectF(18 + 864 - 78, 18 + 11, 78, 32));
-    EXPECT_EQ(rect_in(item("restore_button"), view), QRectF(18 + 864 - 96, 158, 96, 40));
-    EXPECT_EQ(rect_in(item("add_folder_button"), view), QRectF(18 + 864 - 214, 158, 108, 40));
-    EXPECT_EQ(rect_in(item("start_button"), view), QRectF(18 + 864 - 96, 642, 96, 40));
+    // The buttons at their natural widths, lined up from the right edge.
+    const double restore_w = item("restore_button")->implicitWidth();
+    const double add_w = item("add_folder_button")->implicitWidth();
+    const double start_w = item("start_button")->implicitWidth();
+    EXPECT_EQ(rect_in(item("restore_button"), view), QRectF(18 + 864 - restore_w, 158, restore_w, 40));
+    EXPECT_EQ(rect_in(item("add_folder_button"), view),
+              QRectF(18 + 864 - restore_w - 10 - add_w, 158, add_w, 40));
+    EXPECT_EQ(rect_in(item("start_button"), view), QRectF(18 + 864 - start_w, 642, start_w, 40));
     EXPECT_EQ(rect_in(item("scope_title"), view), QRectF(18 + 58, 18 + 3, 864 - 148, 24));
-    EXPECT_EQ(rect_in(item("scope_hint"), view), QRectF(18, 642, 864 - 110, 40));
+    EXPECT_EQ(rect_in(item("scope_hint"), view), QRectF(18, 642, 864 - start_w - 14, 40));
     // The empty state: the block centred in the frame, flush left.
     QQuickItem* icon = item("empty_icon");
     QQuickItem* hint = item("empty_hint");
@@ -751,6 +760,63 @@ TEST_F(DuplicateRow, ActionsReportTheRowIndexOnce) {
     ASSERT_EQ(deleted.count(), 1);
     EXPECT_EQ(deleted.at(0).at(0).toInt(), 7);
     EXPECT_FALSE(s->item("row_check")->property("checked").toBool());
+}
+
+// The scope view in the program's window: at 900 x 660 it is 520 px high,
+// lower than its rows with a 256 px folder box; the box gives way, so the
+// footer keeps the card's 18 px padding and "开始扫描" its border inside the
+// card. Each button is as wide as its glyph and label, with 10 px free on
+// either side, the picker's "正在选择..." included.
+class ScopeViewInWindow : public test::PageWindowTest {};
+
+TEST_F(ScopeViewInWindow, FooterStaysInsideTheCardAndLabelsAreCentred) {
+    mw.set_duplicate_scan_folders(folders(3));
+    mw.set_cleanup_tool_index(5);
+    for (bool dark : {false, true}) {
+        test::set_dark_theme(dark);
+        for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
+            for (bool picking : {false, true}) {
+                SCOPED_TRACE(std::to_string(size.width()) + (dark ? " dark" : " light") +
+                             (picking ? ", picking" : ""));
+                mw.set_folder_picker_busy(picking);
+                show_page(2, size.width(), size.height());
+                QQuickItem* view = item("duplicate_scope_view");
+                ASSERT_NE(view, nullptr);
+                if (size.width() == 900) EXPECT_EQ(view->height(), 520);
+                const double inner = view->width() - 36;
+                const QRectF footer = rect_in(item("scope_footer", view), view);
+                EXPECT_EQ(view->height() - footer.bottom(), 18) << "the footer keeps the bottom padding";
+                const QRectF start = rect_in(item("start_button", view), view);
+                EXPECT_EQ(start.right(), 18 + inner);
+                EXPECT_LE(start.bottom(), view->height() - 18);
+                const QRectF restore = rect_in(item("restore_button", view), view);
+                const QRectF add = rect_in(item("add_folder_button", view), view);
+                EXPECT_EQ(restore.right(), 18 + inner);
+                EXPECT_EQ(restore.left() - add.right(), 10);
+                EXPECT_EQ(start.left() - rect_in(item("scope_hint", view), view).right(), 14);
+                for (const char* name : {"start_button", "restore_button", "add_folder_button"}) {
+                    QQuickItem* button = item(name, view);
+                    const QRectF glyph = rect_in(item("glyph", button), button);
+                    const QRectF label = rect_in(item("label", button), button);
+                    EXPECT_EQ(glyph.left(), 10) << name;
+                    EXPECT_NEAR(button->width() - label.right(), glyph.left(), 0.5) << name;
+                }
+                // Drawn: the scan button's lower border and, under it, the
+                // card's own border with the card between them.
+                const QImage shot = window->grabWindow();
+                const QPointF button_foot =
+                    view->mapToScene(QPointF(start.center().x(), start.bottom() - 0.5));
+                const QPointF card_foot = view->mapToScene(QPointF(start.center().x(), view->height() - 0.5));
+                const QPointF between = view->mapToScene(QPointF(start.center().x(), start.bottom() + 9));
+                const QColor button_border = picking ? colour::border.in(dark) : colour::accent.in(dark);
+                EXPECT_EQ(shot.pixelColor(qFloor(button_foot.x()), qFloor(button_foot.y())), button_border);
+                EXPECT_EQ(shot.pixelColor(qFloor(card_foot.x()), qFloor(card_foot.y())),
+                          colour::border.in(dark));
+                EXPECT_EQ(shot.pixelColor(qFloor(between.x()), qFloor(between.y())),
+                          colour::surface.in(dark));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -16,9 +16,13 @@ Rectangle {
     // The width of the five rows, 18 px in from either side.
     readonly property real inner_width: Math.max(0, view.width - 36)
 
-    // The rows' fixed heights, the spacing, the padding and the folder box's
-    // 256 px; a lower view cuts the footer off at its bottom edge.
-    Layout.minimumHeight: 536
+    // The folder box takes what the fixed rows, the spacing and the padding
+    // (280 px) leave, 256 px and more where the view has room. The smallest
+    // window leaves the view 520 px, so below that the box gives way, down
+    // to two folder rows, rather than push the footer onto the card's edge.
+    readonly property real fixed_rows_height: 280
+    readonly property real least_folder_box: 2 * 64
+    Layout.minimumHeight: view.fixed_rows_height + view.least_folder_box
 
     color: Theme.surface
     border.width: 1
@@ -167,21 +171,24 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
+                // The buttons are as wide as their glyph and label, with
+                // the same room on either side; they line up from the right.
                 AppButton {
                     objectName: "add_folder_button"
-                    x: view.inner_width - 214
+                    x: restore_button.x - 10 - width
                     y: (Sizes.control_height - height) / 2
-                    width: 108
+                    width: implicitWidth
                     icon: "folder"
                     text: view.picking ? "正在选择..." : "添加文件夹"
                     enabled: !view.picking
                     onClicked: Adapter.pick_duplicate_folder()
                 }
                 AppButton {
+                    id: restore_button
                     objectName: "restore_button"
-                    x: view.inner_width - 96
+                    x: view.inner_width - width
                     y: (Sizes.control_height - height) / 2
-                    width: 96
+                    width: implicitWidth
                     icon: "refresh"
                     text: "恢复默认"
                     enabled: !view.picking
@@ -194,7 +201,7 @@ Rectangle {
                 objectName: "locations_frame"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 256
+                Layout.minimumHeight: view.least_folder_box
                 color: Theme.surface_alt
                 border.width: 1
                 border.color: Theme.border
@@ -241,7 +248,7 @@ Rectangle {
                     objectName: "scope_hint"
                     x: 0
                     y: 0
-                    width: Math.max(0, view.inner_width - 110)
+                    width: Math.max(0, start_button.x - 14)
                     height: Sizes.control_height
                     text: view.folder_count === 0 ? "至少添加一个有效文件夹" : "扫描耗时取决于文件数量和磁盘速度"
                     font.pixelSize: 12
@@ -252,10 +259,11 @@ Rectangle {
                     Accessible.name: text
                 }
                 AppButton {
+                    id: start_button
                     objectName: "start_button"
-                    x: view.inner_width - 96
+                    x: view.inner_width - width
                     y: (Sizes.control_height - height) / 2
-                    width: 96
+                    width: implicitWidth
                     icon: "copy"
                     text: "开始扫描"
                     primary: true
