@@ -4,6 +4,7 @@
 // trackers, and nothing beneath a modal layer reacting to wheel or keys.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -610,6 +611,54 @@ TEST_F(Dialogs, SettingsDialogLayoutAndQuit) {
     mw.set_settings_open(true);
     scene->click("settings_close_button");
     EXPECT_FALSE(mw.get_settings_open());
+}
+
+// The heading's two lines are as high as the font's own lines, so their
+// glyphs stay inside them: the subtitle's glyphs end the column's full 14 px
+// above the appearance section, and no pixel of the heading is drawn in that
+// gap or in the 2 px between the lines.
+TEST_F(Dialogs, SettingsHeadingGlyphsStayInsideTheirLines) {
+    const QFontMetricsF title_font(test::test_font(20)), subtitle_font(test::test_font(12));
+    for (bool dark : {false, true}) {
+        test::set_dark_theme(dark);
+        for (QSize size : {QSize(1000, 700), QSize(900, 660), QSize(1600, 1000)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (dark ? " dark" : " light"));
+            ASSERT_TRUE(scene->resize(size.width(), size.height()));
+            mw.set_settings_open(true);
+            scene->settle();
+            const QRectF title = scene->rect("settings_heading_title");
+            const QRectF subtitle = scene->rect("settings_heading_subtitle");
+            const QRectF section = scene->rect("settings_appearance");
+            EXPECT_NEAR(title.height(), title_font.height(), 1);
+            EXPECT_NEAR(subtitle.height(), subtitle_font.height(), 1);
+            EXPECT_NEAR(subtitle.top() - title.bottom(), 2, 0.01);
+            EXPECT_NEAR(section.top() - subtitle.bottom(), 14, 0.01);
+
+            // The rows in which the heading draws anything but the card.
+            const QImage shot = scene->window()->grabWindow();
+            const QColor card = test::colour::surface.in(dark);
+            auto drawn = [&](int y) {
+                for (int x = qFloor(title.left()); x < qCeil(title.right()); ++x)
+                    if (shot.pixelColor(x, y) != card) return true;
+                return false;
+            };
+            int first = -1, last = -1;
+            for (int y = qFloor(title.top()); y < qCeil(section.top()); ++y) {
+                if (!drawn(y)) continue;
+                if (first < 0) first = y;
+                last = y;
+            }
+            ASSERT_GE(first, 0) << "the heading is drawn";
+            EXPECT_GE(first, title.top());
+            EXPECT_GE(last, subtitle.top()) << "the subtitle is drawn";
+            EXPECT_LT(last, subtitle.bottom()) << "the subtitle's glyphs end inside its line";
+            EXPECT_GE(section.top() - (last + 1), 14) << "the gap above the section is kept clear";
+            for (int y = qCeil(title.bottom()); y < qFloor(subtitle.top()); ++y)
+                EXPECT_FALSE(drawn(y)) << "the title's glyphs end inside its line, row " << y;
+            mw.set_settings_open(false);
+            scene->settle();
+        }
+    }
 }
 
 // ---- The update dialog as the backend's update flow writes it.

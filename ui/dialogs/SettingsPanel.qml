@@ -138,14 +138,16 @@ Item {
                 height: Math.max(0, panel.bh - 16 - 24)
                 spacing: 14
 
-                // 36 px for both lines: each line is as high as its glyphs
-                // (the CJK font's own line spacing needs 48 px), so the
-                // subtitle stays clear of the section below.
+                // Each line is as high as the font's own line, so its
+                // glyphs stay inside it and the subtitle ends the column's
+                // spacing above the section. A line squeezed to its pixel
+                // size leaves the glyphs hanging below it, onto the gap.
                 Column {
                     objectName: "settings_heading"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 36
-                    Layout.maximumHeight: 36
+                    Layout.minimumHeight: implicitHeight
+                    Layout.preferredHeight: implicitHeight
+                    Layout.maximumHeight: implicitHeight
                     spacing: 2
 
                     AppText {
@@ -154,8 +156,6 @@ Item {
                         text: "常规设置"
                         font.pixelSize: 20
                         color: Theme.text
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: 20
                         elide: Text.ElideRight
                     }
                     AppText {
@@ -164,8 +164,6 @@ Item {
                         text: "调整界面外观、启动和关闭行为"
                         font.pixelSize: 12
                         color: Theme.text_faint
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: 14
                         elide: Text.ElideRight
                     }
                 }
