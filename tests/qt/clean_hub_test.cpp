@@ -94,6 +94,52 @@ TEST_F(CleanHub, AtTheSmallestWindowEveryTextAndButtonStaysInsideItsCard) {
     }
 }
 
+// The buttons stand at the card's foot, 18 px above its bottom edge, whatever
+// the description's line count: when the tags change from "未扫描" to "2 项"
+// a description can take one line instead of two (or, with a longer tag, two
+// instead of one), and the buttons stay put, in line with those of the card
+// beside them.
+TEST_F(CleanHub, ButtonsStayAtTheCardsFootWhenATagChanges) {
+    struct Tags {
+        const char* junk;
+        const char* other;
+        const char* startup;
+    };
+    const Tags states[] = {{"0 B", "未扫描", "未加载"}, {"1.25 GB", "2 项", "2 项"}};
+    for (QSize size : {QSize(900, 660), QSize(1000, 700), QSize(1200, 760), QSize(1600, 1000)}) {
+        show_page(2, size.width(), size.height());
+        std::vector<int> lines[2];
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(std::to_string(size.width()) + " " + states[s].other);
+            mw.set_junk_total(states[s].junk);
+            mw.set_registry_total(states[s].other);
+            mw.set_cdrive_total(states[s].other);
+            mw.set_large_file_total(states[s].other);
+            mw.set_duplicate_total(states[s].other);
+            mw.set_startup_total(states[s].startup);
+            settle();
+            for (const char* name : kCards) {
+                QQuickItem* c = card(name);
+                ASSERT_NE(c, nullptr) << name;
+                lines[s].push_back(item("description", c)->property("lineCount").toInt());
+                for (const char* button : {"action_button", "secondary_button"}) {
+                    QQuickItem* b = item(button, c);
+                    if (!b) continue;
+                    EXPECT_EQ(rect_in(b, c).bottom(), 140 - 18) << name << " " << button;
+                }
+                const QRectF description = rect_in(item("description", c), c);
+                EXPECT_LE(description.top() + item("description", c)->property("contentHeight").toReal(),
+                          rect_in(item("button_row", c), c).top())
+                    << name << ": the description ends above the buttons";
+            }
+        }
+        // At 1000 px the registry card's description takes one line less
+        // with "2 项", at 1200 the junk card's one more with "1.25 GB".
+        if (size.width() == 1000 || size.width() == 1200)
+            EXPECT_NE(lines[0], lines[1]) << "a tag change re-wraps a description at " << size.width();
+    }
+}
+
 TEST_F(CleanHub, CardsShowTheirToolAndFollowTheSummaries) {
     struct Case {
         const char* title;

@@ -39,8 +39,9 @@ TEST_F(Results, ScanCardWithAndWithoutTheSecondaryAction) {
     const double action_width = m13.horizontalAdvance(QStringLiteral("开始扫描")) + 48;
     EXPECT_EQ(action->property("icon").toString(), QStringLiteral("spark"));
     EXPECT_DOUBLE_EQ(action->width(), action_width);
-    // one-line description: the top row is the tile's 46 px, the buttons start at 74
-    EXPECT_EQ(rect_in(action, card), QRectF(18, 74, action_width, 40));
+    // the buttons stand at the card's foot, 18 px above its bottom edge,
+    // however many lines the description takes
+    EXPECT_EQ(rect_in(action, card), QRectF(18, 140 - 18 - 40, action_width, 40));
     EXPECT_EQ(rect_in(s->item("tile"), card), QRectF(18, 18, 46, 46));
     QQuickItem* tag = s->item("tag");
     const double tag_width = m12.horizontalAdvance(QStringLiteral("未扫描")) + 20;

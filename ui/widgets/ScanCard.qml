@@ -4,7 +4,7 @@ import Brenvo
 
 // A feature card of the clean hub: tile, title, a description of at most two
 // lines and a status tag on top; the action button and, while `show_secondary`, the
-// clean-now button below. Only the buttons take the pointer.
+// clean-now button at the card's foot. Only the buttons take the pointer.
 Rectangle {
     id: root
 
@@ -20,7 +20,7 @@ Rectangle {
     signal action_clicked
     signal secondary_clicked
 
-    implicitWidth: content.implicitWidth + 36
+    implicitWidth: Math.max(content.implicitWidth, buttons.implicitWidth) + 36
     implicitHeight: Sizes.scan_card_height
     radius: Sizes.card_radius
     border.width: 1
@@ -89,37 +89,44 @@ Rectangle {
                 tone: root.tone
             }
         }
+    }
 
-        RowLayout {
-            objectName: "button_row"
+    // Anchored to the foot, not stacked under the description: a tag whose
+    // text changes can change the description's line count, and the buttons
+    // then stay in line with those of the card beside it.
+    RowLayout {
+        id: buttons
+        objectName: "button_row"
+        x: 18
+        y: root.height - 18 - height
+        width: Math.max(root.width - 36, 0)
+        height: Sizes.control_height
+        spacing: 10
+
+        AppButton {
+            objectName: "action_button"
+            icon: root.action_icon
+            text: root.action_text
+            onClicked: root.action_clicked()
+        }
+        Loader {
+            objectName: "secondary_loader"
+            active: root.show_secondary
+            visible: active
+            // The loaded items below read this file's ids. Qt 6.4's linter cannot follow
+            // ids into a component (the runtime resolves them in this file's context),
+            // so its "unqualified" check is off inside those components only.
+            // qmllint disable unqualified
+            sourceComponent: AppButton {
+                objectName: "secondary_button"
+                icon: "broom"
+                text: root.secondary_text
+                onClicked: root.secondary_clicked()
+            }
+            // qmllint enable unqualified
+        }
+        Item {
             Layout.fillWidth: true
-            spacing: 10
-
-            AppButton {
-                objectName: "action_button"
-                icon: root.action_icon
-                text: root.action_text
-                onClicked: root.action_clicked()
-            }
-            Loader {
-                objectName: "secondary_loader"
-                active: root.show_secondary
-                visible: active
-                // The loaded items below read this file's ids. Qt 6.4's linter cannot follow
-                // ids into a component (the runtime resolves them in this file's context),
-                // so its "unqualified" check is off inside those components only.
-                // qmllint disable unqualified
-                sourceComponent: AppButton {
-                    objectName: "secondary_button"
-                    icon: "broom"
-                    text: root.secondary_text
-                    onClicked: root.secondary_clicked()
-                }
-                // qmllint enable unqualified
-            }
-            Item {
-                Layout.fillWidth: true
-            }
         }
     }
 }
