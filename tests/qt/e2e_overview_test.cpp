@@ -61,6 +61,45 @@ protected:
     EndToEndApp app;
 };
 
+// The window's first frame: the setup writes the tags' texts while the
+// window is still hidden ("等待首次扫描" in place of the window's initial
+// "准备扫描"); each pill is its text's width + 20 at its row's right end from
+// that frame on, drawn whole, not at the width of the text it replaced.
+TEST_F(EndToEndOverview, TagsAreTheirTextsWidthFromTheFirstFrame) {
+    ASSERT_TRUE(app.start());
+    const QImage shot = app.grab();
+    QQuickItem* clean_tag = child_item(child_item(app.item("clean_card"), "card_tag"), "tag");
+    ASSERT_NE(clean_tag, nullptr);
+    EXPECT_EQ(text_of(clean_tag), QStringLiteral("等待首次扫描"));
+    struct Tag {
+        const char* row;   // the row the tag ends
+        QQuickItem* slot;  // the tag's place in that row
+    };
+    const Tag tags[] = {
+        {"card_header", child_item(app.item("clean_card"), "card_tag")},
+        {"card_header", child_item(app.item("memory_card"), "card_tag")},
+        {"maintenance_header", app.item("shortcut_tag")},
+    };
+    for (const Tag& t : tags) {
+        ASSERT_NE(t.slot, nullptr) << t.row;
+        QQuickItem* tag = child_item(t.slot, "tag");
+        QQuickItem* label = child_item(tag, "label");
+        ASSERT_TRUE(tag && label);
+        SCOPED_TRACE(text_of(tag).toStdString());
+        EXPECT_EQ(tag->width(), label->implicitWidth() + 20);
+        QQuickItem* row = t.slot->parentItem();
+        ASSERT_EQ(row->objectName(), QString::fromLatin1(t.row));
+        const QRectF pill = tag->mapRectToScene(QRectF(0, 0, tag->width(), tag->height()));
+        EXPECT_NEAR(pill.right(), row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).right(), 1);
+        // Drawn: the pill's own colour 4 px in from its left end, left of
+        // its text, where a pill of the replaced text's width would leave
+        // the card showing.
+        const QColor fill = color_of(tag);
+        EXPECT_EQ(shot.pixelColor(qFloor(pill.left() + 4), qFloor(pill.center().y())), fill);
+        EXPECT_NE(shot.pixelColor(qFloor(pill.left() - 3), qFloor(pill.center().y())), fill);
+    }
+}
+
 TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     write_file(app.temp() / "setup.tmp", std::string(3000, 'x'));
     write_file(app.temp() / "logs" / "old.log", std::string(1000, 'y'));

@@ -5,6 +5,10 @@ import "../../widgets"
 
 // A tag at the top of a row lower than the tag: the row keeps its own
 // height and the 32 px pill reaches below it, unclipped, into the gap.
+// The pill is its text's width + 20 and stands at the slot's right end,
+// whatever width the row has handed the slot: a text written before the
+// window's first frame can reach the row's layout only a frame later, and
+// the pill must not show that frame at the old text's width, cut.
 Item {
     id: root
 
@@ -19,8 +23,9 @@ Item {
     TagLabel {
         id: tag
         objectName: "tag"
+        x: root.width - width
         y: 0
-        width: root.width
+        width: implicitWidth
         height: Sizes.tag_height
     }
 }
