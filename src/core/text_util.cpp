@@ -213,4 +213,12 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                                                              : a + b;
 }
 
+std::string with_detail(std::string text, std::string_view detail) {
+    if (detail.empty()) return text;
+    text += "（";
+    text += detail;
+    text += "）";
+    return text;
+}
+
 }  // namespace brenvo

@@ -67,6 +67,11 @@ constexpr std::string_view kMarkerPrefix = "BRENVO_";
 // UTF-8 become U+FFFD. Everything else is kept as it is.
 std::string shown_text(std::string_view text);
 
+// A failure as the log keeps it: the text the window shows, then, when there
+// is one, the detail behind it (the host, the library's own words) in
+// full-width brackets: "网络请求失败：无法连接到服务器（host: ...）".
+std::string with_detail(std::string text, std::string_view detail);
+
 // True when the text contains at least one of the words (byte-wise).
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,9 +35,15 @@ struct HttpRequest {
     std::string body;
 };
 
+// A failure reads twice: `error` is the text a person is shown, in the
+// window's language (the system's own text where the system gives one
+// localised, a text of ours where the client's words are English), and
+// `detail` what the log keeps after it: the host asked and the client's own
+// words. `detail` may be empty.
 struct HttpRead {
     std::size_t bytes = 0;   // 0 with an empty error: the body has ended
     std::string error;       // the client's description of a failed read
+    std::string detail;      // for the log, see above
     bool timed_out = false;  // the read failed because a time-out passed
     bool ok() const { return error.empty(); }
 };
@@ -55,6 +62,7 @@ public:
 struct HttpSendResult {
     std::unique_ptr<HttpResponse> response;  // set on success
     std::string error;                       // the client's description otherwise
+    std::string detail;                      // for the log, as with HttpRead
     bool timed_out = false;                  // the send failed because a time-out passed
 };
 
@@ -69,6 +77,7 @@ public:
 struct HttpClientResult {
     std::unique_ptr<HttpClient> client;
     std::string error;
+    std::string detail;  // for the log, as with HttpRead
 };
 
 class HttpService {
@@ -100,6 +109,7 @@ void set_http_plain_redirects_for_testing(bool allowed);
 struct HttpBodyResult {
     std::string body;
     std::string error;
+    std::string detail;  // for the log, as with HttpRead
     bool timed_out = false;
     bool too_large = false;
 };
@@ -109,7 +119,17 @@ HttpBodyResult read_http_body(HttpResponse& response, std::size_t limit = kHttpN
                               std::size_t chunk = 65536);
 
 // "404 Not Found": the code and its standard reason phrase; the code alone
-// when it has none.
+// when it has none. What the log keeps of a refused answer.
 std::string http_status_text(int status);
+// "404 未找到": the code and our Chinese words for it, what the window shows;
+// for a code without words of its own, those of its class ("599 服务器错误").
+std::string http_status_words(int status);
+
+// A failure's detail for the log: "host: words", or either alone when the
+// other is empty.
+std::string http_failure_detail(std::string_view host, std::string_view words);
+// The detail of an answer refused for its status: the host of `url` and the
+// standard phrase ("update.example: 503 Service Unavailable").
+std::string http_status_detail(std::string_view url, int status);
 
 }  // namespace brenvo

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+#include "platform/http_redirect.h"
 
 namespace brenvo::test {
 
@@ -39,7 +42,11 @@ public:
         owner_->seen_.push_back(request);
         auto it = owner_->replies_.find(request.url);
         if (it == owner_->replies_.end()) {
-            r.error = "Could not connect to server";
+            // As the system's client words it: our text, the host and the
+            // library's own words for the log.
+            const std::optional<HttpUrl> url = parse_http_url(request.url);
+            r.error = "无法连接到服务器";
+            r.detail = http_failure_detail(url ? url->host : "", "Could not connect to server");
             return r;
         }
         r.response = std::make_unique<FakeResponse>(it->second);

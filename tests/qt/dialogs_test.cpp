@@ -854,7 +854,7 @@ TEST_F(BackendDialogs, NoOfferShowsTheResultAndAnyClickDismisses) {
     EXPECT_EQ(text_of("update_title"), "检查更新");
     EXPECT_EQ(rows(), Names{"update_status_slot"});
     EXPECT_EQ(buttons(), Names{"update_close_button"});
-    EXPECT_EQ(text_of("update_status_line"), "检查更新失败：网络请求失败（503 Service Unavailable）");
+    EXPECT_EQ(text_of("update_status_line"), "检查更新失败：网络请求失败（503 服务不可用）");
     scene->click_at(QPointF(30, 650));
     EXPECT_EQ(dismissals, 1);
     EXPECT_FALSE(h.window->get_update_dialog_open());

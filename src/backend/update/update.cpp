@@ -365,29 +365,31 @@ std::optional<int> DownloadPercent::next(std::uint64_t downloaded, std::optional
     return std::nullopt;
 }
 
-std::string download_and_install_update(const DownloadJob& job, const DownloadProgressSink& progress) {
+DownloadOutcome download_and_install_update(const DownloadJob& job, const DownloadProgressSink& progress) {
     progress(0, "正在连接...");
 
     HttpClientOptions options;
     options.timeout = job.timeout;
     options.redirect_hosts = endpoints::redirect_hosts();
     HttpClientResult created = http_service().create_client(options);
-    if (!created.client) return "创建下载请求失败：" + created.error;
+    if (!created.client) return {"创建下载请求失败：" + created.error, created.detail};
     HttpSendResult sent = created.client->send(build_api_request("GET", job.address));
-    if (!sent.response) return "下载请求失败：" + sent.error;
+    if (!sent.response) return {"下载请求失败：" + sent.error, sent.detail};
     HttpResponse& response = *sent.response;
     const int status = response.status();
-    if (status < 200 || status > 299) return "下载失败（" + http_status_text(status) + "）";
+    if (status < 200 || status > 299) {
+        return {"下载失败（" + http_status_words(status) + "）", http_status_detail(job.address, status)};
+    }
     const std::optional<std::uint64_t> length = response.content_length();
 
     // The temporary folder is shared: the files go into a folder of our own,
     // so no name planted there can redirect what is written or started.
     PrivateFolderResult folder = open_private_folder(job.temp_dir, kUpdateFolderName);
-    if (folder.error) return "创建安装包失败：" + folder.error->text();
+    if (folder.error) return {"创建安装包失败：" + folder.error->text(), {}};
     const std::filesystem::path installer = installer_path(folder.folder.path(), job.version);
     PrivateFileResult file = folder.folder.create_file(path_to_utf8(installer.filename()));
-    if (file.error) return "创建安装包失败：" + file.error->text();
-    std::string failure;
+    if (file.error) return {"创建安装包失败：" + file.error->text(), {}};
+    DownloadOutcome failure;
     {
         std::string chunk(65536, '\0');
         std::uint64_t downloaded = 0;
@@ -395,12 +397,12 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
         for (;;) {
             HttpRead r = response.read(chunk.data(), chunk.size());
             if (!r.ok()) {
-                failure = "读取下载数据失败：" + r.error;
+                failure = {"读取下载数据失败：" + r.error, r.detail};
                 break;
             }
             if (r.bytes == 0) break;
             if (auto e = file.file.write(chunk.data(), r.bytes)) {
-                failure = "保存安装包失败：" + e->text();
+                failure = {"保存安装包失败：" + e->text(), {}};
                 break;
             }
             downloaded += r.bytes;
@@ -410,14 +412,14 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
         }
     }
     const std::optional<OsError> closed = file.file.close();
-    if (!failure.empty()) return failure;
-    if (closed) return "保存安装包失败：" + closed->text();
+    if (!failure.error.empty()) return failure;
+    if (closed) return {"保存安装包失败：" + closed->text(), {}};
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(installer, ec)) return "安装包保存失败";
+    if (!std::filesystem::is_regular_file(installer, ec)) return {"安装包保存失败", {}};
     progress(100, "下载完成，准备安装...");
 
     const SignatureCheck signature = signature_verifier().verify(installer);
-    if (!signature.trusted) return "安装包签名校验失败：" + signature.error;
+    if (!signature.trusted) return {"安装包签名校验失败：" + signature.error, {}};
 
     const std::filesystem::path script = install_script_path(folder.folder.path(), job.version);
     PrivateFileResult script_file = folder.folder.create_file(path_to_utf8(script.filename()));
@@ -428,10 +430,10 @@ std::string download_and_install_update(const DownloadJob& job, const DownloadPr
         const std::optional<OsError> script_closed = script_file.file.close();
         if (!script_error) script_error = script_closed;
     }
-    if (script_error) return "创建安装脚本失败：" + script_error->text();
+    if (script_error) return {"创建安装脚本失败：" + script_error->text(), {}};
 
     if (auto start_error = start_process_detached(install_script_launch(script))) {
-        return "启动安装脚本失败：" + start_error->text();
+        return {"启动安装脚本失败：" + start_error->text(), {}};
     }
     return {};
 }

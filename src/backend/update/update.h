@@ -66,8 +66,15 @@ struct DownloadJob {
 };
 using DownloadProgressSink = std::function<void(int percent, const std::string& text)>;
 
-// Worker thread. Downloads, verifies, writes the script and starts it. Returns
-// an empty text on success, else the failure text.
-std::string download_and_install_update(const DownloadJob& job, const DownloadProgressSink& progress);
+// The end of a download: an empty `error` when the install script runs, else
+// the failure text the dialog shows and, for the log only, the host and the
+// HTTP client's own words.
+struct DownloadOutcome {
+    std::string error;
+    std::string detail;
+};
+
+// Worker thread. Downloads, verifies, writes the script and starts it.
+DownloadOutcome download_and_install_update(const DownloadJob& job, const DownloadProgressSink& progress);
 
 }  // namespace brenvo

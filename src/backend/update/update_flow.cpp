@@ -4,12 +4,13 @@
 
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/frame/progress.h"
+#include "backend/frame/window_shell.h"
 #include "backend/pages/page_setters.h"
 #include "backend/update/update.h"
-#include "backend/frame/window_shell.h"
-#include "core/log.h"
-#include "backend/frame/progress.h"
 #include "base/unicode.h"
+#include "core/log.h"
+#include "core/text_util.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -131,7 +132,8 @@ void check_for_update(const Backend& b, const UpdateCheckResult& result, bool ma
             s.update_dialog_open = show;
             s.update_status_text = "检查更新失败：" + result.error;
             s.status_text = "检查更新失败";
-            push_log_entry(s.log, log_entry_error("检查更新失败：" + result.error));
+            push_log_entry(s.log,
+                           log_entry_error(with_detail("检查更新失败：" + result.error, result.detail)));
         } else if (version_is_newer(result.payload->version, kCurrentVersion)) {
             const UpdatePayload& p = *result.payload;
             s.update_dialog_open = true;
@@ -192,16 +194,20 @@ void start_update_download(const Backend& b) {
     start_worker(
         b,
         [b, job, reporter] {
-            std::string error = download_and_install_update(job, [&](int percent, const std::string& text) {
-                reporter(static_cast<std::uint64_t>(percent), 100, text);
-            });
-            b.post([b, error] { apply_download_result(b, error); });
+            DownloadOutcome outcome =
+                download_and_install_update(job, [&](int percent, const std::string& text) {
+                    reporter(static_cast<std::uint64_t>(percent), 100, text);
+                });
+            b.post([b, outcome] { apply_download_result(b, outcome); });
         },
-        [b](const std::string& error) { apply_download_result(b, error.empty() ? "无法启动下载" : error); });
+        [b](const std::string& error) {
+            apply_download_result(b, DownloadOutcome{error.empty() ? "无法启动下载" : error, {}});
+        });
 }
 
-void apply_download_result(const Backend& b, const std::string& error) {
+void apply_download_result(const Backend& b, const DownloadOutcome& outcome) {
     bool quit = false;
+    const std::string& error = outcome.error;
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         if (error.empty()) {
             s.download_progress = 100;
@@ -214,7 +220,7 @@ void apply_download_result(const Backend& b, const std::string& error) {
         s.update_downloading = false;
         s.update_status_text = "下载失败：" + error;
         s.status_text = "下载更新失败";
-        push_log_entry(s.log, log_entry_error("下载更新失败：" + error));
+        push_log_entry(s.log, log_entry_error(with_detail("下载更新失败：" + error, outcome.detail)));
         push_shell_state(w, s);
         push_log_page(w, s);
     });

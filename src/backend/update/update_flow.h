@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backend/update/maker_service.h"
+#include "backend/update/update.h"
 #include "core/bridge.h"
 
 namespace brenvo {
@@ -34,6 +35,6 @@ void start_update_check(const Backend& b, bool manual);
 void start_startup_update_check(const Backend& b);
 void check_for_update(const Backend& b, const UpdateCheckResult& result, bool manual);
 void start_update_download(const Backend& b);
-void apply_download_result(const Backend& b, const std::string& error);  // empty: success
+void apply_download_result(const Backend& b, const DownloadOutcome& outcome);  // empty error: success
 
 }  // namespace brenvo

@@ -9,6 +9,7 @@
 
 #include "platform/http.h"
 #include "platform/http_redirect.h"
+#include "platform/linux/http_curl_failure.h"
 
 namespace brenvo {
 
@@ -42,16 +43,15 @@ public:
         if (headers_) curl_slist_free_all(headers_);
     }
 
-    std::string init() {
+    bool init() {
         easy_ = curl_easy_init();
         multi_ = curl_multi_init();
-        if (!easy_ || !multi_) return "无法初始化网络组件";
-        return {};
+        return easy_ && multi_;
     }
 
     // Redirects are followed here, hop by hop, under the shared rule; curl
-    // itself never follows one.
-    std::string start(const HttpRequest& request, std::chrono::milliseconds timeout,
+    // itself never follows one. Empty text: the headers are in.
+    CurlFailure start(const HttpRequest& request, std::chrono::milliseconds timeout,
                       std::optional<std::chrono::milliseconds> whole_exchange, const RedirectRule& rule) {
         timeout_ = timeout;
         if (whole_exchange) exchange_deadline_ = std::chrono::steady_clock::now() + *whole_exchange;
@@ -69,7 +69,10 @@ public:
         curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         const std::string ca = http_trusted_ca_for_testing();
         if (!ca.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
-        if (request.method != "POST" && request.method != "GET") return "不支持的请求方法：" + request.method;
+        set_host(request.url);
+        if (request.method != "POST" && request.method != "GET") {
+            return own_failure("不支持的请求方法：" + request.method, host_);
+        }
         for (const auto& [name, value] : request.headers) {
             headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
         }
@@ -88,6 +91,7 @@ public:
         std::string method = request.method;
         for (int hops = 0;; ++hops) {
             error_buffer_[0] = '\0';
+            set_host(url);
             curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
             if (method == "POST") {
                 curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -96,29 +100,33 @@ public:
             } else {
                 curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
             }
-            if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return "无法启动网络请求";
+            if (const CURLMcode added = curl_multi_add_handle(multi_, easy_); added != CURLM_OK) {
+                return curl_multi_failure(added, host_);
+            }
             added_ = true;
             pump(deadline, [this] { return headers_done_ || redirect_; });
             if (headers_done_) return {};
-            if (!redirect_) return error_.empty() ? "无法读取响应" : error_;
+            if (!redirect_) return failure_.text.empty() ? own_failure("无法读取响应", host_) : failure_;
             // The redirect's own body is never read.
             curl_multi_remove_handle(multi_, easy_);
             added_ = false;
+            const std::size_t named = location_.find_first_not_of(" \t");
+            const std::string redirect_words =
+                std::to_string(redirect_status_) + " to " +
+                (named == std::string::npos ? std::string() : location_.substr(named));
             std::optional<HttpUrl> from = parse_http_url(url);
-            if (!from) return "拒绝跟随重定向：来源地址无效";
+            if (!from) return own_failure("拒绝跟随重定向：来源地址无效", host_, redirect_words);
             RedirectDecision next = decide_redirect(*from, method, redirect_status_, location_, rule, hops);
-            if (!next.next) return next.refusal;
+            if (!next.next) return own_failure(next.refusal, host_, redirect_words);
             url = next.next->url.text();
             method = next.next->method;
             redirect_ = false;
             done_ = false;
-            error_.clear();
+            failure_ = {};
             buffer_.clear();
             pos_ = 0;
         }
     }
-
-    bool timed_out() const { return timed_out_; }
 
     int status() const { return status_; }
     std::optional<std::uint64_t> content_length() const { return content_length_; }
@@ -141,13 +149,20 @@ public:
             r.bytes = n;
             return r;
         }
-        r.error = error_;  // empty when the body ended normally
-        r.timed_out = timed_out_;
+        r.error = failure_.text;  // empty when the body ended normally
+        r.detail = failure_.detail;
+        r.timed_out = failure_.timed_out;
         return r;
     }
 
 private:
     std::size_t pending() const { return buffer_.size() - pos_; }
+
+    // The host of the hop under way, named in the log's detail.
+    void set_host(const std::string& url) {
+        std::optional<HttpUrl> parsed = parse_http_url(url);
+        host_ = parsed ? parsed->host : std::string();
+    }
 
     // The step's own time-out, never past the whole exchange's deadline.
     std::chrono::steady_clock::time_point deadline_from_now() const {
@@ -167,7 +182,7 @@ private:
             int running = 0;
             CURLMcode mc = curl_multi_perform(multi_, &running);
             if (mc != CURLM_OK) {
-                fail(curl_multi_strerror(mc));
+                fail(curl_multi_failure(mc, host_));
                 return;
             }
             int queued = 0;
@@ -177,8 +192,7 @@ private:
             if (done_ || ready()) return;
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) {
-                fail(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
-                timed_out_ = true;
+                fail(curl_failure(CURLE_OPERATION_TIMEDOUT, {}, host_));
                 return;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -194,15 +208,12 @@ private:
             if (!headers_done_ && !redirect_) take_headers();
             return;
         }
-        std::string text = error_buffer_;
-        if (text.empty()) text = curl_easy_strerror(code);
-        error_ = text;
-        timed_out_ = code == CURLE_OPERATION_TIMEDOUT;
+        failure_ = curl_failure(code, error_buffer_, host_);
     }
 
-    void fail(const std::string& text) {
+    void fail(CurlFailure failure) {
         done_ = true;
-        error_ = text;
+        failure_ = std::move(failure);
     }
 
     void take_headers() {
@@ -277,10 +288,10 @@ private:
     std::string location_;
     bool redirect_ = false;
     int redirect_status_ = 0;
-    bool timed_out_ = false;
     int status_ = 0;
     std::optional<std::uint64_t> content_length_;
-    std::string error_;
+    std::string host_;
+    CurlFailure failure_;  // empty text while nothing failed
 };
 
 class CurlResponse : public HttpResponse {
@@ -306,11 +317,12 @@ public:
             return r;
         }
         std::unique_ptr<Transfer> t = std::move(t_);
-        std::string error = t->start(request, options_.timeout, options_.whole_exchange,
-                                     http_redirect_rule(options_.redirect_hosts));
-        if (!error.empty()) {
-            r.error = error;
-            r.timed_out = t->timed_out();
+        CurlFailure failed = t->start(request, options_.timeout, options_.whole_exchange,
+                                      http_redirect_rule(options_.redirect_hosts));
+        if (!failed.text.empty()) {
+            r.error = std::move(failed.text);
+            r.detail = std::move(failed.detail);
+            r.timed_out = failed.timed_out;
             return r;
         }
         r.response = std::make_unique<CurlResponse>(std::move(t));
@@ -330,13 +342,16 @@ public:
         std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
         HttpClientResult r;
         if (global != CURLE_OK) {
-            r.error = curl_easy_strerror(global);
+            CurlFailure failed = curl_failure(global, {}, {});
+            r.error = std::move(failed.text);
+            r.detail = std::move(failed.detail);
             return r;
         }
         auto t = std::make_unique<Transfer>();
-        std::string error = t->init();
-        if (!error.empty()) {
-            r.error = error;
+        if (!t->init()) {
+            CurlFailure failed = curl_failure(CURLE_FAILED_INIT, {}, {});
+            r.error = std::move(failed.text);
+            r.detail = std::move(failed.detail);
             return r;
         }
         r.client = std::make_unique<CurlClient>(std::move(t), options);

@@ -1,16 +1,19 @@
 #include "platform/http.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
 #include "fakes/local_https_server.h"
+#include "platform/linux/http_curl_failure.h"
 
 namespace brenvo {
 namespace {
@@ -121,6 +124,16 @@ TEST_F(HttpTest, ErrorStatusIsAResponseNotAFailure) {
     EXPECT_EQ(http_status_text(503), "503 Service Unavailable");
     EXPECT_EQ(http_status_text(404), "404 Not Found");
     EXPECT_EQ(http_status_text(599), "599");
+    // What the window shows instead: our own words, by class where a code
+    // has none; the standard phrase goes to the log with the host.
+    EXPECT_EQ(http_status_words(503), "503 服务不可用");
+    EXPECT_EQ(http_status_words(404), "404 未找到");
+    EXPECT_EQ(http_status_words(499), "499 请求被拒绝");
+    EXPECT_EQ(http_status_words(599), "599 服务器错误");
+    EXPECT_EQ(http_status_words(700), "700");
+    EXPECT_EQ(http_status_detail("https://update.brenvo.localhost/api", 503),
+              "update.brenvo.localhost: 503 Service Unavailable");
+    EXPECT_EQ(http_status_detail("not an address", 404), "404 Not Found");
 }
 
 TEST_F(HttpTest, SilentServerFailsAfterTheTimeout) {
@@ -137,7 +150,8 @@ TEST_F(HttpTest, SilentServerFailsAfterTheTimeout) {
     auto sent = client(std::chrono::milliseconds(300))->send(req);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(sent.response);
-    EXPECT_EQ(sent.error, "Timeout was reached");
+    EXPECT_EQ(sent.error, "等待服务器响应超时");
+    EXPECT_EQ(sent.detail, "127.0.0.1: Timeout was reached");
     EXPECT_TRUE(sent.timed_out);
     EXPECT_LT(took, std::chrono::seconds(5));
 }
@@ -149,7 +163,8 @@ TEST_F(HttpTest, UntrustedCertificateIsRefused) {
     req.url = server.url("/api");
     auto sent = client()->send(req);
     EXPECT_FALSE(sent.response);
-    EXPECT_NE(sent.error.find("certificate"), std::string::npos) << sent.error;
+    EXPECT_EQ(sent.error, "服务器证书不受信任");
+    EXPECT_NE(sent.detail.find("certificate"), std::string::npos) << sent.detail;
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -160,7 +175,8 @@ TEST_F(HttpTest, TrustedCertificateForAnotherNameIsRefused) {
         LocalHttpsServer server([](const RecordedRequest&) { return ScriptedReply{}; }, names);
         auto sent = get(server);
         EXPECT_FALSE(sent.response);
-        EXPECT_NE(sent.error.find("certificate"), std::string::npos) << sent.error;
+        EXPECT_EQ(sent.error, "服务器证书不受信任");
+        EXPECT_NE(sent.detail.find("certificate"), std::string::npos) << sent.detail;
         EXPECT_TRUE(server.requests().empty());
     }
     // The same kind of certificate is accepted for the name it was made for.
@@ -232,7 +248,8 @@ TEST_F(HttpTest, WholeExchangeDeadlineEndsATrickleThatNoSingleReadTimeoutCatches
     ASSERT_TRUE(sent.response) << sent.error;
     HttpBodyResult body = read_http_body(*sent.response);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(body.error, "Timeout was reached");
+    EXPECT_EQ(body.error, "等待服务器响应超时");
+    EXPECT_EQ(body.detail, "127.0.0.1: Timeout was reached");
     EXPECT_TRUE(body.timed_out);
     EXPECT_LT(took, std::chrono::seconds(5));
 }
@@ -342,22 +359,31 @@ TEST_F(HttpTest, RedirectsAreFollowedOnlyWithinHttpsToTheGivenHosts) {
     EXPECT_EQ(none.error, "拒绝跟随重定向：目标主机 localhost 不在允许的范围内");
 }
 
+// A TCP socket bound to a free port of 127.0.0.1, listening unless told not
+// to; -1 when the system refuses. `port` gets the port.
+int loopback_socket(std::uint16_t* port, bool listening = true) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        (listening && ::listen(fd, 4) != 0) ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
 // A CONNECT proxy on 127.0.0.1 for one tunnel: whatever host the client names,
 // the tunnel goes to 127.0.0.1 at the port it names.
 class LocalConnectProxy {
 public:
     LocalConnectProxy() {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-            ::listen(listen_fd_, 4) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return;
-        }
-        port_ = ntohs(addr.sin_port);
+        listen_fd_ = loopback_socket(&port_);
+        if (listen_fd_ < 0) return;
         thread_ = std::thread([this] { serve(); });
     }
     ~LocalConnectProxy() {
@@ -443,6 +469,139 @@ TEST_F(HttpTest, ReplyThroughAProxyTunnelCarriesTheServersStatus) {
     EXPECT_EQ(sent.response->status(), 404);
     EXPECT_EQ(sent.response->content_length(), 4u);
     EXPECT_EQ(read_http_body(*sent.response).body, "gone");
+}
+
+// A TCP listener on 127.0.0.1 that answers one connection with fixed bytes
+// (none: it closes at once), whatever the client says: a peer that speaks no
+// TLS, or one that hangs up.
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::string reply) : reply_(std::move(reply)) {
+        listen_fd_ = loopback_socket(&port_);
+        if (listen_fd_ < 0) return;
+        thread_ = std::thread([this] {
+            const int peer = ::accept(listen_fd_, nullptr, nullptr);
+            if (peer < 0) return;
+            // The client's first bytes are read before the answer, and what
+            // it sends after is drained, so the close is an orderly one
+            // (unread data would turn it into a reset).
+            char buf[4096];
+            pollfd in{peer, POLLIN, 0};
+            if (::poll(&in, 1, 2000) > 0) (void)!::read(peer, buf, sizeof(buf));
+            if (!reply_.empty()) (void)!::write(peer, reply_.data(), reply_.size());
+            ::shutdown(peer, SHUT_WR);
+            while (::poll(&in, 1, 2000) > 0 && ::read(peer, buf, sizeof(buf)) > 0) {
+            }
+            ::close(peer);
+        });
+    }
+    ~RawReplyServer() {
+        ::shutdown(listen_fd_, SHUT_RDWR);
+        ::close(listen_fd_);
+        if (thread_.joinable()) thread_.join();
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::string reply_;
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+bool has_latin_letter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+// Each kind of failure a peer on this machine can cause is worded in the
+// window's language; libcurl's own words, with the host asked, are kept for
+// the log only.
+TEST_F(HttpTest, FailuresReadInChineseWithTheHostAndTheClientsWordsForTheLog) {
+    LocalHttpsServer silent([](const RecordedRequest&) {
+        ScriptedReply r;
+        r.never_answer = true;
+        return r;
+    });
+    LocalHttpsServer untrusted([](const RecordedRequest&) { return ScriptedReply{}; });
+    ASSERT_TRUE(silent.ok() && untrusted.ok());
+    RawReplyServer plain("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    RawReplyServer hangs_up("");
+    ASSERT_NE(plain.port(), 0);
+    ASSERT_NE(hangs_up.port(), 0);
+    // A port nothing listens on: bound, never listened, closed again.
+    std::uint16_t closed_port = 0;
+    const int unused = loopback_socket(&closed_port, false);
+    ASSERT_GE(unused, 0);
+    ::close(unused);
+    const auto at = [](const char* scheme, std::uint16_t port) {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + "/api";
+    };
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string ca;  // trusted for the case; empty: the system's store
+        const char* text;
+        const char* words;  // part of libcurl's own words in the detail
+        bool timed_out;
+    };
+    const Case cases[] = {
+        {"nothing listens", at("https", closed_port), "", "无法连接到服务器", "onnect", false},
+        {"no answer in time", silent.url("/api"), silent.ca_file(), "等待服务器响应超时",
+         "Timeout was reached", true},
+        {"certificate of no trusted issuer", untrusted.url("/api"), "", "服务器证书不受信任", "certificate",
+         false},
+        {"a peer that speaks no TLS", at("https", plain.port()), "", "无法建立安全连接", "SSL", false},
+        {"a peer that hangs up", at("http", hangs_up.port()), "", "连接意外中断", "reply", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_http_trusted_ca_for_testing(c.ca);
+        HttpRequest req;
+        req.url = c.url;
+        auto sent = client(std::chrono::milliseconds(1500))->send(req);
+        ASSERT_FALSE(sent.response);
+        EXPECT_EQ(sent.error, c.text);
+        EXPECT_FALSE(has_latin_letter(sent.error)) << sent.error;
+        EXPECT_EQ(sent.detail.rfind("127.0.0.1: ", 0), 0u) << sent.detail;
+        EXPECT_NE(sent.detail.find(c.words), std::string::npos) << sent.detail;
+        EXPECT_EQ(sent.timed_out, c.timed_out);
+    }
+}
+
+// The kinds no peer on this machine can cause (a name that does not
+// resolve would ask a resolver elsewhere) are worded by the same table.
+TEST_F(HttpTest, EveryClientErrorKindHasItsOwnChineseText) {
+    struct Case {
+        CURLcode code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, "无法解析服务器地址"},
+        {CURLE_COULDNT_RESOLVE_PROXY, "无法解析服务器地址"},
+        {CURLE_COULDNT_CONNECT, "无法连接到服务器"},
+        {CURLE_OPERATION_TIMEDOUT, "等待服务器响应超时"},
+        {CURLE_SSL_CONNECT_ERROR, "无法建立安全连接"},
+        {CURLE_PEER_FAILED_VERIFICATION, "服务器证书不受信任"},
+        {CURLE_SSL_CACERT_BADFILE, "服务器证书不受信任"},
+        {CURLE_FILESIZE_EXCEEDED, kHttpBodyTooLarge},
+        {CURLE_TOO_MANY_REDIRECTS, "重定向次数过多"},
+        {CURLE_UNSUPPORTED_PROTOCOL, "请求地址无效"},
+        {CURLE_RECV_ERROR, "连接意外中断"},
+        {CURLE_WEIRD_SERVER_REPLY, "服务器的响应无效"},
+        {CURLE_LDAP_CANNOT_BIND, "网络请求出错"},
+    };
+    for (const Case& c : cases) {
+        const CurlFailure f = curl_failure(c.code, "", "update.brenvo.localhost");
+        EXPECT_EQ(f.text, c.text) << c.code;
+        EXPECT_EQ(f.detail, std::string("update.brenvo.localhost: ") + curl_easy_strerror(c.code)) << c.code;
+        EXPECT_EQ(f.timed_out, c.code == CURLE_OPERATION_TIMEDOUT) << c.code;
+    }
+    // libcurl's words for the transfer, when it gave any, stand in the detail.
+    EXPECT_EQ(
+        curl_failure(CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: x.example", "x.example").detail,
+        "x.example: Could not resolve host: x.example");
+    EXPECT_EQ(curl_failure(CURLE_COULDNT_CONNECT, "words", "").detail, "words");
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(UpdateDownloadTest, VerifiedInstallerGetsItsScriptStartedWithProgressInSt
     set_signature_verifier_for_testing(&verifier);
     ProgressLog progress;
 
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()).error, "");
 
     const auto installer = temp / "brenvo-update/brenvo_update_1.2.0.exe";
     const auto script = temp / "brenvo-update/brenvo_install_1.2.0.bat";
@@ -124,7 +124,7 @@ TEST_F(UpdateDownloadTest, FilesGoIntoAFolderOfOurOwnWhatEverIsPlantedInTheTempo
     fs::create_symlink(victim / "precious.txt", temp / "brenvo_install_1.2.0.bat");
     fs::create_symlink(victim.path(), temp / "brenvo-update");
 
-    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()).error, "");
     EXPECT_EQ(test::read_file(victim / "precious.txt"), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(victim.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_symlink(temp / "brenvo-update"));
@@ -147,21 +147,21 @@ TEST_F(UpdateDownloadTest, OurFolderIsReusedOnlyWhileNobodyElseMayWriteIntoIt) {
     namespace fs = std::filesystem;
     // Made by the first attempt, owner-only; a second attempt replaces its
     // installer and a link planted inside is removed, not followed.
-    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()).error, "");
     const fs::path own = temp / "brenvo-update";
     EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
     test::TempDir victim;
     test::write_file(victim / "precious.txt", "keep me");
     fs::remove(own / "brenvo_update_1.2.0.exe");
     fs::create_symlink(victim / "precious.txt", own / "brenvo_update_1.2.0.exe");
-    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()).error, "");
     EXPECT_EQ(verifier.checked.at(1), own / "brenvo_update_1.2.0.exe");
     EXPECT_FALSE(fs::is_symlink(own / "brenvo_update_1.2.0.exe"));
     EXPECT_EQ(test::read_file(victim / "precious.txt"), "keep me");
 
     // Opened to others, it is not ours any more: a fresh folder is made.
     fs::permissions(own, fs::perms::all);
-    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(*server), progress.sink()).error, "");
     EXPECT_NE(verifier.checked.at(2).parent_path(), own);
     EXPECT_EQ(verifier.checked.at(2).parent_path().parent_path(), temp.path());
 }
@@ -174,7 +174,7 @@ TEST_F(UpdateDownloadTest, DownloadTimesOutPerReadNotAsAWhole) {
     ProgressLog progress;
     DownloadJob job = job_for(*server);
     job.timeout = std::chrono::milliseconds(1500);
-    EXPECT_EQ(download_and_install_update(job, progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job, progress.sink()).error, "");
     EXPECT_EQ(test::read_file(temp / "brenvo-update/brenvo_update_1.2.0.exe"), "MZ-slow-but-steady");
 }
 
@@ -190,7 +190,7 @@ TEST_F(UpdateDownloadTest, WithoutContentLengthOnlyTheEndsAreReported) {
     TrustingVerifier verifier;
     set_signature_verifier_for_testing(&verifier);
     ProgressLog progress;
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()), "");
+    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()).error, "");
     const std::vector<std::pair<int, std::string>> expected = {{0, "正在连接..."},
                                                                {100, "下载完成，准备安装..."}};
     EXPECT_EQ(progress.steps, expected);
@@ -206,7 +206,7 @@ TEST_F(UpdateDownloadTest, UnverifiedInstallerWritesNoScriptAndStartsNothing) {
     ASSERT_TRUE(server.ok()) << server.error();
     ProgressLog progress;
     // This machine's own verifier: it trusts nothing.
-    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()),
+    EXPECT_EQ(download_and_install_update(job_for(server), progress.sink()).error,
               "安装包签名校验失败：此系统无法验证安装包的数字签名");
     EXPECT_TRUE(std::filesystem::exists(temp / "brenvo-update/brenvo_update_1.2.0.exe"));
     EXPECT_FALSE(std::filesystem::exists(temp / "brenvo-update/brenvo_install_1.2.0.bat"));
@@ -235,30 +235,38 @@ TEST_F(UpdateDownloadTest, FailureTexts) {
     ProgressLog progress;
     DownloadJob job = job_for(server);
 
-    EXPECT_EQ(download_and_install_update(job, progress.sink()), "下载失败（404 Not Found）");
+    // The dialog's words are ours; the log keeps the host and the standard phrase.
+    DownloadOutcome refused = download_and_install_update(job, progress.sink());
+    EXPECT_EQ(refused.error, "下载失败（404 未找到）");
+    EXPECT_EQ(refused.detail, "127.0.0.1: 404 Not Found");
 
     status = 200;
     DownloadJob missing_dir = job;
     missing_dir.temp_dir = temp / "missing";
-    EXPECT_EQ(download_and_install_update(missing_dir, progress.sink()).rfind("创建安装包失败：", 0), 0u);
+    EXPECT_EQ(download_and_install_update(missing_dir, progress.sink()).error.rfind("创建安装包失败：", 0),
+              0u);
 
     // No stand-in for powershell.exe: the start fails and is reported.
     unregister_program_standin("powershell.exe");
-    const std::string no_shell = download_and_install_update(job, progress.sink());
+    const std::string no_shell = download_and_install_update(job, progress.sink()).error;
     EXPECT_EQ(no_shell.rfind("启动安装脚本失败：", 0), 0u) << no_shell;
     EXPECT_NE(no_shell.find("(os error 2)"), std::string::npos) << no_shell;
 
     stall = true;
     job.timeout = std::chrono::milliseconds(300);
-    EXPECT_EQ(download_and_install_update(job, progress.sink()), "读取下载数据失败：Timeout was reached");
+    DownloadOutcome stalled = download_and_install_update(job, progress.sink());
+    EXPECT_EQ(stalled.error, "读取下载数据失败：等待服务器响应超时");
+    EXPECT_EQ(stalled.detail, "127.0.0.1: Timeout was reached");
 
     stall = false;
     silent = true;
-    EXPECT_EQ(download_and_install_update(job, progress.sink()), "下载请求失败：Timeout was reached");
+    DownloadOutcome unanswered = download_and_install_update(job, progress.sink());
+    EXPECT_EQ(unanswered.error, "下载请求失败：等待服务器响应超时");
+    EXPECT_EQ(unanswered.detail, "127.0.0.1: Timeout was reached");
 
     DownloadJob bad_scheme = job;
     bad_scheme.address = "file:///etc/hostname";
-    EXPECT_EQ(download_and_install_update(bad_scheme, progress.sink()).rfind("下载请求失败：", 0), 0u);
+    EXPECT_EQ(download_and_install_update(bad_scheme, progress.sink()).error, "下载请求失败：请求地址无效");
     EXPECT_TRUE(started.empty());
 }
 

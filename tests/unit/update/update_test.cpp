@@ -326,15 +326,28 @@ TEST_F(UpdateFlowTest, ManualRequestDuringACheckOpensTheDialogWithoutASecondChec
     EXPECT_EQ(h.loop.pending_timers(), 0u);
 }
 
+// The dialog reads in the window's language; the log adds the host and the
+// client's own words after the same text.
 TEST_F(UpdateFlowTest, FailedCheckIsLoggedAndOpensTheDialogOnlyWhenAsked) {
+    start_update_check(h.backend, true);  // nothing answers at the address
+    h.settle();
+    EXPECT_EQ(h.state()->update_status_text, "检查更新失败：网络请求失败：无法连接到服务器");
+    EXPECT_EQ(h.window->get_update_status_text(), "检查更新失败：网络请求失败：无法连接到服务器");
+    EXPECT_EQ(
+        last_log(),
+        "检查更新失败：网络请求失败：无法连接到服务器（update.test.localhost: Could not connect to server）");
+    on_dismiss_update(h.backend);
+
     http.reply(kApi, FakeHttp::Canned{503, ""});
     start_update_check(h.backend, false);
     h.settle();
     EXPECT_FALSE(h.state()->update_dialog_open);
-    EXPECT_EQ(h.state()->update_status_text, "检查更新失败：网络请求失败（503 Service Unavailable）");
+    EXPECT_EQ(h.state()->update_status_text, "检查更新失败：网络请求失败（503 服务不可用）");
     EXPECT_EQ(h.state()->status_text, "检查更新失败");
     EXPECT_EQ(last_level(), "ERROR");
-    EXPECT_EQ(last_log(), "检查更新失败：网络请求失败（503 Service Unavailable）");
+    EXPECT_EQ(
+        last_log(),
+        "检查更新失败：网络请求失败（503 服务不可用）（update.test.localhost: 503 Service Unavailable）");
 
     http.reply(kApi, FakeHttp::Canned{200, R"({"code":0,"message":"维护中"})"});
     start_update_check(h.backend, true);
@@ -400,10 +413,10 @@ TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
     auto expect_failed = [&] {
         EXPECT_FALSE(h.state()->update_downloading);
         EXPECT_TRUE(h.state()->update_available);
-        EXPECT_EQ(h.state()->update_status_text, "下载失败：下载失败（404 Not Found）");
+        EXPECT_EQ(h.state()->update_status_text, "下载失败：下载失败（404 未找到）");
         EXPECT_EQ(h.state()->status_text, "下载更新失败");
         EXPECT_EQ(last_level(), "ERROR");
-        EXPECT_EQ(last_log(), "下载更新失败：下载失败（404 Not Found）");
+        EXPECT_EQ(last_log(), "下载更新失败：下载失败（404 未找到）（dl.test.localhost: 404 Not Found）");
     };
     expect_failed();
     EXPECT_FALSE(h.loop.stopped());
