@@ -123,6 +123,27 @@ protected:
         return window->grabWindow().convertToFormat(QImage::Format_RGB32);
     }
 
+    // Scrolls `scroller` through `steps` frames of its own, as a wheel does,
+    // to `range` * k / steps; then the frames shown must equal a full
+    // repaint, and hiding `drawn` must change nothing outside `inside`.
+    void expect_clean_scroll(QQuickItem* scroller, qreal range, int steps, const QRect& inside,
+                             const std::vector<QQuickItem*>& drawn, const std::string& what) {
+        for (int step = 1; step <= steps; ++step) {
+            scroller->setProperty("contentY", range * step / (steps + 1));
+            next_frame();
+        }
+        next_frame();
+        const QImage after_scroll = shown();
+        const QImage full = repainted();
+        EXPECT_EQ(where(differ_outside(after_scroll, full, QRect())), "none")
+            << what << ": pixels the scrolled frames left behind";
+        for (QQuickItem* d : drawn) d->setVisible(false);
+        const QImage without = repainted();
+        for (QQuickItem* d : drawn) d->setVisible(true);
+        EXPECT_EQ(where(differ_outside(full, without, inside)), "none")
+            << what << ": pixels drawn outside the viewport (" << inside.x() << "," << inside.y() << " "
+            << inside.width() << "x" << inside.height() << ")";
+    }
     // Pixels where `a` and `b` differ, outside `keep` (scene coordinates).
     static std::vector<QPoint> differ_outside(const QImage& a, const QImage& b, const QRect& keep) {
         std::vector<QPoint> out;
@@ -189,29 +210,11 @@ TEST_F(GlyphClip, ScrolledListsKeepTheirGlyphsInsideAndLeaveNoneBehind) {
             const qreal range = scroller->property("contentHeight").toReal() - scroller->height();
             ASSERT_GT(range, 200) << what << ": the list must be long enough to scroll";
 
-            // Scroll in steps, as a wheel does, each step a frame of its own.
-            for (int step = 1; step <= 4; ++step) {
-                scroller->setProperty("contentY", range * step / 5);
-                next_frame();
-            }
-            next_frame();
-            const QImage after_scroll = shown();
-            const QImage full = repainted();
-
             // The viewport itself may differ (a repaint is a repaint); around it nothing may.
-            const QRect inside = view.toAlignedRect();
-            EXPECT_EQ(where(differ_outside(after_scroll, full, QRect())), "none")
-                << what << ": pixels the scrolled frames left behind";
-
             std::vector<QQuickItem*> icons;
             collect_icons(scroller, icons);
             ASSERT_FALSE(icons.empty()) << what;
-            for (QQuickItem* icon : icons) icon->setVisible(false);
-            const QImage without = repainted();
-            for (QQuickItem* icon : icons) icon->setVisible(true);
-            EXPECT_EQ(where(differ_outside(full, without, inside)), "none")
-                << what << ": glyph pixels outside the list's viewport (" << inside.x() << "," << inside.y()
-                << " " << inside.width() << "x" << inside.height() << ")";
+            expect_clean_scroll(scroller, range, 4, view.toAlignedRect(), icons, what + ", glyphs");
 
             // Scroll again and leave the page by frames of their own: nothing
             // of its glyphs stays on the next page.
@@ -226,6 +229,33 @@ TEST_F(GlyphClip, ScrolledListsKeepTheirGlyphsInsideAndLeaveNoneBehind) {
             EXPECT_EQ(where(differ_outside(after_switch, repainted(), QRect())), "none")
                 << what << ": stale pixels after switching to the log page";
         }
+    }
+}
+
+// The speed dial scrolls with the page host in the smallest window: the
+// frames a person sees while scrolling equal a full repaint, and with the
+// dial hidden the window looks the same everywhere outside the page's
+// viewport, so no tick, arc or needle draws over the header above it.
+TEST_F(GlyphClip, ScrolledSpeedDialStaysInsideThePage) {
+    for (bool dark : {false, true}) {
+        test::set_dark_theme(dark);
+        const std::string what = dark ? "dark" : "light";
+        mw.set_speed_test_done(true);
+        mw.set_speed_gauge_target(93.4f);
+        mw.set_speed_test_summary("下载 93.4 Mbps。\n延迟 18.2 ms。\n抖动 2.1 ms。\nDNS 解析 21 ms。");
+        mw.set_network_view_index(4);
+        show_page(5, 900, 660);
+        QQuickItem* dial = item("dial");
+        ASSERT_NE(dial, nullptr);
+        QQuickItem* scroller = scroller_of(dial);
+        ASSERT_NE(scroller, nullptr);
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        const qreal range = scroller->property("contentHeight").toReal() - scroller->height();
+        ASSERT_GT(range, 100) << what << ": the page must scroll in the smallest window";
+        // To the end of the page: 4 of 5 steps, then the last.
+        expect_clean_scroll(scroller, range * 5 / 4, 4, view.toAlignedRect(), {dial}, what + ", dial");
+        scroller->setProperty("contentY", 0);
+        settle();
     }
 }
 

@@ -53,10 +53,15 @@ Item {
         }
     }
 
+    // The strokes are shape nodes, which the software renderer neither clips
+    // nor repaints reliably once the page host scrolls them: drawn into a
+    // layer, the dial reaches the scene as one image, clipped and damaged
+    // like any other.
     Item {
         objectName: "dial"
         width: 240
         height: 240
+        layer.enabled: true
 
         DialPath {
             objectName: "track"
