@@ -330,8 +330,18 @@ std::optional<std::string> write_approval_state(const StartupApprovalLocation& l
 std::optional<std::string> set_startup_item_state(const StartupOperation& op) {
     if (const auto* a = std::get_if<StartupOperationApproved>(&op))
         return write_approval_state(a->approval, a->enabled);
-    if (const auto* r = std::get_if<StartupOperationRegistryBackup>(&op))
-        return r->enabled ? restore_registry_value(*r) : store_registry_value(*r);
+    if (const auto* r = std::get_if<StartupOperationRegistryBackup>(&op)) {
+        // The value, its store entry and its approval state change in one
+        // step of the store or not at all: a full disk halfway through no
+        // longer leaves a value both in place and in the store. (Windows'
+        // own registry has no such step; there the undo below the first
+        // failure still does it.) File moves are no part of a batch, and a
+        // file switch writes the registry once at most, so it needs none.
+        RegistryBatch batch(registry());
+        if (auto error = r->enabled ? restore_registry_value(*r) : store_registry_value(*r)) return error;
+        if (int err = batch.commit()) return reg_error(err);
+        return std::nullopt;
+    }
     const auto& f = std::get<StartupOperationFolderBackup>(op);
     return f.enabled ? restore_startup_file(f) : back_up_startup_file(f);
 }
