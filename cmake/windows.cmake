@@ -236,6 +236,11 @@ if(BRENVO_BUILD_TESTS)
   add_executable(unit_tests ${BRENVO_WIN_UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
   target_link_libraries(unit_tests PRIVATE brenvo_test_support)
   brenvo_batch_sources(unit_tests)
+  # The junk walk on a volume mounted on a folder, which Wine shows for a
+  # Linux mount: in a private mount namespace with a Wine prefix of its own.
+  add_test(NAME wine_mount_point COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/mount_point_test.sh
+    $<TARGET_FILE:unit_tests>)
+  set_tests_properties(wine_mount_point PROPERTIES LABELS windows SKIP_RETURN_CODE 77)
   # Tests start these programs as children: building the tests builds them.
   brenvo_test_starts(unit_tests ${BRENVO_WIN_TEST_TOOL_TARGETS})
   # The test code itself without optimisation, as in the Linux build.

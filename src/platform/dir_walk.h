@@ -1,7 +1,9 @@
 #pragma once
 // The system calls under the folder walker (system/dir_walker.h): a folder
 // held open while its entries are listed, examined and entered. Sub-folders
-// are only ever entered from their open parent and never through a link.
+// are only ever entered from their open parent, never through a link and
+// never into another volume: a folder where another file system or a bind
+// mount stands in (a mount point, a kind of junction) is not entered.
 //
 // The walker runs these once per entry on trees of millions of files, so
 // none of them allocates beyond the entry's name or makes a call the walk
@@ -62,7 +64,8 @@ public:
     void list(std::vector<ListedEntry>& out);
 
     // Opens the sub-folder `e` of this folder into `child`, never through a
-    // link: false when it vanished, is refused, or is no longer a folder.
+    // link: false when it vanished, is refused, is no longer a folder, or is
+    // a mount point (another volume, or a bind mount, in its place).
     bool open_child(const ListedEntry& e, WalkFolder& child) const;
 
     // The open folder's own identity; false when it cannot be read.
@@ -81,9 +84,9 @@ public:
     void close();
 
 private:
+    WalkIdentity id_;  // read when the folder was opened
 #ifdef _WIN32
     std::wstring path_;  // the folder's path for the API, without a trailing separator
-    WalkIdentity id_;    // read when the folder was opened
     bool open_ = false;
 #else
     int fd_ = -1;

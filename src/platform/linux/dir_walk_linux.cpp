@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dir_walk.h"
+#include "platform/linux/mount_point.h"
 #include "platform/linux/stat_kind.h"
 
 namespace brenvo::fs {
@@ -49,6 +50,12 @@ WalkRootStatus WalkFolder::open_root(const std::filesystem::path& root, bool fol
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
     fd_ = ::open(root.c_str(), flags);
     if (fd_ < 0) return errno == ENOENT ? WalkRootStatus::Missing : WalkRootStatus::Unreadable;
+    struct stat held {};
+    if (::fstat(fd_, &held) != 0) {
+        close();
+        return WalkRootStatus::Unreadable;
+    }
+    id_ = identity_of(held);
     text = root.native();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     if (text == "/") text.clear();
@@ -77,13 +84,21 @@ bool WalkFolder::open_child(const ListedEntry& e, WalkFolder& child) const {
     // Only ever relative to the open parent: reopening by the path text could
     // pass through a link that replaced a folder on the way.
     child.fd_ = ::openat(fd_, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return child.fd_ >= 0;
+    if (child.fd_ < 0) return false;
+    // A folder mounted here (a USB disk, a network share, a bind mount of the
+    // user's documents) is not this folder's content, whatever its name.
+    HeldFolderStat held;
+    if (!held_folder_stat(child.fd_, held) || is_mount_point(held, static_cast<dev_t>(id_.device))) {
+        child.close();
+        return false;
+    }
+    child.id_ = {static_cast<std::uint64_t>(held.device), static_cast<std::uint64_t>(held.inode)};
+    return true;
 }
 
 bool WalkFolder::identity(WalkIdentity& out) const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return false;
-    out = identity_of(st);
+    if (fd_ < 0) return false;
+    out = id_;
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/fs.h"
 #include "platform/fs_detail.h"
+#include "platform/linux/mount_point.h"
 #include "platform/linux/stat_kind.h"
 
 namespace brenvo::fs {
@@ -318,20 +319,6 @@ ListResult list_directory(const std::filesystem::path& dir) {
 namespace brenvo::fs {
 
 namespace {
-
-// STATX_ATTR_MOUNT_ROOT, where the headers are older than the flag.
-constexpr std::uint64_t kMountRootAttribute = 0x2000;
-
-// A folder where another file system, or a bind mount of another folder,
-// stands in for the folder of that name.
-bool is_mount_point(int fd, dev_t parent_device, const struct stat& st) {
-    if (st.st_dev != parent_device) return true;
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
-        (sx.stx_attributes_mask & kMountRootAttribute))
-        return (sx.stx_attributes & kMountRootAttribute) != 0;
-    return false;
-}
 
 std::vector<std::string> names_below_root(const std::filesystem::path& p) {
     std::vector<std::string> out;

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include "core/path_util.h"
 #include "platform/clock.h"
@@ -273,6 +281,138 @@ TEST_F(JunkEngineTest, CleanNeverReachesThroughASubFolderSwappedForALink) {
         EXPECT_NE(manifest.find("\"original_path\":\"" + text(a / "sub" / "f3") + "\""), std::string::npos);
         EXPECT_EQ(manifest.find(text(victim)), std::string::npos);
     }
+}
+
+#ifndef _WIN32
+// Runs `body` in a child process of its own mount namespace (private, so no
+// mount it makes reaches this machine's), and returns what it wrote, or
+// "SKIP: " and why the namespace could not be had.
+std::string in_private_mount_namespace(const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "SKIP: no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::string("SKIP: no child process: ") + std::strerror(errno);
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string text;
+        if (::unshare(CLONE_NEWNS) != 0)
+            text = std::string("SKIP: unshare(CLONE_NEWNS) refused: ") + std::strerror(errno);
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            text = std::string("SKIP: the mount namespace cannot be made private: ") + std::strerror(errno);
+        else
+            text = body();
+        const ssize_t n = ::write(out[1], text.data(), text.size());
+        ::_exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + text;
+    return text;
+}
+#endif
+
+// A folder mounted inside a junk folder (another file system, or a bind mount
+// of a folder elsewhere, such as the user's documents) is none of its
+// content: the scan does not measure it, the count does not count it, and
+// the clean neither moves its files nor removes its folders. A location that
+// is itself a mount is measured and cleaned as any folder.
+TEST_F(JunkEngineTest, MountedFoldersBelowALocationAreNeverEntered) {
+#ifdef _WIN32
+    // A volume mounted on a folder is a mount-point reparse point: a link,
+    // never entered, and (as a link to a folder) no file to move. Wine shows
+    // a folder where Linux mounted another file system as one;
+    // tests/wine/mount_point_test.sh mounts one in "usb" of a junk folder.
+    const char* prepared = std::getenv("BRENVO_TEST_MOUNTED_JUNK");
+    if (!prepared)
+        GTEST_SKIP() << "needs a junk folder with a volume mounted in it: tests/wine/mount_point_test.sh";
+    const std::filesystem::path a = path_from_utf8(std::string_view(prepared));
+    ASSERT_EQ(fs::file_info(a / "usb", false).info.kind, fs::FileKind::Symlink)
+        << "not shown as a mount point";
+    ASSERT_EQ(read_file(a / "usb" / "file.bin"), "on the mounted volume");
+    const JunkScanOutcome scan = scan_junk_locations({{"A", a}}, {}, nullptr);
+    EXPECT_EQ(scan.items, (std::vector<JunkItem>{{"A", a, 8, 1}}));
+    EXPECT_EQ(count_files_to_clean({{"A", a, 8, 1}}), 2u);  // the file and the mount point
+    const JunkCleanOutcome clean = clean_junk_items({{"A", a, 8, 1}}, {}, data_root);
+    EXPECT_EQ(clean.moved, 1u);
+    EXPECT_EQ(clean.failed, 1u);
+    EXPECT_FALSE(std::filesystem::exists(a / "own.tmp"));
+    EXPECT_EQ(read_file(a / "usb" / "file.bin"), "on the mounted volume");
+#else
+    const auto a = tmp / "a", b = tmp / "b", docs = tmp / "outside" / "docs";
+    write_file(a / "own.tmp", std::string(10, 'o'));
+    write_file(a / "sub" / "x.tmp", std::string(20, 'x'));
+    write_file(docs / "report.docx", std::string(1000, 'r'));
+    write_file(docs / "sub" / "photo.jpg", std::string(2000, 'p'));
+    std::filesystem::create_directories(a / "docs-mount");
+    std::filesystem::create_directories(a / "usb");
+    std::filesystem::create_directories(a / "sub" / "deep-mount");
+    std::filesystem::create_directories(b);
+
+    const std::string report = in_private_mount_namespace([&]() -> std::string {
+        if (::mount(docs.c_str(), (a / "docs-mount").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(docs.c_str(), (a / "sub" / "deep-mount").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("SKIP: no bind mount: ") + std::strerror(errno);
+        if (::mount("none", (a / "usb").c_str(), "tmpfs", 0, nullptr) != 0 ||
+            ::mount("none", b.c_str(), "tmpfs", 0, nullptr) != 0)
+            return std::string("SKIP: no tmpfs mount: ") + std::strerror(errno);
+        write_file(a / "usb" / "file.bin", std::string(3000, 'u'));
+        write_file(b / "junk", std::string(5, 'j'));
+
+        std::string r;
+        const JunkScanOutcome scan = scan_junk_locations({{"A", a}, {"B", b}}, {}, nullptr);
+        for (const JunkItem& i : scan.items)
+            r += "scan " + i.category + " " + std::to_string(i.size) + " " + std::to_string(i.file_count) +
+                 "\n";
+        r += "count " + std::to_string(count_files_to_clean({{"A", a, 30, 2}})) + "\n";
+        const JunkCleanOutcome clean = clean_junk_items({{"A", a, 30, 2}, {"B", b, 5, 1}}, {}, data_root);
+        r += "clean " + std::to_string(clean.moved) + " moved " + std::to_string(clean.failed) + " failed\n";
+        for (const auto& p :
+             {docs / "report.docx", docs / "sub" / "photo.jpg", a / "usb" / "file.bin",
+              a / "docs-mount" / "report.docx", a / "sub" / "deep-mount" / "sub" / "photo.jpg"})
+            r += (std::filesystem::exists(p) ? "kept " : "gone ") + text(p) + "\n";
+        for (const auto& p : {a / "own.tmp", a / "sub" / "x.tmp", b / "junk"})
+            r += (std::filesystem::exists(p) ? "kept " : "gone ") + text(p) + "\n";
+        return r;
+    });
+    if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report,
+              "scan A 30 2\n"
+              "scan B 5 1\n"
+              "count 2\n"
+              "clean 3 moved 0 failed\n"
+              "kept " +
+                  text(docs / "report.docx") +
+                  "\n"
+                  "kept " +
+                  text(docs / "sub" / "photo.jpg") +
+                  "\n"
+                  "kept " +
+                  text(a / "usb" / "file.bin") +
+                  "\n"
+                  "kept " +
+                  text(a / "docs-mount" / "report.docx") +
+                  "\n"
+                  "kept " +
+                  text(a / "sub" / "deep-mount" / "sub" / "photo.jpg") +
+                  "\n"
+                  "gone " +
+                  text(a / "own.tmp") +
+                  "\n"
+                  "gone " +
+                  text(a / "sub" / "x.tmp") +
+                  "\n"
+                  "gone " +
+                  text(b / "junk") + "\n");
+    // The mounts ended with their namespace; the folders they stood on stay.
+    EXPECT_TRUE(std::filesystem::is_directory(a / "docs-mount"));
+    EXPECT_TRUE(std::filesystem::is_directory(a / "sub" / "deep-mount"));
+    EXPECT_EQ(read_file(docs / "report.docx"), std::string(1000, 'r'));
+#endif
 }
 
 TEST_F(JunkEngineTest, CleanReportsAtMostAboutTwoHundredTimes) {
