@@ -167,7 +167,12 @@ std::optional<OsError> injected_fault(const std::filesystem::path& p, FsOp op) {
     return std::nullopt;
 }
 
-MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+namespace {
+
+using CopyNoReplace = std::optional<OsError> (*)(const EntryRef&, const std::filesystem::path&);
+
+// A rename, else `copy` and the removal of the entry: the one order of every move.
+MoveResult move_no_replace(const EntryRef& from, const std::filesystem::path& to, CopyNoReplace copy) {
     MoveResult r;
     detail::step(FsStep::BeforeMove, from.path);
     auto err = rename_no_replace(from, to);
@@ -180,7 +185,7 @@ MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::pat
         return r;
     }
     r.rename_error = err;
-    if (auto cerr = copy_file_no_replace(from, to)) {
+    if (auto cerr = copy(from, to)) {
         r.error = cerr;
         r.copy_failed = true;
         return r;
@@ -192,6 +197,16 @@ MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::pat
         (void)remove_file(to);
     }
     return r;
+}
+
+}  // namespace
+
+MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    return move_no_replace(from, to, copy_file_no_replace);
+}
+
+MoveResult move_link_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    return move_no_replace(from, to, copy_link_target_no_replace);
 }
 
 std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

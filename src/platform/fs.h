@@ -217,6 +217,17 @@ struct MoveResult {
 };
 MoveResult move_file_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
+// Copies the regular file the link `from` leads to, to `to`, as
+// copy_file_no_replace copies a file: the link is followed (a FIFO or device
+// it leads to neither blocks the open nor is read), and neither the link nor
+// its file is touched.
+std::optional<OsError> copy_link_target_no_replace(const EntryRef& from, const std::filesystem::path& to);
+// Moves a link that leads to a regular file as move_file_no_replace moves a
+// file: the link itself is renamed; where that fails, the bytes of the file
+// it leads to are copied as copy_link_target_no_replace does and then only
+// the link is removed. The file it leads to is never moved or changed.
+MoveResult move_link_no_replace(const EntryRef& from, const std::filesystem::path& to);
+
 std::optional<OsError> remove_file(const EntryRef& e);
 // Removes an empty folder; fails (kDirNotEmpty) when anything is left in it.
 std::optional<OsError> remove_empty_dir(const EntryRef& e);

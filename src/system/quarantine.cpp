@@ -214,12 +214,16 @@ std::filesystem::path unique_quarantine_path(const std::filesystem::path& batch_
 QuarantineMoveResult quarantine_move_entry(const fs::EntryRef& source, const std::filesystem::path& batch_dir,
                                            std::string_view kind) {
     QuarantineMoveResult r;
-    fs::InfoResult info = fs::entry_info(source, /*follow_links=*/true);
-    if (!info.error && info.info.kind == fs::FileKind::Missing) {
+    const fs::InfoResult own = fs::entry_info(source, /*follow_links=*/false);
+    if (!own.error && own.info.kind == fs::FileKind::Missing) {
         r.status = QuarantineMoveStatus::Skipped;
         return r;
     }
     r.status = QuarantineMoveStatus::Failed;
+    // A link is taken when it leads to a regular file: the link itself moves,
+    // never what it leads to. A dangling link is no file either.
+    r.link = !own.error && own.info.kind == fs::FileKind::Symlink;
+    const fs::InfoResult info = r.link ? fs::entry_info(source, /*follow_links=*/true) : own;
     if (info.error) {
         r.error = info.error->text();
         return r;
@@ -238,7 +242,8 @@ QuarantineMoveResult quarantine_move_entry(const fs::EntryRef& source, const std
     // moves on to the next number; nothing is ever replaced.
     for (int n = 0;; ++n) {
         const auto dest = free_destination(batch_dir, name, n);
-        const fs::MoveResult m = fs::move_file_no_replace(source, dest);
+        const fs::MoveResult m =
+            r.link ? fs::move_link_no_replace(source, dest) : fs::move_file_no_replace(source, dest);
         if (!m.error) {
             write_manifest(batch_dir, origin, dest, kind, info.info.size);
             r.status = QuarantineMoveStatus::Moved;

@@ -71,8 +71,14 @@ struct QuarantineMoveResult {
     std::string error;  // set when Failed
     std::filesystem::path destination;
     std::uint64_t bytes = 0;  // the moved file's size, as its manifest line says
+    // The entry was a link: `bytes` is the size of the file it leads to,
+    // which stays where it is.
+    bool link = false;
 };
 // Moves one regular file into the batch folder and writes its manifest line.
+// A link that leads to a regular file is moved itself (by a rename, or a copy
+// of the file's bytes after which only the link is removed); a link to
+// anything else, or to nothing, fails with "不是文件：" as a folder does.
 QuarantineMoveResult quarantine_move_file(const std::filesystem::path& source,
                                           const std::filesystem::path& batch_dir, std::string_view kind);
 // The same for an entry of a folder held open (a walk's entry): the file is

@@ -225,7 +225,8 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
     auto count = [&](const QuarantineMoveResult& m) {
         if (m.status == QuarantineMoveStatus::Moved) {
             ++out.moved;
-            out.moved_bytes = saturating_add(out.moved_bytes, m.bytes);
+            // A moved link frees nothing: the file it leads to stays.
+            if (!m.link) out.moved_bytes = saturating_add(out.moved_bytes, m.bytes);
         }
         if (m.status == QuarantineMoveStatus::Failed) ++out.failed;
     };
@@ -251,22 +252,17 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         // Everything is done relative to the folder the walk holds open, so a
         // sub-folder swapped for a link meanwhile cannot lead outside the target.
         walk_directory(t.path, opt, [&](const WalkEntry& e) {
-            if (e.kind == WalkKind::Regular) {
-                any = true;
-                count(quarantine_move_entry(e.ref(), batch.dir, kQuarantineKindJunkClean));
-                counter.tick(t.category);
-            } else if (e.kind == WalkKind::Symlink || e.kind == WalkKind::Other) {
-                // A link or a FIFO, socket or device is left where it is (a
-                // link moved into the quarantine would still lead wherever
-                // it points, and a FIFO cannot be copied), and so it is not
-                // cleaned: counted as failed, as any file that stays.
-                any = true;
-                ++out.failed;
-                counter.tick(t.category);
-            } else if (e.kind == WalkKind::Directory) {
+            if (e.kind == WalkKind::Directory) {
                 // Succeeds only once everything below it has gone.
                 (void)fs::remove_empty_dir(e.ref());
+                return WalkAction::Continue;
             }
+            // A file moves, and so does a link to a file (the link, not the
+            // file it leads to); any other link and a FIFO, socket or device
+            // stay and count as failed.
+            any = true;
+            count(quarantine_move_entry(e.ref(), batch.dir, kQuarantineKindJunkClean));
+            counter.tick(t.category);
             return WalkAction::Continue;
         });
         if (!any) counter.tick(t.category);

@@ -150,15 +150,12 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesy
     return rename_noreplace_raw(from.dir_fd, std::string(from.name).c_str(), to);
 }
 
-std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
-    if (auto f = injected_fault(path_of(from), FsOp::Read)) return f;
-    if (path_exists(to)) return OsError{oserr::kAlreadyExists};
-    detail::step(FsStep::BeforeCopyOpen, from.path);
-    // As the duplicate engine opens what it reads: a link put in the file's
-    // place is refused, and a FIFO or device neither blocks the open nor is read.
-    int in = ::openat(from.dir_fd, std::string(from.name).c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in < 0) return from_errno(errno);
+namespace {
+
+// The copy of copy_file_no_replace and copy_link_target_no_replace once the
+// source is open as `in` (closed here): a regular file on that very
+// descriptor, or nothing is copied.
+std::optional<OsError> copy_open_file(int in, const std::filesystem::path& to) {
     struct stat st {};
     if (::fstat(in, &st) != 0) {
         int e = errno;
@@ -223,6 +220,30 @@ std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::fil
     ::close(in);
     sync_dir_of(to);
     return std::nullopt;
+}
+
+// Opens the entry for a copy without waiting: a FIFO or device neither
+// blocks the open nor is read (copy_open_file refuses it).
+std::optional<OsError> copy_entry(const EntryRef& from, const std::filesystem::path& to, bool follow_link) {
+    if (auto f = injected_fault(path_of(from), FsOp::Read)) return f;
+    if (path_exists(to)) return OsError{oserr::kAlreadyExists};
+    detail::step(FsStep::BeforeCopyOpen, from.path);
+    const int in = ::openat(from.dir_fd, std::string(from.name).c_str(),
+                            O_RDONLY | (follow_link ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return from_errno(errno);
+    return copy_open_file(in, to);
+}
+
+}  // namespace
+
+std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    // As the duplicate engine opens what it reads: a link put in the file's
+    // place is refused.
+    return copy_entry(from, to, /*follow_link=*/false);
+}
+
+std::optional<OsError> copy_link_target_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    return copy_entry(from, to, /*follow_link=*/true);
 }
 
 std::optional<OsError> remove_file(const EntryRef& e) {

@@ -176,17 +176,21 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesy
     return std::nullopt;
 }
 
-std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+namespace {
+
+// copy_file_no_replace, and with `follow_link` copy_link_target_no_replace.
+std::optional<OsError> copy_entry(const EntryRef& from, const std::filesystem::path& to, bool follow_link) {
     const std::filesystem::path src = path_of(from);
     if (auto f = injected_fault(src, FsOp::Read)) return f;
     if (path_exists(to)) return OsError{oserr::kAlreadyExists};
     detail::step(FsStep::BeforeCopyOpen, from.path);
     const std::wstring src_api = api_path(src);
     // Held for the whole copy: opened on the entry itself, never through a
-    // link, and shared for reading and writing but not for deletion, so the
-    // name cannot be renamed, removed or replaced until the copy is done.
+    // link (or on the file a link leads to, when that is what is copied),
+    // and shared for reading and writing but not for deletion, so the name
+    // cannot be renamed, removed or replaced until the copy is done.
     Handle in(::CreateFileW(src_api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                            OPEN_EXISTING, follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!in.ok()) return last_error();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(in.get(), &info)) return last_error();
@@ -241,6 +245,16 @@ std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::fil
     if (info.dwFileAttributes & kKept) ::SetFileAttributesW(tmp.c_str(), info.dwFileAttributes & kKept);
     if (!::MoveFileExW(tmp.c_str(), api_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) return fail(last_error());
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    return copy_entry(from, to, /*follow_link=*/false);
+}
+
+std::optional<OsError> copy_link_target_no_replace(const EntryRef& from, const std::filesystem::path& to) {
+    return copy_entry(from, to, /*follow_link=*/true);
 }
 
 std::optional<OsError> remove_file(const EntryRef& e) {

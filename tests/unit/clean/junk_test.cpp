@@ -200,19 +200,21 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     std::vector<JunkItem> targets = {
         {"A", a, 10, 4}, {"Gone", tmp / "gone", 1, 1}, {"Single", tmp / "single.db", 5, 1}};
 #ifdef _WIN32
-    const std::uint64_t total = 6, failed = 1;
+    const std::uint64_t total = 6, moved = 4, failed = 1;
 #else
-    const std::uint64_t total = 8, failed = 3;
+    const std::uint64_t total = 8, moved = 5, failed = 2;
 #endif
     EXPECT_EQ(count_files_to_clean(targets), total);
     JunkCleanOutcome r = clean_junk_items(targets, recorder(), data_root);
     ASSERT_TRUE(r.ok()) << r.error;
     auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
-    // The link and the FIFO stay where they are and count as not cleaned.
-    EXPECT_EQ(r.summary,
-              "已隔离 4 个对象，失败 " + std::to_string(failed) + " 个；可在安全目录恢复：" + text(batch));
-    EXPECT_EQ(r.moved, 4u);
+    // The FIFO stays where it is and counts as not cleaned; the link to a
+    // file is moved (the link, not the file).
+    EXPECT_EQ(r.summary, "已隔离 " + std::to_string(moved) + " 个对象，失败 " + std::to_string(failed) +
+                             " 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(r.moved, moved);
     EXPECT_EQ(r.failed, failed);
+    EXPECT_EQ(r.moved_bytes, 1u + 2u + 1u + 5u);
 
     EXPECT_TRUE(std::filesystem::is_directory(a));       // the target folder stays
     EXPECT_FALSE(std::filesystem::exists(a / "sub"));    // emptied sub-folder removed
@@ -220,7 +222,7 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_FALSE(std::filesystem::exists(a / "held" / "free"));
 #ifndef _WIN32
     EXPECT_TRUE(std::filesystem::exists(a / "pipe"));  // special files are left alone
-    EXPECT_TRUE(std::filesystem::is_symlink(a / "link"));
+    EXPECT_FALSE(std::filesystem::is_symlink(a / "link"));
 #endif
     EXPECT_EQ(read_file(tmp / "outside"), "kept");
     EXPECT_FALSE(std::filesystem::exists(tmp / "single.db"));
@@ -228,7 +230,7 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_FALSE(std::filesystem::exists(batch / quarantine_item_name(a / "held" / "in-use")))
         << "no copy of the locked file";
     std::string manifest = read_file(batch / "manifest.jsonl");
-    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4);
+    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), static_cast<std::ptrdiff_t>(moved));
 
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[0], (Report{0, 0, "正在统计待清理文件..."}));
@@ -280,6 +282,55 @@ TEST_F(JunkEngineTest, CleanNeverReachesThroughASubFolderSwappedForALink) {
         const std::string manifest = read_file(batch / "manifest.jsonl");
         EXPECT_NE(manifest.find("\"original_path\":\"" + text(a / "sub" / "f3") + "\""), std::string::npos);
         EXPECT_EQ(manifest.find(text(victim)), std::string::npos);
+    }
+}
+
+// Links in a junk folder: one to a file is moved itself, by a rename or, where
+// that fails, as a copy of the file's bytes with only the link removed; the
+// file it leads to stays as it was, and frees nothing. A link to a folder and
+// a dangling link stay and count as failed, clean after clean.
+TEST_F(JunkEngineTest, CleanMovesLinksToFilesNeverWhatTheyLeadTo) {
+    const auto a = tmp / "a", outside = tmp / "outside";
+    write_file(outside / "big.iso", std::string(4000, 'i'));
+    write_file(outside / "folder" / "keep.txt", "keep");
+    std::error_code ec;
+    std::filesystem::create_directories(a);
+    std::filesystem::create_symlink(outside / "big.iso", a / "to-file", ec);
+    if (ec || !std::filesystem::is_symlink(a / "to-file"))
+        GTEST_SKIP() << "this system makes no links to files here";
+    std::filesystem::create_directory_symlink(outside / "folder", a / "to-folder");
+    std::filesystem::create_symlink(outside / "gone", a / "dangling");
+    write_file(a / "plain.tmp", "12");
+
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied" : "renamed");
+        if (!std::filesystem::is_symlink(a / "to-file"))
+            std::filesystem::create_symlink(outside / "big.iso", a / "to-file");
+        write_file(a / "plain.tmp", "12");
+        fs::FsFaults f;
+        if (copy) f.exdev_renames = 100;
+        fs::set_fs_faults_for_testing(&f);
+        const JunkCleanOutcome r = clean_junk_items({{"A", a, 2, 1}}, {}, data_root / (copy ? "c" : "r"));
+        fs::set_fs_faults_for_testing(nullptr);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.moved, 2u);
+        EXPECT_EQ(r.failed, 2u);
+        EXPECT_EQ(r.moved_bytes, 2u);  // the link's file stays: nothing of it is freed
+
+        EXPECT_EQ(read_file(outside / "big.iso"), std::string(4000, 'i'));
+        EXPECT_EQ(read_file(outside / "folder" / "keep.txt"), "keep");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(a / "to-file")));
+        EXPECT_TRUE(std::filesystem::is_symlink(a / "to-folder"));
+        EXPECT_TRUE(std::filesystem::is_symlink(a / "dangling"));
+        const auto batch = data_root / (copy ? "c" : "r") / "quarantine" / "junk-clean" / "20240501090000000";
+        const auto moved = batch / quarantine_item_name(a / "to-file");
+        EXPECT_EQ(std::filesystem::is_symlink(moved), !copy);
+        EXPECT_EQ(read_file(moved), std::string(4000, 'i'));
+        // The manifest names the link and the size of its file.
+        const std::string manifest = read_file(batch / "manifest.jsonl");
+        EXPECT_NE(manifest.find("\"original_path\":\"" + text(a / "to-file") + "\""), std::string::npos);
+        EXPECT_NE(manifest.find("\"bytes\":4000}"), std::string::npos);
+        EXPECT_EQ(manifest.find(text(outside)), std::string::npos);
     }
 }
 

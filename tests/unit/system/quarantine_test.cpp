@@ -217,36 +217,47 @@ TEST_F(QuarantineTest, AFailedManifestAppendDoesNotFailTheMove) {
 }
 
 // Between the check and the copy's open another program puts a FIFO in the
-// file's place. The copy must refuse it at once: an open that waited for a
-// writer would hold the clean forever. The watchdog only turns such a hang
-// into a failure (and frees the stuck open so the test can end).
+// file's place (or in that of the file a link leads to). The copy must refuse it at once: an open that waited
+// for a writer would hold the clean forever. The watchdog only turns such a hang into a failure (and frees
+// the stuck open so the test can end).
 TEST_F(QuarantineTest, AFifoSwappedInBeforeTheCopyIsRefusedWithoutBlocking) {
 #ifdef _WIN32
     GTEST_SKIP() << "no FIFOs in a Windows folder";
 #else
-    auto src = tmp / "src" / "f.bin";
-    write_file(src, "data");
-    install({.exdev_renames = 1});
-    fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
-        if (at != fs::FsStep::BeforeCopyOpen || path != src.string()) return;
-        std::filesystem::remove(src);
-        ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);
-    });
-    auto move = std::async(std::launch::async,
-                           [&] { return quarantine_move_file(src, batch, kQuarantineKindJunkClean); });
-    if (move.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        const int fd = ::open(src.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        FAIL() << "the copy blocked on the FIFO";
+    // The file moved itself, and the file a moved link leads to (whose link stays).
+    for (const bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "a link's file" : "the file");
+        const TempDir dir;
+        const auto file = dir / "target" / "f.bin", src = through_link ? dir / "src" / "link" : file;
+        write_file(file, "data");
+        if (through_link) {
+            std::filesystem::create_directories(src.parent_path());
+            std::filesystem::create_symlink(file, src);
+        }
+        install({.exdev_renames = 1});
+        fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+            if (at != fs::FsStep::BeforeCopyOpen || path != src.string()) return;
+            std::filesystem::remove(file);
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        });
+        auto move = std::async(std::launch::async,
+                               [&] { return quarantine_move_file(src, batch, kQuarantineKindJunkClean); });
+        if (move.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            FAIL() << "the copy blocked on the FIFO";
+        }
+        QuarantineMoveResult r = move.get();
+        fs::set_fs_step_hook_for_testing(nullptr);
+        EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
+        EXPECT_EQ(r.error, "隔离失败：" + os_error_text(oserr::kNotSameDevice) + "；复制兜底失败：" +
+                               os_error_text(oserr::kAccessDenied));
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(std::filesystem::is_symlink(src), through_link);
+        EXPECT_TRUE(names_in(batch).empty());  // no copy, no temporary, no manifest line
     }
-    QuarantineMoveResult r = move.get();
-    EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
-    EXPECT_EQ(r.error, "隔离失败：" + os_error_text(oserr::kNotSameDevice) + "；复制兜底失败：" +
-                           os_error_text(oserr::kAccessDenied));
-    struct stat st {};
-    ASSERT_EQ(::lstat(src.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_TRUE(names_in(batch).empty());  // no copy, no temporary, no manifest line
 #endif
 }
 
@@ -331,6 +342,74 @@ TEST_F(QuarantineTest, VanishedSourcesAndNonFiles) {
               "不是文件：" + text(tmp / "fifo"));
 #endif
     EXPECT_TRUE(names_in(batch).empty());
+}
+
+// A link is moved itself when it leads to a regular file (renamed, or where
+// that fails its file's bytes copied and only the link removed); a link to
+// anything else, or to nothing, is no file. What a link leads to is never
+// moved, changed or removed.
+TEST_F(QuarantineTest, ALinkToAFileMovesItselfAnyOtherLinkIsNoFile) {
+    const auto src = tmp / "src", target = tmp / "target";
+    write_file(target / "file.bin", "target bytes");
+    std::filesystem::create_directories(src);
+    std::error_code ec;
+    std::filesystem::create_symlink(target / "file.bin", src / "probe", ec);
+    if (ec || !std::filesystem::is_symlink(src / "probe"))
+        GTEST_SKIP() << "this system makes no links to files here";
+    std::filesystem::remove(src / "probe");
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((target / "fifo").c_str(), 0600), 0);
+#endif
+    struct Case {
+        const char* name;
+        std::filesystem::path leads_to;
+        bool folder;
+        bool moves;
+    } cases[] = {
+        {"to-file", target / "file.bin", false, true},
+        {"to-folder", target, true, false},
+        {"dangling", target / "gone", false, false},
+#ifndef _WIN32
+        {"to-fifo", target / "fifo", false, false},
+#endif
+    };
+    for (const bool copy : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (copy ? " copied" : " renamed"));
+            const auto link = src / k.name;
+            if (k.folder)
+                std::filesystem::create_directory_symlink(k.leads_to, link);
+            else
+                std::filesystem::create_symlink(k.leads_to, link);
+            if (copy) install({.exdev_renames = 1});
+            // A FIFO that can block an open must not hold the move up.
+            auto move = std::async(std::launch::async, [&] {
+                return quarantine_move_file(link, batch, kQuarantineKindJunkClean);
+            });
+            ASSERT_EQ(move.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "blocked";
+            const QuarantineMoveResult r = move.get();
+            fs::set_fs_faults_for_testing(nullptr);
+            EXPECT_EQ(read_file(target / "file.bin"), "target bytes");
+            if (!k.moves) {
+                EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
+                EXPECT_EQ(r.error, "不是文件：" + text(link));
+                EXPECT_TRUE(std::filesystem::is_symlink(link));
+                std::filesystem::remove(link);
+                continue;
+            }
+            ASSERT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
+            EXPECT_TRUE(r.link);
+            EXPECT_EQ(r.bytes, 12u);
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+            EXPECT_EQ(std::filesystem::is_symlink(r.destination), !copy);
+            EXPECT_EQ(read_file(r.destination), "target bytes");
+        }
+    }
+    // Only the two moves wrote manifest lines, with the file's size.
+    const std::string m = manifest();
+    EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 2);
+    EXPECT_NE(m.find("\"original_path\":\"" + text(src / "to-file") + "\""), std::string::npos);
+    EXPECT_NE(m.find("\"bytes\":12}"), std::string::npos);
 }
 
 TEST_F(QuarantineTest, FolderMovesWholeWithOneManifestLine) {
