@@ -93,10 +93,9 @@ if(BRENVO_BUILD_TESTS)
   list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
     ${CMAKE_SOURCE_DIR}/tests/fakes/local_https_server.cpp)
   # The sample profile fills this machine's registry store file; the profile
-  # layout goes with it.
+  # layout (folders and the environment table only) serves the tests here too.
   list(REMOVE_ITEM BRENVO_WIN_FAKE_SOURCES
-    ${CMAKE_SOURCE_DIR}/tests/fakes/sample_profile.cpp
-    ${CMAKE_SOURCE_DIR}/tests/fakes/windows_profile.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/fakes/sample_profile.cpp)
   set(BRENVO_REG_EXPORT_TOOL "")
   set(BRENVO_EXECUTABLE "")
   include(${CMAKE_SOURCE_DIR}/cmake/test_paths.cmake)
@@ -163,6 +162,7 @@ if(BRENVO_BUILD_TESTS)
     pages_software
     program_icons
     process
+    protected_locations
     quarantine
     quick_clean
     registry_clean

@@ -23,26 +23,28 @@ constexpr const char* kWindowsDirs[] = {
     "C:\\Windows\\Temp",
 };
 
+// The profile's variables and their Windows paths (SystemDrive: the drive alone).
+constexpr std::pair<const char*, const char*> kVariables[] = {
+    {"SystemDrive", nullptr},
+    {"SystemRoot", "C:\\Windows"},
+    {"WINDIR", "C:\\Windows"},
+    {"USERPROFILE", "C:\\Users\\tester"},
+    {"LOCALAPPDATA", "C:\\Users\\tester\\AppData\\Local"},
+    {"APPDATA", "C:\\Users\\tester\\AppData\\Roaming"},
+    {"TEMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
+    {"TMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
+    {"PUBLIC", "C:\\Users\\Public"},
+    {"PROGRAMDATA", "C:\\ProgramData"},
+    {"ProgramFiles", "C:\\Program Files"},
+    {"ProgramFiles(x86)", "C:\\Program Files (x86)"},
+};
+
 }  // namespace
 
 WindowsProfileLayout::WindowsProfileLayout(std::filesystem::path root) : root_(std::move(root)) {
     env_.map_drive('C', drive_c());
     for (const char* dir : kWindowsDirs) std::filesystem::create_directories(local(dir));
-    const std::pair<const char*, const char*> vars[] = {
-        {"SystemDrive", nullptr},
-        {"SystemRoot", "C:\\Windows"},
-        {"WINDIR", "C:\\Windows"},
-        {"USERPROFILE", "C:\\Users\\tester"},
-        {"LOCALAPPDATA", "C:\\Users\\tester\\AppData\\Local"},
-        {"APPDATA", "C:\\Users\\tester\\AppData\\Roaming"},
-        {"TEMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
-        {"TMP", "C:\\Users\\tester\\AppData\\Local\\Temp"},
-        {"PUBLIC", "C:\\Users\\Public"},
-        {"PROGRAMDATA", "C:\\ProgramData"},
-        {"ProgramFiles", "C:\\Program Files"},
-        {"ProgramFiles(x86)", "C:\\Program Files (x86)"},
-    };
-    for (const auto& [name, windows_path] : vars) {
+    for (const auto& [name, windows_path] : kVariables) {
         env_.set(name, windows_path ? local(windows_path).string() : std::string("C:"));
         names_.push_back(name);
     }
@@ -59,6 +61,10 @@ WindowsProfileLayout::WindowsProfileLayout(std::filesystem::path root) : root_(s
     folders_.set(KnownFolder::Public, local("C:\\Users\\Public"));
     folders_.set(KnownFolder::RoamingAppData, roaming());
     folders_.set(KnownFolder::LocalAppData, local_appdata());
+}
+
+void WindowsProfileLayout::use_windows_paths() {
+    for (const auto& [name, windows_path] : kVariables) env_.set(name, windows_path ? windows_path : "C:");
 }
 
 std::filesystem::path WindowsProfileLayout::local(std::string_view windows_path) const {

@@ -43,6 +43,12 @@ public:
     std::filesystem::path config_home() const { return roaming(); }
     std::filesystem::path registry_file() const { return data_home() / "brenvo-platform" / "registry.json"; }
 
+    // Sets the variables to their Windows paths ("C:\\Users\\tester"), as a
+    // Windows environment holds them, instead of the local ones: drive C
+    // leads to the profile's folders on every system (on Windows the local
+    // paths are themselves paths on drive C, so they would lead elsewhere).
+    void use_windows_paths();
+
     WindowsEnvironment& env() { return env_; }
     const WindowsEnvironment& env() const { return env_; }
     KnownFolderTable& folders() { return folders_; }

@@ -31,13 +31,15 @@ void apply_cdrive_scan_progress(AppState& s, ui::MainWindow& w, const ProgressRe
 }
 
 void cdrive_scan_worker(const Backend& b, RunTicket ticket) {
-    run_location_scan(b, ticket, cdrive_scan_locations(), apply_cdrive_scan_progress,
+    SkippedLocations skipped;
+    const JunkLocations locations = cdrive_scan_locations(&skipped);
+    run_location_scan(b, ticket, locations, std::move(skipped), apply_cdrive_scan_progress,
                       apply_cdrive_scan_result);
 }
 
 }  // namespace
 
-JunkLocations cdrive_extra_locations() {
+JunkLocations cdrive_extra_locations(SkippedLocations* skipped) {
     static const struct {
         const char* category;
         const char* var;
@@ -52,16 +54,18 @@ JunkLocations cdrive_extra_locations() {
         {"公共错误报告队列", "PROGRAMDATA", "Microsoft\\Windows\\WER\\ReportQueue"},
         {"预读缓存", "WINDIR", "Prefetch"},
     };
-    JunkLocations list;
-    for (const auto& r : kRows)
+    SourcedLocations rows;
+    for (const auto& r : kRows) {
         if (auto base = windows_env_folder(r.var))
-            list.push_back({r.category, join_windows_subpath(*base, r.sub)});
-    return list;
+            rows.list.push_back({r.category, join_windows_subpath(*base, r.sub)});
+        rows.from(r.var);
+    }
+    return without_protected_locations(std::move(rows), skipped);
 }
 
-JunkLocations cdrive_scan_locations() {
-    JunkLocations list = junk_categories();
-    for (auto& l : cdrive_extra_locations()) list.push_back(std::move(l));
+JunkLocations cdrive_scan_locations(SkippedLocations* skipped) {
+    JunkLocations list = junk_categories(skipped);
+    for (auto& l : cdrive_extra_locations(skipped)) list.push_back(std::move(l));
     std::stable_sort(list.begin(), list.end(), [](const JunkLocation& a, const JunkLocation& b) {
         return path_order_less(a.path, b.path);
     });

@@ -10,10 +10,12 @@
 namespace brenvo {
 
 // The eight locations appended after the junk table, without de-duplication.
-JunkLocations cdrive_extra_locations();
+// Those a protected folder stands in the way of are left out, as in
+// junk_categories.
+JunkLocations cdrive_extra_locations(SkippedLocations* skipped = nullptr);
 // junk_categories and the extra locations in path order, each path once (the
 // first in that order keeps its category).
-JunkLocations cdrive_scan_locations();
+JunkLocations cdrive_scan_locations(SkippedLocations* skipped = nullptr);
 
 void on_scan_cdrive(const Backend& b);
 void on_toggle_cdrive_item(const Backend& b, int row, bool checked);

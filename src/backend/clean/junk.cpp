@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "backend/clean/location_scan.h"
+#include "backend/clean/protected_folders.h"
 #include "backend/frame/navigation.h"
+#include "backend/frame/progress.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/frame/progress.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"
+#include "core/settings.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
@@ -86,9 +88,33 @@ void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
     }
 }
 
-JunkLocations junk_categories() {
-    JunkLocations list;
+JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocations* skipped) {
+    rows.from("");
+    const ProtectedFolders protect(/*with_temp=*/false, own_program_folders(settings_file_path()));
+    JunkLocations kept;
+    for (std::size_t i = 0; i < rows.list.size(); ++i) {
+        JunkLocation& l = rows.list[i];
+        const std::optional<std::string> refusal = protect.refusal(l.path);
+        if (!refusal) {
+            kept.push_back(std::move(l));
+            continue;
+        }
+        if (!skipped) continue;
+        const std::string_view variable = rows.variables[i];
+        const std::string value = windows_environment().get(variable).value_or("");
+        // The variable and its value first: what the user must correct, where a
+        // log row shows only the start of a long line.
+        skipped->push_back("已跳过垃圾位置“" + l.category + "”：环境变量 " + std::string(variable) + "=" +
+                           value + "，该位置 " + path_text(l.path) + " " + *refusal);
+    }
+    return kept;
+}
+
+JunkLocations junk_categories(SkippedLocations* skipped) {
+    SourcedLocations rows;
+    JunkLocations& list = rows.list;
     if (auto temp = windows_env_folder("TEMP")) add_junk_location(list, "用户临时文件", *temp);
+    rows.from("TEMP");
     if (auto local = windows_env_folder("LOCALAPPDATA")) {
         auto sub = [&](std::string_view s) { return join_windows_subpath(*local, s); };
         add_junk_location(list, "本地临时目录", sub("Temp"));
@@ -111,25 +137,30 @@ JunkLocations junk_categories() {
         add_junk_location(list, "AMD Vulkan 缓存", sub("AMD\\VkCache"));
         add_junk_location(list, "Intel 着色器缓存", sub("Intel\\ShaderCache"));
     }
+    rows.from("LOCALAPPDATA");
     if (auto win = env_subfolder("WINDIR", "Temp")) add_junk_location(list, "系统临时目录", *win);
-    return list;
+    rows.from("WINDIR");
+    return without_protected_locations(std::move(rows), skipped);
 }
 
-JunkLocations privacy_trace_categories() {
-    JunkLocations list;
-    if (auto p = env_subfolder("APPDATA", "Microsoft\\Windows\\Recent")) list.push_back({"隐私痕迹", *p});
+JunkLocations privacy_trace_categories(SkippedLocations* skipped) {
+    SourcedLocations rows;
+    if (auto p = env_subfolder("APPDATA", "Microsoft\\Windows\\Recent"))
+        rows.list.push_back({"隐私痕迹", *p});
+    rows.from("APPDATA");
     if (auto local = windows_env_folder("LOCALAPPDATA")) {
-        list.push_back(
+        rows.list.push_back(
             {"Chrome 历史", join_windows_subpath(*local, "Google\\Chrome\\User Data\\Default\\History")});
-        list.push_back(
+        rows.list.push_back(
             {"Edge 历史", join_windows_subpath(*local, "Microsoft\\Edge\\User Data\\Default\\History")});
     }
-    return list;
+    rows.from("LOCALAPPDATA");
+    return without_protected_locations(std::move(rows), skipped);
 }
 
-JunkLocations junk_scan_locations() {
-    JunkLocations list = junk_categories();
-    for (auto& l : privacy_trace_categories()) list.push_back(std::move(l));
+JunkLocations junk_scan_locations(SkippedLocations* skipped) {
+    JunkLocations list = junk_categories(skipped);
+    for (auto& l : privacy_trace_categories(skipped)) list.push_back(std::move(l));
     return list;
 }
 
@@ -297,7 +328,10 @@ void apply_junk_scan_progress(AppState& s, ui::MainWindow& w, const ProgressRepo
 }
 
 void junk_scan_worker(const Backend& b, RunTicket ticket) {
-    run_location_scan(b, ticket, junk_scan_locations(), apply_junk_scan_progress, apply_junk_scan_result);
+    SkippedLocations skipped;
+    const JunkLocations locations = junk_scan_locations(&skipped);
+    run_location_scan(b, ticket, locations, std::move(skipped), apply_junk_scan_progress,
+                      apply_junk_scan_result);
 }
 
 }  // namespace

@@ -33,13 +33,34 @@ void add_junk_location(JunkLocations& list, std::string category, const std::fil
 // The six cache folders of every profile of one Chromium-type browser.
 void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
                               const std::filesystem::path& user_data);
+
+// The WARN lines of the locations a table left out.
+using SkippedLocations = std::vector<std::string>;
+// Every table below leaves out a location that a variable set to one of the
+// folders no clean takes (backend/clean/protected_folders.h) would make of
+// it, such as a TEMP naming the profile or the drive's root, and says so in
+// `skipped` (when given): the category, the variable with its value, the
+// place and why.
+//
 // The junk category table, de-duplicated.
-JunkLocations junk_categories();
+JunkLocations junk_categories(SkippedLocations* skipped = nullptr);
 // The three privacy-trace locations, not de-duplicated.
-JunkLocations privacy_trace_categories();
+JunkLocations privacy_trace_categories(SkippedLocations* skipped = nullptr);
 // junk_categories followed by privacy_trace_categories: what the junk scan,
 // the overview analysis and the one-click clean measure.
-JunkLocations junk_scan_locations();
+JunkLocations junk_scan_locations(SkippedLocations* skipped = nullptr);
+
+// The rows of one location table and the variable each row's place comes
+// from (the WARN line names it); the drive-C tool builds its own table so.
+struct SourcedLocations {
+    JunkLocations list;
+    std::vector<std::string_view> variables;
+    // The rows added since the last call come from `variable`.
+    void from(std::string_view variable) { variables.resize(list.size(), variable); }
+};
+// The rows no protected folder stands in the way of; a WARN line in
+// `skipped` (when given) for each other one.
+JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocations* skipped);
 
 // Reports of a long run: done, total and a text. May be empty.
 using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;
@@ -47,6 +68,7 @@ using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total,
 struct JunkScanOutcome {
     std::vector<JunkItem> items;  // largest first
     std::string error;            // empty on success
+    SkippedLocations skipped;     // the locations left out before the scan
     bool ok() const { return error.empty(); }
 };
 // Measures every location in order; locations without data give no row.

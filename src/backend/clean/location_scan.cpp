@@ -55,8 +55,12 @@ std::filesystem::path junk_data_root() {
     return data_root_dir();
 }
 
+void log_skipped_locations(AppState& s, const SkippedLocations& skipped) {
+    for (const std::string& line : skipped) push_log_entry(s.log, log_entry_warn(line));
+}
+
 void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
-                       ProgressApply progress, LocationScanApplier apply) {
+                       SkippedLocations skipped, ProgressApply progress, LocationScanApplier apply) {
     std::string error;
     ProgressReporter reporter = make_scan_reporter(b, ticket.request_id, std::move(progress));
     JunkScanOutcome out = run_guarded(
@@ -71,6 +75,7 @@ void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLoca
         out.items.clear();
         out.error = error;
     }
+    out.skipped = std::move(skipped);
     const std::uint64_t id = ticket.request_id;
     b.post_locked(
         [id, apply, out = std::move(out)](AppState& s, ui::MainWindow& w) { apply(s, w, id, out); });
@@ -96,6 +101,7 @@ void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t re
     if (!accept_tool_scan_result(s, request_id)) return;
     s.scan_running = false;
     s.cleanup_tool = texts.tool;
+    log_skipped_locations(s, r.skipped);
     if (!r.ok()) {
         s.scan_progress = 0;
         s.scan_status_text = std::string(texts.failed);

@@ -30,10 +30,14 @@ using LocationScanWorker = void (*)(const Backend& b, RunTicket ticket);
 using LocationScanApplier = void (*)(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                      const JunkScanOutcome& r);
 // The body of a location scan's worker: scans `locations` with the run's
-// cancel flag, reports progress through `progress` and posts the outcome to
-// `apply` (a throw becomes the outcome's error).
+// cancel flag, reports progress through `progress` and posts the outcome,
+// with the WARN lines of the locations the table left out, to `apply` (a
+// throw becomes the outcome's error).
 void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
-                       ProgressApply progress, LocationScanApplier apply);
+                       SkippedLocations skipped, ProgressApply progress, LocationScanApplier apply);
+
+// One WARN entry per location a table left out.
+void log_skipped_locations(AppState& s, const SkippedLocations& skipped);
 
 // Starts a location scan's worker; a worker that cannot start applies the
 // failure result at once.

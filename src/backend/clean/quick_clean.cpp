@@ -28,7 +28,9 @@ void apply_temp_analysis_progress(AppState& s, ui::MainWindow& w, const Progress
 }
 
 void overview_scan_worker(const Backend& b, RunTicket ticket) {
-    run_location_scan(b, ticket, junk_scan_locations(), apply_temp_analysis_progress,
+    SkippedLocations skipped;
+    const JunkLocations locations = junk_scan_locations(&skipped);
+    run_location_scan(b, ticket, locations, std::move(skipped), apply_temp_analysis_progress,
                       apply_temp_analysis_result);
 }
 
@@ -46,7 +48,8 @@ QuickCleanOutcome run_quick_clean(const std::filesystem::path& data_root) {
     WorkerClock& clock = worker_clock();
     const std::chrono::nanoseconds start = clock.now();
     QuickCleanOutcome out;
-    JunkScanOutcome scan = scan_junk_locations(junk_scan_locations(), {}, nullptr);
+    const JunkLocations locations = junk_scan_locations(&out.skipped);
+    JunkScanOutcome scan = scan_junk_locations(locations, {}, nullptr);
     if (!scan.items.empty()) {
         JunkCleanOutcome clean = clean_junk_items(scan.items, {}, data_root);
         out.totals = released_totals(scan.items.size(), clean);
@@ -93,6 +96,7 @@ void start_quick_clean(const Backend& b) {
 
 void apply_quick_clean_result(AppState& s, ui::MainWindow& w, const QuickCleanOutcome& r) {
     s.quick_clean_running = false;
+    log_skipped_locations(s, r.skipped);
     if (!r.ok()) {
         s.status_text = "一键清理失败";
         push_log_entry(s.log, log_entry_error("一键清理失败：" + r.error));
@@ -138,6 +142,7 @@ void apply_temp_analysis_result(AppState& s, ui::MainWindow& w, std::uint64_t re
                                 const JunkScanOutcome& r) {
     if (!accept_overview_result(s, request_id)) return;
     s.overview_running = false;
+    log_skipped_locations(s, r.skipped);
     if (!r.ok()) {
         s.overview_progress = 0;
         s.overview_status_text = "扫描失败";

@@ -23,9 +23,10 @@ void on_analyze_temp_files(const Backend& b);
 void on_cancel_overview_scan(const Backend& b);
 
 struct QuickCleanOutcome {
-    CleanTotals totals;  // locations handled; files and bytes actually moved
-    std::string text;    // the clean's summary, or the nothing-found text
-    std::string error;   // set when no batch folder could be made
+    CleanTotals totals;        // locations handled; files and bytes actually moved
+    std::string text;          // the clean's summary, or the nothing-found text
+    std::string error;         // set when no batch folder could be made
+    SkippedLocations skipped;  // the locations left out before the scan
     bool ok() const { return error.empty(); }
 };
 // The worker's body: scan, clean, and wait out the minimum duration on the

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "backend/clean/protected_folders.h"
+#include "backend/clean/uninstall_keys.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
-#include "backend/clean/uninstall_keys.h"
 #include "backend/software/uninstall.h"
 #include "base/unicode.h"
 #include "core/log.h"
@@ -29,31 +30,6 @@ constexpr std::string_view kResidueBases[] = {"ProgramFiles", "ProgramFiles(x86)
                                               "LOCALAPPDATA"};
 // The folders searched for a folder named after the program.
 constexpr std::string_view kNameBases[] = {"ProgramData", "APPDATA", "LOCALAPPDATA"};
-
-// The shell folders the Windows environment names; with the known folders,
-// the roots that the system and every program share.
-constexpr std::string_view kShellFolderVariables[] = {"ProgramFiles",
-                                                      "ProgramFiles(x86)",
-                                                      "ProgramW6432",
-                                                      "CommonProgramFiles",
-                                                      "CommonProgramFiles(x86)",
-                                                      "CommonProgramW6432",
-                                                      "ProgramData",
-                                                      "ALLUSERSPROFILE",
-                                                      "APPDATA",
-                                                      "LOCALAPPDATA",
-                                                      "TEMP",
-                                                      "TMP",
-                                                      "USERPROFILE",
-                                                      "PUBLIC",
-                                                      "SystemRoot",
-                                                      "windir",
-                                                      "OneDrive"};
-constexpr KnownFolder kShellKnownFolders[] = {
-    KnownFolder::Profile,      KnownFolder::Desktop, KnownFolder::Documents,
-    KnownFolder::Downloads,    KnownFolder::Music,   KnownFolder::Pictures,
-    KnownFolder::Videos,       KnownFolder::Public,  KnownFolder::RoamingAppData,
-    KnownFolder::LocalAppData, KnownFolder::Startup, KnownFolder::CommonStartup};
 
 // Folder names that the system or many programs share wherever they stand
 // below a shell folder: a chain of only these from a shell folder (such as
@@ -113,18 +89,6 @@ constexpr std::string_view kSharedFolderNames[] = {"Microsoft",
                                                    "System32",
                                                    "SysWOW64"};
 
-// The absolute path with links resolved as far as it exists, without a
-// trailing separator; absent when it cannot be resolved.
-std::optional<std::filesystem::path> resolved(const std::filesystem::path& p) {
-    if (p.empty() || !p.is_absolute()) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::path out = std::filesystem::weakly_canonical(p, ec);
-    if (ec) return std::nullopt;
-    out = out.lexically_normal();
-    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
-    return out;
-}
-
 // `inner` lies strictly inside `outer`, component by component.
 bool strictly_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
     auto i = inner.begin(), o = outer.begin();
@@ -137,44 +101,19 @@ bool equal_or_inside(const std::filesystem::path& inner, const std::filesystem::
     return inner == outer || strictly_inside(inner, outer);
 }
 
-// Component texts as Windows compares folder names: ASCII letters folded.
-bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return ascii_lowered(path_text(a)) == ascii_lowered(path_text(b));
-}
-
-// strictly_inside and equal_or_inside, folder names compared as Windows does.
-bool folded_inside(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal) {
-    auto i = inner.begin(), o = outer.begin();
-    for (; o != outer.end(); ++o, ++i)
-        if (i == inner.end() || !same_name(*i, *o)) return false;
-    return or_equal || i != inner.end();
-}
-
 bool is_shared_name(const std::filesystem::path& component) {
     const std::string name = ascii_lowered(path_text(component));
     return std::any_of(std::begin(kSharedFolderNames), std::end(kSharedFolderNames),
                        [&](std::string_view shared) { return ascii_lowered(shared) == name; });
 }
 
-std::vector<std::filesystem::path> shell_folders() {
-    std::vector<std::filesystem::path> out;
-    for (std::string_view name : kShellFolderVariables)
-        if (auto folder = windows_env_folder(name))
-            if (auto r = resolved(*folder)) out.push_back(std::move(*r));
-    for (KnownFolder f : kShellKnownFolders)
-        if (auto folder = known_folder_path(f))
-            if (auto r = resolved(*folder)) out.push_back(std::move(*r));
-    return out;
-}
-
-// The candidate is a shell folder, holds one, or is reached from one through
-// shared names only.
-bool is_shared_folder(const std::filesystem::path& candidate) {
-    for (const std::filesystem::path& shell : shell_folders()) {
-        if (folded_inside(shell, candidate, /*or_equal=*/true)) return true;
-        if (!folded_inside(candidate, shell, /*or_equal=*/false)) continue;
+// The candidate is reached from a shell folder through shared names only.
+bool is_below_shell_through_shared_names(const std::filesystem::path& candidate,
+                                         const std::vector<ShellFolder>& shell) {
+    for (const ShellFolder& folder : shell) {
+        if (!folder_within(candidate, folder.path, /*or_equal=*/false)) continue;
         auto c = candidate.begin();
-        for (auto s = shell.begin(); s != shell.end(); ++s) ++c;
+        for (auto s = folder.path.begin(); s != folder.path.end(); ++s) ++c;
         bool all_shared = true;
         for (; c != candidate.end() && all_shared; ++c) all_shared = is_shared_name(*c);
         if (all_shared) return true;
@@ -186,7 +125,7 @@ std::vector<std::filesystem::path> resolved_bases() {
     std::vector<std::filesystem::path> out;
     for (std::string_view name : kResidueBases)
         if (auto folder = windows_env_folder(name))
-            if (auto r = resolved(*folder)) out.push_back(std::move(*r));
+            if (auto r = resolved_folder_path(*folder)) out.push_back(std::move(*r));
     return out;
 }
 
@@ -241,12 +180,7 @@ std::optional<std::filesystem::path> registry_path_to_local(std::string_view tex
 
 ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
     ResidueScope scope;
-    // The quarantine, the backups and the disabled startup entries live
-    // under data_root_dir's parent; the settings beside settings_path.
-    std::error_code ec;
-    scope.own_folders.push_back(std::filesystem::absolute(data_root_dir().parent_path(), ec));
-    if (!s.settings_path.empty())
-        scope.own_folders.push_back(std::filesystem::absolute(s.settings_path, ec).parent_path());
+    scope.own_folders = own_program_folders(s.settings_path);
     const std::string own = software_entry_key(item);
     for (const SoftwareItem& other : s.software_items) {
         if (software_entry_key(other) == own) continue;
@@ -261,7 +195,7 @@ ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
 
 bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope& scope) {
     if (path.empty() || !path.has_parent_path() || path == path.root_path()) return false;
-    std::optional<std::filesystem::path> candidate = resolved(path);
+    std::optional<std::filesystem::path> candidate = resolved_folder_path(path);
     if (!candidate || candidate->parent_path() == *candidate) return false;
     const std::vector<std::filesystem::path> bases = resolved_bases();
     const bool inside = std::any_of(bases.begin(), bases.end(), [&](const std::filesystem::path& base) {
@@ -271,18 +205,16 @@ bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope&
     // Never a base itself, nor a folder holding one (one base may lie in another).
     for (const auto& base : bases)
         if (equal_or_inside(base, *candidate)) return false;
-    for (const auto& own : scope.own_folders) {
-        std::optional<std::filesystem::path> k = resolved(own);
-        if (!k || equal_or_inside(*k, *candidate) || strictly_inside(*candidate, *k)) return false;
-    }
-    if (is_shared_folder(*candidate)) return false;
+    const ProtectedFolders protect(/*with_temp=*/true, scope.own_folders);
+    if (protect.refusal(*candidate)) return false;
+    if (is_below_shell_through_shared_names(*candidate, protect.shell())) return false;
     for (const auto& other : scope.other_install_folders) {
-        std::optional<std::filesystem::path> k = resolved(other);
-        if (k && folded_inside(*k, *candidate, /*or_equal=*/true)) return false;
+        std::optional<std::filesystem::path> k = resolved_folder_path(other);
+        if (k && folder_within(*k, *candidate, /*or_equal=*/true)) return false;
     }
     for (const auto& uninstaller : scope.other_uninstallers) {
-        std::optional<std::filesystem::path> k = resolved(uninstaller);
-        if (k && folded_inside(*k, *candidate, /*or_equal=*/false)) return false;
+        std::optional<std::filesystem::path> k = resolved_folder_path(uninstaller);
+        if (k && folder_within(*k, *candidate, /*or_equal=*/false)) return false;
     }
     return true;
 }

@@ -8,14 +8,13 @@
 // lies strictly inside one of the Program Files and application-data folders
 // (links resolved), names no "." or ".." and is none of the folders that the
 // system or other programs share:
-//  - not a shell folder (the folders the Windows environment and the known
-//    folders name: Program Files, Common Files, ProgramData, the profile,
-//    AppData, Temp, ...) nor a folder holding one;
+//  - none of the folders no clean takes (backend/clean/protected_folders.h:
+//    a drive's root, a shell folder or a folder holding one, this program's
+//    own folders), nor the temporary folder or a folder holding it;
 //  - not a folder reached from a shell folder through well-known shared
 //    names only (Microsoft, Windows, Common Files, Temp, Programs, Packages,
 //    Start Menu, ...: LOCALAPPDATA\Microsoft, or the Start Menu's Programs
 //    under ProgramData\Microsoft\Windows), whatever the program is called;
-//  - not this program's own data folders, nor inside or around them;
 //  - not another installed program's install folder nor a folder holding
 //    it, and not a folder holding another program's uninstaller.
 // Folder names compare without regard to ASCII letter case here, as Windows
