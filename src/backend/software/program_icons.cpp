@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -67,6 +68,17 @@ std::string_view strip_quotes(std::string_view text) {
     return text;
 }
 
+// The value split at its index: the path part as written, and the index (0
+// when there is none).
+std::pair<std::string_view, std::int32_t> split_icon_value(std::string_view text) {
+    const std::string_view t = trim_view(text);
+    if (const std::size_t comma = t.rfind(','); comma != std::string_view::npos) {
+        const std::string_view after = trim_view(t.substr(comma + 1));
+        if (is_index_text(after)) return {t.substr(0, comma), parse_icon_index(after)};
+    }
+    return {t, 0};
+}
+
 // The packed code's ProductIcon, under the per-user keys first.
 std::optional<IconLocation> product_icon(const std::string& packed, const SoftwareItem& item) {
     const std::string subkeys[] = {"Software\\Classes\\Installer\\Products\\" + packed,
@@ -101,19 +113,13 @@ std::optional<IconLocation> find_program_icon(const SoftwareItem& item) {
     return product_icon(*packed, item);
 }
 
+std::string icon_file_text(std::string_view text) {
+    return trim(strip_quotes(trim_view(split_icon_value(text).first)));
+}
+
 std::optional<IconLocation> parse_icon_location(std::string_view text, const SoftwareItem& item) {
-    const std::string_view t = trim_view(text);
-    if (t.empty()) return std::nullopt;
-    std::string_view path_part = t;
-    std::int32_t index = 0;
-    if (const std::size_t comma = t.rfind(','); comma != std::string_view::npos) {
-        const std::string_view after = trim_view(t.substr(comma + 1));
-        if (is_index_text(after)) {
-            path_part = t.substr(0, comma);
-            index = parse_icon_index(after);
-        }
-    }
-    const std::string path = trim(strip_quotes(trim_view(path_part)));
+    const std::int32_t index = split_icon_value(text).second;
+    const std::string path = icon_file_text(text);
     if (path.empty()) return std::nullopt;
     const std::string expanded = expand_env_vars(path);
     if (auto found = resolve_icon_file(expanded, index, item)) return found;

@@ -37,6 +37,9 @@ std::optional<IconLocation> find_program_icon(const SoftwareItem& item);
 // An icon value "path[,index]" (quotes and environment references allowed);
 // when its path names nothing, the program path inside it.
 std::optional<IconLocation> parse_icon_location(std::string_view text, const SoftwareItem& item);
+// The file part of an icon value: the index and the quotes taken off,
+// trimmed, environment references left as written; empty for a blank value.
+std::string icon_file_text(std::string_view text);
 // An existing file is the location as it stands; an existing folder gives its
 // executable that best fits the program's name (index 0).
 std::optional<IconLocation> resolve_icon_file(std::string_view path, std::int32_t index,

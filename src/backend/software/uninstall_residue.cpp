@@ -9,6 +9,7 @@
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
+#include "backend/software/program_icons.h"
 #include "backend/software/uninstall.h"
 #include "base/unicode.h"
 #include "core/log.h"
@@ -182,13 +183,18 @@ ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
     ResidueScope scope;
     scope.own_folders = own_program_folders(s.settings_path);
     const std::string own = software_entry_key(item);
+    auto keep = [&](std::string_view text) {
+        if (auto place = registry_path_to_local(text)) scope.other_entry_places.push_back(std::move(*place));
+    };
     for (const SoftwareItem& other : s.software_items) {
         if (software_entry_key(other) == own) continue;
-        if (auto folder = registry_path_to_local(other.install_location))
-            scope.other_install_folders.push_back(*folder);
+        keep(other.install_location);
         // A bare name (MsiExec.exe) is the system's, found on its search path.
-        if (auto program = uninstaller_program(other); program && has_folder_part(*program))
-            if (auto file = registry_path_to_local(*program)) scope.other_uninstallers.push_back(*file);
+        if (auto program = uninstaller_program(other); program && has_folder_part(*program)) keep(*program);
+        // An entry without a folder of its own (an MSI product) may still show
+        // where its program lives only by its icon.
+        const std::string icon = icon_file_text(other.display_icon);
+        if (has_folder_part(icon)) keep(icon);
     }
     return scope;
 }
@@ -208,13 +214,9 @@ bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope&
     const ProtectedFolders protect(/*with_temp=*/true, scope.own_folders);
     if (protect.refusal(*candidate)) return false;
     if (is_below_shell_through_shared_names(*candidate, protect.shell())) return false;
-    for (const auto& other : scope.other_install_folders) {
-        std::optional<std::filesystem::path> k = resolved_folder_path(other);
+    for (const auto& place : scope.other_entry_places) {
+        std::optional<std::filesystem::path> k = resolved_folder_path(place);
         if (k && folder_within(*k, *candidate, /*or_equal=*/true)) return false;
-    }
-    for (const auto& uninstaller : scope.other_uninstallers) {
-        std::optional<std::filesystem::path> k = resolved_folder_path(uninstaller);
-        if (k && folder_within(*k, *candidate, /*or_equal=*/false)) return false;
     }
     return true;
 }

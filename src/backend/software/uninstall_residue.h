@@ -15,8 +15,8 @@
 //    names only (Microsoft, Windows, Common Files, Temp, Programs, Packages,
 //    Start Menu, ...: LOCALAPPDATA\Microsoft, or the Start Menu's Programs
 //    under ProgramData\Microsoft\Windows), whatever the program is called;
-//  - not another installed program's install folder nor a folder holding
-//    it, and not a folder holding another program's uninstaller.
+//  - not a place another installed entry points to, nor a folder holding
+//    one: its install folder, its uninstaller or the file of its icon.
 // Folder names compare without regard to ASCII letter case here, as Windows
 // compares them.
 #include <filesystem>
@@ -35,10 +35,9 @@ namespace brenvo {
 struct ResidueScope {
     // This program's own data: never a residue, nor inside one, nor around one.
     std::vector<std::filesystem::path> own_folders;
-    // The other inventory entries' install folders: never a residue, nor inside a residue.
-    std::vector<std::filesystem::path> other_install_folders;
-    // The other inventory entries' uninstallers: never inside a residue.
-    std::vector<std::filesystem::path> other_uninstallers;
+    // Where the other inventory entries point (install folders, uninstallers,
+    // icon files): never a residue, nor inside one.
+    std::vector<std::filesystem::path> other_entry_places;
 };
 // UI thread: the scope of an uninstall of `item`, from the loaded inventory.
 ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item);

@@ -860,3 +860,57 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
 
 }  // namespace
 }  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+// A vendor's folder holding a sibling product that the inventory knows by
+// one place only: its install folder, its uninstaller or just its icon (an
+// MSI product without InstallLocation). Uninstalling the vendor's main
+// product never offers that folder, nor a folder holding the place.
+TEST_F(UninstallMachine, AFolderAnotherEntryPointsIntoIsNeverAResidue) {
+    const std::filesystem::path local = c("Users\\u\\AppData\\Local");
+    on_c("Users\\u\\AppData\\Local\\VendorX\\main.exe");
+    on_c("Users\\u\\AppData\\Local\\VendorX\\Sync\\sync.exe");
+    on_c("Users\\u\\AppData\\Local\\VendorX\\Sync\\uninst.exe");
+    SoftwareItem main = entry("VendorX", "Vendor X", "%LOCALAPPDATA%\\VendorX", "C:\\x.exe", false);
+    struct Sibling {
+        const char* what;
+        std::string location, uninstall, icon;
+        bool offered;  // LOCALAPPDATA\VendorX
+    } siblings[] = {
+        {"install folder", "%LOCALAPPDATA%\\VendorX\\Sync", "MsiExec.exe /X{2}", "", false},
+        {"uninstaller", "", "\"%LOCALAPPDATA%\\VendorX\\Sync\\uninst.exe\" /S", "", false},
+        {"icon", "", "MsiExec.exe /X{2}", "%LOCALAPPDATA%\\VendorX\\Sync\\sync.exe", false},
+        {"quoted icon with its index", "", "MsiExec.exe /X{2}",
+         " \"%LOCALAPPDATA%\\VendorX\\Sync\\sync.exe\",0", false},
+        {"icon by resource id", "", "MsiExec.exe /X{2}",
+         "C:\\Users\\u\\AppData\\Local\\VendorX\\Sync\\sync.exe,-101", false},
+        {"icon in the vendor folder itself", "", "MsiExec.exe /X{2}", "%LOCALAPPDATA%\\VendorX\\main.exe",
+         false},
+        {"icon naming the vendor folder", "", "MsiExec.exe /X{2}", "%LOCALAPPDATA%\\VendorX", false},
+        // Places elsewhere, or that name no place here, protect nothing of it.
+        {"icon elsewhere", "", "MsiExec.exe /X{2}", "%LOCALAPPDATA%\\Other\\o.exe,0", true},
+        {"bare icon name", "", "MsiExec.exe /X{2}", "sync.exe,0", true},
+        {"icon of an unknown variable", "", "MsiExec.exe /X{2}", "%NOWHERE%\\VendorX\\Sync\\sync.exe", true},
+    };
+    for (const Sibling& k : siblings) {
+        SCOPED_TRACE(k.what);
+        SoftwareItem sync = entry("VendorXSync", "VendorX Sync", k.location, k.uninstall, false);
+        sync.display_icon = k.icon;
+        list({main, sync});
+        const ResidueScope scope = residue_scope_for(*h.state(), main);
+        const std::vector<std::filesystem::path> candidates = residue_candidates(main, scope);
+        EXPECT_EQ(std::count(candidates.begin(), candidates.end(), local / "VendorX"), k.offered ? 1 : 0);
+        // The name folders elsewhere are still offered.
+        EXPECT_EQ(std::count(candidates.begin(), candidates.end(), c("ProgramData\\VendorX")), 1);
+
+        ResidueScanOutcome scan = residue_scan(main, scope);
+        ASSERT_TRUE(std::holds_alternative<UninstallResult>(scan)) << std::get<std::string>(scan);
+        const auto& paths = std::get<UninstallResult>(scan).residue_paths;
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), local / "VendorX"), k.offered ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
