@@ -82,6 +82,12 @@ std::filesystem::path data_root_dir() {
     return base / "brenvo" / "safety";
 }
 
+std::optional<std::filesystem::path> machine_data_dir() {
+    std::optional<std::filesystem::path> programdata = windows_env_folder("PROGRAMDATA");
+    if (!programdata) return std::nullopt;
+    return *programdata / "Brenvo";
+}
+
 std::string path_text(const std::filesystem::path& p) {
     return path_to_utf8(p);
 }

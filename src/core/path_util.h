@@ -13,6 +13,11 @@ namespace brenvo {
 // (quarantine, registry-backups, dns-backups, startup-requests).
 std::filesystem::path data_root_dir();
 
+// <ProgramData>/Brenvo: what the elevated helper keeps for the whole machine
+// (the machine's switched-off startup files); absent when PROGRAMDATA is
+// unknown. Only forms the path.
+std::optional<std::filesystem::path> machine_data_dir();
+
 // The path as text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& p);
 

@@ -104,6 +104,9 @@ std::vector<std::filesystem::path> own_program_folders(const std::filesystem::pa
     std::error_code ec;
     out.push_back(std::filesystem::absolute(data_root_dir().parent_path(), ec));
     if (!settings_path.empty()) out.push_back(std::filesystem::absolute(settings_path, ec).parent_path());
+    // The machine's store of switched-off startup files, beside the user's.
+    if (std::optional<std::filesystem::path> machine = machine_data_dir())
+        out.push_back(std::filesystem::absolute(*machine, ec));
     return out;
 }
 

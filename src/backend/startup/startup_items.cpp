@@ -363,9 +363,9 @@ std::filesystem::path disabled_startup_base() {
 
 std::optional<StartupFileStore> startup_file_store(StartupStore store) {
     if (store == StartupStore::User) return StartupFileStore{disabled_startup_dir(), disabled_startup_base()};
-    const std::optional<std::filesystem::path> programdata = windows_env_folder("PROGRAMDATA");
-    if (!programdata) return std::nullopt;
-    return StartupFileStore{*programdata / "Brenvo" / "disabled-startup", *programdata};
+    const std::optional<std::filesystem::path> machine = machine_data_dir();
+    if (!machine) return std::nullopt;
+    return StartupFileStore{*machine / "disabled-startup", machine->parent_path()};
 }
 
 StartupStore startup_store_of(const StartupOperation& op) {

@@ -85,7 +85,8 @@ protected:
                 {"Windows", "C:\\Windows"},
                 {"Users", "C:\\Users"},                                       // holds the profile
                 {"own folder", "C:\\Users\\tester\\AppData\\Local\\brenvo"},  // holds the data root
-                {"quarantine", "C:\\Users\\tester\\AppData\\Local\\brenvo\\safety\\quarantine"}};
+                {"quarantine", "C:\\Users\\tester\\AppData\\Local\\brenvo\\safety\\quarantine"},
+                {"machine store", "C:\\ProgramData\\Brenvo"}};
     }
     std::filesystem::path local(const std::string& windows_text) const { return layout.local(windows_text); }
 
@@ -116,7 +117,7 @@ TEST_F(ProtectedLocationsTest, AVariableNamingAProtectedFolderLeavesNoRowThere) 
     };
     std::vector<Case> cases;
     for (const auto& [name, folder] : protected_folders()) {
-        const bool own = name == "own folder" || name == "quarantine";
+        const bool own = name == "own folder" || name == "quarantine" || name == "machine store";
         cases.push_back({"TEMP", name, folder, kTempRows});
         cases.push_back({"LOCALAPPDATA", name, folder, own ? kLocalRows : std::set<std::string>{}});
         cases.push_back({"WINDIR", name, folder, own ? kWindirRows : std::set<std::string>{}});
