@@ -1,6 +1,7 @@
 # Addresses of the maker's service and site, kept in one place. The defaults
-# are names under localhost (curl resolves them to the loopback address
-# itself), so a build that was not given the real ones talks to nobody else.
+# are names under localhost (both HTTP clients reach them on the loopback
+# address without a lookup), so a build that was not given the real ones
+# talks to nobody else.
 set(BRENVO_SERVICE_HOST "update.brenvo.localhost" CACHE STRING
   "Host name of the maker's API service (the API is https://<host>/api)")
 set(BRENVO_SITE_ROOT "https://www.brenvo.localhost/" CACHE STRING

@@ -7,12 +7,15 @@
 #include <ws2tcpip.h>
 // After winsock2.h, which must come before windows.h.
 #include <wincrypt.h>
+#include <winhttp.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -465,6 +468,53 @@ TEST(WinHttp, RedirectsFollowTheSharedRule) {
     ASSERT_TRUE(nowhere.response) << nowhere.error;
     EXPECT_EQ(nowhere.response->status(), 301);
     set_http_plain_redirects_for_testing(false);
+}
+
+// Names under localhost are this machine's own (RFC 6761), and the default
+// build's service lives there: the client reaches them on the loopback
+// address without asking any resolver, and the request still names the host
+// it was given. Inside the loopback-only network of the test run
+// (scripts/loopback_only.sh) the only resolver refuses every query and
+// writes its name down; a lookup fails the request there, and the log shows
+// it.
+TEST(WinHttp, NamesUnderLocalhostAreReachedOnLoopbackWithoutALookup) {
+    LocalHttpServer server([](const Recorded& r) {
+        Reply reply;
+        reply.body = "here " + r.method;
+        return reply;
+    });
+    ASSERT_TRUE(server.ok());
+    const std::string port = std::to_string(server.port());
+    const std::vector<std::string> hosts = {"update.brenvo.localhost", "WWW.Brenvo.LocalHost",
+                                            "deep.er.brenvo.localhost"};
+    for (const std::string& host : hosts) {
+        SCOPED_TRACE(host);
+        HttpRequest post;
+        post.method = "POST";
+        post.url = "http://" + host + ":" + port + "/api";
+        post.body = "w=app";
+        auto sent = client(milliseconds(5000))->send(post);
+        ASSERT_TRUE(sent.response) << sent.error;
+        EXPECT_EQ(read_http_body(*sent.response).body, "here POST");
+    }
+    // https as well: the client speaks TLS on the loopback address (which
+    // this server cannot answer) rather than failing to find the name.
+    auto tls = get("https://update.brenvo.localhost:" + port + "/api", milliseconds(2000));
+    EXPECT_FALSE(tls.response);
+    EXPECT_EQ(tls.error.find("(os error " + std::to_string(ERROR_WINHTTP_NAME_NOT_RESOLVED) + ")"),
+              std::string::npos)
+        << tls.error;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), hosts.size());
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        EXPECT_EQ(seen[i].header("Host"), hosts[i] + ":" + port);
+        EXPECT_EQ(seen[i].body, "w=app");
+    }
+    if (const char* record = std::getenv("BRENVO_DNS_RECORD")) {
+        std::ifstream in(record);
+        const std::string asked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(asked.find("brenvo.localhost"), std::string::npos) << "the resolver was asked:\n" << asked;
+    }
 }
 
 TEST(WinHttp, RequestsTheClientDoesNotSpeakFailWithoutTraffic) {

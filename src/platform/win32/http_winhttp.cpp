@@ -43,6 +43,8 @@ const char* fallback_text(DWORD code) {
             return "重定向失败，原因是方案已更改或者重定向次数过多";
         case ERROR_WINHTTP_SECURE_FAILURE:
             return "发生了安全错误（服务器证书无效或不受信任）";
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+            return "服务器证书上的名称与请求的主机名不符";
         default:
             return nullptr;
     }
@@ -140,6 +142,60 @@ private:
 
 bool is_loopback_host(std::wstring_view host) {
     return host == L"localhost" || host == L"127.0.0.1" || host == L"::1" || host == L"[::1]";
+}
+
+// A name below localhost ("update.brenvo.localhost", a trailing dot allowed)
+// is this machine's own (RFC 6761), but the system's resolver answers only
+// "localhost" itself and sends the others to the configured DNS server, so
+// the client connects to the loopback address for them. The letter case
+// does not count.
+bool is_name_under_localhost(std::wstring_view host) {
+    if (!host.empty() && host.back() == L'.') host.remove_suffix(1);
+    constexpr std::wstring_view kSuffix = L".localhost";
+    if (host.size() <= kSuffix.size() || host[0] == L'.') return false;
+    const std::wstring_view tail = host.substr(host.size() - kSuffix.size());
+    for (std::size_t i = 0; i < kSuffix.size(); ++i) {
+        wchar_t c = tail[i];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != kSuffix[i]) return false;
+    }
+    return host[host.size() - kSuffix.size() - 1] != L'.';
+}
+
+// Whether the certificate the server showed on `request` is one for `host`,
+// under the same rule WinHTTP applies to the names it connects to. The
+// chain itself WinHTTP has verified already.
+bool certificate_names(HINTERNET request, std::wstring host, Failure& why) {
+    if (!host.empty() && host.back() == L'.') host.pop_back();
+    PCCERT_CONTEXT cert = nullptr;
+    DWORD size = sizeof cert;
+    if (!::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || !cert) {
+        why = failure(ERROR_WINHTTP_SECURE_FAILURE);
+        return false;
+    }
+    CERT_CHAIN_PARA para{};
+    para.cbSize = sizeof para;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    DWORD error = CERT_E_CN_NO_MATCH;
+    if (::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain)) {
+        SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+        ssl.cbSize = sizeof ssl;
+        ssl.dwAuthType = AUTHTYPE_SERVER;
+        ssl.pwszServerName = host.data();
+        CERT_CHAIN_POLICY_PARA policy{};
+        policy.cbSize = sizeof policy;
+        policy.pvExtraPolicyPara = &ssl;
+        CERT_CHAIN_POLICY_STATUS status{};
+        status.cbSize = sizeof status;
+        if (::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
+            error = status.dwError;
+        ::CertFreeCertificateChain(chain);
+    }
+    ::CertFreeCertificateContext(cert);
+    if (error == 0) return true;
+    why = failure(error == static_cast<DWORD>(CERT_E_CN_NO_MATCH) ? ERROR_WINHTTP_SECURE_CERT_CN_INVALID
+                                                                  : ERROR_WINHTTP_SECURE_FAILURE);
+    return false;
 }
 
 // Deadlines of one exchange: each step's own, never past the whole exchange's.
@@ -368,7 +424,11 @@ private:
         if (const auto hash = target.find(L'#'); hash != std::wstring::npos) target.resize(hash);
         if (target.empty()) target = L"/";
 
-        hop.connection = InternetHandle(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
+        // The request still names the host it was given (Host header, and the
+        // certificate's name for https, checked below).
+        const bool local_name = is_name_under_localhost(host);
+        const std::wstring connect_host = local_name ? std::wstring(L"127.0.0.1") : host;
+        hop.connection = InternetHandle(::WinHttpConnect(session, connect_host.c_str(), parts.nPort, 0));
         if (!hop.connection) {
             why = last_failure();
             return false;
@@ -391,10 +451,24 @@ private:
             set_dword(req, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER) &&
             ::WinHttpSetTimeouts(req, static_cast<int>(send_ms), static_cast<int>(send_ms),
                                  static_cast<int>(send_ms), static_cast<int>(send_ms));
-        if (options_set && is_loopback_host(host)) {
+        if (options_set && is_loopback_host(connect_host)) {
             // Loopback never goes through a configured proxy.
             WINHTTP_PROXY_INFO direct{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
             options_set = ::WinHttpSetOption(req, WINHTTP_OPTION_PROXY, &direct, sizeof direct);
+        }
+        if (options_set && local_name) {
+            std::wstring line = L"Host: " + host;
+            if (parts.nPort != (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT))
+                line += L":" + std::to_wstring(parts.nPort);
+            options_set = ::WinHttpAddRequestHeaders(req, line.c_str(), static_cast<DWORD>(line.size()),
+                                                     WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+        }
+        if (options_set && local_name && secure) {
+            // WinHTTP would hold the certificate to the address it connected
+            // to; the name it must carry is checked after the send, before
+            // anything of the reply is read (what was sent reached this
+            // machine alone).
+            options_set = set_dword(req, WINHTTP_OPTION_SECURITY_FLAGS, SECURITY_FLAG_IGNORE_CERT_CN_INVALID);
         }
         if (!options_set) {
             why = last_failure();
@@ -416,6 +490,7 @@ private:
             why = last_failure();
             return false;
         }
+        if (local_name && secure && !certificate_names(req, host, why)) return false;
         if (!bound_receive(req, send_deadline, why)) return false;
         if (!::WinHttpReceiveResponse(req, nullptr)) {
             why = last_failure();
