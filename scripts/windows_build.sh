@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows platform layer and its tests with mingw-w64 and
-# runs the tests under Wine, in a fresh Wine prefix under the build folder.
+# runs the tests under Wine, in a fresh Wine prefix under the build folder
+# and in a network that holds only loopback (scripts/loopback_only.sh).
 # A Wine that cannot start fails the run.
 #   scripts/windows_build.sh [ctest arguments...]           both
 #   scripts/windows_build.sh --build                        the build only
 #   scripts/windows_build.sh --tests [ctest arguments...]   the tests of a build
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$ROOT/scripts/wine_prefix.sh"
 build=1 tests=1
 case "${1:-}" in
   --build) tests=0; shift ;;
   --tests) build=0; shift ;;
+  # (--tests again, from inside the network scripts/loopback_only.sh made)
+  --loopback-tests) build=0; loopback=1; shift ;;
 esac
 
 if [ "$build" = 1 ]; then
@@ -19,6 +23,8 @@ if [ "$build" = 1 ]; then
   build_dir "$WIN_BUILD_DIR"
 fi
 [ "$tests" = 1 ] || exit 0
+# The tests, and the Wine server they share, inside the loopback-only network.
+[ "${loopback:-}" = 1 ] || exec bash "$ROOT/scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback-tests "$@"
 
 export WINEPREFIX="$WIN_BUILD_DIR/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -28,7 +34,7 @@ mkdir -p "$WINEPREFIX"
 # One server for every test program of the run; it goes when the run ends.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot --init >"$WIN_BUILD_DIR/wineboot.log" 2>&1 || {
+wine_prefix_init >"$WIN_BUILD_DIR/wineboot.log" 2>&1 || {
   cat "$WIN_BUILD_DIR/wineboot.log" >&2
   echo "Wine could not set up its prefix" >&2
   exit 1
@@ -43,4 +49,11 @@ wineserver -w
 wineserver -p
 wineboot >>"$WIN_BUILD_DIR/wineboot.log" 2>&1
 cd "$WIN_BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+rc=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@" || rc=$?
+if links="$(wine_prefix_links_out)" && [ -n "$links" ]; then
+  echo "the prefix's user folders lead out of it:" >&2
+  echo "$links" >&2
+  rc=1
+fi
+exit "$rc"

@@ -119,14 +119,21 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-EXE="$(realpath "$1")"
-SHOTS="$(realpath -m "${2:-$(dirname "$EXE")/../wine-window-test}")"
-for p in xvfb xdotool imagemagick tesseract-ocr; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="${missing:-} $p"
-done
-if [ -n "${missing:-}" ]; then
-  apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+if [ "${1:-}" != --loopback ]; then
+  EXE="$(realpath "$1")"
+  SHOTS="$(realpath -m "${2:-$(dirname "$EXE")/../wine-window-test}")"
+  for p in xvfb xdotool imagemagick tesseract-ocr; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="${missing:-} $p"
+  done
+  if [ -n "${missing:-}" ]; then
+    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+  fi
+  # The rest, Wine and the screen included, in a network that holds only
+  # loopback: a lookup the program makes fails the test there.
+  exec bash "$HERE/../../scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback "$EXE" "$SHOTS"
 fi
+EXE="$2" SHOTS="$3"
+source "$HERE/../../scripts/wine_prefix.sh"
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
 prefix="$(mktemp -d)"
@@ -136,7 +143,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot --init >/dev/null 2>&1
+wine_prefix_init >/dev/null 2>&1
 wine reg import "$HERE/uninstall.reg" >/dev/null 2>&1 || { echo "reg.exe import of the fixture keys failed" >&2; exit 1; }
 # The prefix's desktop was started without a display: the program's own start
 # under Xvfb brings up one that has it.
@@ -163,6 +170,11 @@ JSON
 screen=(-a)
 if [ -n "${BRENVO_X_DISPLAY:-}" ]; then screen=(-n "${BRENVO_X_DISPLAY#:}"); fi
 xvfb-run "${screen[@]}" -s "-screen 0 1280x800x24" bash "${BASH_SOURCE[0]}" --inside "$EXE" "$SHOTS" "$temp" "$quarantine"
+
+# The user's folders stayed the prefix's own: nothing led the program to
+# the machine's files.
+links="$(wine_prefix_links_out)"
+[ -z "$links" ] || { echo "the prefix's user folders lead out of it:" >&2; echo "$links" >&2; exit 1; }
 
 # The junk clean moved both files into one quarantine folder, whole, and
 # wrote a manifest line for each.
