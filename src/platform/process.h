@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -101,6 +102,15 @@ constexpr const char* kElevatedEnvName = "BRENVO_ELEVATED";
 
 // Full path of the running executable.
 std::variant<std::string, OsError> current_executable_path();
+
+// A program that comes with the system ("reg.exe") by its path in the
+// system folder, the one the system itself names (GetSystemDirectoryW), so
+// that a program of that name which the search for a bare name would find
+// first (beside this program, in the working folder) is never started in
+// its place. This machine has no such folder: the path is
+// "C:\Windows\System32\" and the name, which only a stand-in registered
+// under the name answers.
+std::string system_program_path(std::string_view file_name);
 
 // The arguments this process was started with, after its own name, as UTF-8
 // text: main's argv here; on Windows the system's wide command line split by

@@ -181,7 +181,7 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
         folder / path_from_utf8(file_safe_root(root_name) + "-" + item + ".reg");
 
     ProcessStart start;
-    start.program = "reg.exe";
+    start.program = system_program_path("reg.exe");
     start.args = {"export", full_key, path_text(file), "/y"};
     if (!root->view_switch.empty()) start.args.emplace_back(root->view_switch);
     ProcessOutcome run = run_process(start);
@@ -518,6 +518,7 @@ void apply_registry_clean_result(AppState& s, ui::MainWindow& w, const RegistryC
     push_log_page(w, s);
 }
 
+#ifndef _WIN32
 std::filesystem::path reg_export_tool_path() {
     std::variant<std::string, OsError> self = current_executable_path();
     if (auto* path = std::get_if<std::string>(&self))
@@ -529,5 +530,6 @@ void ensure_reg_export_standin(const std::filesystem::path& tool) {
     if (has_program_standin("reg.exe")) return;
     register_program_standin_executable("reg.exe", tool.string());
 }
+#endif
 
 }  // namespace brenvo

@@ -83,12 +83,14 @@ void apply_registry_clean_progress(AppState& s, ui::MainWindow& w, const Progres
 void apply_registry_clean_result(AppState& s, ui::MainWindow& w, const RegistryCleanRun& run,
                                  const RegistryCleanOutcome& r);
 
-// ---- reg.exe on this machine
+#ifndef _WIN32
+// ---- reg.exe on this machine (Windows runs its own, from the system folder)
 // The export tool of this program (brenvo-reg) beside the running executable.
 inline constexpr std::string_view kRegExportToolName = "brenvo-reg";
 std::filesystem::path reg_export_tool_path();
 // Registers the tool as the stand-in for reg.exe, unless a stand-in is
 // registered already.
 void ensure_reg_export_standin(const std::filesystem::path& tool = reg_export_tool_path());
+#endif
 
 }  // namespace brenvo

@@ -70,8 +70,10 @@ AppState initial_app_state(SettingsData settings, std::filesystem::path settings
 }
 
 AppRuntime app_setup(const AppSetupInput& in) {
+#ifndef _WIN32
     // reg.exe, which the registry clean exports keys with, is a tool of this program here.
     ensure_reg_export_standin();
+#endif
     // Settings, corrected start page and the Run value.
     std::filesystem::path settings_path = settings_file_path();
     SettingsData settings = load_startup_settings(settings_path);

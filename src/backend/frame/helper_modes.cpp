@@ -17,9 +17,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The cleaning engine's own deletion, with this program's reg.exe for the backups.
+// The cleaning engine's own deletion, with this program's reg.exe for the
+// backups here (Windows has its own).
 RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, const std::string& subkey) {
+#ifndef _WIN32
     ensure_reg_export_standin();
+#endif
     return clean_registry_keys(root, subkey);
 }
 

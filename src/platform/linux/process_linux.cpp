@@ -330,6 +330,10 @@ std::variant<std::string, OsError> current_executable_path() {
     return buf;
 }
 
+std::string system_program_path(std::string_view file_name) {
+    return "C:\\Windows\\System32\\" + std::string(file_name);
+}
+
 std::vector<std::string> process_arguments(int argc, char** argv) {
     if (argc < 1 || !argv) return {};
     return std::vector<std::string>(argv + 1, argv + argc);

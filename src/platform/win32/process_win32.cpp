@@ -297,6 +297,20 @@ std::variant<std::string, OsError> current_executable_path() {
     }
 }
 
+std::string system_program_path(std::string_view file_name) {
+    std::wstring folder(MAX_PATH, L'\0');
+    UINT n = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (n >= folder.size()) {
+        folder.resize(n);
+        n = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    }
+    // It fails only on a broken system; the standard folder is still no
+    // name for the search path to resolve.
+    if (n == 0 || n >= folder.size()) return "C:\\Windows\\System32\\" + std::string(file_name);
+    folder.resize(n);
+    return win::narrow(folder) + "\\" + std::string(file_name);
+}
+
 std::vector<std::string> process_arguments(int, char**) {
     std::vector<std::string> args = split_windows_command_line(win::narrow(::GetCommandLineW()));
     if (!args.empty()) args.erase(args.begin());

@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "backend/frame/app_setup.h"
+#include "backend/frame/helper_modes.h"
 #include "base/unicode.h"
 #include "core/log.h"
+#include "core/manual_event_loop.h"
 #include "fakes/backend_fixture.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -23,8 +27,8 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
-#include "test_paths.h"
 #include "system/software_inventory.h"
+#include "test_paths.h"
 
 #ifdef _WIN32
 #include "fakes/sandbox_registry.h"
@@ -915,6 +919,86 @@ TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
                   uninstall_path("Gone App") +
                   "]\r\n\"DisplayName\"=\"Gone App\"\r\n\"InstallLocation\"=\"C:\\\\Gone\"\r\n\r\n");
 #endif
+}
+
+// ---- Through the window's own set-up -----------------------------------
+
+// The clean as the program's window runs it: after the window's set-up, and
+// whatever that registers for reg.exe, the backup is the export of the
+// system's own reg.exe. On Windows that is the one in the system folder,
+// never a program of that name that the search for a bare name finds first:
+// here one in the working folder, which is searched before the system's.
+TEST_F(RegistryKeyClean, TheCleanAfterTheWindowsSetUpExportsWithTheSystemsRegExe) {
+    entry(RegistryRoot::Hkcu, "Gone Tool",
+          {{"DisplayName", "Gone Tool"}, {"InstallLocation", "C:\\Apps\\Gone"}});
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+#ifdef _WIN32
+    std::filesystem::create_directories(dir_ / "work");
+    std::filesystem::copy_file(test::test_tool("fake_program"), dir_ / "work" / "reg.exe");
+    std::filesystem::current_path(dir_ / "work");
+#endif
+    ManualEventLoop loop;
+    auto window = std::make_shared<ui::MainWindow>();
+    std::deque<std::function<void()>> workers;
+    AppSetupInput in;
+    in.window = window;
+    in.loop = &loop;
+    in.start_shortcut_poller = false;
+    in.thread_starter = [&](std::function<void()> body, std::string&) {
+        workers.push_back(std::move(body));
+        return true;
+    };
+    AppRuntime runtime = app_setup(in);
+    auto settle = [&] {
+        while (!workers.empty()) {
+            auto body = std::move(workers.front());
+            workers.pop_front();
+            body();
+            loop.run_until_idle();
+        }
+    };
+    window->fire_scan_registry();
+    settle();
+    ASSERT_EQ(window->get_registry_rows().size(), 1u);
+    EXPECT_EQ(window->get_registry_rows()[0].name, "Gone Tool");
+    window->fire_clean_registry();
+    settle();
+    std::filesystem::current_path(old_cwd);
+
+    {
+        auto state = runtime.backend.state.lock();
+        EXPECT_EQ(state->status_text, "已清理 1 个注册表项，跳过 0 个，失败 0 个")
+            << state->log.front().message;
+    }
+    EXPECT_FALSE(key_exists(RegistryRoot::Hkcu, uninstall_path("Gone Tool")));
+    auto files = files_below(backups());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(utf16_file_text(files[0]),
+              "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
+                  uninstall_path("Gone Tool") +
+                  "]\r\n\"DisplayName\"=\"Gone Tool\"\r\n\"InstallLocation\"=\"C:\\\\Apps\\\\Gone\"\r\n\r\n");
+}
+
+// The elevated registry-clean mode with the operations the program itself
+// runs it with: the same export, from the same reg.exe.
+TEST_F(RegistryKeyClean, TheElevatedModeExportsWithTheSystemsRegExe) {
+    entry(RegistryRoot::Hklm32, "Gone Tool", {{"DisplayName", "Gone Tool"}, {"InstallLocation", "C:\\Gone"}});
+    const nlohmann::json request = nlohmann::json::array({{{"name", "Gone Tool"},
+                                                           {"registry_root", "HKLM32"},
+                                                           {"registry_subkey", uninstall_path("Gone Tool")},
+                                                           {"reason", "安装目录与卸载程序均不存在"}}});
+    write_file(dir_ / "req.json", request.dump());
+    const std::optional<int> code = run_helper_mode(
+        {"--brenvo-elevated-registry-clean", path_to_utf8(dir_ / "req.json"), path_to_utf8(dir_ / "r.json")},
+        helper_operations());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(dir_ / "r.json"),
+              "{\"success\":true,\"message\":\"已清理 1 个注册表项，跳过 0 个，失败 0 个\"}");
+    EXPECT_FALSE(key_exists(RegistryRoot::Hklm32, uninstall_path("Gone Tool")));
+    auto files = files_below(backups());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(utf16_file_text(files[0]), HasSubstr("[HKEY_LOCAL_MACHINE\\" + uninstall_path("Gone Tool") +
+                                                     "]\r\n\"DisplayName\"=\"Gone Tool\""));
 }
 
 // ---- Handlers ----------------------------------------------------------
