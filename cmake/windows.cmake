@@ -39,6 +39,15 @@ target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
 target_compile_definitions(brenvo_backend PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
 brenvo_batch_sources(brenvo_backend)
 
+# What the program's version information names (src/app/windows/brenvo.rc.in).
+set(BRENVO_PRODUCT_NAME "Brenvo" CACHE STRING "Product name in brenvo.exe's version information")
+set(BRENVO_COMPANY_NAME "Brenvo" CACHE STRING "Company name in brenvo.exe's version information")
+foreach(text BRENVO_PRODUCT_NAME BRENVO_COMPANY_NAME)
+  if(${text} STREQUAL "" OR ${text} MATCHES "[\"\\<>&]")
+    message(FATAL_ERROR "${text} must be a plain text without quotes, backslashes, <, > or &, got '${${text}}'")
+  endif()
+endforeach()
+
 set(BRENVO_QT_WIN "" CACHE PATH "Qt for Windows from scripts/windows_qt.sh (host/ and win/ inside); empty: no window")
 if(BRENVO_QT_WIN AND NOT EXISTS ${BRENVO_QT_WIN}/brenvo-qt-stamp)
   message(WARNING "BRENVO_QT_WIN=${BRENVO_QT_WIN} holds no finished build of scripts/windows_qt.sh: no window")
@@ -57,6 +66,13 @@ elseif(BRENVO_QT_WIN)
   add_subdirectory(${CMAKE_SOURCE_DIR}/ui ${CMAKE_BINARY_DIR}/ui)
   add_subdirectory(${CMAKE_SOURCE_DIR}/src/app ${CMAKE_BINARY_DIR}/src/app)
   add_subdirectory(${CMAKE_SOURCE_DIR}/src/app/windows ${CMAKE_BINARY_DIR}/src/app/windows)
+  # What the system and the shell read from brenvo.exe without starting it,
+  # checked under Wine by tests/wine/brenvo_exe_test.sh against these settings.
+  add_executable(exe_resources_check ${CMAKE_SOURCE_DIR}/tests/wine/exe_resources_check.cpp)
+  set_target_properties(exe_resources_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-tools)
+  target_compile_definitions(exe_resources_check PRIVATE BRENVO_VERSION="${PROJECT_VERSION}"
+    BRENVO_PRODUCT_NAME="${BRENVO_PRODUCT_NAME}" BRENVO_COMPANY_NAME="${BRENVO_COMPANY_NAME}")
+  target_link_libraries(exe_resources_check PRIVATE version shell32 user32 gdi32)
 endif()
 
 if(BRENVO_BUILD_TESTS)

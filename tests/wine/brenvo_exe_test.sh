@@ -133,6 +133,8 @@ if [ "${1:-}" != --loopback ]; then
   exec bash "$HERE/../../scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback "$EXE" "$SHOTS"
 fi
 EXE="$2" SHOTS="$3"
+# The helper programs of the Windows build (cmake/windows.cmake) beside app/.
+TOOLS="$(dirname "$EXE")/../wine-tools"
 source "$HERE/../../scripts/wine_prefix.sh"
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
@@ -145,6 +147,9 @@ trap cleanup EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine_prefix_init >/dev/null 2>&1
 wine reg import "$HERE/uninstall.reg" >/dev/null 2>&1 || { echo "reg.exe import of the fixture keys failed" >&2; exit 1; }
+# What the shell shows of the program before it runs: its icon, version
+# information and manifest, as the system reads them.
+wine "$TOOLS/exe_resources_check.exe" "$EXE" || { echo "brenvo.exe's resources are not as built" >&2; exit 1; }
 # The prefix's desktop was started without a display: the program's own start
 # under Xvfb brings up one that has it.
 wineserver -k 2>/dev/null || true
