@@ -34,7 +34,7 @@ fi
 if [ "$build" = 1 ]; then
   echo "== the Windows window (brenvo.exe)"
   configure_windows -DBRENVO_QT_WIN="$QT_DIR"
-  build_dir "$WIN_BUILD_DIR" --target brenvo exe_resources_check
+  build_dir "$WIN_BUILD_DIR" --target brenvo exe_resources_check fake_uninstaller
   echo "brenvo.exe: $(du -h "$WIN_BUILD_DIR/app/brenvo.exe" | cut -f1); the program folder $WIN_BUILD_DIR/app: $(du -sh "$WIN_BUILD_DIR/app" | cut -f1)"
 fi
 [ "$test" = 1 ] || exit 0
