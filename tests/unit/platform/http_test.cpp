@@ -189,6 +189,30 @@ TEST_F(HttpTest, TrustedCertificateForAnotherNameIsRefused) {
     EXPECT_TRUE(sent.response) << sent.error;
 }
 
+// The default build's service lives under localhost: such a name is reached
+// on the loopback address with no resolver asked (none knows it), and the
+// request and the certificate check keep the name.
+TEST_F(HttpTest, NamesUnderLocalhostAreReachedOnLoopbackUnderTheirOwnName) {
+    LocalHttpsServer server([](const RecordedRequest&) { return ScriptedReply{}; }, "DNS:update.brenvo.localhost");
+    ASSERT_TRUE(server.ok()) << server.error();
+    set_http_trusted_ca_for_testing(server.ca_file());
+    const std::string authority = "update.brenvo.localhost:" + std::to_string(server.port());
+    HttpRequest req;
+    req.url = "https://" + authority + "/api";
+    auto sent = client()->send(req);
+    ASSERT_TRUE(sent.response) << sent.error;
+    EXPECT_EQ(sent.response->status(), 200);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Host"), authority);
+    // Another name under localhost reaches the same server, whose certificate
+    // does not carry it.
+    req.url = "https://www.brenvo.localhost:" + std::to_string(server.port()) + "/api";
+    auto other = client()->send(req);
+    EXPECT_FALSE(other.response);
+    EXPECT_NE(other.error.find("certificate"), std::string::npos) << other.error;
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(HttpTest, BodyPastTheLimitFailsWithoutBeingReadWhole) {
     struct Case {
         const char* name;
