@@ -22,6 +22,10 @@ PACKAGES=(
   dbus-daemon
   clang-14 libfuzzer-14-dev lld
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
+  # The stamp of Qt for Windows (scripts/windows_qt.sh) names the shader
+  # baker's version: without it the shared build of Qt is not taken, and
+  # the window for Windows is neither built nor tested.
+  qt6-shader-baker
 )
 
 missing=()

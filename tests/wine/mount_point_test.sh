@@ -21,14 +21,17 @@ printf '%s' "own junk" >"$work/junk/own.tmp"
 prefix="${BRENVO_MOUNT_TEST_PREFIX:-$(dirname "$exe")/wineprefix-mount}"
 mkdir -p "$prefix"
 
-unshare -m --propagation private bash -s -- "$work" "$exe" "$prefix" <<'INSIDE'
+prefix_tools="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/wine_prefix.sh"
+unshare -m --propagation private bash -s -- "$work" "$exe" "$prefix" "$prefix_tools" <<'INSIDE'
 set -euo pipefail
 work="$1" exe="$2"
 export WINEPREFIX="$3" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$4"
 mount -t tmpfs brenvo-usb "$work/junk/usb"
 printf '%s' "on the mounted volume" >"$work/junk/usb/file.bin"
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+# The prefix's user folders become its own before the program runs.
+wine_prefix_init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
 junk="Z:${work//\//\\}\\junk"
 BRENVO_TEST_MOUNTED_JUNK="$junk" wine "$exe" --gtest_filter=JunkEngineTest.MountedFoldersBelowALocationAreNeverEntered
 # The volume's file is still there, as the program found it.
