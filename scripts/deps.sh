@@ -17,7 +17,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs
   libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   fonts-noto-cjk
-  xvfb xauth x11-utils python3 tzdata iproute2
+  xvfb xauth x11-utils python3 tzdata iproute2 procps
   xdg-utils
   dbus-daemon
   clang-14 libfuzzer-14-dev lld

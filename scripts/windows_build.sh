@@ -41,13 +41,28 @@ wine_prefix_init >"$WIN_BUILD_DIR/wineboot.log" 2>&1 || {
 }
 # No X server: windows are made on Wine's null display driver. The desktop
 # process reads the choice when it starts, so the server (and with it the
-# desktop that found no driver during the set-up) starts again, and the
-# desktop is brought up once before the tests run side by side.
+# desktop that found no driver during the set-up) starts again.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WIN_BUILD_DIR/wineboot.log" 2>&1
 wineserver -k
 wineserver -w
 wineserver -p
 wineboot >>"$WIN_BUILD_DIR/wineboot.log" 2>&1
+# The desktop process is started by the first program that needs it, as its
+# child, and so holds that program's output open; the server closes the
+# desktop whenever no program uses it. Started by a test, it kept the test's
+# output pipe open for as long as other tests kept the desktop busy, and
+# ctest saw a finished test time out. So a program of this script's own
+# holds the desktop for the whole run, its output in a log.
+wine notepad.exe >"$WIN_BUILD_DIR/desktop.log" 2>&1 &
+desktop_up() {
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+for _ in $(seq 300); do desktop_up && break; sleep 0.1; done
+desktop_up || { echo "Wine's desktop did not come up within 30 s" >&2; exit 1; }
 cd "$WIN_BUILD_DIR"
 rc=0
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@" || rc=$?
