@@ -4,6 +4,7 @@
 // picture, a search narrows it, "卸载" runs the uninstaller and the residue
 // dialog cleans what it left into the quarantine; the Run value is switched
 // off and on through its StartupApproved state.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QQuickItem>

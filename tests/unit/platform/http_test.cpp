@@ -209,7 +209,8 @@ TEST_F(HttpTest, NamesUnderLocalhostAreReachedOnLoopbackUnderTheirOwnName) {
     req.url = "https://www.brenvo.localhost:" + std::to_string(server.port()) + "/api";
     auto other = client()->send(req);
     EXPECT_FALSE(other.response);
-    EXPECT_NE(other.error.find("certificate"), std::string::npos) << other.error;
+    EXPECT_EQ(other.error, "服务器证书不受信任");
+    EXPECT_NE(other.detail.find("www.brenvo.localhost"), std::string::npos) << other.detail;
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -778,7 +778,9 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
          "C:\\Users\\u\\AppData\\Local\\Foo Bar",
          {data / "Foo Bar", data / "FooBar", roaming / "Foo Bar", roaming / "FooBar", local / "Foo Bar",
           local / "FooBar"}},
-        {"brenvo", "", {data / "brenvo", roaming / "brenvo"}},
+        // ProgramData's folder of this name is this program's own: it keeps
+        // the machine's switched-off startup files.
+        {"brenvo", "", {roaming / "brenvo"}},
     };
     for (const Named& k : named) {
         SoftwareItem it = self;
