@@ -371,17 +371,8 @@ void on_open_duplicate_location(const Backend& b, int row) {
     run_aside<ExplorerOutcome>(
         b, [path = entry->path, name = entry->file_name] { return open_in_explorer(path, name); },
         [](const Backend& b, const ExplorerOutcome& r) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                if (r.ok) {
-                    s.status_text = r.text;
-                    push_log_entry(s.log, log_entry_info(r.text));
-                } else {
-                    s.status_text = "打开位置失败";
-                    push_log_entry(s.log, log_entry_error("打开重复文件位置失败：" + r.text));
-                }
-                push_shell_state(w, s);
-                push_log_page(w, s);
-            });
+            report_location_shown(b, r.ok ? std::string() : r.text, r.text, "打开位置失败",
+                                  "打开重复文件位置失败：");
         });
 }
 

@@ -7,9 +7,9 @@
 #include "backend/frame/explorer.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/frame/progress.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/frame/progress.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
@@ -179,7 +179,8 @@ QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
         return r;
     }
     const fs::HeldEntry entry = dir.entry(path_to_system_text(rest.back()));
-    const QuarantineMoveResult m = quarantine_move_entry(entry.ref(), batch_dir, kQuarantineKindUserFileDelete);
+    const QuarantineMoveResult m =
+        quarantine_move_entry(entry.ref(), batch_dir, kQuarantineKindUserFileDelete);
     if (m.status == QuarantineMoveStatus::Failed) r.error = m.error;
     r.moved = m.status == QuarantineMoveStatus::Moved ? 1 : 0;
     return r;
@@ -411,17 +412,7 @@ void on_open_large_file_location(const Backend& b, int row) {
     run_aside<std::string>(
         b, [path = item->path] { return show_file_location(path); },
         [name = item->name](const Backend& b, const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                if (error.empty()) {
-                    s.status_text = "已定位并选中 " + name;
-                    push_log_entry(s.log, log_entry_info(s.status_text));
-                } else {
-                    s.status_text = "打开位置失败";
-                    push_log_entry(s.log, log_entry_error("打开大文件位置失败：" + error));
-                }
-                push_shell_state(w, s);
-                push_log_page(w, s);
-            });
+            report_location_shown(b, error, "已定位并选中 " + name, "打开位置失败", "打开大文件位置失败：");
         });
 }
 

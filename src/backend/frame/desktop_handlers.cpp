@@ -4,6 +4,7 @@
 #include "backend/frame/desktop_handlers.h"
 
 #include "backend/frame/handlers.h"
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/update/update_flow.h"
 #include "base/unicode.h"
@@ -18,16 +19,6 @@ namespace {
 std::shared_ptr<WindowShell>& shell_slot() {
     static std::shared_ptr<WindowShell> shell;
     return shell;
-}
-
-// Status line and one log record, then the frame and the log page.
-void report(const Backend& b, std::string status, LogEntry entry) {
-    b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.status_text = std::move(status);
-        push_log_entry(s.log, std::move(entry));
-        push_shell_state(w, s);
-        push_log_page(w, s);
-    });
 }
 
 std::string link_label(const std::string& url) {
@@ -83,9 +74,9 @@ void on_copy_text(const Backend& b, const std::string& label, const std::string&
     else
         failure = clipboard().set_text(value);
     if (!failure)
-        report(b, label + " 已复制", log_entry_info("已复制" + label));
+        report_status(b, label + " 已复制", log_entry_info("已复制" + label));
     else
-        report(b, label + " 复制失败", log_entry_error(label + "复制失败：" + *failure));
+        report_status(b, label + " 复制失败", log_entry_error(label + "复制失败：" + *failure));
 }
 
 void on_open_link(const Backend& b, const std::string& url) {
@@ -93,9 +84,10 @@ void on_open_link(const Backend& b, const std::string& url) {
         b, [url] { return open_url(url); },
         [url, label = link_label(url)](const Backend& b, const OpenUrlResult& r) {
             if (r.ok)
-                report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + url));
+                report_status(b, "已打开" + label, log_entry_info("已打开" + label + "：" + url));
             else
-                report(b, "打开" + label + "失败", log_entry_error("打开" + label + "失败：" + r.text));
+                report_status(b, "打开" + label + "失败",
+                              log_entry_error("打开" + label + "失败：" + r.text));
         });
 }
 
@@ -111,13 +103,13 @@ void on_help_menu_action(const Backend& b, int entry) {
             b, [address] { return open_url(address); },
             [address, label](const Backend& b, const OpenUrlResult& r) {
                 if (r.ok)
-                    report(b, "已打开" + label, log_entry_info("已打开" + label + "：" + address));
+                    report_status(b, "已打开" + label, log_entry_info("已打开" + label + "：" + address));
                 else
-                    report(b, r.text, log_entry_info(r.text));
+                    report_status(b, r.text, log_entry_info(r.text));
             });
         return;
     }
-    report(b, "未识别的菜单操作", log_entry_info("未识别的菜单操作"));
+    report_status(b, "未识别的菜单操作", log_entry_info("未识别的菜单操作"));
 }
 
 }  // namespace brenvo

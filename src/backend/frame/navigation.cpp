@@ -208,4 +208,26 @@ void on_back_to_clean_home(const Backend& b) {
     });
 }
 
+void report_status(const Backend& b, std::string status, LogEntry entry) {
+    {
+        auto s = b.state.lock();
+        s->status_text = std::move(status);
+        push_log_entry(s->log, std::move(entry));
+    }
+    b.with_window([](AppState& s, ui::MainWindow& w) {
+        push_shell_state(w, s);
+        push_log_page(w, s);
+    });
+}
+
+void report_location_shown(const Backend& b, const std::string& error, std::string opened, std::string failed,
+                           const std::string& failed_log) {
+    if (error.empty()) {
+        LogEntry entry = log_entry_info(opened);
+        report_status(b, std::move(opened), std::move(entry));
+    } else {
+        report_status(b, std::move(failed), log_entry_error(failed_log + error));
+    }
+}
+
 }  // namespace brenvo

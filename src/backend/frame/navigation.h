@@ -29,6 +29,16 @@ void push_shell_state(ui::MainWindow& w, const AppState& s);
 // refresh_page_titles, then every page setter inside one backend_sync level.
 void refresh_all_pages(ui::MainWindow& w, AppState& s);
 
+// UI thread, AppState unlocked. A status line and its log entry, kept in the
+// state, then the frame and the log page while the window is there.
+void report_status(const Backend& b, std::string status, LogEntry entry);
+
+// UI thread, AppState unlocked. The outcome of showing a location: on success
+// (`error` empty) `opened` as status and INFO line; else `failed` as status
+// and an ERROR line of `failed_log` and the error text.
+void report_location_shown(const Backend& b, const std::string& error, std::string opened, std::string failed,
+                           const std::string& failed_log);
+
 // Handlers.
 void on_switch_page(const Backend& b, int slot);
 void on_open_network_tool(const Backend& b, int tool);

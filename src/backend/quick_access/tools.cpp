@@ -61,20 +61,6 @@ bool click_performance_entry(WindowInput& input, WorkerClock& clock) {
     return sent == 2;
 }
 
-// A status line and its log entry, then the frame and the log page while the
-// window is there.
-void report(const Backend& b, std::string status, LogEntry entry) {
-    {
-        auto s = b.state.lock();
-        s->status_text = std::move(status);
-        push_log_entry(s->log, std::move(entry));
-    }
-    b.with_window([](AppState& s, ui::MainWindow& w) {
-        push_shell_state(w, s);
-        push_log_page(w, s);
-    });
-}
-
 }  // namespace
 
 std::string system_folder() {
@@ -126,21 +112,21 @@ void on_launch_tool(const Backend& b, int tile) {
     if (index >= kToolCount) index = kControlPanelTile;
     ToolOpenResult r = open_tool(index);
     if (r.ok)
-        report(b, r.text, log_entry_info(r.text));
+        report_status(b, r.text, log_entry_info(r.text));
     else
-        report(b, "打开快捷入口失败", log_entry_error("打开快捷入口失败：" + r.text));
+        report_status(b, "打开快捷入口失败", log_entry_error("打开快捷入口失败：" + r.text));
 }
 
 void on_open_task_manager(const Backend& b) {
     ProcessStart start;
     start.program = "taskmgr.exe";
     if (std::optional<OsError> error = start_process_detached(start)) {
-        report(b, "打开任务管理器失败", log_entry_error("打开任务管理器性能页失败：" + error->text()));
+        report_status(b, "打开任务管理器失败", log_entry_error("打开任务管理器性能页失败：" + error->text()));
         return;
     }
     start_worker(b, [] { open_task_manager_performance(); }, {});
     const std::string status = "已打开任务管理器，正在跳转到性能页";
-    report(b, status, log_entry_info(status));
+    report_status(b, status, log_entry_info(status));
 }
 
 }  // namespace brenvo

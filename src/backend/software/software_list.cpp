@@ -121,17 +121,8 @@ void on_open_software_location(const Backend& b, int row) {
             return ExplorerOutcome{false, std::string(kNoSoftwareLocation)};
         },
         [](const Backend& b, const ExplorerOutcome& opened) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                if (opened.ok) {
-                    s.status_text = opened.text;
-                    push_log_entry(s.log, log_entry_info(opened.text));
-                } else {
-                    s.status_text = "打开位置失败";
-                    push_log_entry(s.log, log_entry_error("打开位置失败：" + opened.text));
-                }
-                push_shell_state(w, s);
-                push_log_page(w, s);
-            });
+            report_location_shown(b, opened.ok ? std::string() : opened.text, opened.text, "打开位置失败",
+                                  "打开位置失败：");
         });
 }
 

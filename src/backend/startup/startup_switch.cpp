@@ -473,17 +473,8 @@ void on_open_startup_location(const Backend& b, int row) {
             return opened.ok ? std::string() : opened.text;
         },
         [name = item->name](const Backend& b, const std::string& error) {
-            b.with_window([&](AppState& s, ui::MainWindow& w) {
-                if (error.empty()) {
-                    s.status_text = "已打开启动项位置：" + name;
-                    push_log_entry(s.log, log_entry_info(s.status_text));
-                } else {
-                    s.status_text = "打开启动项位置失败";
-                    push_log_entry(s.log, log_entry_error("打开启动项位置失败：" + error));
-                }
-                push_shell_state(w, s);
-                push_log_page(w, s);
-            });
+            report_location_shown(b, error, "已打开启动项位置：" + name, "打开启动项位置失败",
+                                  "打开启动项位置失败：");
         });
 }
 
