@@ -539,6 +539,32 @@ TEST_F(LogPage, ALongMessageEndsInsideItsCardAndShowsWholeOnHover) {
     }
 }
 
+// A message cut at the card shows that it goes on: its line ends in an
+// ellipsis at the message's right edge, at every width. The toolkit's
+// wrapping elision drops the ellipsis where the line breaks before a word too
+// long for the rest of it (a host name), so the line looked whole.
+TEST_F(LogPage, ACutMessageEndsInAnEllipsisAtTheRightEdge) {
+    const std::string message =
+        "上线统计请求失败：无法连接到服务器（update.brenvo.localhost: Failed to connect to "
+        "update.brenvo.localhost port 80 after 0 ms: Couldn't connect to server）";
+    mw.set_log_rows({{"ERROR", message, "2026-01-02 03:04:05"}});
+    for (int width = 900; width <= 1100; width += 5) {
+        SCOPED_TRACE("window width " + std::to_string(width));
+        show_page(6, width, 660);
+        QQuickItem* text = item("message", card(0));
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(text->property("truncated").toBool());
+        const QImage image = window->grabWindow();
+        const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), 20));
+        // The right-most column of the line that shows ink.
+        qreal ink_right = area.left();
+        for (qreal x = area.left(); x < area.right(); x += 1)
+            if (strongest_contrast(image, QRectF(x, area.top(), 1, area.height()), colour::surface.in(false)) > 2)
+                ink_right = x;
+        EXPECT_GT(ink_right, area.right() - 16) << "the line stops short of its edge without an ellipsis";
+    }
+}
+
 TEST_F(LogPage, EmptyLogGivesAnEmptyPage) {
     show_page(6);
     ASSERT_NE(page(), nullptr);

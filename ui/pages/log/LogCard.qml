@@ -4,7 +4,7 @@ import Brenvo
 import "../../widgets"
 
 // One log entry: its time at the top left, its level as a badge at the top
-// right, the message wrapped below. The card stays 74 px high; a message
+// right, the message on one line below. The card stays 74 px high; a message
 // longer than its room ends in an ellipsis inside the card, and the pointer
 // resting on it shows the whole message.
 Rectangle {
@@ -73,7 +73,10 @@ Rectangle {
         text: card.message
         font.pixelSize: 13
         color: Theme.text
-        wrapMode: Text.WordWrap
+        // The 26 px below the header hold one line: the message is that
+        // line, elided. Wrapped elision drops its ellipsis where a line
+        // breaks before a long word (a host name), so the cut would not show.
+        wrapMode: Text.NoWrap
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
