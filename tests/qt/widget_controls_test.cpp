@@ -283,6 +283,51 @@ TEST_F(Controls, TagLabelTonesWidthAndCut) {
     }
 }
 
+// The whole of a cut text stands over that text, at the width the tip is
+// given, even when the text is far longer than the tip's widest line; at the
+// window's edge it stays inside the window.
+TEST_F(Controls, FullTextTipStandsOverItsText) {
+    const QByteArray whole = QString(QStringLiteral("某某某科技有限公司Publisher")).repeated(8).toUtf8();
+    auto s = scene(R"(
+        Item {
+            AppText { objectName: "middle"; x: 220; y: 300; width: 200; elide: Text.ElideRight; text: ")" +
+                   whole + R"("; FullTextTip {} }
+            AppText { objectName: "edge"; x: 4; y: 300; width: 200; elide: Text.ElideRight; text: ")" +
+                   whole +
+                   R"("; FullTextTip {} }
+        }
+    )");
+    ASSERT_TRUE(s->ok());
+    for (const char* name : {"middle", "edge"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* text = s->item(name);
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(text->property("truncated").toBool());
+        QQuickItem* host = find_item(text, QStringLiteral("full_text_tip_host"));
+        ASSERT_NE(host, nullptr);
+        QObject* popup = host->findChild<QObject*>(QStringLiteral("full_text_tip"));
+        ASSERT_NE(popup, nullptr);
+        // Opened as the pointer's rest on the text opens it.
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(pump_until([&] { return popup->property("opened").toBool(); }));
+        s->settle();
+        QQuickItem* frame = popup->property("background").value<QQuickItem*>();
+        ASSERT_NE(frame, nullptr);
+        const QRectF tip = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        const QRectF cut = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        const auto at = [](const QRectF& r) { return ::testing::PrintToString(r); };
+        EXPECT_LE(tip.width(), 420);
+        EXPECT_GE(tip.left(), 0) << at(tip);
+        EXPECT_LE(tip.right(), s->window()->width()) << at(tip);
+        if (std::string(name) == "middle")
+            EXPECT_NEAR(tip.center().x(), cut.center().x(), 1) << at(tip) << " over " << at(cut);
+        EXPECT_TRUE(tip.left() <= cut.right() && tip.right() >= cut.left()) << at(tip) << " off " << at(cut);
+        EXPECT_LE(tip.bottom(), cut.top()) << at(tip) << " covers " << at(cut);
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(pump_until([&] { return !popup->property("visible").toBool(); }));
+    }
+}
+
 TEST_F(Controls, StatusMarkTonesAndMarks) {
     auto s = scene(R"(StatusMark { objectName: "mark" })");
     ASSERT_TRUE(s->ok());

@@ -27,6 +27,11 @@ Item {
         delay: 500
         text: tip.target ? tip.target.text : ""
         width: Math.min(implicitWidth, 420)
+        // Centred over the text at the width it is given: the style centres
+        // it by its unbroken width, which for a text wider than the cap sets
+        // the tip off its text, as far as the window's other side.
+        x: (tip.width - width) / 2
+        y: -height - 3
         padding: 8
 
         contentItem: AppText {
