@@ -232,7 +232,9 @@ protected:
 #endif
     }
 
-    std::filesystem::path c(const std::string& rel) const { return join_windows_subpath(dir_ / "C", rel); }
+    std::filesystem::path c(const std::string& rel) const {
+        return join_windows_subpath(dir_ / "C", rel);
+    }
     // C:\<rel> created: a folder with a trailing "\", else a small file.
     std::filesystem::path on_c(const std::string& rel, const std::string& content = "data") {
         const std::filesystem::path p = c(rel);
@@ -761,6 +763,7 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
     const std::filesystem::path local = c("Users\\u\\AppData\\Local");
     const std::filesystem::path data = c("ProgramData");
     const std::filesystem::path han = path_from_utf8(std::string_view("中"));
+    const std::filesystem::path e_acute = path_from_utf8(std::string_view("é"));
     struct Named {
         const char* name;
         const char* location;
@@ -773,6 +776,12 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
         {"..", "", {}},
         {"..\\..\\Documents", "", {}},
         {"C:evil", "", {}},
+        // A name takes part from 2 bytes in UTF-8 on, counted after trimming.
+        {"Q", "", {}},
+        {" Q\t", "", {}},
+        {"QQ", "", {data / "QQ", roaming / "QQ", local / "QQ"}},
+        {" QQ ", "", {data / "QQ", roaming / "QQ", local / "QQ"}},
+        {"é", "", {data / e_acute, roaming / e_acute, local / e_acute}},  // one letter, 2 bytes
         {"中", "", {data / han, roaming / han, local / han}},
         {"Foo Bar",
          "C:\\Users\\u\\AppData\\Local\\Foo Bar",
@@ -804,8 +813,8 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
     env_.set("CommonProgramFiles", "C:\\Program Files\\Common Files");
     SoftwareItem self = entry("Self", "Self", "", "C:\\x.exe", false);
     // Siblings in one vendor folder: one known by its folder, one only by its uninstaller.
-    SoftwareItem suite =
-        entry("Suite", "Suite", "C:\\Program Files\\Vendor\\Suite", "C:\\Program Files\\Vendor\\Suite\\u.exe", false);
+    SoftwareItem suite = entry("Suite", "Suite", "C:\\Program Files\\Vendor\\Suite",
+                               "C:\\Program Files\\Vendor\\Suite\\u.exe", false);
     SoftwareItem tool = entry("Tool", "Tool", "", "\"C:\\ProgramData\\Maker\\Tool\\unins000.exe\" /S", false);
     SoftwareItem msi = entry("Msi", "Msi", "", "MsiExec.exe /X{1}", false);
     list({self, suite, tool, msi});
@@ -822,7 +831,7 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
         {"Packages", "", {}},
         // The name itself is shared; its joined form is not.
         {"Start Menu", "", {data / "StartMenu", roaming / "StartMenu", local / "StartMenu"}},
-        {"MICROSOFT", "", {}},  // Windows folder names know no letter case
+        {"MICROSOFT", "", {}},                                     // Windows folder names know no letter case
         {"Scratch", "", {data / "Scratch", roaming / "Scratch"}},  // LOCALAPPDATA\Scratch holds TEMP
         {"X", "C:\\Program Files\\Common Files", {}},
         {"X", "C:\\Program Files\\Microsoft", {}},
@@ -836,7 +845,9 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
         {"X",
          "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\App",
          {roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "App"}},
-        {"X", "C:\\Program Files\\Common Files\\Vendor\\App", {c("Program Files\\Common Files\\Vendor\\App")}},
+        {"X",
+         "C:\\Program Files\\Common Files\\Vendor\\App",
+         {c("Program Files\\Common Files\\Vendor\\App")}},
         {"X", "C:\\Program Files\\Vendor\\Other", {c("Program Files\\Vendor\\Other")}},
         {"X", "C:\\ProgramData\\Maker\\Other", {c("ProgramData\\Maker\\Other")}},
     };
