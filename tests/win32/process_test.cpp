@@ -12,10 +12,13 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/cmdline.h"
 #include "platform/shell.h"
@@ -96,6 +99,15 @@ std::string console_state() {
         for (const std::string& a : process_arguments(0, nullptr)) write_all(out, "[" + a + "]");
     } else if (mode == L"console" && argc > 2) {
         std::ofstream(stdfs::path(argv[2])) << console_state();
+    } else if (mode == L"console-owner" && argc > 2) {
+        // Whether the console (if any) is the parent's, whose id comes as
+        // the argument, and whether it has a window.
+        const DWORD parent = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+        DWORD ids[64];
+        const DWORD n = ::GetConsoleProcessList(ids, 64);
+        const bool shared = std::find(ids, ids + (n < 64 ? n : 64), parent) != ids + (n < 64 ? n : 64);
+        write_all(out, console_state() + (shared ? " shared" : " own") +
+                           (::GetConsoleWindow() ? " window" : " windowless"));
     } else if (mode == L"stdin") {
         char c;
         DWORD got = 0;
@@ -295,6 +307,26 @@ TEST(WindowsProcess, DetachedConsoleChildGetsNoConsoleUnlessAskedOtherwise) {
     };
     EXPECT_EQ(child_state(true), "none");
     EXPECT_EQ(child_state(false), console_state());
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+}
+
+TEST(WindowsProcess, CapturedStartGetsAWindowlessConsoleOfItsOwn) {
+    // A captured run (PowerShell, cmd, reg, netsh) is started with
+    // CREATE_NO_WINDOW: a console of its own with no window, never the
+    // parent's console nor a new one that opens a window.
+    const std::vector<std::string> args = {"--child:console-owner", std::to_string(::GetCurrentProcessId())};
+    EXPECT_EQ(run_ok({self(), args, {}, {}}).stdout_bytes, "console own windowless");
+    // The bounded start hides as the detached one does: no console at all.
+    const stdfs::path dir = temp_folder(L"brenvo-console-bounded");
+    const stdfs::path mark = dir / L"bounded.txt";
+    const BoundedRun bounded = start_process_bounded(
+        {self(), {"--child:console", win::path_to_utf8(mark)}, {}, {}}, std::chrono::seconds(60));
+    EXPECT_FALSE(bounded.error);
+    EXPECT_EQ(bounded.exit_code, 0u);
+    std::string text;
+    std::getline(std::ifstream(mark), text);
+    EXPECT_EQ(text, "none");
     std::error_code ec;
     stdfs::remove_all(dir, ec);
 }
