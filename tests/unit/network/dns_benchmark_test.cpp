@@ -218,9 +218,9 @@ TEST(DnsRow, FastestIsTheQuickestUsableRowAndTheEarlierOnATie) {
 struct DnsBenchmarkFlow : test::BackendTest {
     DnsBenchmarkFlow() { h.install_handlers(); }
     ~DnsBenchmarkFlow() override { set_dns_probe_settings_for_testing(nullptr); }
-    void aim_at(const UdpResponder& r) {
+    void aim_at(const UdpResponder& r, UdpTimeouts timeouts = kShort) {
         DnsProbeSettings settings;
-        settings.timeouts = kShort;
+        settings.timeouts = timeouts;
         settings.server_override = r.endpoint().address;
         settings.port = r.endpoint().port;
         set_dns_probe_settings_for_testing(&settings);
@@ -228,17 +228,22 @@ struct DnsBenchmarkFlow : test::BackendTest {
 };
 
 TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
+    // Every probe is answered, its failure too (a reply cut short, where a
+    // silent one would have to use up the time-out), so the run waits for
+    // the replies it checks, and the time-out is room that no load uses up:
+    // under Wine on a machine loaded to 15 on 8 cores a reply planned at
+    // 25 ms once missed a 300 ms time-out and its row read "部分可用".
     std::vector<DnsReplyPlan> plans;
     for (std::size_t row = 0; row < 10; ++row) {
         for (int probe = 0; probe < 3; ++probe) {
             DnsReplyPlan p{.delay_ms = row == 5 ? 0 : 25};
-            if (row == 1 && probe == 1) p = {.silent = true};
+            if (row == 1 && probe == 1) p = {.cut_to = 4};
             if (row == 2) p = {.rcode = 2};
             plans.push_back(p);
         }
     }
-    UdpResponder responder(plans);
-    aim_at(responder);
+    UdpResponder responder(plans, std::chrono::seconds(120));
+    aim_at(responder, UdpTimeouts{milliseconds(60'000), milliseconds(60'000)});
     std::vector<std::string> busy_texts;
     h.window->add_property_observer([&](ui::PropertyId id) {
         if (id == ui::PropertyId::busy_text) busy_texts.push_back(h.window->get_busy_text());
