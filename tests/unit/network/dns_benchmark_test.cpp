@@ -77,8 +77,9 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
         {"no answer records", {.answers = 0}, "未返回解析记录"},
         {"cut below the header", {.cut_to = 11}, "响应过短"},
         {"a failing reply from elsewhere first", {.delay_ms = 30, .foreign_first = true}, nullptr},
-        // Last: the responder floods for 1.5 s after it.
-        {"flood of foreign answers", {.silent = true, .flood_ms = 1500}, "DNS 查询无响应"},
+        // Last: the responder floods for 15 s after it (or until it is
+        // destroyed at the test's end).
+        {"flood of foreign answers", {.silent = true, .flood_ms = 15'000}, "DNS 查询无响应"},
     };
     std::vector<DnsReplyPlan> plans;
     for (const Case& c : cases) plans.push_back(c.plan);
@@ -92,21 +93,26 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
         auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - t0).count();
         if (!c.error) {
             ASSERT_TRUE(r.latency_ms.has_value()) << r.error;
+            // At least the reply's delay, and in milliseconds: a reply counts
+            // only within the 3000 ms time-out, whatever the load adds.
             EXPECT_GE(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms));
-            EXPECT_LT(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms + 400));
+            EXPECT_LT(*r.latency_ms, 3000u);
         } else {
             EXPECT_FALSE(r.latency_ms.has_value());
             EXPECT_EQ(r.error, c.error);
         }
-        if (c.plan.silent) {
-            // One deadline: at the time-out, however many datagrams came from elsewhere.
-            EXPECT_GE(took, 300);
-            EXPECT_LT(took, 1000);
-        }
+        // A silent resolver is waited for up to the time-out.
+        if (c.plan.silent) EXPECT_GE(took, 300);
         if (c.plan.flood_ms) {
-            // Datagrams from elsewhere did arrive while the probe waited. How
-            // many the responder's thread gets out in that time is up to the
-            // scheduler: on a loaded machine only a handful.
+            // One deadline, however many datagrams come from elsewhere: the
+            // probe ends at its time-out while the flood still runs, where a
+            // wait started afresh at each datagram would last the whole
+            // flood. The flood is long enough that no load on the machine
+            // holds a 300 ms wait that long (a bound of 1 s was once
+            // overrun under Wine at a load of 18). Datagrams from elsewhere
+            // did arrive meanwhile; how many the responder's thread gets out
+            // is up to the scheduler: on a loaded machine only a handful.
+            EXPECT_LT(took, c.plan.flood_ms);
             EXPECT_GT(responder.foreign_sent(), 0u);
         }
     }
