@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 
 #include "platform/cmdline.h"
 #include "platform/shell.h"
@@ -108,6 +109,18 @@ std::string console_state() {
         const bool shared = std::find(ids, ids + (n < 64 ? n : 64), parent) != ids + (n < 64 ? n : 64);
         write_all(out, console_state() + (shared ? " shared" : " own") +
                            (::GetConsoleWindow() ? " window" : " windowless"));
+    } else if (mode == L"start-hidden" && argc > 3) {
+        // Starts this program again, hidden the way argv[2] names
+        // ("detached" or "bounded"), to write its console state into the
+        // file argv[3]; this process has the console of a captured run.
+        const auto program = current_executable_path();
+        const std::string self_path =
+            std::holds_alternative<std::string>(program) ? std::get<std::string>(program) : "";
+        const ProcessStart start{self_path, {"--child:console", win::narrow(argv[3])}, {}, {}};
+        if (std::wcscmp(argv[2], L"bounded") == 0)
+            code = start_process_bounded(start, std::chrono::seconds(60)).exit_code.value_or(1);
+        else
+            code = start_process_detached(start) ? 1 : 0;
     } else if (mode == L"stdin") {
         char c;
         DWORD got = 0;
@@ -126,6 +139,13 @@ ProcessResult run_ok(const ProcessStart& start) {
     auto outcome = run_process(start);
     if (auto* err = std::get_if<OsError>(&outcome)) ADD_FAILURE() << "start failed: " << err->code;
     return std::get_if<ProcessResult>(&outcome) ? std::get<ProcessResult>(outcome) : ProcessResult{};
+}
+
+// The first line a child writes into `mark`, waited for up to 5 s.
+std::string read_mark(const stdfs::path& mark) {
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
+    return text;
 }
 
 int start_error(const ProcessStart& start) {
@@ -301,9 +321,7 @@ TEST(WindowsProcess, DetachedConsoleChildGetsNoConsoleUnlessAskedOtherwise) {
         ProcessStart start{self(), {"--child:console", win::path_to_utf8(mark)}, {}, {}};
         start.no_window = no_window;
         EXPECT_FALSE(start_process_detached(start));
-        std::string text;
-        for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
-        return text;
+        return read_mark(mark);
     };
     EXPECT_EQ(child_state(true), "none");
     EXPECT_EQ(child_state(false), console_state());
@@ -317,16 +335,21 @@ TEST(WindowsProcess, CapturedStartGetsAWindowlessConsoleOfItsOwn) {
     // parent's console nor a new one that opens a window.
     const std::vector<std::string> args = {"--child:console-owner", std::to_string(::GetCurrentProcessId())};
     EXPECT_EQ(run_ok({self(), args, {}, {}}).stdout_bytes, "console own windowless");
-    // The bounded start hides as the detached one does: no console at all.
-    const stdfs::path dir = temp_folder(L"brenvo-console-bounded");
-    const stdfs::path mark = dir / L"bounded.txt";
-    const BoundedRun bounded = start_process_bounded(
-        {self(), {"--child:console", win::path_to_utf8(mark)}, {}, {}}, std::chrono::seconds(60));
-    EXPECT_FALSE(bounded.error);
-    EXPECT_EQ(bounded.exit_code, 0u);
-    std::string text;
-    std::getline(std::ifstream(mark), text);
-    EXPECT_EQ(text, "none");
+}
+
+TEST(WindowsProcess, HiddenStartsGiveNoConsoleEvenFromAProcessWithOne) {
+    // A detached or a bounded start gives a console program no console, even
+    // from a process that has one, which a plain start would hand on. Under
+    // Wine this test program has none to hand on, so the starts are made by a
+    // child of a captured run, which has a console of its own.
+    const stdfs::path dir = temp_folder(L"brenvo-console-hidden");
+    for (const char* how : {"detached", "bounded"}) {
+        SCOPED_TRACE(how);
+        const stdfs::path mark = dir / (std::string(how) + ".txt");
+        EXPECT_EQ(run_ok({self(), {"--child:start-hidden", how, win::path_to_utf8(mark)}, {}, {}}).exit_code,
+                  0u);
+        EXPECT_EQ(read_mark(mark), "none");
+    }
     std::error_code ec;
     stdfs::remove_all(dir, ec);
 }
