@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ protected:
         return it ? it->property("text").toString() : QStringLiteral("(absent)");
     }
     QString text(const char* name) const { return text_of(item(name)); }
+    // A card's `write` (expect_each_card_shows_its_own) through a setter of the port.
+    std::function<void(const std::string&)> write(void (ui::MainWindow::*set)(std::string)) {
+        return writer(mw, set);
+    }
     static QColor colour_of(QQuickItem* it, const char* property = "color") {
         return it ? it->property(property).value<QColor>() : QColor();
     }

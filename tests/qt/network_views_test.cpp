@@ -90,6 +90,31 @@ protected:
     QQuickItem* copy_button(const char* field) { return test::find_item(item(field), "copy_button"); }
 };
 
+TEST_F(InfoView, EachCardShowsItsOwnProperty) {
+    auto field = [this](const char* name) {
+        return [this, name] { return text_of(inside(item(name), "value")); };
+    };
+    auto named = [this](const char* name) { return [this, name] { return text(name); }; };
+    test::expect_each_card_shows_its_own(
+        {
+            {"状态", write(&ui::MainWindow::set_net_info_status), named("status_tag")},
+            {"概况", write(&ui::MainWindow::set_net_info_summary), named("overview_summary")},
+            {"刷新时间", write(&ui::MainWindow::set_net_info_refreshed_at), named("overview_refreshed_at")},
+            {"内网地址", write(&ui::MainWindow::set_net_info_internal_ip), field("field_internal_ip")},
+            {"IPv4", write(&ui::MainWindow::set_net_info_ipv4), field("field_ipv4")},
+            {"IPv6", write(&ui::MainWindow::set_net_info_ipv6), field("field_ipv6")},
+            {"网关", write(&ui::MainWindow::set_net_info_gateway), field("field_gateway")},
+            {"网卡", write(&ui::MainWindow::set_net_info_adapter_name), field("field_adapter_name")},
+            {"类型", write(&ui::MainWindow::set_net_info_adapter_type), field("field_adapter_type")},
+            {"速率", write(&ui::MainWindow::set_net_info_link_speed), field("field_link_speed")},
+            {"DNS", write(&ui::MainWindow::set_net_info_dns_servers), field("field_dns_servers")},
+            {"配置", write(&ui::MainWindow::set_net_info_profile), field("field_profile")},
+            {"MAC", write(&ui::MainWindow::set_net_info_mac_address), field("field_mac_address")},
+            {"无线", write(&ui::MainWindow::set_net_info_wifi), field("field_wifi")},
+        },
+        [this] { settle(); });
+}
+
 TEST_F(InfoView, LoadingSwapsTheOverviewForThePanel) {
     const double grid_loaded = box(item("section_grid")).top();
     EXPECT_EQ(text("refresh_button"), "刷新信息");

@@ -131,9 +131,20 @@ TEST_F(OverviewPage, StatusCardsColourTheirValuesByToneAndOpenTaskManager) {
                           {3, colour::danger}, {4, colour::text},    {5, colour::text},
                           {-1, colour::text}};
     std::vector<StatusCard> rows;
-    for (const Case& c : cases) rows.push_back({"卡片", "说明", std::to_string(c.tone), c.tone});
+    // Each row's title, caption and value of its own, so a card that shows
+    // another row's text or another field of its row reads wrong.
+    for (size_t i = 0; i < std::size(cases); ++i)
+        rows.push_back({"卡片 " + std::to_string(i), "说明 " + std::to_string(i),
+                        std::to_string(cases[i].tone) + "%", cases[i].tone});
     mw.set_status_cards(rows);
     show_page(0, 1500, 820);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QQuickItem* card = item(QStringLiteral("status_card_%1").arg(i), page());
+        ASSERT_NE(card, nullptr) << i;
+        EXPECT_EQ(text_of(item("title", card)), QString::fromStdString(rows[i].title));
+        EXPECT_EQ(text_of(item("caption", card)), QString::fromStdString(rows[i].caption));
+        EXPECT_EQ(text_of(item("value", card)), QString::fromStdString(rows[i].value));
+    }
     for (bool dark : {false, true}) {
         set_dark_theme(dark);
         settle();

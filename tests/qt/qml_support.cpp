@@ -1,5 +1,7 @@
 #include "qml_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QTest>
@@ -84,6 +86,14 @@ QQuickItem* child_item(QQuickItem* under, const char* name) {
 
 QString text_of(const QQuickItem* item) {
     return item ? item->property("text").toString() : QString();
+}
+
+void expect_each_card_shows_its_own(const std::vector<BoundCard>& cards,
+                                    const std::function<void()>& settle) {
+    for (const BoundCard& card : cards) card.write("值 " + card.name);
+    settle();
+    for (const BoundCard& card : cards)
+        EXPECT_EQ(card.shown(), QString::fromStdString("值 " + card.name)) << card.name;
 }
 
 void click_centre(QQuickWindow* window, QQuickItem* item) {

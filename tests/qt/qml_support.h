@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace brenvo::test {
 
@@ -53,6 +55,23 @@ QQuickItem* child_item(QQuickItem* under, const char* name);
 QString text_of(const QQuickItem* item);
 // A left click at the middle of `item`, as a person would make it.
 void click_centre(QQuickWindow* window, QQuickItem* item);
+
+// A card that shows one text property of the window: `write` sets the
+// property, `shown` reads the card's text back.
+struct BoundCard {
+    std::string name;
+    std::function<void(const std::string&)> write;
+    std::function<QString()> shown;
+};
+// The `write` of a card whose property has the setter `set` on `port`.
+template <class Port>
+std::function<void(const std::string&)> writer(Port& port, void (Port::*set)(std::string)) {
+    return [&port, set](const std::string& v) { (port.*set)(v); };
+}
+// Gives each card's property a value of its own (naming the card), then reads
+// every card back, so a card bound to another card's property shows a value
+// that is not its own.
+void expect_each_card_shows_its_own(const std::vector<BoundCard>& cards, const std::function<void()>& settle);
 
 // Creates an object from inline QML; nullptr (with the errors in `errors`) on failure.
 std::unique_ptr<QObject> create_qml(QQmlEngine& engine, const QByteArray& qml, QStringList* errors = nullptr);

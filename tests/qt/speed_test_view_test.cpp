@@ -217,6 +217,35 @@ TEST_F(SpeedView, OneStartPerClickAndNoneWhileRunning) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(SpeedView, EachCardShowsItsOwnProperty) {
+    mw.set_speed_test_done(true);
+    settle();
+    // The value of a card (a metric's "value", a text card's "body") read
+    // inside that card only.
+    auto in_card = [this](const char* card, const char* part) {
+        return [this, card, part] { return text_of(inside(item(card), part)); };
+    };
+    test::expect_each_card_shows_its_own(
+        {
+            {"延迟", write(&ui::MainWindow::set_speed_latency_text), in_card("latency_card", "value")},
+            {"抖动", write(&ui::MainWindow::set_speed_jitter_text), in_card("jitter_card", "value")},
+            {"DNS 解析", write(&ui::MainWindow::set_speed_dns_text), in_card("dns_time_card", "value")},
+            {"在线网卡", write(&ui::MainWindow::set_speed_adapter_text), in_card("adapter_card", "body")},
+            {"下载样本", write(&ui::MainWindow::set_speed_download_text),
+             in_card("download_sample_card", "body")},
+            {"测速报告", write(&ui::MainWindow::set_speed_test_summary), in_card("report_card", "body")},
+            {"单位", write(&ui::MainWindow::set_speed_value_text), in_card("speed_gauge", "unit")},
+            {"状态", write(&ui::MainWindow::set_speed_hint_text), in_card("speed_gauge", "caption")},
+        },
+        [this] { settle(); });
+    const char* captions[][3] = {
+        {"latency_card", "caption", "延迟"},           {"jitter_card", "caption", "抖动"},
+        {"dns_time_card", "caption", "DNS 解析"},      {"adapter_card", "title", "在线网卡"},
+        {"download_sample_card", "title", "下载样本"}, {"report_card", "title", "测速报告"}};
+    for (const auto& [card, part, caption] : captions)
+        EXPECT_EQ(text_of(inside(item(card), part)), QString::fromUtf8(caption)) << card;
+}
+
 TEST_F(SpeedView, CardsStackAndMeasureAsDrawn) {
     mw.set_speed_test_done(true);
     mw.set_speed_adapter_text(std::string(60, 'a') + " " + std::string(200, 'b'));

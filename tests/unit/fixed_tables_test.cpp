@@ -319,7 +319,8 @@ TEST(DiagnosisTable, SixChecksWithTheirTextsRepairsAndScripts) {
 
         // Its check script, step by step.
         fake.clear_calls();
-        EXPECT_TRUE(run_diagnosis_check(it[1]).ok());
+        const CommandResult check = run_diagnosis_check(it[1]);
+        EXPECT_TRUE(check.ok()) << check.error().text;
         auto calls = fake.calls();
         ASSERT_EQ(calls.size(), 1u);
         const std::string script = script_of(calls[0]);

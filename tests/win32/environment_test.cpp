@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <vector>
+
 #include "platform/known_folders.h"
 #include "platform/win32/wide.h"
 #include "platform/win_env.h"
@@ -142,6 +147,42 @@ TEST(WindowsKnownFolders, MatchTheShellsOlderCallAndTheEnvironment) {
     EXPECT_FALSE(known_folder_path(KnownFolder::Music));
     set_known_folders_for_testing(nullptr);
     EXPECT_EQ(known_folder_path(KnownFolder::Desktop), shell_folder(CSIDL_DESKTOPDIRECTORY));
+}
+
+// Each folder at its place in Wine's default profile (in its spelling,
+// "StartUp" too), so one folder answering for another (Downloads as
+// Documents) fails where comparing with the shell's older call cannot see
+// it: Downloads has no such call.
+TEST(WindowsKnownFolders, EachIsItsOwnPlaceInTheDefaultProfile) {
+    const std::optional<std::string> user = api_variable(L"USERNAME");
+    ASSERT_TRUE(user);
+    const stdfs::path profile = stdfs::path(L"C:\\users") / win::path_from_utf8(*user);
+    const stdfs::path roaming = profile / L"AppData\\Roaming";
+    const std::pair<KnownFolder, stdfs::path> places[] = {
+        {KnownFolder::Profile, profile},
+        {KnownFolder::Desktop, profile / L"Desktop"},
+        {KnownFolder::Documents, profile / L"Documents"},
+        {KnownFolder::Downloads, profile / L"Downloads"},
+        {KnownFolder::Music, profile / L"Music"},
+        {KnownFolder::Pictures, profile / L"Pictures"},
+        {KnownFolder::Videos, profile / L"Videos"},
+        {KnownFolder::Public, L"C:\\users\\Public"},
+        {KnownFolder::RoamingAppData, roaming},
+        {KnownFolder::LocalAppData, profile / L"AppData\\Local"},
+        {KnownFolder::Startup, roaming / L"Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
+        {KnownFolder::CommonStartup, L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
+    };
+    std::vector<std::wstring> seen;
+    for (const auto& [folder, place] : places) {
+        SCOPED_TRACE(place.string());
+        const std::optional<stdfs::path> ours = known_folder_path(folder);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(*ours, place);
+        std::wstring folded = ours->wstring();
+        for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), folded), 0) << "two folders at one place";
+        seen.push_back(folded);
+    }
 }
 
 }  // namespace

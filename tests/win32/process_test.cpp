@@ -12,10 +12,14 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <variant>
 
 #include "platform/cmdline.h"
 #include "platform/shell.h"
@@ -96,6 +100,27 @@ std::string console_state() {
         for (const std::string& a : process_arguments(0, nullptr)) write_all(out, "[" + a + "]");
     } else if (mode == L"console" && argc > 2) {
         std::ofstream(stdfs::path(argv[2])) << console_state();
+    } else if (mode == L"console-owner" && argc > 2) {
+        // Whether the console (if any) is the parent's, whose id comes as
+        // the argument, and whether it has a window.
+        const DWORD parent = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+        DWORD ids[64];
+        const DWORD n = ::GetConsoleProcessList(ids, 64);
+        const bool shared = std::find(ids, ids + (n < 64 ? n : 64), parent) != ids + (n < 64 ? n : 64);
+        write_all(out, console_state() + (shared ? " shared" : " own") +
+                           (::GetConsoleWindow() ? " window" : " windowless"));
+    } else if (mode == L"start-hidden" && argc > 3) {
+        // Starts this program again, hidden the way argv[2] names
+        // ("detached" or "bounded"), to write its console state into the
+        // file argv[3]; this process has the console of a captured run.
+        const auto program = current_executable_path();
+        const std::string self_path =
+            std::holds_alternative<std::string>(program) ? std::get<std::string>(program) : "";
+        const ProcessStart start{self_path, {"--child:console", win::narrow(argv[3])}, {}, {}};
+        if (std::wcscmp(argv[2], L"bounded") == 0)
+            code = start_process_bounded(start, std::chrono::seconds(60)).exit_code.value_or(1);
+        else
+            code = start_process_detached(start) ? 1 : 0;
     } else if (mode == L"stdin") {
         char c;
         DWORD got = 0;
@@ -114,6 +139,13 @@ ProcessResult run_ok(const ProcessStart& start) {
     auto outcome = run_process(start);
     if (auto* err = std::get_if<OsError>(&outcome)) ADD_FAILURE() << "start failed: " << err->code;
     return std::get_if<ProcessResult>(&outcome) ? std::get<ProcessResult>(outcome) : ProcessResult{};
+}
+
+// The first line a child writes into `mark`, waited for up to 5 s.
+std::string read_mark(const stdfs::path& mark) {
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
+    return text;
 }
 
 int start_error(const ProcessStart& start) {
@@ -289,12 +321,35 @@ TEST(WindowsProcess, DetachedConsoleChildGetsNoConsoleUnlessAskedOtherwise) {
         ProcessStart start{self(), {"--child:console", win::path_to_utf8(mark)}, {}, {}};
         start.no_window = no_window;
         EXPECT_FALSE(start_process_detached(start));
-        std::string text;
-        for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
-        return text;
+        return read_mark(mark);
     };
     EXPECT_EQ(child_state(true), "none");
     EXPECT_EQ(child_state(false), console_state());
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+}
+
+TEST(WindowsProcess, CapturedStartGetsAWindowlessConsoleOfItsOwn) {
+    // A captured run (PowerShell, cmd, reg, netsh) is started with
+    // CREATE_NO_WINDOW: a console of its own with no window, never the
+    // parent's console nor a new one that opens a window.
+    const std::vector<std::string> args = {"--child:console-owner", std::to_string(::GetCurrentProcessId())};
+    EXPECT_EQ(run_ok({self(), args, {}, {}}).stdout_bytes, "console own windowless");
+}
+
+TEST(WindowsProcess, HiddenStartsGiveNoConsoleEvenFromAProcessWithOne) {
+    // A detached or a bounded start gives a console program no console, even
+    // from a process that has one, which a plain start would hand on. Under
+    // Wine this test program has none to hand on, so the starts are made by a
+    // child of a captured run, which has a console of its own.
+    const stdfs::path dir = temp_folder(L"brenvo-console-hidden");
+    for (const char* how : {"detached", "bounded"}) {
+        SCOPED_TRACE(how);
+        const stdfs::path mark = dir / (std::string(how) + ".txt");
+        EXPECT_EQ(run_ok({self(), {"--child:start-hidden", how, win::path_to_utf8(mark)}, {}, {}}).exit_code,
+                  0u);
+        EXPECT_EQ(read_mark(mark), "none");
+    }
     std::error_code ec;
     stdfs::remove_all(dir, ec);
 }

@@ -81,7 +81,7 @@ TEST_F(QuickCleanTest, NothingFoundStillTakesTheMinimumAndEmptiesTheList) {
     EXPECT_EQ(s->last_quick_clean, CleanTotals{});
     EXPECT_TRUE(s->junk_items.empty());
     EXPECT_TRUE(s->junk_scanned);
-    EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{kQuickCleanMinimum});
+    EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{850ms});
     EXPECT_FALSE(h.window->get_busy());
 }
 
@@ -142,7 +142,7 @@ TEST_F(QuickCleanTest, NoQuarantineFailsTheCleanAndKeepsTheList) {
     EXPECT_FALSE(h.window->get_busy());
     EXPECT_FALSE(h.window->get_quick_clean_running());
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "a.tmp"));
-    EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{kQuickCleanMinimum});
+    EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{850ms});
 }
 
 TEST_F(QuickCleanTest, SupersedesARunningAnalysisWithoutStoppingIt) {

@@ -18,6 +18,19 @@ TEST(OperationLog, KeepsTheNewest100NewestFirst) {
         EXPECT_EQ(std::stoi(log[i].message), std::stoi(log[i + 1].message) + 1);
 }
 
+TEST(OperationLog, HoldsAtMost100) {
+    const struct {
+        int pushed;
+        std::size_t kept;
+    } cases[] = {{99, 99}, {100, 100}, {101, 100}};
+    for (const auto& c : cases) {
+        std::deque<LogEntry> log;
+        for (int i = 1; i <= c.pushed; ++i) push_log_entry(log, log_entry_info(std::to_string(i)));
+        EXPECT_EQ(log.size(), c.kept) << c.pushed;
+        EXPECT_EQ(log.back().message, std::to_string(c.pushed - static_cast<int>(c.kept) + 1)) << c.pushed;
+    }
+}
+
 TEST(OperationLog, LevelsAndUnchangedMessages) {
     EXPECT_EQ(log_entry_info("a").level, "INFO");
     EXPECT_EQ(log_entry_info_text("a").level, "INFO");

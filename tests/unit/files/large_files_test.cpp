@@ -27,6 +27,9 @@
 namespace brenvo {
 namespace {
 
+// The size from which a file is listed, 100 MiB.
+constexpr std::uint64_t kHundredMiB = 104'857'600;
+
 namespace fs = std::filesystem;
 using test::native_separators;
 using test::RecordingShell;
@@ -81,16 +84,16 @@ protected:
 };
 
 TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
-    make_sized(home / "Desktop/exact.iso", kLargeFileThreshold);
-    make_sized(home / "Desktop/below.iso", kLargeFileThreshold - 1);
-    make_sized(home / "Downloads/B/y.iso", kLargeFileThreshold + 5);
-    make_sized(home / "Documents/A/x.iso", kLargeFileThreshold + 5);
-    make_sized(home / "Videos/deep/er/big.mkv", 3 * kLargeFileThreshold);
-    make_sized(home / "Music/song.flac", 2 * kLargeFileThreshold);
+    make_sized(home / "Desktop/exact.iso", kHundredMiB);
+    make_sized(home / "Desktop/below.iso", kHundredMiB - 1);
+    make_sized(home / "Downloads/B/y.iso", kHundredMiB + 5);
+    make_sized(home / "Documents/A/x.iso", kHundredMiB + 5);
+    make_sized(home / "Videos/deep/er/big.mkv", 3 * kHundredMiB);
+    make_sized(home / "Music/song.flac", 2 * kHundredMiB);
     fs::create_directories(home / "Pictures");
     fs::create_hard_link(home / "Videos/deep/er/big.mkv", home / "Pictures/big-again.mkv");
     fs::create_directories(home / "outside");
-    make_sized(home / "outside/hidden.bin", 2 * kLargeFileThreshold);
+    make_sized(home / "outside/hidden.bin", 2 * kHundredMiB);
 #ifndef _WIN32
     // Links are not followed; Wine cannot make them, so there only the hard link is checked.
     fs::create_symlink(home / "outside/hidden.bin", home / "Desktop/link.bin");
@@ -108,7 +111,7 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
                     native_separators("Downloads/B/y.iso"), native_separators("Desktop/exact.iso")));
     auto s = h.state();
     EXPECT_EQ(s->large_files[0].name, "big-again.mkv");
-    EXPECT_EQ(s->large_files[0].size, 3 * kLargeFileThreshold);
+    EXPECT_EQ(s->large_files[0].size, 3 * kHundredMiB);
     EXPECT_TRUE(s->large_files_scanned);
     EXPECT_FALSE(s->scan_running);
     EXPECT_EQ(s->running_tasks, 0u);
@@ -116,7 +119,7 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
     EXPECT_FLOAT_EQ(s->scan_progress, 1.0f);
     EXPECT_THAT(s->large_file_selection, IsEmpty());
     EXPECT_EQ(s->scan_status_text, "大文件扫描完成");
-    const std::string expected = "已找到 4 个大文件，共 " + format_size(6 * kLargeFileThreshold + 10);
+    const std::string expected = std::string("已找到 4 个大文件，共 600.00 MB");
     EXPECT_EQ(s->status_text, expected);
     ASSERT_FALSE(s->log.empty());
     EXPECT_EQ(s->log.front().level, "INFO");
@@ -181,7 +184,7 @@ TEST_F(LargeFilesTest, FailedScanKeepsTheOldListAndLogsTheError) {
     std::uint64_t id;
     {
         auto s = h.state();
-        s->large_files = {LargeFileItem{"a", home / "a", kLargeFileThreshold}};
+        s->large_files = {LargeFileItem{"a", home / "a", kHundredMiB}};
         s->large_files_scanned = true;
         s->scan_running = true;
         s->running_tasks = 1;
@@ -218,9 +221,9 @@ TEST_F(LargeFilesTest, TicksIgnoreRowsOutsideTheList) {
 }
 
 TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
-    make_sized(home / "Desktop/one.iso", kLargeFileThreshold);
-    make_sized(home / "Desktop/two.iso", kLargeFileThreshold + 1);
-    make_sized(home / "Desktop/keep.iso", kLargeFileThreshold + 2);
+    make_sized(home / "Desktop/one.iso", kHundredMiB);
+    make_sized(home / "Desktop/two.iso", kHundredMiB + 1);
+    make_sized(home / "Desktop/keep.iso", kHundredMiB + 2);
     scan();
     h.window->fire_delete_selected_large_files();
     EXPECT_EQ(h.pending_workers(), 0u);
@@ -255,8 +258,8 @@ TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
 }
 
 TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
-    make_sized(home / "Downloads/a.bin", kLargeFileThreshold);
-    make_sized(home / "Downloads/b.bin", kLargeFileThreshold);
+    make_sized(home / "Downloads/a.bin", kHundredMiB);
+    make_sized(home / "Downloads/b.bin", kHundredMiB);
     scan();
     // The data folder's place is taken by a file: no batch folder can be made.
     test::write_file(home / "blocked", "x");
@@ -283,9 +286,9 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
 }
 
 TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
-    make_sized(home / "Desktop/a.iso", kLargeFileThreshold + 2);
-    make_sized(home / "Desktop/b.iso", kLargeFileThreshold + 1);
-    make_sized(home / "Desktop/c.iso", kLargeFileThreshold);
+    make_sized(home / "Desktop/a.iso", kHundredMiB + 2);
+    make_sized(home / "Desktop/b.iso", kHundredMiB + 1);
+    make_sized(home / "Desktop/c.iso", kHundredMiB);
     scan();
     const std::string denied = os_error_text(oserr::kAccessDenied);
 
@@ -360,12 +363,12 @@ TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
         folders.set(KnownFolder::Downloads, home / "Downloads");
         folders.set(KnownFolder::LocalAppData, at(".local/share"));
         const fs::path listed_file = home / "Downloads/sub/deeper/big.bin";
-        make_sized(listed_file, kLargeFileThreshold);
+        make_sized(listed_file, kHundredMiB);
         // What the swapped folder's path leads to afterwards: a tree of the
         // same shape, so the listed path names an existing outside file.
         const fs::path outside = home / "outside";
         const fs::path tail = listed_file.lexically_relative(home / c.swapped);
-        make_sized(outside / tail, kLargeFileThreshold);
+        make_sized(outside / tail, kHundredMiB);
         scan();
         ASSERT_EQ(h.state()->large_files.size(), 1u);
 
@@ -403,8 +406,8 @@ TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
 // The listed file itself replaced by a link: the link is what is moved, the
 // file it leads to stays where it is.
 TEST_F(LargeFilesTest, AListedFileSwappedForALinkMovesOnlyTheLink) {
-    make_sized(home / "Downloads/big.bin", kLargeFileThreshold);
-    make_sized(home / "outside/big.bin", kLargeFileThreshold);
+    make_sized(home / "Downloads/big.bin", kHundredMiB);
+    make_sized(home / "outside/big.bin", kHundredMiB);
     scan();
     ASSERT_EQ(listed(), std::vector<std::string>{"Downloads/big.bin"});
     fs::remove(home / "Downloads/big.bin");
@@ -425,7 +428,7 @@ TEST_F(LargeFilesTest, AListedFileSwappedForALinkMovesOnlyTheLink) {
 // inside it that is one too: the user chose the first, the walk never entered
 // the second. The file below the chosen link is deleted as usual.
 TEST_F(LargeFilesTest, AScannedFolderThatIsALinkStillLeadsToItsFiles) {
-    make_sized(home / "real-pictures/album/photo.raw", kLargeFileThreshold);
+    make_sized(home / "real-pictures/album/photo.raw", kHundredMiB);
     fs::create_directory_symlink(home / "real-pictures", home / "Pictures");
     scan();
     ASSERT_EQ(listed(), std::vector<std::string>{"Pictures/album/photo.raw"});
@@ -446,7 +449,7 @@ TEST_F(LargeFilesTest, AReparsePointOnTheWayToAListedFileMovesNothing) {
     const fs::path listed_file = L"Z:\\bin\\brenvo-listed-then-swapped.bin";
     {
         auto s = h.state();
-        s->large_files = {LargeFileItem{"brenvo-listed-then-swapped.bin", listed_file, kLargeFileThreshold}};
+        s->large_files = {LargeFileItem{"brenvo-listed-then-swapped.bin", listed_file, kHundredMiB}};
         const auto root = scan_root(L"Z:\\");
         ASSERT_TRUE(root);
         s->large_file_roots = {*root};
@@ -462,9 +465,8 @@ TEST_F(LargeFilesTest, AReparsePointOnTheWayToAListedFileMovesNothing) {
 #endif
 
 TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
-    for (int i = 0; i < 20; ++i)
-        make_sized(home / "Desktop" / ("f" + std::to_string(i)), kLargeFileThreshold);
-    make_sized(home / "Downloads/late.iso", kLargeFileThreshold);
+    for (int i = 0; i < 20; ++i) make_sized(home / "Desktop" / ("f" + std::to_string(i)), kHundredMiB);
+    make_sized(home / "Downloads/late.iso", kHundredMiB);
     std::vector<std::string> reports;
     int asked = 0;
     ScanHooks hooks;
@@ -484,7 +486,7 @@ TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
     // Stopped from the window: "大文件扫描已取消" at once, the worker's late result dropped.
     {
         auto s = h.state();
-        s->large_files = {LargeFileItem{"old", home / "old", kLargeFileThreshold}};
+        s->large_files = {LargeFileItem{"old", home / "old", kHundredMiB}};
     }
     h.window->fire_scan_large_files();
     h.window->fire_stop_scan();
@@ -507,7 +509,7 @@ TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
 // With this machine's shell: an opener that finds no program for the folder
 // exits 3 at once, and the user is told so instead of "已定位并选中".
 TEST_F(LargeFilesTest, OpenLocationReportsAnOpenerThatOpenedNothing) {
-    make_sized(home / "Videos/系统镜像.iso", kLargeFileThreshold);
+    make_sized(home / "Videos/系统镜像.iso", kHundredMiB);
     scan();
     const fs::path opener = home / "opener.sh";
     test::write_file(opener, "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
@@ -527,7 +529,7 @@ TEST_F(LargeFilesTest, OpenLocationReportsAnOpenerThatOpenedNothing) {
 // The opener is waited for until it has handed the folder over, so it runs
 // on a worker: the window goes on meanwhile and hears the outcome after.
 TEST_F(LargeFilesTest, OpenLocationWaitsForTheOpenerOnAWorkerNotOnTheWindow) {
-    make_sized(home / "Videos/clip.mkv", kLargeFileThreshold);
+    make_sized(home / "Videos/clip.mkv", kHundredMiB);
     scan();
     const std::string before = h.state()->status_text;
     h.window->fire_open_large_file_location(0);
@@ -539,8 +541,8 @@ TEST_F(LargeFilesTest, OpenLocationWaitsForTheOpenerOnAWorkerNotOnTheWindow) {
 }
 
 TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile) {
-    make_sized(home / "Videos/clip.mkv", kLargeFileThreshold);
-    make_sized(home / "Videos/gone.mkv", kLargeFileThreshold + 1);
+    make_sized(home / "Videos/clip.mkv", kHundredMiB);
+    make_sized(home / "Videos/gone.mkv", kHundredMiB + 1);
     scan();
     fs::remove(home / "Videos/gone.mkv");
     h.window->fire_open_large_file_location(1);  // clip.mkv

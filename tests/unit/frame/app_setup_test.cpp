@@ -5,8 +5,8 @@
 #include "core/manual_event_loop.h"
 #include "core/settings.h"
 #include "fakes/fake_native_window.h"
-#include "platform/known_folders.h"
 #include "fakes/test_registry.h"
+#include "platform/known_folders.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -118,6 +118,49 @@ TEST_F(AppSetupTest, StartupOneShotsRunOnceInTimeOrder) {
     // update ticks find the check requested and do nothing.
     std::vector<std::int64_t> expected{32, 180, 500, 900, 1400, 5000};
     EXPECT_EQ(thread_starts, expected);
+}
+
+TEST_F(AppSetupTest, EachStartupOneShotFiresAtItsDelay) {
+    // Each one-shot probed a millisecond short of its delay and at it: the
+    // workers by their start, the update ticks by the check they ask for,
+    // which they do only while none has been asked for, so that flag is
+    // cleared before each of them.
+    struct Shot {
+        std::int64_t at;
+        const char* what;
+        bool update_tick;
+    };
+    const Shot shots[] = {{32, "first status sample", false},       {180, "DNS read", false},
+                          {500, "first update tick", true},         {900, "periodic status sample", false},
+                          {1400, "temporary-file analysis", false}, {1500, "second update tick", true},
+                          {3500, "third update tick", true},        {5000, "launch report", false}};
+    AppRuntime rt = setup();
+    auto requested = [&] { return rt.backend.state.lock()->update_check_requested; };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.what);
+        if (shot.update_tick) rt.backend.state.lock()->update_check_requested = false;
+        loop.advance(shot.at - 1 - loop.now_ms());
+        const std::size_t before = thread_starts.size();
+        EXPECT_FALSE(shot.update_tick && requested());
+        loop.advance(1);
+        if (shot.update_tick) {
+            EXPECT_TRUE(requested());
+            continue;
+        }
+        ASSERT_EQ(thread_starts.size(), before + 1);
+        EXPECT_EQ(thread_starts.back(), shot.at);
+    }
+}
+
+TEST_F(AppSetupTest, SoftwarePageAtStartLoadsTheListAfter220ms) {
+    write_settings("Uninstall", false);
+    AppRuntime rt = setup();
+    loop.advance(219);
+    const std::vector<std::int64_t> before{32, 180};
+    EXPECT_EQ(thread_starts, before);
+    loop.advance(1);
+    const std::vector<std::int64_t> at{32, 180, 220};
+    EXPECT_EQ(thread_starts, at);
 }
 
 }  // namespace

@@ -75,14 +75,28 @@ TEST_F(ShellFixture, CloseToTrayHidesTaskbarButtonAfter350ms) {
     loop.advance(1);
     EXPECT_FALSE(window->taskbar_visible);
 
-    // A tray click brings it back, in front, with its taskbar button.
+    // A tray click brings it back, in front, with its taskbar button, at
+    // the tray's next tick (every 120 ms from its creation: 360 ms).
     tray.channel->send(TrayCommand::Show);
-    loop.advance(kTrayTickMs);
+    loop.advance(9);
+    EXPECT_TRUE(window->minimized);
+    loop.advance(1);
     EXPECT_FALSE(window->minimized);
     EXPECT_TRUE(window->taskbar_visible);
     EXPECT_FALSE(shell->hidden_to_tray());
-    loop.advance(180);
-    EXPECT_EQ(window->repaints, 4);  // at once, then 16, 80 and 180 ms later
+    // One repaint at once, then one more 16, 80 and 180 ms later, each
+    // probed a millisecond short of its moment and at it.
+    EXPECT_EQ(window->repaints, 1);
+    struct Repaint {
+        int after_ms;
+        int repaints;
+    } repaints[] = {{15, 1}, {16, 2}, {79, 2}, {80, 3}, {179, 3}, {180, 4}, {1000, 4}};
+    int elapsed = 0;
+    for (const Repaint& r : repaints) {
+        loop.advance(r.after_ms - elapsed);
+        elapsed = r.after_ms;
+        EXPECT_EQ(window->repaints, r.repaints) << r.after_ms << " ms after the show";
+    }
 }
 
 TEST_F(ShellFixture, RestoredWithin350msKeepsTaskbarButtonAndFlag) {
@@ -111,10 +125,28 @@ TEST_F(ShellFixture, QuitAndShowInOneTickAreHandledInOrder) {
     window->minimized = true;
     tray.channel->send(TrayCommand::Quit);
     tray.channel->send(TrayCommand::Show);
-    loop.advance(kTrayTickMs);
+    loop.advance(119);
+    EXPECT_EQ(quits, 0);  // the channel is read every 120 ms, not at once
+    loop.advance(1);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(tray.alive, 0);
     EXPECT_FALSE(window->minimized);
+}
+
+TEST_F(ShellFixture, TrayTickReadsTheChannelEvery120ms) {
+    shell->create_tray(tray);
+    window->minimized = true;
+    // A show sent just after each tick waits for the next one, 120 ms on.
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        loop.advance(1);
+        tray.channel->send(TrayCommand::Show);
+        loop.advance(118);
+        EXPECT_TRUE(window->minimized);
+        loop.advance(1);
+        EXPECT_FALSE(window->minimized);
+        window->minimized = true;
+    }
 }
 
 TEST_F(ShellFixture, MaximiseSwitchesCornersShadowAndProperty) {
@@ -133,7 +165,7 @@ TEST_F(ShellFixture, GoneWindowStopsTheTrayTickAndCloseQuits) {
     shell->create_tray(tray);
     window.reset();
     shell->on_minimize_window();  // nothing to do, no crash
-    loop.advance(kTrayTickMs);
+    loop.advance(120);
     EXPECT_EQ(loop.pending_timers(), 0u);
     shell->on_close_window();
     EXPECT_EQ(quits, 1);

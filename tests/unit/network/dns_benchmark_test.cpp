@@ -77,8 +77,9 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
         {"no answer records", {.answers = 0}, "未返回解析记录"},
         {"cut below the header", {.cut_to = 11}, "响应过短"},
         {"a failing reply from elsewhere first", {.delay_ms = 30, .foreign_first = true}, nullptr},
-        // Last: the responder floods for 1.5 s after it.
-        {"flood of foreign answers", {.silent = true, .flood_ms = 1500}, "DNS 查询无响应"},
+        // Last: the responder floods for 15 s after it (or until it is
+        // destroyed at the test's end).
+        {"flood of foreign answers", {.silent = true, .flood_ms = 15'000}, "DNS 查询无响应"},
     };
     std::vector<DnsReplyPlan> plans;
     for (const Case& c : cases) plans.push_back(c.plan);
@@ -92,21 +93,26 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
         auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - t0).count();
         if (!c.error) {
             ASSERT_TRUE(r.latency_ms.has_value()) << r.error;
+            // At least the reply's delay, and in milliseconds: a reply counts
+            // only within the 3000 ms time-out, whatever the load adds.
             EXPECT_GE(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms));
-            EXPECT_LT(*r.latency_ms, static_cast<std::uint32_t>(c.plan.delay_ms + 400));
+            EXPECT_LT(*r.latency_ms, 3000u);
         } else {
             EXPECT_FALSE(r.latency_ms.has_value());
             EXPECT_EQ(r.error, c.error);
         }
-        if (c.plan.silent) {
-            // One deadline: at the time-out, however many datagrams came from elsewhere.
-            EXPECT_GE(took, 300);
-            EXPECT_LT(took, 1000);
-        }
+        // A silent resolver is waited for up to the time-out.
+        if (c.plan.silent) EXPECT_GE(took, 300);
         if (c.plan.flood_ms) {
-            // Datagrams from elsewhere did arrive while the probe waited. How
-            // many the responder's thread gets out in that time is up to the
-            // scheduler: on a loaded machine only a handful.
+            // One deadline, however many datagrams come from elsewhere: the
+            // probe ends at its time-out while the flood still runs, where a
+            // wait started afresh at each datagram would last the whole
+            // flood. The flood is long enough that no load on the machine
+            // holds a 300 ms wait that long (a bound of 1 s was once
+            // overrun under Wine at a load of 18). Datagrams from elsewhere
+            // did arrive meanwhile; how many the responder's thread gets out
+            // is up to the scheduler: on a loaded machine only a handful.
+            EXPECT_LT(took, c.plan.flood_ms);
             EXPECT_GT(responder.foreign_sent(), 0u);
         }
     }
@@ -218,9 +224,9 @@ TEST(DnsRow, FastestIsTheQuickestUsableRowAndTheEarlierOnATie) {
 struct DnsBenchmarkFlow : test::BackendTest {
     DnsBenchmarkFlow() { h.install_handlers(); }
     ~DnsBenchmarkFlow() override { set_dns_probe_settings_for_testing(nullptr); }
-    void aim_at(const UdpResponder& r) {
+    void aim_at(const UdpResponder& r, UdpTimeouts timeouts = kShort) {
         DnsProbeSettings settings;
-        settings.timeouts = kShort;
+        settings.timeouts = timeouts;
         settings.server_override = r.endpoint().address;
         settings.port = r.endpoint().port;
         set_dns_probe_settings_for_testing(&settings);
@@ -228,17 +234,22 @@ struct DnsBenchmarkFlow : test::BackendTest {
 };
 
 TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
+    // Every probe is answered, its failure too (a reply cut short, where a
+    // silent one would have to use up the time-out), so the run waits for
+    // the replies it checks, and the time-out is room that no load uses up:
+    // under Wine on a machine loaded to 15 on 8 cores a reply planned at
+    // 25 ms once missed a 300 ms time-out and its row read "部分可用".
     std::vector<DnsReplyPlan> plans;
     for (std::size_t row = 0; row < 10; ++row) {
         for (int probe = 0; probe < 3; ++probe) {
             DnsReplyPlan p{.delay_ms = row == 5 ? 0 : 25};
-            if (row == 1 && probe == 1) p = {.silent = true};
+            if (row == 1 && probe == 1) p = {.cut_to = 4};
             if (row == 2) p = {.rcode = 2};
             plans.push_back(p);
         }
     }
-    UdpResponder responder(plans);
-    aim_at(responder);
+    UdpResponder responder(plans, std::chrono::seconds(120));
+    aim_at(responder, UdpTimeouts{milliseconds(60'000), milliseconds(60'000)});
     std::vector<std::string> busy_texts;
     h.window->add_property_observer([&](ui::PropertyId id) {
         if (id == ui::PropertyId::busy_text) busy_texts.push_back(h.window->get_busy_text());

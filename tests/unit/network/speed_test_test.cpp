@@ -4,9 +4,9 @@
 
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "unit/network_test_support.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "unit/network_test_support.h"
 
 namespace brenvo {
 namespace {
@@ -87,9 +87,10 @@ TEST(SpeedTestAdapters, TheWalkOverTheReport) {
 
 TEST(SpeedTestGauge, ScaleAtItsBoundaries) {
     const std::pair<float, float> cases[] = {
-        {0.0f, 10.0f},     {10.0f, 10.0f},     {10.01f, 20.0f},    {50.0f, 50.0f},
-        {100.0f, 100.0f},  {100.01f, 200.0f},  {200.0f, 200.0f},   {500.0f, 500.0f},
-        {500.5f, 1000.0f}, {1000.0f, 1000.0f}, {1500.0f, 1000.0f}, {-3.0f, 10.0f},
+        {0.0f, 10.0f},      {10.0f, 10.0f},   {10.01f, 20.0f},   {20.0f, 20.0f},     {20.01f, 50.0f},
+        {50.0f, 50.0f},     {50.01f, 100.0f}, {100.0f, 100.0f},  {100.01f, 200.0f},  {200.0f, 200.0f},
+        {200.01f, 500.0f},  {500.0f, 500.0f}, {500.5f, 1000.0f}, {1000.0f, 1000.0f}, {1000.5f, 1000.0f},
+        {1500.0f, 1000.0f}, {-3.0f, 10.0f},
     };
     for (const auto& [speed, scale] : cases) EXPECT_EQ(speed_gauge_scale(speed), scale) << speed;
 }

@@ -242,18 +242,35 @@ TEST(TaskManagerJump, NoClickWithoutAWindowThatCanBeReached) {
         c.setup(input);
         test::FakeWorkerClock clock;
         open_task_manager_performance(input, clock);
-        EXPECT_EQ(input.finds, kTaskManagerAttempts);
+        EXPECT_EQ(input.finds, 40);
         EXPECT_TRUE(input.clicks.empty());
         EXPECT_TRUE(input.cursor_moves.empty());
         auto sleeps = clock.sleeps();
-        EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100ms), kTaskManagerAttempts);
+        EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100ms), 40);
     }
 }
 
 TEST(TaskManagerJump, ThisMachineFindsNoWindowAndMovesNothing) {
     test::FakeWorkerClock clock;
     open_task_manager_performance(window_input(), clock);
-    EXPECT_EQ(clock.sleeps().size(), static_cast<std::size_t>(kTaskManagerAttempts));
+    EXPECT_EQ(clock.sleeps().size(), 40u);
+}
+
+TEST(TaskManagerJump, AWindowIsSoughtForAtMost40Attempts) {
+    const struct {
+        int appears_at_try;
+        std::size_t clicks;
+        int finds;
+    } cases[] = {{40, 1, 40}, {41, 0, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appears_at_try);
+        FakeWindowInput input;
+        input.appears_at_try = c.appears_at_try;
+        test::FakeWorkerClock clock;
+        open_task_manager_performance(input, clock);
+        EXPECT_EQ(input.clicks.size(), c.clicks);
+        EXPECT_EQ(input.finds, c.finds);
+    }
 }
 
 struct TaskManagerHandler : ::testing::Test {

@@ -761,6 +761,7 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
     const std::filesystem::path local = c("Users\\u\\AppData\\Local");
     const std::filesystem::path data = c("ProgramData");
     const std::filesystem::path han = path_from_utf8(std::string_view("中"));
+    const std::filesystem::path e_acute = path_from_utf8(std::string_view("é"));
     struct Named {
         const char* name;
         const char* location;
@@ -773,6 +774,12 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
         {"..", "", {}},
         {"..\\..\\Documents", "", {}},
         {"C:evil", "", {}},
+        // A name takes part from 2 bytes in UTF-8 on, counted after trimming.
+        {"Q", "", {}},
+        {" Q\t", "", {}},
+        {"QQ", "", {data / "QQ", roaming / "QQ", local / "QQ"}},
+        {" QQ ", "", {data / "QQ", roaming / "QQ", local / "QQ"}},
+        {"é", "", {data / e_acute, roaming / e_acute, local / e_acute}},  // one letter, 2 bytes
         {"中", "", {data / han, roaming / han, local / han}},
         {"Foo Bar",
          "C:\\Users\\u\\AppData\\Local\\Foo Bar",

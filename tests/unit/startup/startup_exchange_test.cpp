@@ -323,14 +323,30 @@ public:
 };
 
 TEST_F(StartupExchangeTest, AnAnswerDuringTheWaitIsTakenAtTheNextLook) {
-    AnsweringClock answering;
-    set_worker_clock_for_testing(&answering);
-    answering.on_sleep = [&](std::size_t n) {
-        if (n == 3) write_helper_result(shell.calls.at(0).args[2], true, "启动项状态已更新");
-    };
-    EXPECT_EQ(exchange(approved), std::nullopt);
-    EXPECT_EQ(answering.sleeps().size(), 3u);
-    EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+    // An answer written during the 600th poll of 200 ms (120 s) is still
+    // taken; the wait never makes a 601st.
+    struct Case {
+        std::size_t answer_at;
+        std::optional<std::string> error;
+        std::size_t sleeps;
+    } cases[] = {{3, std::nullopt, 3},
+                 {599, std::nullopt, 599},
+                 {600, std::nullopt, 600},
+                 {601, "等待管理员启动项程序返回结果超时", 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer_at);
+        AnsweringClock answering;
+        set_worker_clock_for_testing(&answering);
+        shell.calls.clear();
+        answering.on_sleep = [&](std::size_t n) {
+            if (n == c.answer_at) write_helper_result(shell.calls.at(0).args[2], true, "启动项状态已更新");
+        };
+        EXPECT_EQ(exchange(approved), c.error);
+        EXPECT_EQ(answering.sleeps(),
+                  std::vector<std::chrono::nanoseconds>(c.sleeps, std::chrono::milliseconds(200)));
+        EXPECT_THAT(file_names(p.requests_dir()), IsEmpty());
+        set_worker_clock_for_testing(&clock);
+    }
 }
 
 TEST_F(StartupExchangeTest, FailuresBeforeTheStart) {
