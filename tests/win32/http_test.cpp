@@ -72,11 +72,24 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
+            if (current_ != INVALID_SOCKET) ::shutdown(current_, SD_BOTH);
         }
         woken_.notify_all();
+        if (thread_.joinable()) {
+            // A waiting accept is ended by a connection of our own, never by
+            // closing the socket under it: Wine's server, whose poll still
+            // held the closed socket, died on an assertion and took every
+            // other test program of the run with it.
+            SOCKET wake = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(port_);
+            ::connect(wake, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            thread_.join();
+            ::closesocket(wake);
+        }
         ::closesocket(listen_);
-        if (SOCKET c = current_.load(); c != INVALID_SOCKET) ::shutdown(c, SD_BOTH);
-        if (thread_.joinable()) thread_.join();
         ::WSACleanup();
     }
 
@@ -95,16 +108,22 @@ private:
         for (;;) {
             SOCKET c = ::accept(listen_, nullptr, nullptr);
             if (c == INVALID_SOCKET) return;
-            current_ = c;
-            if (!stop_requested()) serve_one(c);
-            current_ = INVALID_SOCKET;
+            {
+                // The socket is shut down by the stop only while it is ours.
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_) {
+                    ::closesocket(c);
+                    return;
+                }
+                current_ = c;
+            }
+            serve_one(c);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                current_ = INVALID_SOCKET;
+            }
             ::closesocket(c);
         }
-    }
-
-    bool stop_requested() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return stop_;
     }
 
     // Says nothing more until the client goes away or the server stops.
@@ -198,7 +217,7 @@ private:
 
     Handler handler_;
     SOCKET listen_ = INVALID_SOCKET;
-    std::atomic<SOCKET> current_{INVALID_SOCKET};
+    SOCKET current_ = INVALID_SOCKET;  // under mutex_
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable woken_;
