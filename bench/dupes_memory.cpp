@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         const auto candidates = size_candidates(std::move(*files));
         files.reset();
         show("buckets");
-        const auto groups = hash_and_group(candidates, hooks, hash_threads_for(roots));
+        const auto groups = hash_and_group(candidates, hooks);
         show("hash");
     }
     const auto out = brenvo::dupes::find_duplicates({root}, brenvo::ScanHooks{});
