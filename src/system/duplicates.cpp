@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -63,10 +64,26 @@ int compare_path_components(std::string_view a, std::string_view b) {
 // that byte tells (sorting many paths is hot): two bytes of names compare as
 // bytes, and a name that ends where the other goes on comes first. Doubled
 // or trailing separators and a root against no root take the long way.
+// Where two texts first differ (the shorter one's length when one leads the
+// other), eight bytes at a time: paths of one folder share a long start.
+std::size_t first_difference(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 int compare_path_text(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    const std::size_t i = static_cast<std::size_t>(
-        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin());
+    const std::size_t i = first_difference(a, b);
     if (i == n) {
         if (a.size() == b.size()) return 0;
         const std::string_view rest = (a.size() > n ? a : b).substr(n);
