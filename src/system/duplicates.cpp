@@ -516,7 +516,9 @@ private:
     std::deque<JobRef> head_queue_, compare_queue_;
     std::vector<JobRef> done_;  // by the other threads, not yet handled
     std::atomic<std::size_t> done_count_{0};
-    ReadTally others_;          // what the other threads read, not yet told to the pacer
+    ReadTally others_;  // what the other threads read, not yet told to the pacer
+    Reader own_;        // the calling thread's
+    std::uint64_t last_pace_ns_ = 0;
     std::exception_ptr error_;  // the first thrown by another thread
 };
 
@@ -556,13 +558,11 @@ void ContentEngine::start_threads() {
 
 void ContentEngine::pace() {
     if (!paced_) return;
-    ReadTally seen;
+    ReadTally seen = std::exchange(own_.tally, ReadTally{});
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen = std::exchange(others_, ReadTally{});
+        seen += std::exchange(others_, ReadTally{});
     }
-    // The calling thread's own reads are told as they happen (Reader::tally
-    // is handed over in run()).
     const unsigned before = allowed_;
     const unsigned now = pacer_.observe(seen, ns_since(t0_));
     if (now == before) return;
@@ -799,7 +799,9 @@ void ContentEngine::schedule_round(std::uint32_t cls) {
     Class& c = classes_[cls];
     c.round_end = std::min(c.size, c.offset + kRoundSize);
     // One reader reads each file's round in one go (a disk's head then moves
-    // once per round); several share it in ranges.
+    // once per round); several share it in ranges. So the readers are counted
+    // on the reads so far, the last first blocks among them.
+    pace();
     const std::uint64_t range = allowed_ == 1 ? kRoundSize : kRangeSize;
     const auto others = static_cast<std::uint32_t>(c.members.size() - 1);
     c.diffs.assign(c.members.size(), Diff{});
@@ -960,34 +962,21 @@ std::optional<std::vector<DuplicateGroup>> ContentEngine::run(ContentStats* stat
     } settle_on_exit{*this};
     start_threads();
     work_cv_.notify_all();
-    Reader own;
-    std::uint64_t last_pace_ns = 0;
-    own.between_reads = [&] {
+    own_.between_reads = [this] {
         drain();
-        if (!paced_) return;
-        // What this thread read goes to the pacer with the others', now and then.
+        // The pacer looks at the reads now and then.
         const std::uint64_t now = ns_since(t0_);
-        if (now - last_pace_ns < 100'000 && own.tally.reads < 64) return;
-        last_pace_ns = now;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            others_ += std::exchange(own.tally, ReadTally{});
-        }
+        if (now - last_pace_ns_ < 100'000 && own_.tally.reads < 64) return;
+        last_pace_ns_ = now;
         pace();
     };
     for (;;) {
         drain();
-        if (paced_) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                others_ += std::exchange(own.tally, ReadTally{});
-            }
-            pace();
-        }
+        pace();
         if (cancelled_ || hooks_.cancelled()) break;
         JobRef job;
         if (take_own(job)) {
-            run_job(job, own);
+            run_job(job, own_);
             if (job.cancelled()) cancelled_ = true;
             if (!cancelled_) finished(job);
             continue;
