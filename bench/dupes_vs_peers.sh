@@ -139,13 +139,14 @@ if needed("profile"):
              "util", "ui", "net", "data", "config", "scripts", "tools", "examples"]
     exts = [".c", ".h", ".cpp", ".js", ".json", ".txt", ".md", ".py", ".xml", ".css", ".html"]
     files = []
-    # 158,000 small files in deep project folders (1 B - 12 KiB).
+    # 158,000 small files in project folders 3 to 7 deep, 24 a folder (1 B - 12 KiB).
     for i in range(158000):
-        parts = ["Documents", "Projects", "project%02d" % (i // 5000)]
-        h = i
-        for k in range(3 + (i * 7) % 6):
-            parts.append(names[(h + k * 5) % len(names)] + ("%d" % ((h // 97 + k) % 4)))
-            h //= 3
+        folder = i // 24
+        parts = ["Documents", "Projects", "project%02d" % (folder // 200)]
+        h = folder
+        for k in range(1 + folder % 5):
+            parts.append(names[(h + k * 5) % len(names)] + ("%d" % ((h // 7 + k) % 3)))
+            h //= 2
         parts.append("file%06d%s" % (i, exts[i % len(exts)]))
         files.append(("/".join(parts), ("s", rng.randint(1, 12288))))
     # 37,000 documents and pictures (12 - 64 KiB).
