@@ -209,8 +209,11 @@ namespace {
 // mostly differ early, so a small block tells most of them apart.
 constexpr std::uint64_t kHeadSize = 4096;
 constexpr std::uint64_t kPiece = kHashBufferSize;
-// A file pair is compared this many bytes at a time before the files that
-// still agree are looked at again, split into ranges that threads share.
+// Files are compared this many bytes at a time before those that still agree
+// are looked at again, in ranges that threads share. A range of the first
+// file is held while the others are read against it; it stays small, since
+// every reading thread keeps one (and glibc leaves what a thread's heap
+// grew to resident, whatever malloc_trim is asked).
 constexpr std::uint64_t kRoundSize = 8ull << 20;
 constexpr std::uint64_t kRangeSize = 1ull << 20;
 constexpr std::size_t kMembersPerJob = 16;
@@ -798,17 +801,12 @@ void ContentEngine::classify(std::uint32_t group) {
 void ContentEngine::schedule_round(std::uint32_t cls) {
     Class& c = classes_[cls];
     c.round_end = std::min(c.size, c.offset + kRoundSize);
-    // One reader reads each file's round in one go (a disk's head then moves
-    // once per round); several share it in ranges. So the readers are counted
-    // on the reads so far, the last first blocks among them.
-    pace();
-    const std::uint64_t range = allowed_ == 1 ? kRoundSize : kRangeSize;
     const auto others = static_cast<std::uint32_t>(c.members.size() - 1);
     c.diffs.assign(c.members.size(), Diff{});
     c.lead_failed = false;
     c.jobs_left = 0;
-    for (std::uint64_t lo = c.offset; lo < c.round_end; lo += range) {
-        const std::uint64_t hi = std::min(c.round_end, lo + range);
+    for (std::uint64_t lo = c.offset; lo < c.round_end; lo += kRangeSize) {
+        const std::uint64_t hi = std::min(c.round_end, lo + kRangeSize);
         for (std::uint32_t m0 = 1; m0 <= others; m0 += kMembersPerJob) {
             const std::uint32_t m1 = std::min<std::uint32_t>(others + 1, m0 + kMembersPerJob);
             CompareJob& job = compares_.emplace_back();
