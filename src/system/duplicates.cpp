@@ -315,6 +315,12 @@ struct Reader {
 
 enum class ReadEnd { Done, Failed, Cancelled };
 
+void count_read(ReadTally& tally, fs::ReadSource source) {
+    ++tally.reads;
+    if (source == fs::ReadSource::Memory) ++tally.from_memory;
+    if (source == fs::ReadSource::Device) ++tally.from_device;
+}
+
 // Reads `size` bytes at `offset` of `f` into `into`, in reads of at most one
 // piece, each after asking for cancellation and for an injected fault; the
 // end of the file before `size` bytes is a failure (the file changed).
@@ -331,9 +337,7 @@ ReadEnd read_exactly(const Slot& slot, const fs::SequentialFile& f, char* into, 
         if (got <= 0) return ReadEnd::Failed;
         done += static_cast<std::uint64_t>(got);
         r.tally.work += static_cast<std::uint64_t>(got);
-        ++r.tally.reads;
-        if (source == fs::ReadSource::Memory) ++r.tally.from_memory;
-        if (source == fs::ReadSource::Device) ++r.tally.from_device;
+        count_read(r.tally, source);
     } while (done < size);
     return ReadEnd::Done;
 }
@@ -345,8 +349,10 @@ ReadEnd read_end(const Slot& slot, const fs::SequentialFile& f, Reader& r, const
     if (hooks.cancelled()) return ReadEnd::Cancelled;
     if (injected_fault(*slot.path, HashStep::Read, slot.size)) return ReadEnd::Failed;
     char byte;
-    ++r.tally.reads;
-    return f.read_at(&byte, 1, slot.size) == 0 ? ReadEnd::Done : ReadEnd::Failed;
+    fs::ReadSource source = fs::ReadSource::Unknown;
+    const std::int64_t got = f.read_at(&byte, 1, slot.size, &source);
+    count_read(r.tally, source);
+    return got == 0 ? ReadEnd::Done : ReadEnd::Failed;
 }
 
 // Opens a slot's file again for the second pass; it must still be the file

@@ -29,16 +29,18 @@ unsigned ReadPacer::observe(const ReadTally& since_last, std::uint64_t now_ns) {
     const std::uint64_t elapsed = now_ns > since_ns_ ? now_ns - since_ns_ : 0;
     const bool spell_done = elapsed >= kSpellNs && seen_.reads >= kSpellReads;
     switch (phase_) {
-        case Phase::Start:
+        case Phase::Start: {
+            const std::uint32_t told = seen_.from_memory + seen_.from_device;
             if (mostly_from_memory(kCacheReads)) {
                 begin(Phase::Cached, most_, now_ns);
-            } else if (seen_.from_device > 0 || seen_.reads >= kCacheReads) {
+            } else if (told >= kCacheReads || (told == 0 && seen_.reads >= kCacheReads)) {
                 // Not from the cache, or the system does not say: the reads so
                 // far were made by one reader and start its spell.
                 phase_ = Phase::SpellOne;
                 spells_from_ns_ = since_ns_;
             }
             break;
+        }
         case Phase::Cached:
             // Every so many reads: do they still come from the cache?
             if (seen_.from_memory + seen_.from_device >= 8 * kCacheReads) {

@@ -14,7 +14,9 @@ constexpr std::uint64_t kMs = 1'000'000;
 // device or from nobody knows where, at a pace that depends on how many
 // readers the pacer allows: what a reader of that kind of storage sees.
 struct Storage {
-    enum Source { Memory, Device, Untold } source;
+    // Memory and Device: what the system tells of every read; MostlyUntold:
+    // of every other read only (it says nothing of the others).
+    enum Source { Memory, Device, Untold, MemoryMostlyUntold } source;
     std::uint32_t reads_per_tick_one;  // with one reader
     std::uint32_t reads_per_tick_all;  // with all of them
 };
@@ -32,6 +34,7 @@ public:
             t.reads = n;
             t.work = std::uint64_t{n} * 65536;
             if (storage_.source == Storage::Memory) t.from_memory = n;
+            if (storage_.source == Storage::MemoryMostlyUntold) t.from_memory = n / 4;
             if (storage_.source == Storage::Device) t.from_device = n;
             seen_.push_back(pacer_.observe(t, now_));
         }
@@ -54,6 +57,11 @@ TEST(ReadPacer, AllReadersFromTheCacheOnAtOnce) {
     EXPECT_EQ(run.until(kMs / 2), 8u);
     EXPECT_EQ(run.until(500 * kMs), 8u);
     for (std::size_t i = 1; i < run.seen().size(); ++i) EXPECT_EQ(run.seen()[i], 8u) << i;
+
+    // Reads the system says nothing of do not count against the cache.
+    PacedReads mixed({Storage::MemoryMostlyUntold, 8, 48}, 8);
+    EXPECT_EQ(mixed.until(4 * kMs / 4), 8u);  // 8 of 32 reads told, all from the cache
+    EXPECT_EQ(mixed.until(500 * kMs), 8u);
 }
 
 TEST(ReadPacer, OtherwiseTheFasterOfOneAndAllAfterASpellOfEach) {
