@@ -273,13 +273,19 @@ std::uint64_t bytes_digest(const char* p, std::size_t n) {
 }
 
 // Files kept open between the passes, so that a file deleted or replaced
-// meanwhile reads on as it was; the rest of the descriptors stay for
-// everything else the program does.
+// meanwhile reads on as it was, and is not opened twice. Where descriptors
+// are limited (Linux) only a few are kept: beyond its first 64 descriptors
+// the process's table grows, and in a process with threads every growth
+// waits for the kernel's readers to move on (an RCU grace period), which cost
+// a fresh process 60 ms when 1,024 were kept, ten times what reading the
+// first blocks of 6,000 files takes. Windows handles cost nothing like that,
+// and opening a file there costs more.
+constexpr std::uint64_t kKeptWithLimit = 24;
 class OpenBudget {
 public:
     OpenBudget() {
         const std::optional<std::uint64_t> limit = fs::open_file_limit();
-        left_.store(limit ? static_cast<long>(std::min<std::uint64_t>(*limit / 4, 1024)) : 1024L);
+        left_.store(limit ? static_cast<long>(std::min<std::uint64_t>(*limit / 4, kKeptWithLimit)) : 1024L);
     }
     bool take() {
         if (left_.fetch_sub(1, std::memory_order_relaxed) > 0) return true;
@@ -300,6 +306,7 @@ struct Slot {
     // Open while the budget allows from the first pass on; closed, it keeps
     // the stamp of the first open, which a later open must match.
     fs::SequentialFile file;
+    std::uint32_t group = 0;  // its length's
     bool head_read = false;
     bool compared = false;
     bool decided = false;
@@ -365,9 +372,11 @@ bool reopen(const Slot& slot, fs::SequentialFile& f, Reader& r) {
 
 // ---- Work
 
-// The first blocks of consecutive files of one length.
+// The first blocks of consecutive files, of one length or of several (most
+// lengths are shared by two or three files: a job each would cost more to
+// hand out than to read).
 struct HeadJob {
-    std::uint32_t group = 0, first = 0, end = 0;
+    std::uint32_t first = 0, end = 0;
     bool cancelled = false;
 };
 
@@ -436,20 +445,19 @@ public:
         std::size_t at = 0;
         for (const auto& b : candidates) {
             const auto group = static_cast<std::uint32_t>(groups_.size());
-            groups_.push_back(Group{b.size, static_cast<std::uint32_t>(at), 0});
-            for (std::size_t i = 0; i < b.paths.size(); i += kHeadsPerJob) {
-                const std::size_t end = std::min(b.paths.size(), i + kHeadsPerJob);
-                heads_.push_back(
-                    HeadJob{group, static_cast<std::uint32_t>(at + i), static_cast<std::uint32_t>(at + end)});
-                ++groups_.back().jobs_left;
-            }
+            groups_.push_back(
+                Group{b.size, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(b.paths.size())});
             for (const auto& p : b.paths) {
                 slots_[at].path = &p;
                 slots_[at].size = b.size;
+                slots_[at].group = group;
                 work_ += kOpenWork + std::min(b.size, kHeadSize);
                 ++at;
             }
         }
+        for (std::size_t i = 0; i < count; i += kHeadsPerJob)
+            heads_.push_back(HeadJob{static_cast<std::uint32_t>(i),
+                                     static_cast<std::uint32_t>(std::min(count, i + kHeadsPerJob))});
         for (HeadJob& h : heads_) head_queue_.push_back(JobRef{&h, nullptr});
         total_ = count;
         heads_left_ = heads_.size();
@@ -471,8 +479,8 @@ public:
 private:
     struct Group {
         std::uint64_t size = 0;
-        std::uint32_t first = 0;  // its slots run to the next group's first
-        std::uint32_t jobs_left = 0;
+        std::uint32_t first = 0;       // its slots run to the next group's first
+        std::uint32_t heads_left = 0;  // files whose first block is still to be read
     };
 
     // ---- calling thread
@@ -933,9 +941,10 @@ void ContentEngine::finished(JobRef job) {
         } else {
             decide(i);
         }
+        const std::uint32_t g = slots_[i].group;
+        if (--groups_[g].heads_left == 0) classify(g);
     }
     if (--heads_left_ == 0) stats_.first_ms = static_cast<double>(ns_since(t0_)) / 1e6;
-    if (--groups_[h.group].jobs_left == 0) classify(h.group);
 }
 
 void ContentEngine::settle() {
