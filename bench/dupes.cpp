@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             stderr,
             "run %d: roots %.2f ms | walk %.2f ms (%zu files) | groups %.2f ms (%llu candidates, %.1f "
             "MiB) | first read %.2f ms (%llu files, %.1f MiB) | full read %.2f ms (%llu files, %.1f MiB "
-            "compared) | content %.2f ms (%u readers at most) | listing %.2f ms (%zu groups, %zu "
+            "compared) | content %.2f ms (%u readers allowed at most) | listing %.2f ms (%zu groups, %zu "
             "entries) | total %.2f ms\n",
             run + 1, t_roots, t_walk, file_count, t_buckets, static_cast<unsigned long long>(cand_files), mib,
             stats.first_ms, static_cast<unsigned long long>(stats.first_files), mib_of(stats.first_bytes),
