@@ -3,8 +3,8 @@
 //
 //   bench_dupes [--quiet] [--repeat N] [--threads N] FOLDER...
 //
-// --threads sets the hashing threads; without it the scan decides as the
-// program does (one per core, one on a rotational disk).
+// --threads sets the reading threads; without it the scan decides as the
+// program does (one reader, all of them once the reads show it pays).
 // Output on stdout, one line per file of every group, in the listing order of
 // the results view:  <group number> TAB <size> TAB <keep|copy> TAB <path>
 // Timings on stderr, so stdout can be compared with other tools.
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         }
 
         t = Clock::now();
-        const unsigned used = threads != 0 ? threads : hash_threads_for(roots);
-        const auto groups = hash_and_group(candidates, hooks, used);
+        ContentStats stats;
+        const auto groups = hash_and_group(candidates, hooks, threads, &stats);
         const double t_hash = ms_since(t);
 
         t = Clock::now();
@@ -104,14 +104,19 @@ int main(int argc, char** argv) {
         if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
 
         const double mib = static_cast<double>(cand_bytes) / (1024.0 * 1024.0);
+        const auto mib_of = [](std::uint64_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); };
+        // The first blocks and the side-by-side reads overlap: "first read" is
+        // the time until the last first block was read, "full read" the rest.
         std::fprintf(
             stderr,
-            "run %d: roots %.2f ms | walk %.2f ms (%zu files) | buckets %.2f ms (%llu candidates, %.1f MiB) "
-            "| "
-            "hash %.2f ms (%.1f MiB/s, %u threads) | listing %.2f ms (%zu groups, %zu entries) | total %.2f "
-            "ms\n",
+            "run %d: roots %.2f ms | walk %.2f ms (%zu files) | groups %.2f ms (%llu candidates, %.1f "
+            "MiB) | first read %.2f ms (%llu files, %.1f MiB) | full read %.2f ms (%llu files, %.1f MiB "
+            "compared) | content %.2f ms (%u readers allowed at most) | listing %.2f ms (%zu groups, %zu "
+            "entries) | total %.2f ms\n",
             run + 1, t_roots, t_walk, file_count, t_buckets, static_cast<unsigned long long>(cand_files), mib,
-            t_hash, t_hash > 0 ? mib / (t_hash / 1000.0) : 0.0, used, t_list, groups->size(), entries, total);
+            stats.first_ms, static_cast<unsigned long long>(stats.first_files), mib_of(stats.first_bytes),
+            t_hash - stats.first_ms, static_cast<unsigned long long>(stats.compared_files),
+            mib_of(stats.compared_bytes), t_hash, stats.most_readers, t_list, groups->size(), entries, total);
     }
     return 0;
 }

@@ -1,16 +1,27 @@
-// Peak memory of a duplicate scan per walked file. Builds a tree of small
-// files (1,000,000 by default), almost all of lengths no other file has, every
-// hundredth one with a copy beside it, scans it as the program does and prints
-// how far the resident memory rose above where it stood before the scan.
-// The lone files are sparse: the tree costs inodes, not disk space.
+// Memory of a duplicate scan, in two ways.
 //
 //   bench_dupes_memory [--files N] [--dir PATH] [--keep] [--phases]
 //
+// Peak memory per walked file: builds a tree of small files (1,000,000 by
+// default), almost all of lengths no other file has, every hundredth one with
+// a copy beside it, scans it as the program does and prints how far the
+// resident memory rose above where it stood before the scan. The lone files
+// are sparse: the tree costs inodes, not disk space.
 // --phases first runs the scan's phases one by one and prints the resident
 // memory and the peak after each (on stderr).
 // --dir builds the tree there (default: a new folder under TMPDIR or /tmp);
 // --keep leaves it, and an existing tree of the same N is reused.
+//
+//   bench_dupes_memory --scan FOLDER [--wait SECONDS]
+//
+// What a scan leaves behind: the scan of FOLDER runs on a worker thread as
+// the window's does, its results are handed to the main thread, which holds
+// them as the window's state does, and the worker ends. Prints the resident
+// memory before (idle), the peak, right after and SECONDS (default 10) after
+// the scan, and the results' own size (the heap they hold, measured by
+// freeing them at the end).
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,9 +30,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "backend/files/duplicates.h"
 #include "system/duplicates.h"
 
 namespace {
@@ -69,14 +83,66 @@ bool build_tree(const fs::path& root, long files) {
     return true;
 }
 
+// Bytes the heap has handed out and not had back, over every arena.
+std::size_t heap_in_use() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+double mib(long long bytes) {
+    return static_cast<double>(bytes) / 1048576.0;
+}
+
+int scan_and_hold(const fs::path& folder, int wait_seconds) {
+    std::ofstream("/proc/self/clear_refs") << "5\n";  // the peak from here on
+    const long long idle = status_bytes("VmRSS:");
+    std::vector<brenvo::DuplicateEntry> held;  // as AppState holds them
+    std::optional<std::string> error;
+    const auto t0 = Clock::now();
+    std::thread worker([&] {
+        brenvo::DuplicateScanOutcome out = brenvo::run_duplicate_scan({folder}, brenvo::ScanHooks{});
+        error = out.error;
+        held = std::move(out.entries);
+    });
+    worker.join();
+    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (error) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+        return 1;
+    }
+    const long long peak = status_bytes("VmHWM:");
+    const long long right_after = status_bytes("VmRSS:");
+    std::this_thread::sleep_for(std::chrono::seconds(wait_seconds));
+    const long long after = status_bytes("VmRSS:");
+    const std::size_t with_results = heap_in_use();
+    const std::size_t entries = held.size();
+    std::vector<brenvo::DuplicateEntry>().swap(held);
+    const long long results = static_cast<long long>(with_results - heap_in_use());
+    const long long allowed = idle + results + (60ll << 20);
+    std::printf(
+        "scan %.2f s, %zu entries | resident idle %.1f MiB, peak %.1f MiB, right after %.1f MiB, %d s after "
+        "%.1f MiB | results %.1f MiB (%.0f bytes an entry) | %d s after - idle - results = %.1f MiB (target "
+        "at most 60): %s\n",
+        secs, entries, mib(idle), mib(peak), mib(right_after), wait_seconds, mib(after), mib(results),
+        entries ? static_cast<double>(results) / static_cast<double>(entries) : 0.0, wait_seconds,
+        mib(after - idle - results), after <= allowed ? "met" : "NOT met");
+    return after <= allowed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long files = 1000000;
     fs::path root;
     bool keep = false, phases = false;
+    fs::path scan_folder;
+    int wait_seconds = 10;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--scan") == 0 && i + 1 < argc) {
+            scan_folder = argv[++i];
+        } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+            wait_seconds = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             files = std::max(1L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
             root = argv[++i];
@@ -85,10 +151,13 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--phases") == 0) {
             phases = true;
         } else {
-            std::fprintf(stderr, "usage: bench_dupes_memory [--files N] [--dir PATH] [--keep] [--phases]\n");
+            std::fprintf(stderr,
+                         "usage: bench_dupes_memory [--files N] [--dir PATH] [--keep] [--phases]\n"
+                         "       bench_dupes_memory --scan FOLDER [--wait SECONDS]\n");
             return 2;
         }
     }
+    if (!scan_folder.empty()) return scan_and_hold(scan_folder, wait_seconds);
     if (root.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp ? tmp : "/tmp") + "/brenvo-dupes-memory-XXXXXX";
@@ -118,7 +187,7 @@ int main(int argc, char** argv) {
         const auto candidates = size_candidates(std::move(*files));
         files.reset();
         show("buckets");
-        const auto groups = hash_and_group(candidates, hooks, hash_threads_for(roots));
+        const auto groups = hash_and_group(candidates, hooks);
         show("hash");
     }
     const auto out = brenvo::dupes::find_duplicates({root}, brenvo::ScanHooks{});

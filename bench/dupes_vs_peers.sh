@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Duplicate scan against jdupes, rmlint and fdupes on the same generated trees,
-# in one run: prints each tool's best time of several warm-cache runs, our
-# ratio to each (ours / theirs: below 1 means we are faster), our phase
-# times against `find`, our one-thread hash rate against `openssl speed`, and
-# checks that our groups equal jdupes' groups (`jdupes -r -z`; without -H it
-# treats hard links as one file, as we do).
+# Duplicate scan against jdupes and rmlint on the same generated trees, side by
+# side in one run: every tool and thread setting once per round, the rounds'
+# order turned each time, the median of RUNS rounds after a warm-up round
+# (warm cache). Prints each time, our ratio to each peer (ours / theirs: below
+# 1 means we are faster), our phases, and checks that our groups equal
+# jdupes' groups (`jdupes -r -z`; without -H it takes hard links as one file,
+# as we do) on every tree and thread setting.
 #
 #   bench/dupes_vs_peers.sh [BENCH_DUPES_BINARY]
 #
-# Environment: SCALE (default 1) multiplies the tree sizes, RUNS (default 3)
-# the timed runs per tool, KEEP_TREES=1 keeps the generated trees, THREADS
-# (default "auto 2") the hashing-thread settings we are timed with, each a
-# count or "auto" (the program's own choice: one per core, one on a
-# rotational disk); the peers are timed once for all of them.
-# The peers are Debian packages installed here for the benchmark only.
+# Environment: RUNS (default 5) rounds; THREADS (default "8 auto 1") the
+# reading-thread settings we are timed with, each a count or "auto" (the
+# program's own choice); TREES (default all) the trees to run; TREES_DIR a
+# folder that keeps the trees between runs (made there when missing;
+# otherwise a new folder, removed at the end). The peers are Debian packages
+# installed here for the benchmark only.
+#
+# The trees: small (10,000 files of up to 8 KiB, half of them in pairs),
+# large (4 pairs of 64 MiB), firstbyte (32 x 8 MiB differing in the first
+# byte), first4 (6,000 x 64 KiB in 60 folders differing in the first 4
+# bytes), lastbyte (200 x 1 MiB differing in the last byte), many (200,000
+# files of up to 8 KiB, a tenth of them copies), profile (a user's folders
+# with 220,000 files: project trees, documents, caches of one length, media,
+# a tenth of them copies; about 3.8 GB) and mixed (links, a link loop, hard
+# links, empty files and FIFOs: checked, not timed).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -26,107 +36,164 @@ fi
 [[ -x "$ours" ]] || { echo "bench_dupes not found; build the target bench_dupes or pass its path" >&2; exit 2; }
 ours="$(realpath "$ours")"  # the timed runs start in the work folder
 
-SCALE="${SCALE:-1}"
-RUNS="${RUNS:-3}"
-read -r -a THREAD_SETTINGS <<<"${THREADS:-auto 2}"
+RUNS="${RUNS:-5}"
+read -r -a THREAD_SETTINGS <<<"${THREADS:-8 auto 1}"
+read -r -a TIMED <<<"${TREES:-small large firstbyte first4 lastbyte many profile}"
 
 missing=()
-for tool in jdupes rmlint fdupes; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+for tool in jdupes rmlint; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if ((${#missing[@]})); then
     echo "installing ${missing[*]} for the benchmark" >&2
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/brenvo-dupes-bench-XXXXXX")"
-if [[ "${KEEP_TREES:-0}" != 1 ]]; then trap 'rm -rf "$work"' EXIT; fi
+trap 'rm -rf "$work"' EXIT
+trees="${TREES_DIR:-$work/trees}"
+mkdir -p "$trees"
 
-echo "generating trees under $work (SCALE=$SCALE)" >&2
-python3 - "$work" "$SCALE" <<'PY'
+echo "trees under $trees" >&2
+python3 - "$trees" "${TIMED[@]}" mixed <<'PY'
 import os, random, sys
-root, scale = sys.argv[1], int(sys.argv[2])
+root, wanted = sys.argv[1], set(sys.argv[2:])
+made = set()
 
 def put(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+    d = os.path.dirname(path)
+    if d not in made:
+        os.makedirs(d, exist_ok=True)
+        made.add(d)
     with open(path, "wb") as f:
         f.write(data)
 
-# Many small files, half of them in identical pairs, spread over nested folders.
-rng = random.Random(1)
-n = 20000 * scale
-small = os.path.join(root, "small")
-for i in range(n // 4):
-    data = rng.randbytes(rng.randint(1, 8192))
-    put(os.path.join(small, "d%02d" % (i % 50), "s%02d" % (i % 7), "a%06d.dat" % i), data)
-    put(os.path.join(small, "e%02d" % (i % 37), "b%06d.dat" % i), data)
-for i in range(n // 2):
-    put(os.path.join(small, "u%02d" % (i % 60), "t%02d" % (i % 5), "u%06d.dat" % i),
-        rng.randbytes(rng.randint(1, 8192)))
+# A tree is made once; its mark lies beside it, not in it.
+def needed(name):
+    return name in wanted and not os.path.exists(os.path.join(root, "." + name + ".complete"))
+def done(name):
+    open(os.path.join(root, "." + name + ".complete"), "w").close()
 
-# Pairs of large identical files.
-rng = random.Random(2)
-large = os.path.join(root, "large")
-for i in range(8 * scale):
-    data = rng.randbytes(64 << 20)
-    put(os.path.join(large, "x", "big%02d.bin" % i), data)
-    put(os.path.join(large, "y", "copy%02d.bin" % i), data)
+# Slices of one pool of random bytes: quick to make, and slices of one length
+# taken at different places differ.
+POOL = random.Random(99).randbytes(64 << 20)
+def pool_bytes(rng, n):
+    at = rng.randrange(0, len(POOL) - n + 1)
+    return POOL[at:at + n]
 
-# Files of one length that differ only in their first byte.
-rng = random.Random(3)
-first = os.path.join(root, "firstbyte")
-body = rng.randbytes(8 << 20)
-for i in range(32 * scale):
-    put(os.path.join(first, "f%03d.bin" % i), bytes([i % 256]) + body[1:])
+if needed("small"):
+    rng = random.Random(1)
+    d = os.path.join(root, "small")
+    for i in range(2500):
+        data = pool_bytes(rng, rng.randint(1, 8192))
+        put(os.path.join(d, "d%02d" % (i % 50), "s%02d" % (i % 7), "a%06d.dat" % i), data)
+        put(os.path.join(d, "e%02d" % (i % 37), "b%06d.dat" % i), data)
+    for i in range(5000):
+        put(os.path.join(d, "u%02d" % (i % 60), "t%02d" % (i % 5), "u%06d.dat" % i),
+            pool_bytes(rng, rng.randint(1, 8192)))
+    done("small")
 
-# Files of one length that differ only in their last byte.
-rng = random.Random(5)
-last = os.path.join(root, "lastbyte")
-body = rng.randbytes((1 << 20) - 1)
-for i in range(200 * scale):
-    put(os.path.join(last, "l%04d.bin" % i), body + bytes([i % 256]))
+if needed("large"):
+    rng = random.Random(2)
+    d = os.path.join(root, "large")
+    for i in range(4):
+        data = rng.randbytes(64 << 20)
+        put(os.path.join(d, "x", "big%02d.bin" % i), data)
+        put(os.path.join(d, "y", "copy%02d.bin" % i), data)
+    done("large")
 
-# Nested folders, links, hard links, empty files and a FIFO.
-rng = random.Random(4)
-mixed = os.path.join(root, "mixed")
-deep = os.path.join(mixed, *["level%d" % k for k in range(12)])
-for i in range(200):
-    data = rng.randbytes(rng.randint(0, 3000)) if i % 3 else b"common content %d" % (i % 10)
-    put(os.path.join(deep if i % 2 else mixed, "n%03d" % (i % 20), "m%04d.txt" % i), data)
-put(os.path.join(mixed, "empty1"), b"")
-put(os.path.join(mixed, "sub", "empty2"), b"")
-put(os.path.join(mixed, "A", "x.bin"), b"path order")
-put(os.path.join(mixed, "A-B", "y.bin"), b"path order")
-os.link(os.path.join(mixed, "A", "x.bin"), os.path.join(mixed, "A", "x-hardlink.bin"))
-os.symlink(os.path.join(mixed, "A", "x.bin"), os.path.join(mixed, "file-link.bin"))
-os.symlink(os.path.join(mixed, "A"), os.path.join(mixed, "dir-link"))
-os.mkfifo(os.path.join(mixed, "pipe"))
-os.mkfifo(os.path.join(mixed, "sub", "pipe2"))
+if needed("firstbyte"):
+    body = random.Random(3).randbytes(8 << 20)
+    for i in range(32):
+        put(os.path.join(root, "firstbyte", "f%03d.bin" % i), bytes([i]) + body[1:])
+    done("firstbyte")
+
+if needed("first4"):
+    body = random.Random(6).randbytes(64 << 10)
+    for i in range(6000):
+        put(os.path.join(root, "first4", "g%02d" % (i % 60), "c%05d.bin" % i), i.to_bytes(4, "little") + body[4:])
+    done("first4")
+
+if needed("lastbyte"):
+    body = random.Random(5).randbytes((1 << 20) - 1)
+    for i in range(200):
+        put(os.path.join(root, "lastbyte", "l%04d.bin" % i), body + bytes([i]))
+    done("lastbyte")
+
+if needed("many"):
+    rng = random.Random(7)
+    d = os.path.join(root, "many")
+    originals = []
+    for i in range(200000):
+        p = os.path.join(d, "p%03d" % (i % 400), "q%02d" % (i % 23), "f%06d.bin" % i)
+        if i % 10 == 9:
+            put(p, rng.choice(originals))
+        else:
+            data = pool_bytes(rng, rng.randint(1, 8192))
+            if len(originals) < 20000: originals.append(data)
+            put(p, data)
+    done("many")
+
+if needed("profile"):
+    rng = random.Random(8)
+    d = os.path.join(root, "profile")
+    names = ["src", "lib", "include", "test", "docs", "assets", "build", "vendor", "modules", "core",
+             "util", "ui", "net", "data", "config", "scripts", "tools", "examples"]
+    exts = [".c", ".h", ".cpp", ".js", ".json", ".txt", ".md", ".py", ".xml", ".css", ".html"]
+    files = []
+    # 158,000 small files in project folders 3 to 7 deep, 24 a folder (1 B - 12 KiB).
+    for i in range(158000):
+        folder = i // 24
+        parts = ["Documents", "Projects", "project%02d" % (folder // 200)]
+        h = folder
+        for k in range(1 + folder % 5):
+            parts.append(names[(h + k * 5) % len(names)] + ("%d" % ((h // 7 + k) % 3)))
+            h //= 2
+        parts.append("file%06d%s" % (i, exts[i % len(exts)]))
+        files.append(("/".join(parts), ("s", rng.randint(1, 12288))))
+    # 37,000 documents and pictures (12 - 64 KiB).
+    for i in range(37000):
+        top = ["Pictures", "Documents/Reports", "Desktop", "Downloads"][i % 4]
+        files.append(("%s/%04d/%02d/item%06d.%s" % (top, 2010 + i % 14, i % 12 + 1, i, ["jpg", "png", "pdf", "docx"][i % 4]),
+                      ("s", rng.randint(12289, 65536))))
+    # 4,700 cache entries of one length that differ in their first bytes.
+    for i in range(4700):
+        files.append(("AppData/Local/Cache/entries/%02d/%06d.cache" % (i % 100, i), ("c", i)))
+    # 300 media files (1 - 6 MiB).
+    for i in range(300):
+        files.append(("%s/album%02d/track%04d.%s" % (["Music", "Videos"][i % 2], i % 30, i, ["mp3", "mp4"][i % 2]),
+                      ("s", rng.randint(1 << 20, 6 << 20))))
+    cache_body = rng.randbytes(16384)
+    # A tenth copied: into a backup of the projects or saved twice in Downloads.
+    copies = set(rng.sample(range(len(files)), len(files) // 10))
+    for idx, (rel, (kind, v)) in enumerate(files):
+        data = v.to_bytes(4, "little") + cache_body[4:] if kind == "c" else pool_bytes(random.Random(idx * 7919 + 13), v)
+        put(os.path.join(d, rel), data)
+        if idx in copies:
+            where = "Backup/" + rel if idx % 2 else "Downloads/copies/%06d_%s" % (idx, os.path.basename(rel))
+            put(os.path.join(d, where), data)
+    done("profile")
+
+if needed("mixed"):
+    rng = random.Random(4)
+    mixed = os.path.join(root, "mixed")
+    deep = os.path.join(mixed, *["level%d" % k for k in range(12)])
+    for i in range(200):
+        data = rng.randbytes(rng.randint(0, 3000)) if i % 3 else b"common content %d" % (i % 10)
+        put(os.path.join(deep if i % 2 else mixed, "n%03d" % (i % 20), "m%04d.txt" % i), data)
+    put(os.path.join(mixed, "empty1"), b"")
+    put(os.path.join(mixed, "sub", "empty2"), b"")
+    put(os.path.join(mixed, "A", "x.bin"), b"path order")
+    put(os.path.join(mixed, "A-B", "y.bin"), b"path order")
+    os.link(os.path.join(mixed, "A", "x.bin"), os.path.join(mixed, "A", "x-hardlink.bin"))
+    os.symlink(os.path.join(mixed, "A", "x.bin"), os.path.join(mixed, "file-link.bin"))
+    os.symlink(os.path.join(mixed, "A"), os.path.join(mixed, "dir-link"))
+    os.symlink("..", os.path.join(mixed, "sub", "loop"))
+    os.mkfifo(os.path.join(mixed, "pipe"))
+    os.mkfifo(os.path.join(mixed, "sub", "pipe2"))
+    done("mixed")
 PY
-# The trees just written are still being flushed to disk; timing during the
+# Trees just written are still being flushed to disk; timing during the
 # flush would slow whichever tool runs first.
 sync
-
-# Best wall time in ms (two decimals) of RUNS runs, after one warm-up run, of
-# the command, started straight from a timer process: through a subshell,
-# `timeout` and `date` every run cost about 20 ms more and was counted in whole
-# ms, more than the whole scan of the smaller trees takes. A command that runs
-# in under 200 ms is run at least 15 times, since three runs of a few ms leave
-# the ratio to chance.
-best_ms() {
-    python3 - "$work" "$RUNS" "$@" <<'PY' || echo 0
-import subprocess, sys, time
-cwd, runs, cmd = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-def once():
-    t0 = time.perf_counter_ns()
-    try:
-        subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-    except subprocess.TimeoutExpired:
-        pass
-    return (time.perf_counter_ns() - t0) / 1e6
-if once() < 200: runs = max(runs, 15)
-print("%.2f" % min(once() for _ in range(runs)))
-PY
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; if (a <= 0) a = 0.01; printf "%.2f", a / b }'; }
 
 # Groups as sets of file identities (device:inode), so that names of one file
 # and the order inside a group do not matter.
@@ -153,59 +220,117 @@ for g in ids: print(" ".join(g))
 
 thread_args() { if [[ "$1" == auto ]]; then :; else echo "--threads $1"; fi; }
 
-peer_sha=$(openssl speed -evp sha256 -bytes 65536 -seconds 2 2>/dev/null | awk '/^sha256/ { v=$NF; sub(/k$/, "", v); printf "%.1f", v * 1000 / 1048576 }')
-echo
-echo "cores: $(nproc); openssl speed -evp sha256 (64 KiB blocks, one core): ${peer_sha} MiB/s"
-echo "baseline: a process that does nothing (true) takes $(best_ms true) ms through this harness"
 failed=0
-declare -A T
-for tree in small large firstbyte lastbyte mixed; do
-    dir="$work/$tree"
-    echo
+echo
+echo "cores: $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for tree in "${TIMED[@]}" mixed; do
+    dir="$trees/$tree"
     echo "== $tree: $(find "$dir" -type f | wc -l) files, $(du -sh --apparent-size "$dir" | cut -f1)"
-    timeout 600 jdupes -r -z -q "$dir" >"$work/$tree.jdupes" 2>/dev/null || true
+    jdupes -r -z -q "$dir" >"$work/$tree.jdupes" 2>"$work/$tree.jdupes.err" || true
     for th in "${THREAD_SETTINGS[@]}"; do
         # shellcheck disable=SC2046
-        "$ours" $(thread_args "$th") "$dir" >"$work/$tree.ours" 2>/dev/null
+        "$ours" $(thread_args "$th") "$dir" >"$work/$tree.ours" 2>"$work/$tree.ours.err"
         if cmp -s <(normalise ours "$work/$tree.ours") <(normalise jdupes "$work/$tree.jdupes"); then
-            echo "threads $th: groups equal jdupes' groups: yes ($(grep -c keep "$work/$tree.ours" || true) groups)"
+            echo "  threads $th: groups equal jdupes' groups ($(grep -c keep "$work/$tree.ours" || true) groups)"
         else
-            echo "threads $th: groups equal jdupes' groups: NO"
+            echo "  threads $th: groups equal jdupes' groups: NO"
             diff <(normalise ours "$work/$tree.ours") <(normalise jdupes "$work/$tree.jdupes") | head -10
             failed=1
         fi
-        # shellcheck disable=SC2046
-        T[$tree,ours,$th]=$(best_ms "$ours" --quiet $(thread_args "$th") "$dir")
-        # shellcheck disable=SC2046
-        phases=$("$ours" --quiet --repeat 3 $(thread_args "$th") "$dir" 2>&1 >/dev/null | tail -1)
-        echo "threads $th, phases (warm): $phases"
     done
-    T[$tree,jdupes]=$(best_ms jdupes -r -z -q "$dir")
-    # rmlint replaces its output file by renaming: never give it a device.
-    T[$tree,rmlint]=$(best_ms rmlint -T df -o fdupes:"$work/$tree.rmlint" "$dir")
-    T[$tree,fdupes]=$(best_ms fdupes -r -q "$dir")
-    t_find=$(best_ms find "$dir" -printf '%s %i\n')
-    walk_ms=$(sed -E 's/.*walk ([0-9.]+) ms.*/\1/' <<<"$phases")
-    printf 'walk %s ms vs find -printf %%s %%i: %s ms (ratio %s)\n' "$walk_ms" "$t_find" "$(ratio "$walk_ms" "$t_find")"
 done
 
-# The hash alone on one thread: every file of `large` is read whole.
-hash_rate=$("$ours" --quiet --repeat 3 --threads 1 "$work/large" 2>&1 >/dev/null | tail -1 |
-    sed -E 's/.*hash [0-9.]+ ms \(([0-9.]+) MiB\/s.*/\1/')
-echo
-printf 'hash on one thread: %s MiB/s = %s of openssl speed\n' "$hash_rate" \
-    "$(awk -v a="$hash_rate" -v b="$peer_sha" 'BEGIN { printf "%.0f %%", (b > 0) ? 100 * a / b : 0 }')"
+# One round runs every command once, starting each from this timer process
+# (through a shell, timeout and date every run cost about 20 ms more than the
+# smaller trees take); the commands' order turns from round to round, so that
+# the machine's changing load falls on all of them alike. Output goes to a
+# file of the work folder.
+cat >"$work/rounds.py" <<'PY'
+import json, statistics, subprocess, sys, time
+work, runs, spec = sys.argv[1], int(sys.argv[2]), json.loads(sys.argv[3])
+names = list(spec)
+def once(cmd):
+    with open(work + "/round.out", "wb") as out:
+        t0 = time.perf_counter_ns()
+        subprocess.run(cmd, cwd=work, stdout=out, stderr=subprocess.STDOUT, timeout=1800)
+        return (time.perf_counter_ns() - t0) / 1e6
+for n in names: once(spec[n])  # warm-up: the tree into the cache, the programs into memory
+times = {n: [] for n in names}
+for r in range(runs):
+    for n in names[r % len(names):] + names[:r % len(names)]:
+        times[n].append(once(spec[n]))
+print(json.dumps({n: statistics.median(t) for n, t in times.items()}))
+PY
 
-for th in "${THREAD_SETTINGS[@]}"; do
-    echo
-    echo "best of $RUNS warm (15 for runs under 200 ms), ms; ours with threads: $th; cores: $(nproc)"
-    printf '| %-9s | %7s | %7s | %7s | %7s | %11s | %11s | %11s |\n' tree ours jdupes rmlint fdupes ours/jdupes ours/rmlint ours/fdupes
-    printf '|%s|\n' "-----------|---------|---------|---------|---------|-------------|-------------|-------------"
-    for tree in small large firstbyte lastbyte mixed; do
-        o=${T[$tree,ours,$th]}
-        printf '| %-9s | %7s | %7s | %7s | %7s | %11s | %11s | %11s |\n' "$tree" "$o" "${T[$tree,jdupes]}" \
-            "${T[$tree,rmlint]}" "${T[$tree,fdupes]}" "$(ratio "$o" "${T[$tree,jdupes]}")" \
-            "$(ratio "$o" "${T[$tree,rmlint]}")" "$(ratio "$o" "${T[$tree,fdupes]}")"
+declare -A T
+baseline=$(python3 "$work/rounds.py" "$work" 15 '{"true": ["true"]}' | python3 -c 'import json,sys; print("%.2f" % json.load(sys.stdin)["true"])')
+for tree in "${TIMED[@]}"; do
+    dir="$trees/$tree"
+    spec="{\"jdupes\": [\"jdupes\", \"-r\", \"-z\", \"-q\", \"$dir\"],"
+    # rmlint replaces its output file by renaming: it writes into the work folder.
+    spec+=" \"rmlint\": [\"rmlint\", \"-T\", \"df\", \"-o\", \"fdupes:$work/$tree.rmlint\", \"$dir\"],"
+    spec+=" \"find\": [\"find\", \"$dir\", \"-printf\", \"%s %i\\\\n\"]"
+    for th in "${THREAD_SETTINGS[@]}"; do
+        # shellcheck disable=SC2207
+        args=($(thread_args "$th"))
+        spec+=", \"ours $th\": [\"$ours\", \"--quiet\""
+        for a in "${args[@]}"; do spec+=", \"$a\""; done
+        spec+=", \"$dir\"]"
     done
+    spec+="}"
+    echo "timing $tree ($RUNS rounds)..." >&2
+    medians=$(python3 "$work/rounds.py" "$work" "$RUNS" "$spec")
+    while IFS=$'\t' read -r name ms; do T[$tree,$name]=$ms; done < <(python3 -c '
+import json, sys
+for k, v in json.loads(sys.argv[1]).items(): print("%s\t%.2f" % (k, v))' "$medians")
+    for th in "${THREAD_SETTINGS[@]}"; do
+        # shellcheck disable=SC2046
+        T[$tree,phases,$th]=$("$ours" --quiet --repeat 3 $(thread_args "$th") "$dir" 2>&1 >"$work/phases.out" | tail -1)
+    done
+done
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; printf "%.2f", a / b }'; }
+echo
+echo "median of $RUNS rounds, warm, ms; cores $(nproc); a process that does nothing (true): $baseline ms"
+echo "load average after: $load_after"
+header="| tree | jdupes | rmlint"
+rule="|---|---|---"
+for th in "${THREAD_SETTINGS[@]}"; do header+=" | ours $th"; rule+="|---"; done
+for th in "${THREAD_SETTINGS[@]}"; do header+=" | $th / jdupes"; rule+="|---"; done
+for th in "${THREAD_SETTINGS[@]}"; do header+=" | $th / rmlint"; rule+="|---"; done
+echo "$header |"
+echo "$rule|"
+for tree in "${TIMED[@]}"; do
+    row="| $tree | ${T[$tree,jdupes]} | ${T[$tree,rmlint]}"
+    for th in "${THREAD_SETTINGS[@]}"; do row+=" | ${T[$tree,ours $th]}"; done
+    for th in "${THREAD_SETTINGS[@]}"; do row+=" | $(ratio "${T[$tree,ours $th]}" "${T[$tree,jdupes]}")"; done
+    for th in "${THREAD_SETTINGS[@]}"; do row+=" | $(ratio "${T[$tree,ours $th]}" "${T[$tree,rmlint]}")"; done
+    echo "$row |"
+done
+
+echo
+echo "targets: where jdupes takes 50 ms or more, a pool of threads at most 0.5 times its time and the"
+echo "program's own choice at most 0.6; where it takes less, at most 2 ms more than it"
+for tree in "${TIMED[@]}"; do
+    j=${T[$tree,jdupes]}
+    for th in "${THREAD_SETTINGS[@]}"; do
+        [[ "$th" == 1 ]] && continue
+        o=${T[$tree,ours $th]}
+        verdict=$(awk -v o="$o" -v j="$j" -v auto="$([[ $th == auto ]] && echo 1 || echo 0)" 'BEGIN {
+            if (j >= 50) { lim = auto ? 0.6 : 0.5; printf "%s (%.2f, target %.1f)", (o <= lim * j) ? "met" : "NOT met", o / j, lim }
+            else printf "%s (%.2f ms more, target 2)", (o <= j + 2) ? "met" : "NOT met", o - j }')
+        echo "  $tree, threads $th: $verdict"
+    done
+done
+
+echo
+echo "phases (warm, the last of 3 runs; first and full reads overlap: first read is until the last first block)"
+for tree in "${TIMED[@]}"; do
+    for th in "${THREAD_SETTINGS[@]}"; do
+        echo "  $tree, threads $th: $(sed -E 's/^run [0-9]+: //' <<<"${T[$tree,phases,$th]}")"
+    done
+    walk_ms=$(sed -E 's/.*walk ([0-9.]+) ms.*/\1/' <<<"${T[$tree,phases,${THREAD_SETTINGS[0]}]}")
+    echo "  $tree: walk $walk_ms ms against find -printf '%s %i': ${T[$tree,find]} ms"
 done
 exit $failed

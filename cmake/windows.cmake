@@ -181,6 +181,7 @@ if(BRENVO_BUILD_TESTS)
     protected_locations
     quarantine
     quick_clean
+    read_pacer
     registry_clean
     repairs
     settings

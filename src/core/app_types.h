@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/registry_root.h"
+#include "core/stored_path.h"
 
 namespace brenvo {
 
@@ -103,7 +104,7 @@ struct FileScanRoot {
 struct DuplicateEntry {
     std::string group_label;  // "重复组 " + group number
     std::string file_name;
-    std::filesystem::path path;
+    StoredPath path;                 // a scan lists tens of thousands of these
     std::uint64_t group_number = 0;  // 1-based
     std::uint64_t size = 0;
     bool keep = false;  // exactly one per group stays when the others go

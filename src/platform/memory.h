@@ -25,6 +25,12 @@ public:
 };
 
 MemoryService& memory_service();
+
+// Gives the heap memory this process has freed back to the system (the
+// allocator keeps it for reuse otherwise, and a long scan's working memory
+// would stay resident): glibc's trim of every arena, the Windows heaps'
+// compaction. What is still in use stays where it is.
+void release_free_heap();
 void set_memory_service_for_testing(MemoryService* service);  // nullptr restores the real one
 
 namespace ntstatus {

@@ -1,12 +1,12 @@
 #pragma once
-// A regular file read from an offset to its end, for hashing its content.
-// The open refuses what is not a regular file on the opened handle, so a
-// link, folder, FIFO or device put in the file's place is never read and
-// cannot block the reader.
+// A regular file read forward from offsets of the reader's choosing, for
+// comparing contents. The open refuses what is not a regular file on the
+// opened handle, so a link, folder, FIFO or device put in the file's place is
+// never read and cannot block the reader.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <string>
 
 namespace brenvo::fs {
 
@@ -20,6 +20,10 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Where the bytes of a read came from, as far as the system tells: from the
+// memory that caches files, or from the device. Windows does not tell.
+enum class ReadSource : std::uint8_t { Unknown, Memory, Device };
+
 class SequentialFile {
 public:
     SequentialFile() = default;
@@ -32,20 +36,21 @@ public:
     SequentialFile(const SequentialFile&) = delete;
     SequentialFile& operator=(const SequentialFile&) = delete;
 
-    // Opens `path` positioned at `offset`. False when it cannot be opened, is
-    // not a regular file, or cannot be positioned there.
-    bool open(const std::filesystem::path& path, std::uint64_t offset);
+    // Opens the file a walk named by `path_text` (the system's own bytes here,
+    // UTF-8 on Windows). False when it cannot be opened or is not a regular file.
+    bool open(const std::string& path_text);
     bool is_open() const { return handle_ != kNone; }
     void close();
 
     // Tells the system the file is read on from `offset` to its end.
-    void expect_sequential(std::uint64_t offset);
-    // Up to `size` bytes at the current position: the count, 0 at the end,
-    // -1 on a read error.
-    std::int64_t read(char* buffer, std::size_t size);
+    void expect_sequential(std::uint64_t offset) const;
+    // Up to `size` bytes at `offset`: the count, 0 at the end, -1 on a read
+    // error. No position is kept, so several threads may read one open file.
+    // `source`, when given, says where the bytes came from.
+    std::int64_t read_at(char* buffer, std::size_t size, std::uint64_t offset, ReadSource* source = nullptr) const;
 
-    std::uint64_t size() const { return size_; }  // at the open
-    const FileStamp& stamp() const { return stamp_; }
+    std::uint64_t size() const { return size_; }       // at the open
+    const FileStamp& stamp() const { return stamp_; }  // at the open; kept after close()
 
 private:
     static constexpr std::intptr_t kNone = -1;

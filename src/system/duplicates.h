@@ -1,35 +1,38 @@
 #pragma once
-// The duplicate engine: files of equal length are read and hashed (SHA-256 of
-// the whole content through a reused 64 KiB buffer); files of equal length
-// and equal digest form a group. The engine never changes a file.
+// The duplicate engine: files of equal length whose contents are equal byte
+// for byte form a group. Equal bytes have equal SHA-256 digests, so these are
+// the groups of equal length and equal digest (two contents that differ and
+// share a digest are not known to exist); no digest is kept or shown, so none
+// is computed. The engine never changes a file.
 //
-// Within a length, every file's first block goes through the digest first and
-// the running state is kept; a file whose first block no other file shares
-// cannot equal any of them and is read no further, the others go on hashing
-// from the kept state. So each byte is still read once and in order, and a
-// group's digest is the SHA-256 of the whole content. Files are hashed by a
-// small pool of threads, one file per thread at a time.
+// Within a length, the first block of every file (4 KiB, the whole file when
+// shorter) is read first; a file whose first block no other file of its
+// length shares is read no further. Files that share length and first block
+// are then read side by side from their start, each against the first of
+// them in path order, in 64 KiB reads: a file stops at the first read that
+// differs, and the files that differed at the same place with the same bytes
+// go on among themselves from there. Nothing is mapped or held beyond the
+// reads in progress.
 //
-// The phases are separate functions so that the scan worker and the
-// benchmark runner drive the same code and can time each one.
-#include <atomic>
+// Files are read by a pool of threads, either as many as asked or as many as
+// the reads show to pay (see system/read_pacer.h). The phases are separate
+// functions so that the scan worker and the benchmark runner drive the same
+// code and can time each one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/sha256.h"
 #include "system/file_collector.h"
 
 namespace brenvo::dupes {
 
-// Files of one length, in path order.
+// Files of one length as path texts (as the walk gave them), in path order.
 struct SizeBucket {
     std::uint64_t size = 0;
-    std::vector<std::filesystem::path> paths;
+    std::vector<std::string> paths;
 };
 
 // One group of identical files. `paths` are in path order; the first one is
@@ -37,10 +40,10 @@ struct SizeBucket {
 struct DuplicateGroup {
     std::uint64_t number = 0;  // 1-based
     std::uint64_t size = 0;
-    std::string digest_hex;
     std::vector<std::filesystem::path> paths;
 };
 
+// The size of every read of a file's content.
 inline constexpr std::size_t kHashBufferSize = 65536;
 inline constexpr const char* kNoRootText = "请至少选择一个有效的扫描位置";
 
@@ -65,38 +68,39 @@ struct WalkedFile {
 std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
                                                      const ScanHooks& hooks);
 
-// Phase 3: lengths shared by at least two files, by length ascending, then
-// by their first path in path order; each path list in path order.
+// Phase 3: lengths shared by at least two files, by length ascending (so
+// also by their first path, lengths being unique); each path list in path
+// order. Only those lists are put in path order.
 std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files);
-
-enum class HashStatus { Hashed, Skipped, Cancelled };
-
-// Hashes one whole file through `buffer` (kHashBufferSize bytes). Only a regular
-// file is read (a FIFO or device is skipped, never waited on); a file whose
-// content length no longer equals `expected_size` changed during the scan and
-// is skipped too.
-// `sha` is reused from file to file; it is left fresh whatever the outcome.
-HashStatus hash_file(const std::filesystem::path& path, std::uint64_t expected_size, char* buffer,
-                     Sha256& sha, const ScanHooks& hooks, std::string& digest_hex);
 
 // Where each path of a group is listed: indices into `paths`, by the text
 // (path_text) of the whole path in byte order (which differs from path order when a
 // name is a leading part of another: `A/x` keeps, `A-B/y` is listed first).
 std::vector<std::size_t> listing_order(const DuplicateGroup& group);
 
-// How many threads hash files for a scan of `roots`: one per core up to
-// kMaxHashThreads, and one when a root lies on a rotational disk.
+// The most threads that read for one scan.
 inline constexpr unsigned kMaxHashThreads = 8;
-unsigned hash_threads_for(const std::vector<std::filesystem::path>& roots);
+
+// What the content phase did, for the benchmark.
+struct ContentStats {
+    std::uint64_t first_files = 0, first_bytes = 0;        // first blocks read
+    std::uint64_t compared_files = 0, compared_bytes = 0;  // read side by side (files: at least once)
+    double first_ms = 0;  // from the start until the last first block was read
+    double total_ms = 0;
+    unsigned most_readers = 0;  // the most threads allowed to read at one time
+};
 
 // Phase 4 + 5: decide every candidate with `threads` threads (the calling one
-// among them), then number the groups. After (0, total, "正在校验文件内容...")
-// each file is reported once, as (k, total, path), when it is decided: dropped
-// after its first block, hashed, or skipped; k counts 1..total. Reports and
-// the hooks' progress run on the calling thread only; is_cancelled is asked
-// from every hashing thread. Nullopt when cancelled; no thread outlives the call.
+// among them; 0: up to one per core, as many as the reads show to pay), then
+// number the groups by length ascending, then first path. After
+// (0, total, "正在校验文件内容...") each file is reported once, as (k, total,
+// path), when it is decided: alone after its first block, grouped, alone, or
+// skipped; k counts 1..total. Reports and the hooks' progress run on the
+// calling thread only; is_cancelled is asked from every reading thread.
+// Nullopt when cancelled; no thread outlives the call.
 std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<SizeBucket>& candidates,
-                                                          const ScanHooks& hooks, unsigned threads = 1);
+                                                          const ScanHooks& hooks, unsigned threads = 0,
+                                                          ContentStats* stats = nullptr);
 
 // The whole scan as the worker runs it: an error text ("请至少选择一个有效的扫描位置",
 // "扫描已取消") or the groups.
@@ -104,21 +108,22 @@ struct ScanOutcome {
     std::vector<DuplicateGroup> groups;
     std::optional<std::string> error;
 };
-// `threads` 0: hash_threads_for(the roots).
+// `threads` 0: as hash_and_group decides.
 ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, const ScanHooks& hooks,
                             unsigned threads = 0);
 
-// Seam for tests: asked before every open of a file to hash and before every
+// Seam for tests: asked before every open of a file to read and before every
 // read (with the offset the read starts at); true makes that step fail, as a
 // file held open exclusively by another process or an unreadable one does.
-// Asked from the hashing threads, one call at a time.
+// Asked from the reading threads, one call at a time.
 enum class HashStep { Open, Read };
 using HashFaultHook = std::function<bool(const std::filesystem::path&, HashStep, std::uint64_t offset)>;
 void set_hash_fault_for_testing(HashFaultHook hook);  // empty restores normal reads
 
 // Seam for tests: a run of the pool starts one thread beyond the calling one
-// per this many bytes it has to read (0 restores the default of 4 MiB), so
-// that small fixtures can still be hashed by every thread asked for.
+// per this many bytes of work it has (an open counts as 16 KiB; 0 restores
+// the default of 4 MiB), so that small fixtures can still be read by every
+// thread asked for.
 void set_bytes_per_hash_thread_for_testing(std::uint64_t bytes);
 
 }  // namespace brenvo::dupes

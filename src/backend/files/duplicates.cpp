@@ -15,6 +15,7 @@
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/memory.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -181,12 +182,23 @@ std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupe
 
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
                                         const ScanHooks& hooks) {
-    std::vector<FileScanRoot> roots;
-    for (const auto& f : folders)
-        if (auto root = scan_root(f)) roots.push_back(std::move(*root));
-    dupes::ScanOutcome r = dupes::find_duplicates(folders, hooks);
-    if (r.error) return DuplicateScanOutcome{{}, r.error, {}};
-    return DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt, std::move(roots)};
+    DuplicateScanOutcome out;
+    {
+        std::vector<FileScanRoot> roots;
+        for (const auto& f : folders)
+            if (auto root = scan_root(f)) roots.push_back(std::move(*root));
+        dupes::ScanOutcome r = dupes::find_duplicates(folders, hooks);
+        if (r.error)
+            out.error = std::move(r.error);
+        else
+            out =
+                DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt, std::move(roots)};
+    }
+    // The walked files, the reading threads' buffers and heaps are free now,
+    // but the allocator would keep them resident for good: a scan of a large
+    // tree left the program hundreds of MB bigger after the results were shown.
+    release_free_heap();
+    return out;
 }
 
 void recount_duplicates(AppState& s) {
@@ -224,7 +236,7 @@ void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const Progres
 }
 
 void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
-                                 const DuplicateScanOutcome& outcome) {
+                                 DuplicateScanOutcome outcome) {
     if (!accept_tool_scan_result(s, request_id)) return;
     s.cleanup_tool = 5;
     s.scan_running = false;
@@ -246,8 +258,10 @@ void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t r
             ++copies;
             bytes += e.size;
         }
-        s.duplicate_entries = outcome.entries;
-        s.duplicate_roots = outcome.roots;
+        // Taken over, not copied: a copy would be freed after the worker gave
+        // its memory back and stay resident.
+        s.duplicate_entries = std::move(outcome.entries);
+        s.duplicate_roots = std::move(outcome.roots);
         s.duplicates_scanned = true;
         s.duplicate_scope_shown = false;
         s.duplicate_page = 0;
@@ -284,7 +298,8 @@ void on_scan_duplicates(const Backend& b) {
         s.scan_progress = 0.0f;
         s.duplicate_scope_shown = false;
         s.scan_status_text = "正在准备重复文件扫描...";
-        s.duplicate_entries.clear();
+        // Freed whole now, so that the worker gives the memory back with its own.
+        std::vector<DuplicateEntry>().swap(s.duplicate_entries);
         s.duplicates_scanned = false;
         s.duplicate_selection.clear();
         s.duplicate_page = 0;
@@ -313,8 +328,8 @@ void on_scan_duplicates(const Backend& b) {
             } catch (const std::exception& e) {
                 out = DuplicateScanOutcome{{}, std::string(e.what()), {}};
             }
-            b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) {
-                apply_duplicate_scan_result(s, w, id, out);
+            b.post_locked([id, out = std::move(out)](AppState& s, ui::MainWindow& w) mutable {
+                apply_duplicate_scan_result(s, w, id, std::move(out));
             });
         },
         [b, id](const std::string& error) {

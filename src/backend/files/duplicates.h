@@ -38,13 +38,14 @@ struct DuplicateScanOutcome {
 };
 // The engine's groups as result entries, by group number, then path text.
 std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups);
-// The worker's body: the folders' roots are taken before the engine walks them.
+// The worker's body: the folders' roots are taken before the engine walks
+// them; the memory the scan freed goes back to the system before it returns.
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
                                         const ScanHooks& hooks);
 
 void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
 void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
-                                 const DuplicateScanOutcome& outcome);
+                                 DuplicateScanOutcome outcome);
 // Group and copy counts; the page clamped to the last one (0 when empty).
 void recount_duplicates(AppState& s);
 

@@ -44,6 +44,9 @@ std::vector<ui::rows::CleanResultItem> clean_rows(const std::vector<JunkItem>& i
 std::string file_selection_key(const std::filesystem::path& path) {
     return path_text(path);
 }
+std::string file_selection_key(const StoredPath& path) {
+    return path.text();
+}
 std::string registry_selection_key(const RegistryCleanupEntry& entry) {
     return entry.registry_root + "|" + entry.registry_subkey;
 }
@@ -175,7 +178,7 @@ void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
             row.icon = "copy";
             row.group = e.group_label;
             row.name = shown_text(e.file_name);
-            row.path = shown_text(path_text(e.path));
+            row.path = shown_text(e.path.text());
             row.size_text = format_size(e.size);
             row.tone = e.keep ? 1 : 3;
             row.keep = e.keep;

@@ -17,6 +17,7 @@ inline constexpr std::uint64_t kDuplicatePageSize = 32;
 // large-file and duplicate rows): its path as text (lossy: invalid sequences
 // become U+FFFD). The handlers and the setters key rows by this alone.
 std::string file_selection_key(const std::filesystem::path& path);
+std::string file_selection_key(const StoredPath& path);
 // root, "|", subkey
 std::string registry_selection_key(const RegistryCleanupEntry& entry);
 

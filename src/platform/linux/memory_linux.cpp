@@ -57,9 +57,8 @@ public:
     explicit LinuxMemoryService(std::filesystem::path drop_caches) : drop_caches_(std::move(drop_caches)) {}
 
     bool trim_current_process() override {
-        // malloc_trim reports only whether it released anything; the call
-        // itself cannot fail.
-        ::malloc_trim(0);
+        // The trim reports only whether it released anything; it cannot fail.
+        release_free_heap();
         return true;
     }
 
@@ -112,6 +111,10 @@ private:
 };
 
 }  // namespace
+
+void release_free_heap() {
+    ::malloc_trim(0);
+}
 
 std::int32_t ntstatus_from_errno(int err) {
     switch (err) {

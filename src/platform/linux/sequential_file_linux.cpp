@@ -1,13 +1,30 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/sequential_file.h"
 
 namespace brenvo::fs {
+
+namespace {
+
+// Cleared once the kernel or file system turns the cache-only read down.
+std::atomic<bool> g_nowait_reads{true};
+
+std::int64_t pread_retrying(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+}  // namespace
 
 SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
     if (this != &other) {
@@ -20,17 +37,18 @@ SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
     return *this;
 }
 
-bool SequentialFile::open(const std::filesystem::path& path, std::uint64_t offset) {
+bool SequentialFile::open(const std::string& path_text) {
     close();
     // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
     // O_NOFOLLOW refuses a link that replaced it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path_text.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     handle_ = fd;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (offset > 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
         return false;
+    }
     size_ = static_cast<std::uint64_t>(st.st_size);
     stamp_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
               static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
@@ -43,17 +61,38 @@ void SequentialFile::close() {
     handle_ = kNone;
 }
 
-void SequentialFile::expect_sequential(std::uint64_t offset) {
+void SequentialFile::expect_sequential(std::uint64_t offset) const {
     if (handle_ != kNone)
         ::posix_fadvise(static_cast<int>(handle_), static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
 }
 
-std::int64_t SequentialFile::read(char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
-        if (got >= 0) return got;
-        if (errno != EINTR) return -1;
+std::int64_t SequentialFile::read_at(char* buffer, std::size_t size, std::uint64_t offset,
+                                     ReadSource* source) const {
+    const int fd = static_cast<int>(handle_);
+    if (source != nullptr) {
+        *source = ReadSource::Unknown;
+        // A read that may only take what the cache holds: it answers at once
+        // with EAGAIN when the bytes would have to come from the device.
+        while (g_nowait_reads.load(std::memory_order_relaxed)) {
+            iovec v{buffer, size};
+            const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+            if (got >= 0) {
+                *source = ReadSource::Memory;
+                return got;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                *source = ReadSource::Device;
+                break;
+            }
+            if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+                g_nowait_reads.store(false, std::memory_order_relaxed);
+                break;
+            }
+            return -1;
+        }
     }
+    return pread_retrying(fd, buffer, size, offset);
 }
 
 std::optional<std::uint64_t> open_file_limit() {

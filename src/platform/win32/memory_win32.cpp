@@ -4,6 +4,8 @@
 #include <windows.h>
 // Needs the types of windows.h.
 #include <psapi.h>
+// The C runtime's heap.
+#include <malloc.h>
 
 #include "platform/memory.h"
 #include "platform/native_services.h"
@@ -57,6 +59,13 @@ public:
 };
 
 }  // namespace
+
+void release_free_heap() {
+    // The runtime's own heap first (it decommits what it no longer needs),
+    // then the process heap that new and malloc draw from.
+    ::_heapmin();
+    ::HeapCompact(::GetProcessHeap(), 0);
+}
 
 // Never destroyed: a detached release may still run while the process exits.
 MemoryService& native::memory_service() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sequential_file.h"
+#include "platform/utf8_path.h"
 
 namespace brenvo::fs {
 
@@ -25,8 +26,9 @@ SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
     return *this;
 }
 
-bool SequentialFile::open(const std::filesystem::path& path, std::uint64_t offset) {
+bool SequentialFile::open(const std::string& path_text) {
     close();
+    const std::filesystem::path path = path_from_utf8(std::string_view(path_text));
     // The reparse point itself is opened, never what it leads to; others may
     // go on reading, writing and deleting the file meanwhile, as they could
     // with a file open for reading on Linux.
@@ -36,11 +38,11 @@ bool SequentialFile::open(const std::filesystem::path& path, std::uint64_t offse
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<std::intptr_t>(h);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) return false;
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    LARGE_INTEGER to{};
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    if (offset > 0 && !::SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) return false;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        close();
+        return false;
+    }
     size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                 info.ftLastWriteTime.dwLowDateTime;
@@ -57,12 +59,20 @@ void SequentialFile::close() {
 }
 
 // The open asked for sequential reading already.
-void SequentialFile::expect_sequential(std::uint64_t) {}
+void SequentialFile::expect_sequential(std::uint64_t) const {}
 
-std::int64_t SequentialFile::read(char* buffer, std::size_t size) {
+std::int64_t SequentialFile::read_at(char* buffer, std::size_t size, std::uint64_t offset,
+                                     ReadSource* source) const {
+    if (source != nullptr) *source = ReadSource::Unknown;  // the system does not say
+    // The offset goes with the request, so threads reading one handle do not
+    // move each other's position.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::ReadFile(as_handle(handle_), buffer, want, &got, nullptr)) return -1;
+    if (!::ReadFile(as_handle(handle_), buffer, want, &got, &at))
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return got;
 }
 

@@ -97,7 +97,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& e : h.state()->duplicate_entries)
             out.push_back(std::to_string(e.group_number) + (e.keep ? " keep " : " copy ") +
-                          e.path.lexically_relative(home).string());
+                          e.path.path().lexically_relative(home).string());
         return out;
     }
 

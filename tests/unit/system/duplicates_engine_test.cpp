@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -112,48 +113,25 @@ TEST(DuplicatePathText, FileNameIsEmptyWhenNotText) {
 #endif
 }
 
-TEST(DuplicateHashing, DigestIsShaOfWholeContentThroughTheBuffer) {
+TEST(DuplicateHashing, FifoAndLinkInAFilesPlaceAreNeverRead) {
+    // The walk saw regular files; by the time they are read a FIFO and a link
+    // stand in their places.
     TempDir dir;
-    // Spans several buffer fills and ends mid-buffer.
-    std::string content(kHashBufferSize * 3 + 17, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
-    write_file(dir / "big", content);
-    std::vector<char> buffer(kHashBufferSize);
-    Sha256 sha;
-    std::string hex;
-    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, ScanHooks{}, hex),
-              HashStatus::Hashed);
-    EXPECT_EQ(hex, sha256_hex_of(content));
-    // A length that no longer matches the walk means the file changed meanwhile.
-    EXPECT_EQ(hash_file(dir / "big", content.size() - 1, buffer.data(), sha, ScanHooks{}, hex),
-              HashStatus::Skipped);
-    EXPECT_EQ(hash_file(dir / "missing", 0, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
-    // The reused computation starts fresh after a skipped file.
-    ASSERT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha, ScanHooks{}, hex),
-              HashStatus::Hashed);
-    EXPECT_EQ(hex, sha256_hex_of(content));
-
-    std::atomic<bool> cancel{true};
-    EXPECT_EQ(hash_file(dir / "big", content.size(), buffer.data(), sha,
-                        ScanHooks{ScanHooks::flag(cancel), {}}, hex),
-              HashStatus::Cancelled);
-}
-
-TEST(DuplicateHashing, FifoAndLinkAreNeverRead) {
-    TempDir dir;
+    for (const char* n : {"e1", "e2", "r1", "r2"}) write_file(dir / n, n[0] == 'e' ? "" : "x");
 #ifndef _WIN32  // no FIFOs in a Windows folder
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
 #endif
-    write_file(dir / "real", "x");
-    if (!make_link(dir / "real", dir / "link", false)) GTEST_SKIP() << "this system makes no links (Wine)";
-    std::vector<char> buffer(kHashBufferSize);
-    Sha256 sha;
-    std::string hex;
+    if (!make_link(dir / "r1", dir / "link", false)) GTEST_SKIP() << "this system makes no links (Wine)";
+    const auto t = [&](const char* n) { return text(dir / n); };
     // Would block forever in open() or read() without a writer if it were read.
-#ifndef _WIN32
-    EXPECT_EQ(hash_file(dir / "pipe", 0, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
-#endif
-    EXPECT_EQ(hash_file(dir / "link", 1, buffer.data(), sha, ScanHooks{}, hex), HashStatus::Skipped);
+    const std::vector<SizeBucket> candidates{{0, {t("e1"), t("e2"), t("pipe")}},
+                                             {1, {t("link"), t("r1"), t("r2")}}};
+    for (unsigned threads : {1u, 4u}) {
+        const auto groups = hash_and_group(candidates, ScanHooks{}, threads);
+        ASSERT_TRUE(groups);
+        EXPECT_THAT(group_paths(*groups, dir.path()),
+                    ElementsAre(ElementsAre("e1", "e2"), ElementsAre("r1", "r2")));
+    }
 }
 
 TEST(DuplicateScan, GroupsBySizeAscendingWithEmptyFilesFirst) {
@@ -181,7 +159,6 @@ TEST(DuplicateScan, GroupsBySizeAscendingWithEmptyFilesFirst) {
                             ElementsAre("a/mb2", "z/mb1")));
     for (std::size_t i = 0; i < out.groups.size(); ++i) EXPECT_EQ(out.groups[i].number, i + 1);
     EXPECT_EQ(out.groups[0].size, 0u);
-    EXPECT_EQ(out.groups[0].digest_hex, sha256_hex_of(""));
     EXPECT_EQ(out.groups[3].size, mb.size());
 }
 
@@ -294,7 +271,8 @@ TEST(DuplicateScan, NoExistingRootAndCancellation) {
 }
 
 // ---- The engine against the plain algorithm: every candidate read whole, one
-// after another, through one buffer, on the calling thread.
+// after another, through one buffer, on the calling thread, and grouped by
+// length and SHA-256 digest.
 
 constexpr std::size_t kBlock = kHashBufferSize;
 
@@ -309,8 +287,9 @@ std::vector<DuplicateGroup> reference_groups(const std::vector<SizeBucket>& cand
     std::vector<DuplicateGroup> groups;
     std::vector<char> buffer(kBlock);
     for (const auto& bucket : candidates) {
-        std::vector<DuplicateGroup> local;
-        for (const auto& p : bucket.paths) {
+        std::vector<std::pair<std::string, DuplicateGroup>> local;  // by digest
+        for (const auto& text : bucket.paths) {
+            const fs::path p = path_from_utf8(text);
             if (fault && fault(p, HashStep::Open, 0)) continue;
             std::ifstream in(p, std::ios::binary);
             if (!in) continue;
@@ -331,13 +310,12 @@ std::vector<DuplicateGroup> reference_groups(const std::vector<SizeBucket>& cand
             }
             if (!ok || offset != bucket.size) continue;
             const std::string hex = sha256_hex(sha.finish());
-            auto it =
-                std::find_if(local.begin(), local.end(), [&](const auto& g) { return g.digest_hex == hex; });
-            if (it == local.end()) it = local.insert(local.end(), DuplicateGroup{0, bucket.size, hex, {}});
-            it->paths.push_back(p);
+            auto it = std::find_if(local.begin(), local.end(), [&](const auto& g) { return g.first == hex; });
+            if (it == local.end()) it = local.insert(local.end(), {hex, DuplicateGroup{0, bucket.size, {}}});
+            it->second.paths.push_back(p);
         }
         for (auto& g : local)
-            if (g.paths.size() >= 2) groups.push_back(std::move(g));
+            if (g.second.paths.size() >= 2) groups.push_back(std::move(g.second));
     }
     std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) {
         return x.size != y.size ? x.size < y.size : path_order_less(x.paths.front(), y.paths.front());
@@ -358,7 +336,6 @@ void expect_same_groups(const std::vector<DuplicateGroup>& got, const fs::path& 
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].number, want[i].number) << i;
         EXPECT_EQ(got[i].size, want[i].size) << i;
-        EXPECT_EQ(got[i].digest_hex, want[i].digest_hex) << i;
         EXPECT_EQ(got_paths[i], want_paths[i]) << i;
     }
 }
@@ -444,7 +421,7 @@ TEST(DuplicateEngine, EqualsThePlainSequentialScanFieldByField) {
     const auto candidates = candidates_below(root);
     std::vector<std::string> candidate_texts;
     for (const auto& b : candidates)
-        for (const auto& p : b.paths) candidate_texts.push_back(p.string());
+        for (const auto& p : b.paths) candidate_texts.push_back(p);
     std::sort(candidate_texts.begin(), candidate_texts.end());
     const auto want = reference_groups(candidates, fault);
     ASSERT_GT(want.size(), 20u);  // the tree has groups of every kind
@@ -548,6 +525,130 @@ TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
                     ElementsAre(ElementsAre("a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "during_rest")));
     }
 #endif
+}
+
+// Trees that a shortcut gets wrong, each with the groups it must give, read
+// by one thread, by several and as many as the reads show to pay.
+TEST(DuplicateEngine, ComparesWholeContentsWhereTheFirstBlockAgrees) {
+    EveryThreadWorks all_threads;
+    const std::size_t len = 3 * kBlock + 7;
+    const std::string base = Bytes(11)(len);
+    const auto with = [&](std::size_t at, char byte) {
+        std::string s = base;
+        s[at] = byte;
+        return s;
+    };
+    // Longer than the engine compares in one go, so that files that agree
+    // are compared again from where they stopped.
+    const std::string longer = Bytes(12)(9 * 1024 * 1024 + 5);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> files;
+        std::vector<std::vector<std::string>> groups;
+        // Read faults, as mixed_tree_fault.
+        std::function<bool(const std::string& rel, HashStep, std::uint64_t)> fault;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"only the first byte differs",
+                     {{"a", with(0, 1)}, {"b", with(0, 2)}, {"c", with(0, 1)}},
+                     {{"a", "c"}},
+                     {}});
+    {
+        Case c{"only the last byte differs, in a large group of one first block", {}, {}, {}};
+        static const char* const names[] = {"l00", "l01", "l02", "l03", "l04", "l05", "l06", "l07",
+                                            "l08", "l09", "l10", "l11", "l12", "l13", "l14", "l15",
+                                            "l16", "l17", "l18", "l19", "l20", "l21", "l22", "l23",
+                                            "l24", "l25", "l26", "l27", "l28", "l29"};
+        for (int i = 0; i < 30; ++i) c.files.push_back({names[i], with(len - 1, static_cast<char>(i % 7))});
+        for (int g = 0; g < 7; ++g) {
+            c.groups.emplace_back();
+            for (int i = g; i < 30; i += 7) c.groups.back().push_back(names[i]);
+        }
+        cases.push_back(std::move(c));
+    }
+    cases.push_back({"differing at one read with different bytes",
+                     {{"a", with(kBlock + 1, 1)},
+                      {"b", with(kBlock + 1, 1)},
+                      {"c", with(kBlock + 1, 2)},
+                      {"d", with(kBlock + 1, 2)},
+                      {"e", with(kBlock + 1, 3)},
+                      {"f", with(2 * kBlock, 4)}},
+                     {{"a", "b"}, {"c", "d"}},
+                     {}});
+    cases.push_back({"the file the others are compared with fails half-way",
+                     {{"a", base}, {"b", base}, {"c", base}, {"d", with(len - 1, 9)}},
+                     {{"b", "c"}},
+                     [](const std::string& rel, HashStep step, std::uint64_t offset) {
+                         return rel == "a" && step == HashStep::Read && offset == 2 * kBlock;
+                     }});
+    cases.push_back({"agreeing in one go, differing in the next",
+                     {{"a", longer}, {"b", longer}, {"c", flipped(longer, longer.size() - 1)}},
+                     {{"a", "b"}},
+                     {}});
+    cases.push_back({"empty and one-byte files",
+                     {{"e1", ""}, {"e2", ""}, {"x1", "x"}, {"x2", "x"}, {"y", "y"}},
+                     {{"e1", "e2"}, {"x1", "x2"}},
+                     {}});
+
+    TempDir dir;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const fs::path root = dir / std::to_string(k);
+        for (const auto& [name, content] : c.files) write_file(root / name, content);
+        if (c.fault)
+            set_hash_fault_for_testing([&](const fs::path& p, HashStep step, std::uint64_t offset) {
+                return c.fault(p.lexically_relative(root).generic_string(), step, offset);
+            });
+        for (unsigned threads : {1u, 3u, 0u}) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+            const ScanOutcome out = find_duplicates({root}, ScanHooks{}, threads);
+            ASSERT_FALSE(out.error);
+            EXPECT_EQ(group_paths(out.groups, root), c.groups);
+        }
+        set_hash_fault_for_testing({});
+    }
+}
+
+TEST(DuplicateEngine, AFileChangedBetweenItsFirstBlockAndTheComparisonIsNotItsOldSelf) {
+    EveryThreadWorks all_threads;
+    const std::size_t len = 2 * kBlock + 3;
+    const std::string content = Bytes(13)(len);
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"its first byte rewritten in place",
+         [](const fs::path& f) {
+             std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+             io.put('\x7f');
+         }},
+        {"grown by a byte",
+         [](const fs::path& f) { std::ofstream(f, std::ios::app | std::ios::binary) << 'x'; }},
+        {"cut short by a byte", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); }},
+    };
+    TempDir dir;
+    int k = 0;
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+            const fs::path root = dir / std::to_string(k++);
+            for (const char* n : {"a", "b", "c"}) write_file(root / n, content);
+            // "b" changes just before its second read from the start, the
+            // first being its first block's.
+            int starts = 0;
+            set_hash_fault_for_testing([&](const fs::path& p, HashStep step, std::uint64_t offset) {
+                if (p.filename() == "b" && step == HashStep::Read && offset == 0 && ++starts == 2)
+                    c.change(p);
+                return false;
+            });
+            const ScanOutcome out = find_duplicates({root}, ScanHooks{}, threads);
+            set_hash_fault_for_testing({});
+            ASSERT_FALSE(out.error);
+            EXPECT_EQ(starts, 2);
+            EXPECT_THAT(group_paths(out.groups, root), ElementsAre(ElementsAre("a", "c")));
+        }
+    }
 }
 
 // The threads of this process that are still running. A thread that has been
