@@ -159,10 +159,12 @@ std::string trim_line_end(std::string s) {
     return s;
 }
 
+// A folder of this test program's own (copies of it may run side by side),
+// left for the system's cleaning when a detached child still holds it.
 stdfs::path temp_folder(const wchar_t* name) {
     wchar_t base[MAX_PATH + 1];
     EXPECT_GT(::GetTempPathW(MAX_PATH + 1, base), 0u);
-    stdfs::path dir = stdfs::path(base) / name;
+    stdfs::path dir = stdfs::path(base) / (std::wstring(name) + L"-" + std::to_wstring(::GetCurrentProcessId()));
     std::error_code ec;
     stdfs::remove_all(dir, ec);
     stdfs::create_directories(dir);

@@ -9,22 +9,12 @@
 #include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/win32/wide.h"
+#include "win_support.h"
 
 namespace brenvo {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-stdfs::path temp_folder(const char* utf8_name) {
-    wchar_t base[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, base);
-    EXPECT_GT(n, 0u);
-    stdfs::path dir = stdfs::path(base) / win::path_from_utf8(utf8_name);
-    std::error_code ec;
-    stdfs::remove_all(dir, ec);
-    stdfs::create_directories(dir);
-    return dir;
-}
 
 std::string read_all(const stdfs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -42,7 +32,8 @@ TEST(WindowsText, Utf8PathsRoundTripThroughTheWideApi) {
 }
 
 TEST(WindowsFiles, ReplaceFileContentsIsAllOrNothing) {
-    const stdfs::path dir = temp_folder("brenvo-\xe6\x9b\xbf\xe6\x8d\xa2");  // brenvo-替换
+    const test::WinTempDir tmp("brenvo-\xe6\x9b\xbf\xe6\x8d\xa2");  // brenvo-替换
+    const stdfs::path& dir = tmp.path();
     const stdfs::path file = dir / L"\u8bbe\u7f6e.json";
     ASSERT_FALSE(fs::replace_file_contents(file, "first"));
     EXPECT_EQ(read_all(file), "first");
@@ -60,7 +51,6 @@ TEST(WindowsFiles, ReplaceFileContentsIsAllOrNothing) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 2u);  // the file and the folder, no temporary file left
-    stdfs::remove_all(dir);
 }
 
 }  // namespace
