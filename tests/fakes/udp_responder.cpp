@@ -96,7 +96,11 @@ PollEntry readable(std::uintptr_t s) {
 }  // namespace
 
 UdpResponder::UdpResponder(std::vector<DnsReplyPlan> plans, std::chrono::milliseconds lifetime)
-    : plans_(std::move(plans)), end_(Clock::now() + lifetime) {
+    : UdpResponder(std::move(plans), lifetime, nullptr) {}
+
+UdpResponder::UdpResponder(std::vector<DnsReplyPlan> plans, std::chrono::milliseconds lifetime,
+                           std::function<void(std::chrono::milliseconds)> pass_time)
+    : plans_(std::move(plans)), end_(Clock::now() + lifetime), pass_time_(std::move(pass_time)) {
     main_socket_ = bound_loopback_socket(&port_);
     foreign_socket_ = bound_loopback_socket(nullptr);
     stop_socket_ = bound_loopback_socket(nullptr);
@@ -189,7 +193,10 @@ void UdpResponder::run() {
                 if (!pause(1)) return;
             }
         }
-        if (plan.delay_ms > 0 && !pause(plan.delay_ms)) return;
+        if (plan.delay_ms > 0 && pass_time_)
+            pass_time_(std::chrono::milliseconds(plan.delay_ms));
+        else if (plan.delay_ms > 0 && !pause(plan.delay_ms))
+            return;
         if (plan.silent) continue;
         std::string reply = reply_to(query, plan);
         if (plan.cut_to && *plan.cut_to < reply.size()) reply.resize(*plan.cut_to);

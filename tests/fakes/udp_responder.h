@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ class UdpResponder {
 public:
     explicit UdpResponder(std::vector<DnsReplyPlan> plans,
                           std::chrono::milliseconds lifetime = std::chrono::seconds(20));
+    // With `pass_time`, a plan's delay is handed to it instead of being
+    // waited out: a test moves the workers' clock on by it, which the probes
+    // time their replies by, so a reply's latency is exactly its plan's.
+    UdpResponder(std::vector<DnsReplyPlan> plans, std::chrono::milliseconds lifetime,
+                 std::function<void(std::chrono::milliseconds)> pass_time);
     ~UdpResponder();  // stops at once and joins
     UdpResponder(const UdpResponder&) = delete;
     UdpResponder& operator=(const UdpResponder&) = delete;
@@ -63,6 +69,7 @@ private:
 
     std::vector<DnsReplyPlan> plans_;
     std::chrono::steady_clock::time_point end_;
+    std::function<void(std::chrono::milliseconds)> pass_time_;
     // Sockets as the system numbers them (a SOCKET handle on Windows). The
     // stop socket is woken by a datagram from itself, which ends every wait.
     std::uintptr_t main_socket_;

@@ -11,6 +11,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/log.h"
 #include "core/text_util.h"
+#include "platform/system_info.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -38,7 +39,7 @@ DnsProbeOutcome failure(std::string text) {
     return DnsProbeOutcome{std::nullopt, std::move(text)};
 }
 
-std::uint32_t clamp_ms(std::chrono::steady_clock::duration d) {
+std::uint32_t clamp_ms(std::chrono::nanoseconds d) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     if (ms < 0) return 0;
     constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
@@ -99,7 +100,10 @@ DnsProbeOutcome dns_probe_once(const UdpEndpoint& server, std::string_view host,
     UdpEndpoint local{IpAddress::unspecified(server.address.family), 0};
     UdpOpenResult opened = udp_service().open(local, timeouts);
     if (!opened.socket) return failure(opened.error ? opened.error->text : std::string());
-    auto start = std::chrono::steady_clock::now();
+    // The workers' clock, which tests can drive: a wall clock on a loaded
+    // machine measures the load as much as the reply.
+    WorkerClock& clock = worker_clock();
+    const std::chrono::nanoseconds start = clock.now();
     if (auto e = opened.socket->send_to(server, *query)) return failure(e->text);
     char buffer[kAnswerBuffer];
     UdpReceived got = opened.socket->receive_from(server, buffer);
@@ -107,7 +111,7 @@ DnsProbeOutcome dns_probe_once(const UdpEndpoint& server, std::string_view host,
         if (got.error->kind == UdpError::Kind::TimedOut) return failure(std::string(kNoAnswer));
         return failure(got.error->text);
     }
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    const std::chrono::nanoseconds elapsed = clock.now() - start;
     if (auto bad = dns_answer_error(std::string_view(buffer, got.bytes), kDnsQueryId)) return failure(*bad);
     return DnsProbeOutcome{clamp_ms(elapsed), {}};
 }

@@ -8,6 +8,7 @@
 #include "backend/frame/catalogue.h"
 #include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
+#include "fakes/fake_system.h"
 #include "fakes/udp_responder.h"
 #include "window/main_window.h"
 
@@ -223,7 +224,10 @@ TEST(DnsRow, FastestIsTheQuickestUsableRowAndTheEarlierOnATie) {
 
 struct DnsBenchmarkFlow : test::BackendTest {
     DnsBenchmarkFlow() { h.install_handlers(); }
-    ~DnsBenchmarkFlow() override { set_dns_probe_settings_for_testing(nullptr); }
+    ~DnsBenchmarkFlow() override {
+        set_dns_probe_settings_for_testing(nullptr);
+        set_worker_clock_for_testing(nullptr);
+    }
     void aim_at(const UdpResponder& r, UdpTimeouts timeouts = kShort) {
         DnsProbeSettings settings;
         settings.timeouts = timeouts;
@@ -231,6 +235,7 @@ struct DnsBenchmarkFlow : test::BackendTest {
         settings.port = r.endpoint().port;
         set_dns_probe_settings_for_testing(&settings);
     }
+    test::FakeWorkerClock clock;
 };
 
 TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
@@ -238,7 +243,11 @@ TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
     // silent one would have to use up the time-out), so the run waits for
     // the replies it checks, and the time-out is room that no load uses up:
     // under Wine on a machine loaded to 15 on 8 cores a reply planned at
-    // 25 ms once missed a 300 ms time-out and its row read "部分可用".
+    // 25 ms once missed a 300 ms time-out and its row read "部分可用". The
+    // replies' delays pass on the workers' clock, not the wall's: there a
+    // loaded machine once made a 0 ms reply slower than a 25 ms one, and
+    // another row the fastest.
+    set_worker_clock_for_testing(&clock);
     std::vector<DnsReplyPlan> plans;
     for (std::size_t row = 0; row < 10; ++row) {
         for (int probe = 0; probe < 3; ++probe) {
@@ -248,7 +257,8 @@ TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
             plans.push_back(p);
         }
     }
-    UdpResponder responder(plans, std::chrono::seconds(120));
+    UdpResponder responder(plans, std::chrono::seconds(120),
+                           [&](std::chrono::milliseconds d) { clock.advance(d); });
     aim_at(responder, UdpTimeouts{milliseconds(60'000), milliseconds(60'000)});
     std::vector<std::string> busy_texts;
     h.window->add_property_observer([&](ui::PropertyId id) {
@@ -287,6 +297,7 @@ TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
         }
         EXPECT_EQ(r.state, kDnsUsable);
         ASSERT_TRUE(r.latency_ms.has_value());
+        EXPECT_EQ(*r.latency_ms, i == 5 ? 0u : 25u);
         EXPECT_EQ(r.accent, dns_resolver_table()[i].accent);
         std::string avg = std::to_string(*r.latency_ms);
         if (i == 1) {
