@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -43,6 +44,35 @@ ScopedTimeZone::ScopedTimeZone(const char* zone) {
 
 ScopedTimeZone::~ScopedTimeZone() {
     set_time_zone_for_testing(nullptr);
+}
+
+namespace {
+
+void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes the variable here.
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+#endif
+}
+
+}  // namespace
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name) : name_(std::move(name)) {
+    if (const char* v = std::getenv(name_.c_str())) saved_ = v;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::string& value)
+    : ScopedEnvironmentVariable(std::move(name)) {
+    set_environment_variable(name_, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+    set_environment_variable(name_, saved_);
 }
 
 void write_file(const std::filesystem::path& p, const std::string& content) {

@@ -36,6 +36,22 @@ public:
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 };
 
+// An environment variable as this process has it, put back at the end of the
+// scope (unset again when it was unset); children started meanwhile inherit
+// the change. The second form also sets it to `value`.
+class ScopedEnvironmentVariable {
+public:
+    explicit ScopedEnvironmentVariable(std::string name);
+    ScopedEnvironmentVariable(std::string name, const std::string& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
 void write_file(const std::filesystem::path& p, const std::string& content);
 std::string read_file(const std::filesystem::path& p);
 // Path of a helper program built from tests/tools/<name>.cpp.

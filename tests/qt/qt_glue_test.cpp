@@ -346,26 +346,6 @@ TEST_F(SessionTest, TeardownEndsPostsAndTimersBeforeTheTrayIconAndTheGlobalsGo) 
 
 // ---- The program without a display
 
-// DISPLAY as this process has it, put back at the end of the scope; the child
-// started meanwhile inherits the change.
-class ScopedDisplayVariable {
-public:
-    ScopedDisplayVariable() {
-        if (const char* v = std::getenv("DISPLAY")) saved_ = v;
-    }
-    ~ScopedDisplayVariable() {
-        if (saved_)
-            ::setenv("DISPLAY", saved_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-    }
-    ScopedDisplayVariable(const ScopedDisplayVariable&) = delete;
-    ScopedDisplayVariable& operator=(const ScopedDisplayVariable&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(NoDisplay, ErrorOnStandardErrorAndExitCodeOne) {
     // Displays that cannot exist, so that no server another program runs on
     // this machine can answer: none named at all, and an empty name.
@@ -378,7 +358,7 @@ TEST(NoDisplay, ErrorOnStandardErrorAndExitCodeOne) {
         test::TempDir dir;
         // A malformed environment table on the way is reported and left out.
         test::write_file(dir / "data/brenvo-platform/environment.json", R"({"TEMP": 1})");
-        ScopedDisplayVariable display;
+        test::ScopedEnvironmentVariable display("DISPLAY");
         ::unsetenv("DISPLAY");
         ProcessStart start;
         start.program = test_paths::executable;

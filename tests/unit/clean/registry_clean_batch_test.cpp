@@ -24,8 +24,7 @@ using test::TempDir;
 class RegistryCleanBatch : public ::testing::Test {
 protected:
     RegistryCleanBatch() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
-        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        xdg_.emplace("XDG_DATA_HOME", (dir_ / "data").string());
         store_.emplace(RegistryStore::default_path(), [] { return false; });
         set_registry_for_testing(&*store_);
         folders_.set(KnownFolder::LocalAppData, dir_ / "local");
@@ -36,10 +35,6 @@ protected:
         unregister_program_standin("reg.exe");
         set_known_folders_for_testing(nullptr);
         set_registry_for_testing(nullptr);
-        if (old_xdg_)
-            ::setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     std::vector<RegistryCleanupEntry> entries(const std::vector<std::string>& names, bool make) {
@@ -68,7 +63,7 @@ protected:
     }
 
     TempDir dir_;
-    std::optional<std::string> old_xdg_;
+    std::optional<test::ScopedEnvironmentVariable> xdg_;
     std::optional<RegistryStore> store_;
     KnownFolderTable folders_;
 };

@@ -210,8 +210,7 @@ protected:
 #ifdef _WIN32
         store_ = std::make_unique<MachineRegistry>([this] { return elevated_.load(); });
 #else
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
-        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        xdg_.emplace("XDG_DATA_HOME", (dir_ / "data").string());
         store_ = std::make_unique<RegistryStore>(RegistryStore::default_path(),
                                                  [this] { return elevated_.load(); });
 #endif
@@ -235,12 +234,6 @@ protected:
         set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
         set_registry_for_testing(nullptr);
-#ifndef _WIN32
-        if (old_xdg_)
-            ::setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-#endif
     }
 
     // An Uninstall entry with text values; a null value is not written.
@@ -270,7 +263,7 @@ protected:
     }
 
     TempDir dir_;
-    std::optional<std::string> old_xdg_;
+    std::optional<test::ScopedEnvironmentVariable> xdg_;  // Linux: the store file's folder
     std::atomic<bool> elevated_{true};
     std::unique_ptr<MachineRegistry> store_;
     KnownFolderTable folders_;

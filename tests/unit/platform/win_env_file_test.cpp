@@ -74,15 +74,8 @@ TEST_F(EnvironmentFile, MalformedFileIsReportedAndNothingOfItIsRead) {
 }
 
 TEST_F(EnvironmentFile, LivesBesideTheRegistryStore) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    const test::ScopedEnvironmentVariable xdg("XDG_DATA_HOME", dir.path().string());
     EXPECT_EQ(windows_environment_file(), dir / "brenvo-platform" / "environment.json");
-    if (old) {
-        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_DATA_HOME");
-    }
 }
 
 }  // namespace

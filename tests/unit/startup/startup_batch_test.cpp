@@ -19,8 +19,7 @@ namespace {
 class StartupSwitchBatch : public ::testing::Test {
 protected:
     StartupSwitchBatch() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
-        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        xdg_.emplace("XDG_DATA_HOME", (dir_ / "data").string());
         store_.emplace(RegistryStore::default_path(), [] { return false; });
         set_registry_for_testing(&*store_);
         folders_.set(KnownFolder::LocalAppData, dir_ / "local");
@@ -31,10 +30,6 @@ protected:
     ~StartupSwitchBatch() override {
         set_known_folders_for_testing(nullptr);
         set_registry_for_testing(nullptr);
-        if (old_xdg_)
-            ::setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
     }
 
     StartupOperation move(bool enabled) const {
@@ -56,7 +51,7 @@ protected:
     static constexpr const char* kName = "Nightly Sync";
     static constexpr const char* kData = "\"C:\\Tools\\sync.exe\" --once";
     test::TempDir dir_;
-    std::optional<std::string> old_xdg_;
+    std::optional<test::ScopedEnvironmentVariable> xdg_;
     std::optional<RegistryStore> store_;
     KnownFolderTable folders_;
     const std::string id_ = registry_entry_id(RegistryRoot::Hkcu, kRunOnceSubkey, kName);

@@ -396,8 +396,7 @@ protected:
                         "one registry";
 #else
         if (!fs::exists(exe)) GTEST_SKIP() << "the brenvo executable is not built";
-        if (const char* old = ::getenv("XDG_DATA_HOME")) saved_ = old;
-        ::setenv("XDG_DATA_HOME", p.local.c_str(), 1);
+        xdg_.emplace("XDG_DATA_HOME", p.local.string());
         ::unsetenv(kElevatedEnvName);
         // The helper's startup folders are the profile's.
         p.write_environment_file();
@@ -407,12 +406,6 @@ protected:
         p.set_text(RegistryRoot::Hklm64, kRunSubkey, "Tool", "tool.exe");
     }
     void TearDown() override {
-#ifndef _WIN32
-        if (saved_)
-            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-#endif
         set_elevation_consent_for_testing(nullptr);
         set_shell_for_testing(nullptr);
         set_worker_clock_for_testing(nullptr);
@@ -421,7 +414,7 @@ protected:
     fs::path exe = fs::path(test_paths::binary_dir).parent_path() / "brenvo";
     test::StartupProfile p;
     ElevatedStartupOptions options;
-    std::optional<std::string> saved_;
+    std::optional<test::ScopedEnvironmentVariable> xdg_;
 };
 
 TEST_F(StartupHelperProgramTest, DeclinedConsentChangesNothing) {
