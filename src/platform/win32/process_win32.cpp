@@ -149,8 +149,11 @@ void drain(HANDLE pipe, std::string& sink) {
     char buf[65536];
     DWORD got = 0;
     // Ends with ERROR_BROKEN_PIPE once the child (and every copy of the
-    // write end) is gone.
-    while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got > 0) sink.append(buf, got);
+    // write end) is gone. A read of nothing is the child's write of nothing,
+    // not the end: stopping there left the rest unread, and a child with more
+    // than the pipe holds still to write then waited for ever.
+    while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr))
+        if (got > 0) sink.append(buf, got);
 }
 
 }  // namespace
