@@ -241,6 +241,13 @@ struct ThreadEndCounter {
     }
 };
 thread_local ThreadEndCounter t_end_counter;
+#ifdef _WIN32
+// The Windows build's threads (mingw's) destroy their thread_local objects
+// after a join on them has returned, so there the count tells nothing.
+constexpr bool kThreadEndsCounted = false;
+#else
+constexpr bool kThreadEndsCounted = true;
+#endif
 
 struct Boom : std::runtime_error {
     Boom() : std::runtime_error("boom") {}
@@ -292,7 +299,7 @@ TEST_F(SharedWalkTest, StopCancellationAndAThrowingVisitorEndEveryThread) {
                         return WalkAction::Continue;
                     }
                     if (worker != 0) {
-                        t_end_counter.ended = &ended;
+                        if (kThreadEndsCounted) t_end_counter.ended = &ended;
                         if (++held == c.threads - 1) all_held = true;
                         if (!wait_for(g_walk_ended)) stuck = true;
                         return WalkAction::Continue;
@@ -306,12 +313,12 @@ TEST_F(SharedWalkTest, StopCancellationAndAThrowingVisitorEndEveryThread) {
                 &used);
         } catch (const Boom&) {
             thrown = true;
-            EXPECT_EQ(ended.load(), c.threads - 1) << "a thread outlived the throw";
+            if (kThreadEndsCounted) EXPECT_EQ(ended.load(), c.threads - 1) << "a thread outlived the throw";
         }
         EXPECT_EQ(thrown, c.how == Ending::Throw);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(used, c.threads);
-        EXPECT_EQ(ended.load(), c.threads - 1);
+        if (kThreadEndsCounted) EXPECT_EQ(ended.load(), c.threads - 1);
         EXPECT_EQ(late.load(), 0u);
         EXPECT_FALSE(stuck) << "the threads were never all held, or the walk never ended";
     }
