@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto t = Clock::now();
-        auto files = collect_files(roots, hooks);
+        auto files = collect_files(roots, hooks, threads);
         const double t_walk = ms_since(t);
         const std::size_t file_count = files->size();
 

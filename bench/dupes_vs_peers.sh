@@ -246,14 +246,23 @@ done
 # the machine's changing load falls on all of them alike. Output goes to a
 # file of the work folder.
 cat >"$work/rounds.py" <<'PY'
-import json, statistics, subprocess, sys, time
+import json, signal, statistics, subprocess, sys, time
 work, runs, spec = sys.argv[1], int(sys.argv[2]), json.loads(sys.argv[3])
 names = list(spec)
+# A command that hangs is killed after 30 minutes by an alarm, not by a wait
+# with a time-out: such a wait polls the child at doubling spells (0.5 ms up
+# to 50 ms), so every time came out as the next poll (15.5, 31.5, 63.5 ms...).
+running = []
+signal.signal(signal.SIGALRM, lambda *_: running and running[0].kill())
 def once(cmd):
     with open(work + "/round.out", "wb") as out:
+        signal.alarm(1800)
         t0 = time.perf_counter_ns()
-        subprocess.run(cmd, cwd=work, stdout=out, stderr=subprocess.STDOUT, timeout=1800)
-        return (time.perf_counter_ns() - t0) / 1e6
+        running[:] = [subprocess.Popen(cmd, cwd=work, stdout=out, stderr=subprocess.STDOUT)]
+        running[0].wait()
+        t = (time.perf_counter_ns() - t0) / 1e6
+        signal.alarm(0)
+        return t
 for n in names: once(spec[n])  # warm-up: the tree into the cache, the programs into memory
 times = {n: [] for n in names}
 for r in range(runs):

@@ -187,6 +187,7 @@ if(BRENVO_BUILD_TESTS)
     settings
     settings_handlers
     sha256
+    shared_walk
     shortcuts
     software_inventory
     speed_test

@@ -9,9 +9,9 @@ FUZZ_MAX_LEN=1048576
 
 # The test files that run many threads against one state: the bridge and its
 # workers and progress reporters, the event loop's cross-thread posts, the
-# settings writer and the duplicate scan's readers. The thread-checked build
-# compiles only these.
-TSAN_TEST_FILES="bridge;manual_event_loop;settings;duplicates_engine"
+# settings writer, the duplicate scan's readers and the folder walk shared by
+# threads. The thread-checked build compiles only these.
+TSAN_TEST_FILES="bridge;manual_event_loop;settings;duplicates_engine;shared_walk"
 
 # Every report stops the run and fails it.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1"

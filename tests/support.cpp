@@ -1,7 +1,16 @@
 #include "support.h"
 
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -112,5 +121,35 @@ bool make_folder_link(const std::filesystem::path& target, const std::filesystem
     std::filesystem::create_directory_symlink(target, link, ec);
     return !ec && fs::file_info(link, false).info.kind == fs::FileKind::Symlink;
 }
+
+#ifndef _WIN32
+std::string in_private_mount_namespace(const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "SKIP: no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::string("SKIP: no child process: ") + std::strerror(errno);
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string text;
+        if (::unshare(CLONE_NEWNS) != 0)
+            text = std::string("SKIP: unshare(CLONE_NEWNS) refused: ") + std::strerror(errno);
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            text = std::string("SKIP: the mount namespace cannot be made private: ") + std::strerror(errno);
+        else
+            text = body();
+        const ssize_t n = ::write(out[1], text.data(), text.size());
+        ::_exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + text;
+    return text;
+}
+#endif
 
 }  // namespace brenvo::test

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: temporary folders and file fixtures.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -64,5 +65,12 @@ std::string native_separators(std::string text);
 // A link to the folder `target`; false where the system makes none (Wine
 // reports success for a link to a folder and makes nothing).
 bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+#ifndef _WIN32
+// Runs `body` in a child process of its own mount namespace (private, so no
+// mount it makes reaches this machine's), and returns what it wrote, or
+// "SKIP: " and why the namespace could not be had.
+std::string in_private_mount_namespace(const std::function<std::string()>& body);
+#endif
 
 }  // namespace brenvo::test

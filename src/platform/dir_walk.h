@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/fs.h"
@@ -54,6 +55,16 @@ public:
     ~WalkFolder() { close(); }
     WalkFolder(const WalkFolder&) = delete;
     WalkFolder& operator=(const WalkFolder&) = delete;
+    // A moved folder stays open as it was: the walk hands open folders to
+    // the thread that walks them, which never opens them again by path.
+    WalkFolder(WalkFolder&& other) noexcept { take(other); }
+    WalkFolder& operator=(WalkFolder&& other) noexcept {
+        if (this != &other) {
+            close();
+            take(other);
+        }
+        return *this;
+    }
 
     // Opens the walk's root; `text` receives its path as the walk writes it
     // (UTF-8, no trailing separator, empty for the file system's root "/").
@@ -84,6 +95,18 @@ public:
     void close();
 
 private:
+    // The moved-from folder is left closed, as a default one is.
+    void take(WalkFolder& other) noexcept {
+        id_ = std::exchange(other.id_, WalkIdentity{});
+#ifdef _WIN32
+        path_ = std::exchange(other.path_, std::wstring());
+        open_ = std::exchange(other.open_, false);
+#else
+        fd_ = std::exchange(other.fd_, -1);
+        stream_ = std::exchange(other.stream_, nullptr);
+#endif
+    }
+
     WalkIdentity id_;  // read when the folder was opened
 #ifdef _WIN32
     std::wstring path_;  // the folder's path for the API, without a trailing separator

@@ -81,6 +81,37 @@ using WalkVisitor = std::function<WalkAction(const WalkEntry&)>;
 WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& options,
                           const WalkVisitor& visit);
 
+// The same walk shared by up to `threads` threads, the calling one among
+// them, for walks that only gather what they find: a folder's entries are
+// still visited in listing order by one thread, depth first, but sub-folders
+// may be handed, open, to another thread, which walks them from that handle
+// (never opening them again by path). Threads start only once the walk has
+// shown it is large enough to pay for them (a small folder is walked on the
+// calling thread alone) and are all ended when the call returns. `visit` runs
+// on those threads at once; `worker` (0 for the calling thread, below
+// `threads`) tells which, so each can keep what it finds apart. Cancellation
+// and Stop end the walk on every thread before its next entry; an exception
+// from `visit` does so too and is thrown again from the call once every
+// thread has ended. At most `threads` open folders wait for a thread at any
+// time, besides the one a level each walking thread holds; a thread the
+// system cannot start is done without. contents_first is not shared: such a
+// walk runs on the calling thread alone. `threads_used`, when given, receives
+// how many threads walked.
+using SharedWalkVisitor = std::function<WalkAction(const WalkEntry&, unsigned worker)>;
+WalkStatus walk_directory_shared(const std::filesystem::path& root, const WalkOptions& options,
+                                 unsigned threads, const SharedWalkVisitor& visit,
+                                 unsigned* threads_used = nullptr);
+
+// Seam for tests: the entries a walk visits on the calling thread alone
+// before it starts another one (0 restores the default), so that small
+// fixtures are walked by several threads too.
+void set_walk_entries_before_threads_for_testing(std::uint64_t entries);
+
+// Seam for tests: called on the thread that ends a shared walk (Stop,
+// cancellation, an exception) once every thread can see it has ended; null
+// for none.
+void set_walk_end_hook_for_testing(void (*hook)());
+
 // The folder every walk with skip_program_data leaves out: the program's data
 // root (data_root_dir) unless another was set; nullopt restores that default,
 // an empty path means none.

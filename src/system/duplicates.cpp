@@ -124,8 +124,15 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
 }
 
 std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
-                                                     const ScanHooks& hooks) {
+                                                     const ScanHooks& hooks, unsigned threads) {
+    const unsigned walkers =
+        threads == 0 ? std::clamp(std::thread::hardware_concurrency(), 1u, kMaxHashThreads) : threads;
     std::vector<WalkedFile> files;
+    // Each walking thread keeps what it finds apart; a root's files are then
+    // appended thread by thread. Nothing below depends on the order within a
+    // root: names of one file and each length's files are put in path order,
+    // and two names of one root are never equal in that order.
+    std::vector<std::vector<WalkedFile>> found(walkers);
     const std::uint64_t n = roots.size();
     WalkOptions options;
     options.stat_files = true;
@@ -134,15 +141,25 @@ std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::file
         if (hooks.cancelled()) return std::nullopt;
         const std::string shown = path_text(roots[i]);
         hooks.report(i, n, shown);
-        const WalkStatus status = walk_directory(roots[i], options, [&](const WalkEntry& e) {
-            if (hooks.cancelled()) return WalkAction::Stop;
-            // Only regular files: a FIFO or device would hang the read, links
-            // are never followed below a root.
-            if (e.kind == WalkKind::Regular && e.stat_ok)
-                files.push_back(WalkedFile{std::string(e.path_text), e.size, e.device, e.inode});
-            return WalkAction::Continue;
-        });
+        const WalkStatus status =
+            walk_directory_shared(roots[i], options, walkers, [&](const WalkEntry& e, unsigned worker) {
+                if (hooks.cancelled()) return WalkAction::Stop;
+                // Only regular files: a FIFO or device would hang the read, links
+                // are never followed below a root.
+                if (e.kind == WalkKind::Regular && e.stat_ok)
+                    found[worker].push_back(WalkedFile{std::string(e.path_text), e.size, e.device, e.inode});
+                return WalkAction::Continue;
+            });
         if (status == WalkStatus::Stopped || hooks.cancelled()) return std::nullopt;
+        for (auto& part : found) {
+            if (files.empty()) {
+                files = std::move(part);
+            } else {
+                files.insert(files.end(), std::make_move_iterator(part.begin()),
+                             std::make_move_iterator(part.end()));
+            }
+            part = {};
+        }
         hooks.report(i + 1, n, shown);
     }
     // Names of one file (a hard link, a folder reached twice): the first in
@@ -1048,7 +1065,7 @@ ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, c
         return out;
     }
     hooks.report(0, roots.size(), "正在准备重复文件扫描...");
-    auto files = collect_files(roots, hooks);
+    auto files = collect_files(roots, hooks, threads);
     if (!files) {
         out.error = std::string(kScanCancelledText);
         return out;

@@ -53,6 +53,9 @@ bool path_order_less(const std::filesystem::path& a, const std::filesystem::path
 // Phase 1: the folders that exist, each folder once, in the given order.
 std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders);
 
+// The most threads that walk or read for one scan.
+inline constexpr unsigned kMaxHashThreads = 8;
+
 // A walked file as the scan keeps it: the path as plain text, since a path
 // object also keeps its split components, which cost several times the text.
 struct WalkedFile {
@@ -64,9 +67,13 @@ struct WalkedFile {
 
 // Phase 2: every regular file below the roots, each file once (of two names
 // of one file, the first in path order). Reports (i, n, root) before and
-// (i + 1, n, root) after root i. Nullopt when cancelled.
+// (i + 1, n, root) after root i, on the calling thread. Each root is walked
+// by up to `threads` threads (0: one per core, at most kMaxHashThreads) where
+// it is large enough to pay (see walk_directory_shared); is_cancelled is
+// asked from each of them. The files of one root come in no fixed order.
+// Nullopt when cancelled.
 std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
-                                                     const ScanHooks& hooks);
+                                                     const ScanHooks& hooks, unsigned threads = 0);
 
 // Phase 3: lengths shared by at least two files, by length ascending (so
 // also by their first path, lengths being unique); each path list in path
@@ -77,9 +84,6 @@ std::vector<SizeBucket> size_candidates(std::vector<WalkedFile> files);
 // (path_text) of the whole path in byte order (which differs from path order when a
 // name is a leading part of another: `A/x` keeps, `A-B/y` is listed first).
 std::vector<std::size_t> listing_order(const DuplicateGroup& group);
-
-// The most threads that read for one scan.
-inline constexpr unsigned kMaxHashThreads = 8;
 
 // What the content phase did, for the benchmark.
 struct ContentStats {

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "core/path_util.h"
 #include "platform/clock.h"
@@ -33,6 +30,9 @@ using namespace std::chrono;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
+#ifndef _WIN32
+using test::in_private_mount_namespace;
+#endif
 
 struct Report {
     std::uint64_t done, total;
@@ -333,39 +333,6 @@ TEST_F(JunkEngineTest, CleanMovesLinksToFilesNeverWhatTheyLeadTo) {
         EXPECT_EQ(manifest.find(text(outside)), std::string::npos);
     }
 }
-
-#ifndef _WIN32
-// Runs `body` in a child process of its own mount namespace (private, so no
-// mount it makes reaches this machine's), and returns what it wrote, or
-// "SKIP: " and why the namespace could not be had.
-std::string in_private_mount_namespace(const std::function<std::string()>& body) {
-    int out[2];
-    if (::pipe(out) != 0) return "SKIP: no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::string("SKIP: no child process: ") + std::strerror(errno);
-    if (pid == 0) {
-        ::close(out[0]);
-        std::string text;
-        if (::unshare(CLONE_NEWNS) != 0)
-            text = std::string("SKIP: unshare(CLONE_NEWNS) refused: ") + std::strerror(errno);
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            text = std::string("SKIP: the mount namespace cannot be made private: ") + std::strerror(errno);
-        else
-            text = body();
-        const ssize_t n = ::write(out[1], text.data(), text.size());
-        ::_exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + text;
-    return text;
-}
-#endif
 
 // A folder mounted inside a junk folder (another file system, or a bind mount
 // of a folder elsewhere, such as the user's documents) is none of its
