@@ -247,8 +247,8 @@ done
 # file of the work folder.
 cat >"$work/rounds.py" <<'PY'
 import json, signal, statistics, subprocess, sys, time
-work, runs, spec = sys.argv[1], int(sys.argv[2]), json.loads(sys.argv[3])
-names = list(spec)
+work, runs, commands = sys.argv[1], int(sys.argv[2]), json.loads(sys.argv[3])
+names = list(commands)
 # A command that hangs is killed after 30 minutes by an alarm, not by a wait
 # with a time-out: such a wait polls the child at doubling spells (0.5 ms up
 # to 50 ms), so every time came out as the next poll (15.5, 31.5, 63.5 ms...).
@@ -263,11 +263,11 @@ def once(cmd):
         t = (time.perf_counter_ns() - t0) / 1e6
         signal.alarm(0)
         return t
-for n in names: once(spec[n])  # warm-up: the tree into the cache, the programs into memory
+for n in names: once(commands[n])  # warm-up: the tree into the cache, the programs into memory
 times = {n: [] for n in names}
 for r in range(runs):
     for n in names[r % len(names):] + names[:r % len(names)]:
-        times[n].append(once(spec[n]))
+        times[n].append(once(commands[n]))
 print(json.dumps({n: statistics.median(t) for n, t in times.items()}))
 PY
 
@@ -275,20 +275,20 @@ declare -A T
 baseline=$(python3 "$work/rounds.py" "$work" 15 '{"true": ["true"]}' | python3 -c 'import json,sys; print("%.2f" % json.load(sys.stdin)["true"])')
 for tree in "${TIMED[@]}"; do
     dir="$trees/$tree"
-    spec="{\"jdupes\": [\"jdupes\", \"-r\", \"-z\", \"-q\", \"$dir\"],"
+    commands="{\"jdupes\": [\"jdupes\", \"-r\", \"-z\", \"-q\", \"$dir\"],"
     # rmlint replaces its output file by renaming: it writes into the work folder.
-    spec+=" \"rmlint\": [\"rmlint\", \"-T\", \"df\", \"-o\", \"fdupes:$work/$tree.rmlint\", \"$dir\"],"
-    spec+=" \"find\": [\"find\", \"$dir\", \"-printf\", \"%s %i\\\\n\"]"
+    commands+=" \"rmlint\": [\"rmlint\", \"-T\", \"df\", \"-o\", \"fdupes:$work/$tree.rmlint\", \"$dir\"],"
+    commands+=" \"find\": [\"find\", \"$dir\", \"-printf\", \"%s %i\\\\n\"]"
     for th in "${THREAD_SETTINGS[@]}"; do
         # shellcheck disable=SC2207
         args=($(thread_args "$th"))
-        spec+=", \"ours $th\": [\"$ours\", \"--quiet\""
-        for a in "${args[@]}"; do spec+=", \"$a\""; done
-        spec+=", \"$dir\"]"
+        commands+=", \"ours $th\": [\"$ours\", \"--quiet\""
+        for a in "${args[@]}"; do commands+=", \"$a\""; done
+        commands+=", \"$dir\"]"
     done
-    spec+="}"
+    commands+="}"
     echo "timing $tree ($RUNS rounds)..." >&2
-    medians=$(python3 "$work/rounds.py" "$work" "$RUNS" "$spec")
+    medians=$(python3 "$work/rounds.py" "$work" "$RUNS" "$commands")
     while IFS=$'\t' read -r name ms; do T[$tree,$name]=$ms; done < <(python3 -c '
 import json, sys
 for k, v in json.loads(sys.argv[1]).items(): print("%s\t%.2f" % (k, v))' "$medians")
