@@ -94,6 +94,13 @@ struct DnsApply : ::testing::Test {
         return s;
     }
     static std::string wrapped(const std::string& script) { return run_powershell(script).arguments.back(); }
+    // What the fake programs were started with, for a failure's message: a
+    // call missing here never reached the program's main.
+    std::string calls_text() const {
+        std::string text;
+        for (const auto& c : fake.calls()) text += c.program + ": " + c.last_arg().substr(0, 160) + "\n";
+        return text.empty() ? std::string("no calls") : text;
+    }
 };
 
 TEST_F(DnsApply, ValidationTableStartsNoProcessForARefusedList) {
@@ -302,7 +309,8 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
         EXPECT_TRUE(fake.calls().empty());  // nothing runs on the UI thread
         h.settle();
 
-        EXPECT_EQ(change_scripts(), std::vector<std::string>{wrapped(dns_change_script(c.applied))});
+        EXPECT_EQ(change_scripts(), std::vector<std::string>{wrapped(dns_change_script(c.applied))})
+            << calls_text();
         auto s = h.state();
         std::string message = "已为 2 个在线网卡应用 DNS；变更前配置已备份：" +
                               path_text(dns_backup_dir() / ("dns-" + compact_timestamp() + ".txt"));
