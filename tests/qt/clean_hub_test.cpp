@@ -90,7 +90,9 @@ TEST_F(CleanHub, AtTheSmallestWindowEveryTextAndButtonStaysInsideItsCard) {
                 EXPECT_EQ(description->property("text").toString().size() > 0, true);
             }
         }
-        if (size.width() == 900) EXPECT_TRUE(some_cut) << "the smallest window cuts the longest description";
+        if (size.width() == 900) {
+            EXPECT_TRUE(some_cut) << "the smallest window cuts the longest description";
+        }
     }
 }
 
@@ -135,8 +137,9 @@ TEST_F(CleanHub, ButtonsStayAtTheCardsFootWhenATagChanges) {
         }
         // At 1000 px the registry card's description takes one line less
         // with "2 项", at 1200 the junk card's one more with "1.25 GB".
-        if (size.width() == 1000 || size.width() == 1200)
+        if (size.width() == 1000 || size.width() == 1200) {
             EXPECT_NE(lines[0], lines[1]) << "a tag change re-wraps a description at " << size.width();
+        }
     }
 }
 
@@ -161,7 +164,9 @@ TEST_F(CleanHub, CardsShowTheirToolAndFollowTheSummaries) {
         EXPECT_EQ(text_of(item("label", item("action_button", it))), QString::fromUtf8(cases[i].action_text));
         QQuickItem* secondary = item("secondary_button", it);
         EXPECT_EQ(secondary != nullptr, cases[i].secondary);
-        if (secondary) EXPECT_EQ(text_of(item("label", secondary)), QStringLiteral("立即清理"));
+        if (secondary) {
+            EXPECT_EQ(text_of(item("label", secondary)), QStringLiteral("立即清理"));
+        }
     }
     EXPECT_EQ(card("startup_card")->property("action_icon").toString(), QStringLiteral("startup"));
 

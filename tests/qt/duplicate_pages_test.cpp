@@ -782,7 +782,9 @@ TEST_F(ScopeViewInWindow, FooterStaysInsideTheCardAndLabelsAreCentred) {
                 show_page(2, size.width(), size.height());
                 QQuickItem* view = item("duplicate_scope_view");
                 ASSERT_NE(view, nullptr);
-                if (size.width() == 900) EXPECT_EQ(view->height(), 520);
+                if (size.width() == 900) {
+                    EXPECT_EQ(view->height(), 520);
+                }
                 const double inner = view->width() - 36;
                 const QRectF footer = rect_in(item("scope_footer", view), view);
                 EXPECT_EQ(view->height() - footer.bottom(), 18) << "the footer keeps the bottom padding";

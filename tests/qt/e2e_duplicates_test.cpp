@@ -229,8 +229,11 @@ TEST(EndToEndDuplicates, ScanPageTickAndDeleteOneCopyIntoTheQuarantine) {
     int left = 0;
     for (const fs::path& p : blocks) left += fs::exists(p) ? 1 : 0;
     EXPECT_EQ(left, 29);
-    for (const auto& e : all)
-        if (e.keep) EXPECT_TRUE(fs::exists(e.path)) << "the kept copy " << e.path;
+    for (const auto& e : all) {
+        if (e.keep) {
+            EXPECT_TRUE(fs::exists(e.path)) << "the kept copy " << e.path;
+        }
+    }
     for (const char* name :
          {"empty/first.log", "empty/second.log", "notes/a/note.txt", "notes/b/note-copy.txt",
           "linked/original.dat", "linked/second-name.dat", "unique.txt"})

@@ -157,7 +157,9 @@ TEST_F(PageHosts, ContentIs32PixelsNarrowerThanTheViewNeverNegative) {
         EXPECT_EQ(host->property("page_content_width").toReal(), c.content_width) << c.host_width;
         EXPECT_EQ(flick()->property("contentWidth").toReal(), c.content_width) << c.host_width;
         // The toolkit does not lay out an empty (0 px wide) content column.
-        if (c.content_width > 0) EXPECT_EQ(item("probe")->width(), c.content_width) << c.host_width;
+        if (c.content_width > 0) {
+            EXPECT_EQ(item("probe")->width(), c.content_width) << c.host_width;
+        }
     }
 }
 

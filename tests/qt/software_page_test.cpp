@@ -838,8 +838,9 @@ TEST_F(SoftwarePage, DetailsCardBreaksWordsThatDoNotFit) {
             const double drawn = text->property("contentWidth").toReal();
             EXPECT_LE(drawn, box.width() + 0.5) << name << " draws past its column";
             EXPECT_LE(box.left() + drawn, card.right() - 20 + 0.5) << name << " runs out of the card";
-            if (std::string(name) != "details_publisher")
+            if (std::string(name) != "details_publisher") {
                 EXPECT_LE(box.left() + drawn, close.left() - 12 + 0.5) << name << " runs under 关闭";
+            }
             EXPECT_TRUE(text->property("truncated").toBool()) << name;
             EXPECT_EQ(
                 text->property("text").toString(),

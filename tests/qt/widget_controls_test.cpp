@@ -319,8 +319,9 @@ TEST_F(Controls, FullTextTipStandsOverItsText) {
         EXPECT_LE(tip.width(), 420);
         EXPECT_GE(tip.left(), 0) << at(tip);
         EXPECT_LE(tip.right(), s->window()->width()) << at(tip);
-        if (std::string(name) == "middle")
+        if (std::string(name) == "middle") {
             EXPECT_NEAR(tip.center().x(), cut.center().x(), 1) << at(tip) << " over " << at(cut);
+        }
         EXPECT_TRUE(tip.left() <= cut.right() && tip.right() >= cut.left()) << at(tip) << " off " << at(cut);
         EXPECT_LE(tip.bottom(), cut.top()) << at(tip) << " covers " << at(cut);
         QMetaObject::invokeMethod(popup, "close");

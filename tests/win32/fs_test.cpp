@@ -506,12 +506,14 @@ TEST_F(WinFsTest, MachineFoldersAreTheAdministratorsAlone) {
         const PSID sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
         const bool writes = allowed->Mask & (FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
                                              WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL);
-        if (::IsWellKnownSid(sid, WinBuiltinUsersSid) || ::IsWellKnownSid(sid, WinWorldSid))
+        if (::IsWellKnownSid(sid, WinBuiltinUsersSid) || ::IsWellKnownSid(sid, WinWorldSid)) {
             EXPECT_FALSE(writes) << "an entry for everyone lets them write";
+        }
         if (writes && !::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) &&
-            !::IsWellKnownSid(sid, WinLocalSystemSid))
+            !::IsWellKnownSid(sid, WinLocalSystemSid)) {
             EXPECT_TRUE(test::under_wine() && ::EqualSid(sid, owner))
                 << "a writer other than the administrators";
+        }
     }
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;

@@ -103,7 +103,9 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
             EXPECT_EQ(r.error, c.error);
         }
         // A silent resolver is waited for up to the time-out.
-        if (c.plan.silent) EXPECT_GE(took, 300);
+        if (c.plan.silent) {
+            EXPECT_GE(took, 300);
+        }
         if (c.plan.flood_ms) {
             // One deadline, however many datagrams come from elsewhere: the
             // probe ends at its time-out while the flood still runs, where a

@@ -475,7 +475,9 @@ TEST_F(RegistryTest, AStoreThatIsNoRegularFileOrTooLargeIsDamaged) {
             EXPECT_EQ(batch.commit(), 0);  // nothing was collected
         }
         EXPECT_EQ(std::filesystem::symlink_status(c.at).type(), kind);
-        if (size != 0) EXPECT_EQ(std::filesystem::file_size(c.at), size);
+        if (size != 0) {
+            EXPECT_EQ(std::filesystem::file_size(c.at), size);
+        }
 
         std::filesystem::remove_all(c.at);
         if (c.at == file_) test::write_file(file_, good);

@@ -796,6 +796,7 @@ TEST_F(StartupItemsTest, TheMachineStoreIsListedBesideTheUsers) {
     EXPECT_EQ(driver_item.command, "drv.exe");
     EXPECT_EQ(registry_location(driver_item).root, hklm64);
     const StartupItem viewer = only("Viewer");
+    EXPECT_EQ(registry_location(viewer).root, hklm32);
     EXPECT_EQ(viewer.approval,
               (StartupApprovalLocation{hklm64, std::string(kApprovedRun32Subkey), "Viewer"}));
     if (kept) {

@@ -429,7 +429,9 @@ TEST_F(QuarantineTest, FolderMovesWholeWithOneManifestLine) {
     EXPECT_FALSE(std::filesystem::exists(dir));
     auto dest = batch / quarantine_item_name(dir);
     EXPECT_EQ(read_file(dest / "sub" / "c"), "333");
-    if (linked) EXPECT_EQ(fs::file_info(dest / "link", false).info.kind, fs::FileKind::Symlink);
+    if (linked) {
+        EXPECT_EQ(fs::file_info(dest / "link", false).info.kind, fs::FileKind::Symlink);
+    }
     std::string m = manifest();
     EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 1);
     EXPECT_NE(m.find("\"kind\":\"uninstall-residual\",\"bytes\":0}\n"), std::string::npos);

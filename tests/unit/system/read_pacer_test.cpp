@@ -95,7 +95,9 @@ TEST(ReadPacer, OtherwiseTheFasterOfOneAndAllAfterASpellOfEach) {
         EXPECT_EQ(spans[1].first, 8u);
         // ...then the choice held at least kHoldMinNs, then both tried again.
         const double held_ms = c.chosen == 8 ? ms(spans[1].second) : ms(spans[2].second);
-        if (c.chosen == 1) EXPECT_LT(ms(spans[1].second), 5.0);
+        if (c.chosen == 1) {
+            EXPECT_LT(ms(spans[1].second), 5.0);
+        }
         EXPECT_GE(held_ms, ReadPacer::kHoldMinNs / 1e6);
         EXPECT_LT(held_ms, 150.0);
     }

@@ -313,12 +313,16 @@ TEST_F(SharedWalkTest, StopCancellationAndAThrowingVisitorEndEveryThread) {
                 &used);
         } catch (const Boom&) {
             thrown = true;
-            if (kThreadEndsCounted) EXPECT_EQ(ended.load(), c.threads - 1) << "a thread outlived the throw";
+            if (kThreadEndsCounted) {
+                EXPECT_EQ(ended.load(), c.threads - 1) << "a thread outlived the throw";
+            }
         }
         EXPECT_EQ(thrown, c.how == Ending::Throw);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(used, c.threads);
-        if (kThreadEndsCounted) EXPECT_EQ(ended.load(), c.threads - 1);
+        if (kThreadEndsCounted) {
+            EXPECT_EQ(ended.load(), c.threads - 1);
+        }
         EXPECT_EQ(late.load(), 0u);
         EXPECT_FALSE(stuck) << "the threads were never all held, or the walk never ended";
     }
