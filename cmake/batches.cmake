@@ -5,9 +5,11 @@
 # compile time or less, and the tests a third.
 #
 # The generated files name their sources relative to the source tree, found
-# through -idirafter (searched after every other folder, so no include of
-# the program's own can resolve there first), so their text is the same in
-# every clone and the compiler cache serves one clone's objects to another.
+# through -iquote (for quoted includes only, and no include of the program's
+# own names a path that exists at the tree's top), so their text is the same
+# in every clone and the compiler cache serves one clone's objects to another.
+# Not -idirafter: its folders are system folders, where the compiler keeps
+# every warning to itself.
 # That is why CMake's own UNITY_BUILD, which writes absolute paths, is not
 # used.
 #
@@ -102,5 +104,5 @@ function(brenvo_batch_sources target)
     endif()
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${outputs})
-  target_compile_options(${target} PRIVATE "SHELL:-idirafter ${CMAKE_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -2,7 +2,7 @@
 # layer over the Windows API and its tests, which run under Wine. The window
 # (brenvo.exe) is built when BRENVO_QT_WIN names a Qt for Windows made by
 # scripts/windows_qt.sh; without it the build is Qt-free.
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+include(${CMAKE_SOURCE_DIR}/cmake/warnings.cmake)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 # One self-contained executable per program: no runtime DLLs to ship beside it.
 add_link_options(-static)
