@@ -25,7 +25,7 @@ configure_checked() {
   shift
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DBRENVO_BUILD_UI=OFF -DBRENVO_BUILD_BENCH=OFF "${CCACHE_LAUNCHER[@]}" "$@" >/dev/null
+    -DBRENVO_BUILD_UI=OFF -DBRENVO_BUILD_BENCH=OFF "${CCACHE_LAUNCHER[@]}" "${STRICT_WARNINGS[@]}" "$@" >/dev/null
 }
 
 # Address and undefined-behaviour checks over every unit test, and the fuzz

@@ -20,11 +20,22 @@ if command -v ccache >/dev/null; then
   CCACHE_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# The test command (scripts/test) fails on a warning in the project's own
+# code, in every build folder it makes; scripts/run leaves the folder's choice
+# as it is (off in a new one), so that a compiler that warns where ours does
+# not still builds the program.
+STRICT_WARNINGS=()
+if [ "${BRENVO_WARNINGS_AS_ERRORS:-}" = 1 ]; then STRICT_WARNINGS=(-DBRENVO_WARNINGS_AS_ERRORS=ON); fi
+
 # Every build folder: the optimised build with line tables only (-g1).
 # Backtraces and test failures keep their files and lines, and the build
 # folders take about half the space they take with full debug information.
 RELWITHDEBINFO=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 WIN_BUILD_DIR="${BRENVO_WIN_BUILD_DIR:-$ROOT/build-win}"
+
+# Jobs at a time for builds and test runs: every core, or BRENVO_JOBS, where
+# the machine is shared with other work.
+JOBS="${BRENVO_JOBS:-$(nproc)}"
 
 # The Xvfb screen of xvfb-run: the first free number, or the one
 # BRENVO_X_DISPLAY names, for runs side by side that must not share a screen.
@@ -36,7 +47,7 @@ if [ -n "${BRENVO_X_DISPLAY:-}" ]; then XVFB_SCREEN=(-n "${BRENVO_X_DISPLAY#:}")
 # makes the other compile again.
 configure_windows() {
   cmake -S "$ROOT" -B "$WIN_BUILD_DIR" -G Ninja "${RELWITHDEBINFO[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${CCACHE_LAUNCHER[@]}" "$@" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "${CCACHE_LAUNCHER[@]}" "${STRICT_WARNINGS[@]}" "$@" >/dev/null
 }
 
 # build_dir DIR [cmake --build options...]: Qt's code generators (the QML
@@ -45,7 +56,7 @@ configure_windows() {
 build_dir() {
   local dir="$1"
   shift
-  QT_HASH_SEED=0 cmake --build "$dir" --parallel "$(nproc)" "$@"
+  QT_HASH_SEED=0 cmake --build "$dir" --parallel "$JOBS" "$@"
 }
 
 # configure_and_build [cmake --build options...]: configures build/ and
@@ -53,6 +64,6 @@ build_dir() {
 # program, its helper tools and the sample profile).
 configure_and_build() {
   bash "$ROOT/scripts/deps.sh"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${RELWITHDEBINFO[@]}" "${CCACHE_LAUNCHER[@]}"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${RELWITHDEBINFO[@]}" "${CCACHE_LAUNCHER[@]}" "${STRICT_WARNINGS[@]}"
   build_dir "$BUILD_DIR" "$@"
 }

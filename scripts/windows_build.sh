@@ -65,7 +65,7 @@ for _ in $(seq 300); do desktop_up && break; sleep 0.1; done
 desktop_up || { echo "Wine's desktop did not come up within 30 s" >&2; exit 1; }
 cd "$WIN_BUILD_DIR"
 rc=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@" || rc=$?
+ctest --output-on-failure --parallel "$JOBS" --timeout 300 "$@" || rc=$?
 if links="$(wine_prefix_links_out)" && [ -n "$links" ]; then
   echo "the prefix's user folders lead out of it:" >&2
   echo "$links" >&2
