@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
         t = Clock::now();
         ContentStats stats;
-        const auto groups = hash_and_group(candidates, hooks, threads, &stats);
+        const auto groups = hash_and_group(candidates, roots, hooks, threads, &stats);
         const double t_hash = ms_since(t);
 
         t = Clock::now();

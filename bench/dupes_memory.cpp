@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         const auto candidates = size_candidates(std::move(*files));
         files.reset();
         show("buckets");
-        const auto groups = hash_and_group(candidates, hooks);
+        const auto groups = hash_and_group(candidates, roots, hooks);
         show("hash");
     }
     const auto out = brenvo::dupes::find_duplicates({root}, brenvo::ScanHooks{});

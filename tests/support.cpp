@@ -1,8 +1,10 @@
 #include "support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -90,6 +92,40 @@ void write_file(const std::filesystem::path& p, const std::string& content) {
     out << content;
     if (!out) throw std::runtime_error("cannot write " + path_to_utf8(p));
 }
+
+#ifndef _WIN32
+DeepFolder::DeepFolder(const std::filesystem::path& root, std::size_t bytes) : path_(root) {
+    std::filesystem::create_directories(root);
+    fd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string name(200, 'd');
+    while (fd_ >= 0 && path_.native().size() <= bytes) {
+        if (::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) break;
+        const int next = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd_);
+        fd_ = next;
+        path_ /= name;
+    }
+    if (fd_ < 0 || path_.native().size() <= bytes)
+        throw std::runtime_error("cannot make a folder that deep below " + path_to_utf8(root));
+}
+
+DeepFolder::~DeepFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void DeepFolder::write(const std::string& name, const std::string& content) const {
+    const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool ok =
+        fd >= 0 && ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write " + name + " in the deep folder");
+}
+
+bool DeepFolder::has(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+#endif
 
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

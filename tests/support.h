@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests: temporary folders and file fixtures.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -67,6 +68,25 @@ std::string native_separators(std::string text);
 bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
 #ifndef _WIN32
+// Folders nested below `root` (names of 200 bytes) until the path of the
+// deepest passes `bytes`: past 4,096 bytes no call takes the whole path, so
+// each folder is made from the one above, held open, and files are written
+// and looked at in the deepest the same way.
+class DeepFolder {
+public:
+    DeepFolder(const std::filesystem::path& root, std::size_t bytes);
+    ~DeepFolder();
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& content) const;
+    bool has(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
 // Runs `body` in a child process of its own mount namespace (private, so no
 // mount it makes reaches this machine's), and returns what it wrote, or
 // "SKIP: " and why the namespace could not be had.

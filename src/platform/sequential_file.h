@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/fs.h"
 
 namespace brenvo::fs {
 
@@ -39,6 +42,9 @@ public:
     // Opens the file a walk named by `path_text` (the system's own bytes here,
     // UTF-8 on Windows). False when it cannot be opened or is not a regular file.
     bool open(const std::string& path_text);
+    // Opens the entry of a folder held open (RootedDir, NoLinkDir), the same
+    // way: what a path too long to name in one call still reaches.
+    bool open(const EntryRef& entry);
     bool is_open() const { return handle_ != kNone; }
     void close();
 
@@ -47,17 +53,27 @@ public:
     // Up to `size` bytes at `offset`: the count, 0 at the end, -1 on a read
     // error. No position is kept, so several threads may read one open file.
     // `source`, when given, says where the bytes came from.
-    std::int64_t read_at(char* buffer, std::size_t size, std::uint64_t offset, ReadSource* source = nullptr) const;
+    std::int64_t read_at(char* buffer, std::size_t size, std::uint64_t offset,
+                         ReadSource* source = nullptr) const;
 
     std::uint64_t size() const { return size_; }       // at the open
     const FileStamp& stamp() const { return stamp_; }  // at the open; kept after close()
 
 private:
+    // Takes an opened descriptor or handle (kNone, or INVALID_HANDLE_VALUE,
+    // for a failed open): keeps it when it is a regular file.
+    bool adopt(std::intptr_t handle);
+
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t handle_ = kNone;  // a descriptor, or a HANDLE on Windows
     std::uint64_t size_ = 0;
     FileStamp stamp_;
 };
+
+// True when the system takes no path this long in one call (Linux: 4,096
+// bytes with the final NUL), so that a walked file so deep is opened from a
+// folder held open on its way. Windows takes any length in the long form.
+bool path_too_long_to_open(std::string_view path_text);
 
 // How many files this process may hold open at once; absent when the system
 // sets no small limit.

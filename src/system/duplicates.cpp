@@ -379,10 +379,52 @@ ReadEnd read_end(const Slot& slot, const fs::SequentialFile& f, Reader& r, const
     return got == 0 ? ReadEnd::Done : ReadEnd::Failed;
 }
 
+// The roots the candidates were walked from, as the walk wrote them before
+// each file's path.
+struct WalkRoot {
+    std::filesystem::path path;
+    std::string text;  // no trailing separator
+};
+
+std::vector<WalkRoot> walk_roots(const std::vector<std::filesystem::path>& roots) {
+    std::vector<WalkRoot> out;
+    for (const auto& r : roots) {
+        std::string text = path_to_system_text(r);
+        while (text.size() > 1 && is_path_separator(text.back())) text.pop_back();
+        out.push_back({r, std::move(text)});
+    }
+    return out;
+}
+
+// Opens a walked file by its path; a file deeper than a path the system takes
+// in one call is opened as the walk reached it: from the innermost root that
+// holds it, one folder at a time, never through a link below the root.
+bool open_walked(const std::string& path, const std::vector<WalkRoot>& roots, fs::SequentialFile& f) {
+    if (!fs::path_too_long_to_open(path)) return f.open(path);
+    const WalkRoot* root = nullptr;
+    for (const WalkRoot& r : roots) {
+        const std::size_t n = r.text.size();
+        const bool holds = path.size() > n + 1 && path.compare(0, n, r.text) == 0 &&
+                           (is_path_separator(path[n]) || (n > 0 && is_path_separator(r.text.back())));
+        if (holds && (root == nullptr || n > root->text.size())) root = &r;
+    }
+    if (root == nullptr) return false;
+    std::string_view below = std::string_view(path).substr(root->text.size());
+    while (!below.empty() && is_path_separator(below.front())) below.remove_prefix(1);
+    const std::size_t last = below.find_last_of(kPathSeparators);
+    const std::string_view name = last == std::string_view::npos ? below : below.substr(last + 1);
+    const std::string_view folders =
+        last == std::string_view::npos ? std::string_view() : below.substr(0, last);
+    if (name.empty()) return false;
+    const fs::RootedDir dir(root->path, path_from_utf8(folders));
+    if (!dir.ok()) return false;
+    return f.open(dir.entry(name).ref());
+}
+
 // Opens a slot's file again for the second pass; it must still be the file
 // the first pass read.
-bool reopen(const Slot& slot, fs::SequentialFile& f, Reader& r) {
-    if (injected_fault(*slot.path, HashStep::Open, 0) || !f.open(*slot.path)) return false;
+bool reopen(const Slot& slot, const std::vector<WalkRoot>& roots, fs::SequentialFile& f, Reader& r) {
+    if (injected_fault(*slot.path, HashStep::Open, 0) || !open_walked(*slot.path, roots, f)) return false;
     r.tally.work += kOpenWork;
     return f.stamp() == slot.file.stamp();
 }
@@ -448,8 +490,10 @@ std::uint64_t ns_since(Clock::time_point t0) {
 // the only one that reports and decides; the other threads only read.
 class ContentEngine {
 public:
-    ContentEngine(const std::vector<SizeBucket>& candidates, const ScanHooks& hooks, unsigned threads)
-        : hooks_(hooks),
+    ContentEngine(const std::vector<SizeBucket>& candidates, const std::vector<std::filesystem::path>& roots,
+                  const ScanHooks& hooks, unsigned threads)
+        : roots_(walk_roots(roots)),
+          hooks_(hooks),
           paced_(threads == 0),
           most_(threads == 0 ? std::clamp(std::thread::hardware_concurrency(), 1u, kMaxHashThreads)
                              : threads),
@@ -521,6 +565,7 @@ private:
     void run_head(HeadJob& job, Reader& r);
     void run_compare(CompareJob& job, Reader& r);
 
+    const std::vector<WalkRoot> roots_;
     const ScanHooks& hooks_;
     const bool paced_;
     const unsigned most_;
@@ -657,7 +702,7 @@ void ContentEngine::run_head(HeadJob& job, Reader& r) {
             return;
         }
         fs::SequentialFile f;
-        if (injected_fault(*s.path, HashStep::Open, 0) || !f.open(*s.path)) continue;
+        if (injected_fault(*s.path, HashStep::Open, 0) || !open_walked(*s.path, roots_, f)) continue;
         r.tally.work += kOpenWork;
         if (f.size() != s.size) continue;  // changed since the walk
         const std::uint64_t want = std::min(s.size, kHeadSize);
@@ -694,7 +739,7 @@ void ContentEngine::run_compare(CompareJob& job, Reader& r) {
             if (lead.file.is_open()) {
                 lead_file = &lead.file;  // its reads keep no position, so jobs share it
             } else {
-                if (!reopen(lead, lead_own, r)) return ReadEnd::Failed;
+                if (!reopen(lead, roots_, lead_own, r)) return ReadEnd::Failed;
                 lead_file = &lead_own;
             }
             if (span > kPiece) lead_file->expect_sequential(job.lo);
@@ -719,7 +764,7 @@ void ContentEngine::run_compare(CompareJob& job, Reader& r) {
             f = &s.file;
         } else {
             if (hooks_.cancelled()) return stop(ReadEnd::Cancelled);
-            if (!reopen(s, own, r)) {
+            if (!reopen(s, roots_, own, r)) {
                 d.failed = true;
                 continue;
             }
@@ -1035,13 +1080,14 @@ std::optional<std::vector<DuplicateGroup>> ContentEngine::run(ContentStats* stat
 }  // namespace
 
 std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<SizeBucket>& candidates,
+                                                          const std::vector<std::filesystem::path>& roots,
                                                           const ScanHooks& hooks, unsigned threads,
                                                           ContentStats* stats) {
     std::uint64_t total = 0;
     for (const auto& b : candidates) total += b.paths.size();
     hooks.report(0, total, "正在校验文件内容...");
     if (hooks.cancelled()) return std::nullopt;
-    ContentEngine engine(candidates, hooks, threads);
+    ContentEngine engine(candidates, roots, hooks, threads);
     return engine.run(stats);
 }
 
@@ -1072,7 +1118,7 @@ ScanOutcome find_duplicates(const std::vector<std::filesystem::path>& folders, c
     }
     const auto candidates = size_candidates(std::move(*files));
     files.reset();
-    auto groups = hash_and_group(candidates, hooks, threads);
+    auto groups = hash_and_group(candidates, roots, hooks, threads);
     if (!groups) {
         out.error = std::string(kScanCancelledText);
         return out;

@@ -94,7 +94,9 @@ struct ContentStats {
     unsigned most_readers = 0;  // the most threads allowed to read at one time
 };
 
-// Phase 4 + 5: decide every candidate with `threads` threads (the calling one
+// Phase 4 + 5: decide every candidate, read from `roots` (those its files
+// were walked from: a file too deep to open by its path is opened from the
+// innermost of them, as the walk reached it), with `threads` threads (the calling one
 // among them; 0: up to one per core, as many as the reads show to pay), then
 // number the groups by length ascending, then first path. After
 // (0, total, "正在校验文件内容...") each file is reported once, as (k, total,
@@ -103,6 +105,7 @@ struct ContentStats {
 // calling thread only; is_cancelled is asked from every reading thread.
 // Nullopt when cancelled; no thread outlives the call.
 std::optional<std::vector<DuplicateGroup>> hash_and_group(const std::vector<SizeBucket>& candidates,
+                                                          const std::vector<std::filesystem::path>& roots,
                                                           const ScanHooks& hooks, unsigned threads = 0,
                                                           ContentStats* stats = nullptr);
 

@@ -6,12 +6,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "platform/sequential_file.h"
 
 namespace brenvo::fs {
 
 namespace {
+
+// O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
+// O_NOFOLLOW refuses a link that replaced it.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
 
 // Cleared once the kernel or file system turns the cache-only read down.
 std::atomic<bool> g_nowait_reads{true};
@@ -39,9 +44,17 @@ SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
 
 bool SequentialFile::open(const std::string& path_text) {
     close();
-    // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open;
-    // O_NOFOLLOW refuses a link that replaced it.
-    const int fd = ::open(path_text.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    return adopt(::open(path_text.c_str(), kReadFlags));
+}
+
+bool SequentialFile::open(const EntryRef& entry) {
+    close();
+    if (entry.dir_fd < 0 || entry.name.empty()) return false;
+    return adopt(::openat(entry.dir_fd, std::string(entry.name).c_str(), kReadFlags));
+}
+
+bool SequentialFile::adopt(std::intptr_t handle) {
+    const int fd = static_cast<int>(handle);
     if (fd < 0) return false;
     handle_ = fd;
     struct stat st {};
@@ -93,6 +106,10 @@ std::int64_t SequentialFile::read_at(char* buffer, std::size_t size, std::uint64
         }
     }
     return pread_retrying(fd, buffer, size, offset);
+}
+
+bool path_too_long_to_open(std::string_view path_text) {
+    return path_text.size() >= PATH_MAX;
 }
 
 std::optional<std::uint64_t> open_file_limit() {

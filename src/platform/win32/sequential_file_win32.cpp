@@ -4,6 +4,7 @@
 
 #include "platform/sequential_file.h"
 #include "platform/utf8_path.h"
+#include "platform/win32/fs_win32.h"
 
 namespace brenvo::fs {
 
@@ -11,6 +12,17 @@ namespace {
 
 HANDLE as_handle(std::intptr_t h) {
     return reinterpret_cast<HANDLE>(h);
+}
+
+// The reparse point itself is opened, never what it leads to; others may go
+// on reading, writing and deleting the file meanwhile, as they could with a
+// file open for reading on Linux. Past MAX_PATH the path goes in its long
+// form, or the open fails and a deep file would be left out of a scan.
+std::intptr_t open_for_reading(const std::filesystem::path& path) {
+    const HANDLE h = ::CreateFileW(
+        win32::api_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return reinterpret_cast<std::intptr_t>(h);
 }
 
 }  // namespace
@@ -28,15 +40,20 @@ SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
 
 bool SequentialFile::open(const std::string& path_text) {
     close();
-    const std::filesystem::path path = path_from_utf8(std::string_view(path_text));
-    // The reparse point itself is opened, never what it leads to; others may
-    // go on reading, writing and deleting the file meanwhile, as they could
-    // with a file open for reading on Linux.
-    const HANDLE h = ::CreateFileW(
-        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return adopt(open_for_reading(path_from_utf8(std::string_view(path_text))));
+}
+
+// Windows names the entry by its whole path (EntryRef::path); the held folders
+// on its way cannot be renamed meanwhile.
+bool SequentialFile::open(const EntryRef& entry) {
+    close();
+    return adopt(open_for_reading(path_from_utf8(entry.path)));
+}
+
+bool SequentialFile::adopt(std::intptr_t handle) {
+    const HANDLE h = as_handle(handle);
     if (h == INVALID_HANDLE_VALUE) return false;
-    handle_ = reinterpret_cast<std::intptr_t>(h);
+    handle_ = handle;
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
@@ -74,6 +91,10 @@ std::int64_t SequentialFile::read_at(char* buffer, std::size_t size, std::uint64
     if (!::ReadFile(as_handle(handle_), buffer, want, &got, &at))
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return got;
+}
+
+bool path_too_long_to_open(std::string_view) {
+    return false;
 }
 
 // Handles are limited only by memory on Windows.

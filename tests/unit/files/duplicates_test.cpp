@@ -336,6 +336,39 @@ TEST_F(DuplicatesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
 }
 #endif
 
+#ifndef _WIN32  // Wine names every file by a path of this system, so it keeps to this limit too
+// A copy deeper than any path the system takes in one call is found like any
+// other, and deleting it moves it into the quarantine from the folders on its
+// way, with its whole path in the manifest.
+TEST_F(DuplicatesTest, ACopyPastTheLongestPathIsFoundAndQuarantined) {
+    write_file(home / "D/a", "same");
+    const test::DeepFolder deep(home / "D/deep", 4200);
+    deep.write("b", "same");
+    const std::string deep_b = (deep.path() / "b").lexically_relative(home).string();
+    scan({home / "D"});
+    ASSERT_THAT(entry_lines(), ElementsAre("1 keep D/a", "1 copy " + deep_b));
+
+    h.window->fire_delete_duplicate_file(1);
+    h.settle();
+    EXPECT_FALSE(deep.has("b"));
+    EXPECT_TRUE(fs::exists(home / "D/a"));
+    auto s = h.state();
+    EXPECT_THAT(s->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+    EXPECT_THAT(s->duplicate_entries, IsEmpty());
+    std::vector<std::string> moved;
+    std::string manifest;
+    for (const auto& e : fs::recursive_directory_iterator(at(".local/share/brenvo/safety/quarantine"))) {
+        if (e.path().filename() == "manifest.jsonl")
+            manifest += test::read_file(e.path());
+        else if (e.is_regular_file())
+            moved.push_back(test::read_file(e.path()));
+    }
+    EXPECT_THAT(moved, ElementsAre("same"));
+    EXPECT_NE(manifest.find("\"original_path\":\"" + (home / deep_b).string() + "\""), std::string::npos)
+        << manifest.substr(0, 300);
+}
+#endif
+
 TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");

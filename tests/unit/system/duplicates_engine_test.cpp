@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -127,7 +128,7 @@ TEST(DuplicateHashing, FifoAndLinkInAFilesPlaceAreNeverRead) {
     const std::vector<SizeBucket> candidates{{0, {t("e1"), t("e2"), t("pipe")}},
                                              {1, {t("link"), t("r1"), t("r2")}}};
     for (unsigned threads : {1u, 4u}) {
-        const auto groups = hash_and_group(candidates, ScanHooks{}, threads);
+        const auto groups = hash_and_group(candidates, {dir.path()}, ScanHooks{}, threads);
         ASSERT_TRUE(groups);
         EXPECT_THAT(group_paths(*groups, dir.path()),
                     ElementsAre(ElementsAre("e1", "e2"), ElementsAre("r1", "r2")));
@@ -430,7 +431,7 @@ TEST(DuplicateEngine, EqualsThePlainSequentialScanFieldByField) {
     for (unsigned threads : {1u, 2u, 3u, 8u}) {
         SCOPED_TRACE(threads);
         Recorder rec;
-        const auto got = hash_and_group(candidates, rec.hooks(), threads);
+        const auto got = hash_and_group(candidates, {root}, rec.hooks(), threads);
         ASSERT_TRUE(got);
         expect_same_groups(*got, root, want, root);
         // Every candidate once, counted 1..total, whatever thread decided it.
@@ -526,6 +527,54 @@ TEST(DuplicateEngine, FilesVanishingOrReplacedMidScan) {
     }
 #endif
 }
+
+#ifndef _WIN32  // Wine names every file by a path of this system, so it keeps to this limit too
+// A file deeper than any path the system takes in one call is read from the
+// folders the walk went through to reach it: it joins its copies beside the
+// root and is told apart from a file of its length that differs at its end,
+// also where it is opened again for the comparison (too many files to keep
+// open), and from a root chosen inside another.
+TEST(DuplicateScan, FilesPastTheLongestPathAreReadFromTheFoldersOnTheirWay) {
+    EveryThreadWorks all_threads;
+    const std::string content = Bytes(5)(2 * kBlock + 10);
+    TempDir dir;
+    const test::DeepFolder deep(dir / "deep", 4200);
+    ASSERT_GT(deep.path().native().size(), 4096u);
+    for (int i = 0; i < 10; ++i) deep.write("copy" + std::to_string(i), content);
+    deep.write("other", flipped(content, content.size() - 1));
+    write_file(dir / "near", content);
+    // The deep folder's path written short, so that a failure stays readable.
+    const std::string deep_rel = deep.path().lexically_relative(dir.path()).generic_string();
+    const auto shortened = [&](std::vector<std::string> paths) {
+        for (auto& p : paths)
+            if (p.rfind(deep_rel + "/", 0) == 0) p = "<deep>" + p.substr(deep_rel.size());
+        return paths;
+    };
+    std::vector<std::string> want;
+    for (int i = 0; i < 10; ++i) want.push_back("<deep>/copy" + std::to_string(i));
+    want.push_back("near");
+
+    const struct {
+        unsigned threads;
+        rlim_t open_files;  // 0: as the process has it
+        bool inner_root;
+    } cases[] = {{1, 0, false}, {4, 0, false}, {1, 32, false}, {4, 32, false}, {1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.threads << " threads, limit " << c.open_files << ", inner root " << c.inner_root);
+        std::optional<ScopedOpenFileLimit> limit;
+        if (c.open_files != 0) limit.emplace(c.open_files);  // keeps 8 open: the rest is opened again
+        std::vector<fs::path> folders{dir.path()};
+        if (c.inner_root) folders.push_back(dir / "deep" / std::string(200, 'd'));
+        const ScanOutcome out = find_duplicates(folders, ScanHooks{}, c.threads);
+        limit.reset();
+        ASSERT_FALSE(out.error) << *out.error;
+        ASSERT_EQ(out.groups.size(), 1u);
+        EXPECT_EQ(shortened(group_paths(out.groups, dir.path())[0]), want);
+        EXPECT_EQ(out.groups[0].size, content.size());
+    }
+}
+#endif
 
 // Trees that a shortcut gets wrong, each with the groups it must give, read
 // by one thread, by several and as many as the reads show to pay.
