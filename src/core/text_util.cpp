@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/unicode.h"
 #include "platform/clock.h"
@@ -154,11 +156,56 @@ bool is_format_character(char32_t c) {
     return false;
 }
 
+// The default-ignorable code points that are neither format characters nor
+// variation selectors: the grapheme joiner, fillers and inherent vowels that
+// draw nothing, and the code points kept unassigned for such use.
+bool is_other_ignorable(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kIgnorable[] = {
+        {0x034F, 0x034F},   {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x2065, 0x2065},
+        {0x3164, 0x3164},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0xE0000, 0xE0000},
+        {0xE0002, 0xE001F}, {0xE0080, 0xE00FF}, {0xE01F0, 0xE0FFF},
+    };
+    for (const Range& r : kIgnorable)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
+// Selectors of a glyph's variant: they change the character before them and
+// draw nothing of their own.
+bool is_variation_selector(char32_t c) {
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
+           c == 0x180F;
+}
+
+// Written as code wherever it stands.
 bool shown_as_code(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     if (c == 0x2028 || c == 0x2029) return true;
     if (c == 0x200C || c == 0x200D) return false;
-    return is_format_character(c);
+    // The Braille blank is a letter that draws no dot.
+    if (c == 0x2800) return true;
+    return is_format_character(c) || is_other_ignorable(c);
+}
+
+// A blank that the line keeps (the line breaks and tabs are written as code):
+// a run of them shows as empty room whose length cannot be told.
+bool is_blank(char32_t c) {
+    return c >= 0x20 && !shown_as_code(c) && is_unicode_whitespace(c);
+}
+
+// Blanks in a row from this many on are written out, with their count.
+constexpr std::size_t kBlankRun = 3;
+
+// "<U+XXXX>", or "<U+XXXX×n>" for n of them in a row.
+void append_code(std::string& out, char32_t c, std::size_t count) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "<U+%04X", static_cast<unsigned>(c));
+    out += hex;
+    if (count > 1) out += "×" + std::to_string(count);
+    out += '>';
 }
 
 }  // namespace
@@ -166,19 +213,46 @@ bool shown_as_code(char32_t c) {
 std::string shown_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // A variation selector is kept only on a character it can change.
+    bool after_base = false;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = decode_utf8(text, pos);
-        if (c == kReplacementChar || !shown_as_code(c)) {
-            if (c == kReplacementChar)
-                append_utf8(out, c);
-            else
-                out.append(text.substr(start, pos - start));
+        if (c == kReplacementChar) {
+            append_utf8(out, c);
+            after_base = true;
             continue;
         }
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "<U+%04X>", static_cast<unsigned>(c));
-        out += hex;
+        if (is_blank(c)) {
+            // The whole run, then each stretch of one blank in it.
+            std::vector<std::pair<char32_t, std::size_t>> run{{c, 1}};
+            std::size_t count = 1, end = pos;
+            for (std::size_t next = pos; next < text.size();) {
+                const char32_t d = decode_utf8(text, next);
+                if (d == kReplacementChar || !is_blank(d)) break;
+                if (run.back().first == d)
+                    ++run.back().second;
+                else
+                    run.emplace_back(d, 1);
+                ++count;
+                end = next;
+            }
+            if (count >= kBlankRun)
+                for (const auto& [blank, n] : run) append_code(out, blank, n);
+            else
+                out.append(text.substr(start, end - start));
+            pos = end;
+            after_base = false;
+            continue;
+        }
+        const bool selector = is_variation_selector(c);
+        if (shown_as_code(c) || (selector && !after_base)) {
+            append_code(out, c, 1);
+            after_base = false;
+            continue;
+        }
+        out.append(text.substr(start, pos - start));
+        after_base = !selector && c != 0x200C && c != 0x200D;
     }
     return out;
 }

@@ -63,8 +63,16 @@ constexpr std::string_view kMarkerPrefix = "BRENVO_";
 // isolates and marks U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C, and
 // every other one: U+200B, U+2060, U+FEFF, U+00AD, ...) but for the two
 // joiners U+200C and U+200D, which shape scripts and emoji and move nothing,
-// and the line and paragraph separators U+2028, U+2029. Bytes that are not
-// UTF-8 become U+FFFD. Everything else is kept as it is.
+// the line and paragraph separators U+2028, U+2029, every other code point
+// that is ignorable by default (the grapheme joiner U+034F, the Hangul
+// fillers U+115F, U+1160, U+3164, U+FFA0, ...) and the Braille blank U+2800,
+// which draw nothing and make two names look alike. A variation selector is
+// kept after a character it changes (an emoji's U+FE0F) and written out
+// elsewhere. Three or more blanks in a row (spaces, no-break and ideographic
+// spaces, ...) are written out too, each stretch of one of them with its
+// count ("<U+0020×120>"): a name padded with blanks up to a cut would hide
+// what follows them, such as an extension. Bytes that are not UTF-8 become
+// U+FFFD. Everything else is kept as it is.
 std::string shown_text(std::string_view text);
 
 // A failure as the log keeps it: the text the window shows, then, when there

@@ -106,6 +106,47 @@ TEST(ShownText, HiddenDirectionAndBreakCharactersAreWrittenOut) {
     for (const auto& c : cases) EXPECT_EQ(shown_text(c.text), c.shown) << c.shown;
 }
 
+// Names that look like other names: characters that draw nothing, and blanks
+// that push the rest of a name past the row's cut.
+TEST(ShownText, InvisibleCharactersAndLongBlankRunsAreWrittenOut) {
+    const std::string blanks_120(120, ' ');
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        // Default-ignorable code points that are no format characters.
+        {"a\u034Fb", "a<U+034F>b"},
+        {"\u115F\u1160x\u3164y\uFFA0z", "<U+115F><U+1160>x<U+3164>y<U+FFA0>z"},
+        {"\u17B4\u17B5", "<U+17B4><U+17B5>"},
+        {"\u2065\uFFF0\uFFF8", "<U+2065><U+FFF0><U+FFF8>"},
+        {"\U000E0000\U000E0002\U000E0080\U000E01F0\U000E0FFF",
+         "<U+E0000><U+E0002><U+E0080><U+E01F0><U+E0FFF>"},
+        // The Braille blank draws no dot.
+        {"invoice\u2800.pdf", "invoice<U+2800>.pdf"},
+        // Variation selectors stay after a character they change, nowhere else.
+        {"\u2764\uFE0F ok", "\u2764\uFE0F ok"},
+        {"1\uFE0F\u20E3", "1\uFE0F\u20E3"},
+        {"\u845B\U000E0100", "\u845B\U000E0100"},
+        {"\u1820\u180B", "\u1820\u180B"},
+        {"\uFE0Fstart", "<U+FE0F>start"},
+        {"a\uFE0F\uFE0F", "a\uFE0F<U+FE0F>"},
+        {"a \uFE0F", "a <U+FE0F>"},
+        {"a\u200D\uFE0F", "a\u200D<U+FE0F>"},
+        {"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468", "\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"},
+        // Three or more blanks in a row are counted; one or two stay blanks.
+        {"invoice.pdf" + blanks_120 + ".exe", "invoice.pdf<U+0020×120>.exe"},
+        {"a b  c", "a b  c"},
+        {"a   b", "a<U+0020×3>b"},
+        {"trailing   ", "trailing<U+0020×3>"},
+        {"\u3000\u3000\u3000x", "<U+3000×3>x"},
+        {"a \u00A0\u00A0 \u2003b", "a<U+0020><U+00A0×2><U+0020><U+2003>b"},
+        {"中\u3000文", "中\u3000文"},
+        // A tab or a hidden character between blanks breaks the run; each part is short.
+        {"a  \t  b", "a  <U+0009>  b"},
+        {"a  \u200B  b", "a  <U+200B>  b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown_text(c.text), c.shown) << c.shown;
+}
+
 TEST(ParseDecimal, AcceptsDecimalNumbersOnly) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12,5", 12.5},
