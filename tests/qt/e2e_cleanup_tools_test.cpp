@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,18 @@ protected:
     }
     bool scan_done() {
         return app.wait_until([&] { return !app.port().get_scan_running(); });
+    }
+    // A sparse file of 150 MiB, then the program started and its large-file
+    // scan run: the file is the list's one row.
+    void scan_one_large_file(const fsys::path& file) {
+        fsys::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).close();
+        fsys::resize_file(file, 150ull * 1024 * 1024);
+        start();
+        app.port().fire_scan_large_files();
+        ASSERT_TRUE(scan_done());
+        app.settle();
+        ASSERT_EQ(app.port().get_large_file_rows().size(), 1u);
     }
     bool clean_done() {
         return app.wait_until([&] { return !app.port().get_clean_running(); });
@@ -251,15 +264,7 @@ TEST_F(CleanupToolsEndToEnd, LargeFileDeletionConfirmedMovesTheFileIntoTheQuaran
 TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) {
     const fsys::path videos = app.user_folder(KnownFolder::Videos);
     const fsys::path big = videos / "rtl\u202Enib.exe";
-    fsys::create_directories(videos);
-    std::ofstream(big, std::ios::binary).close();
-    fsys::resize_file(big, 150ull * 1024 * 1024);
-    start();
-
-    app.port().fire_scan_large_files();
-    ASSERT_TRUE(scan_done());
-    app.settle();
-    ASSERT_EQ(app.port().get_large_file_rows().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(scan_one_large_file(big));
     shoot_both_themes("large_file_override");
     ASSERT_TRUE(click_in_row(0, "remove_button"));
     app.settle();
@@ -277,6 +282,68 @@ TEST_F(CleanupToolsEndToEnd, TheDeleteConfirmationShowsAnOverrideInANameAsItIs) 
     // Cancelled: nothing moves.
     app.port().set_delete_confirm_open(false);
     app.settle();
+    EXPECT_TRUE(fsys::exists(big));
+}
+
+// The whole text of a cut line under the pointer: its tip is asked for once
+// the pointer rests on the line, and opened it holds the line's whole text.
+// Left open for the picture; closed by the caller.
+void expect_whole_text_under_pointer(EndToEndApp& app, QQuickItem* line) {
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->property("truncated").toBool()) << line->objectName().toStdString();
+    QQuickItem* tip = find_item(line, QStringLiteral("full_text_tip_host"));
+    ASSERT_NE(tip, nullptr) << line->objectName().toStdString() << " has no tip";
+    QTest::mouseMove(app.window(), line->mapToScene(QPointF(20, line->height() / 2)).toPoint());
+    EXPECT_TRUE(app.wait_until([&] { return tip->property("shown").toBool(); }));
+    QObject* popup = tip->findChild<QObject*>(QStringLiteral("full_text_tip"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->property("text").toString(), line->property("text").toString());
+    QMetaObject::invokeMethod(popup, "open");
+    EXPECT_TRUE(app.wait_until([&] { return popup->property("opened").toBool(); }));
+}
+
+void close_tips(EndToEndApp& app) {
+    QTest::mouseMove(app.window(), QPoint(-20, -20));
+    app.settle();
+}
+
+// A name padded with blanks up to the row's cut read "invoice.pdf …": the
+// blanks are counted instead, so the extension shows in the list and in the
+// confirmation at the smallest window and a large one; a cut path shows
+// whole under the pointer in both.
+TEST_F(CleanupToolsEndToEnd, ANamePaddedWithBlanksShowsItsExtensionAndACutPathShowsWholeOnHover) {
+    const fsys::path folder = app.user_folder(KnownFolder::Videos) /
+                              "二零二五年第三季度供应商往来发票与合同扫描件归档" /
+                              "财务部门内部审核专用请勿随意移动或重命名此文件夹中的任何文件" / "待处理";
+    const fsys::path big = folder / ("invoice.pdf" + std::string(120, ' ') + ".exe");
+    ASSERT_NO_FATAL_FAILURE(scan_one_large_file(big));
+    const QString shown_name = QStringLiteral("invoice.pdf<U+0020×120>.exe");
+
+    for (const auto& [width, height] : {std::pair{900, 660}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(width);
+        app.window()->resize(width, height);
+        app.settle();
+        QQuickItem* name = find_item(row(0), QStringLiteral("name_text"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->property("text").toString(), shown_name);
+        EXPECT_FALSE(name->property("truncated").toBool()) << "the extension is cut off";
+        expect_whole_text_under_pointer(app, find_item(row(0), QStringLiteral("path_text")));
+        shoot_both_themes(QStringLiteral("large-file-long-name-%1x%2").arg(width).arg(height));
+        close_tips(app);
+
+        ASSERT_TRUE(click_in_row(0, "remove_button"));
+        app.settle();
+        ASSERT_TRUE(app.port().get_delete_confirm_open());
+        QQuickItem* confirm_name = app.item(QStringLiteral("delete_confirm_name"));
+        ASSERT_NE(confirm_name, nullptr);
+        EXPECT_EQ(confirm_name->property("text").toString(), shown_name);
+        EXPECT_FALSE(confirm_name->property("truncated").toBool()) << "the extension is cut off";
+        expect_whole_text_under_pointer(app, app.item(QStringLiteral("delete_confirm_path")));
+        shoot_both_themes(QStringLiteral("delete-confirm-long-name-%1x%2").arg(width).arg(height));
+        close_tips(app);
+        app.port().set_delete_confirm_open(false);
+        app.settle();
+    }
     EXPECT_TRUE(fsys::exists(big));
 }
 

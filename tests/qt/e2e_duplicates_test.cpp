@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -240,6 +241,61 @@ TEST(EndToEndDuplicates, ScanPageTickAndDeleteOneCopyIntoTheQuarantine) {
         EXPECT_TRUE(fs::exists(data / name)) << name;
 
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// Copies with a name padded with blanks in deep folders: the blanks are
+// counted, so both rows show the extension, and a cut path shows whole under
+// the pointer, at the smallest window and a large one.
+TEST(EndToEndDuplicates, ANamePaddedWithBlanksShowsItsExtensionAndACutPathShowsWholeOnHover) {
+    EndToEndApp app;
+    const fs::path documents = app.user_folder(KnownFolder::Documents);
+    const std::string name = "invoice.pdf" + std::string(120, ' ') + ".exe";
+    for (const char* copy : {"原件", "副本"})
+        write_file(documents / "二零二五年第三季度供应商往来发票与合同扫描件归档" /
+                       "财务部门内部审核专用请勿随意移动或重命名此文件夹中的任何文件" / copy / name,
+                   "the same content");
+    ASSERT_TRUE(app.start());
+    ui::MainWindow& w = app.port();
+    ASSERT_TRUE(app.click(QStringLiteral("nav_row_2")));
+    ASSERT_TRUE(app.wait_until([&] { return w.get_current_page() == 2; }));
+    w.fire_open_duplicate_finder();
+    w.fire_scan_duplicates();
+    ASSERT_TRUE(app.wait_until([&] { return !w.get_scan_running() && w.get_duplicate_scanned(); }));
+    app.settle();
+    ASSERT_EQ(w.get_duplicate_entries().size(), 2u);
+
+    for (const auto& [width, height] : {std::pair{900, 660}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(width);
+        app.window()->resize(width, height);
+        app.settle();
+        for (int i = 0; i < 2; ++i) {
+            QQuickItem* row = app.item(QStringLiteral("duplicate_group_row_%1").arg(i));
+            ASSERT_NE(row, nullptr);
+            QQuickItem* shown = find_item(row, QStringLiteral("name_text"));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->property("text").toString(), QStringLiteral("invoice.pdf<U+0020×120>.exe"));
+            EXPECT_FALSE(shown->property("truncated").toBool()) << "the extension is cut off";
+
+            QQuickItem* path = find_item(row, QStringLiteral("path_text"));
+            ASSERT_NE(path, nullptr);
+            ASSERT_TRUE(path->property("truncated").toBool());
+            QQuickItem* tip = find_item(path, QStringLiteral("full_text_tip_host"));
+            ASSERT_NE(tip, nullptr) << "the cut path has no tip";
+            QTest::mouseMove(app.window(), path->mapToScene(QPointF(20, path->height() / 2)).toPoint());
+            EXPECT_TRUE(app.wait_until([&] { return tip->property("shown").toBool(); }));
+            QObject* popup = tip->findChild<QObject*>(QStringLiteral("full_text_tip"));
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->property("text").toString(), path->property("text").toString());
+            if (i == 0) {
+                QMetaObject::invokeMethod(popup, "open");
+                EXPECT_TRUE(app.wait_until([&] { return popup->property("opened").toBool(); }));
+                shoot_both_themes(app,
+                                  QStringLiteral("duplicate-results-long-name-%1x%2").arg(width).arg(height));
+            }
+            QTest::mouseMove(app.window(), QPoint(-20, -20));
+            EXPECT_TRUE(app.wait_until([&] { return !tip->property("shown").toBool(); }));
+        }
+    }
 }
 
 }  // namespace

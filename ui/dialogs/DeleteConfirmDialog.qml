@@ -119,6 +119,7 @@ DialogFrame {
                 color: Theme.text
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
+                FullTextTip {}
             }
 
             AppText {
@@ -144,6 +145,7 @@ DialogFrame {
                 color: Theme.text_faint
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
+                FullTextTip {}
             }
         }
 

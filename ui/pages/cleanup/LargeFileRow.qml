@@ -103,6 +103,7 @@ Rectangle {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    FullTextTip {}
                 }
                 AppText {
                     objectName: "path_text"
@@ -113,6 +114,7 @@ Rectangle {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    FullTextTip {}
                 }
             }
         }

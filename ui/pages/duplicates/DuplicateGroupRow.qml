@@ -114,6 +114,7 @@ Rectangle {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    FullTextTip {}
                 }
                 AppText {
                     objectName: "path_text"
@@ -124,6 +125,7 @@ Rectangle {
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    FullTextTip {}
                 }
                 Item {
                     objectName: "tag_row"
