@@ -584,7 +584,10 @@ TEST_F(HttpTest, FailuresReadInChineseWithTheHostAndTheClientsWordsForTheLog) {
         set_http_trusted_ca_for_testing(c.ca);
         HttpRequest req;
         req.url = c.url;
-        auto sent = client(std::chrono::milliseconds(1500))->send(req);
+        // Only the silent peer is waited out; the others answer at once, but
+        // reading the system's certificate store may take seconds on a loaded
+        // machine, and a time-out there would read as the wrong failure.
+        auto sent = client(std::chrono::milliseconds(c.timed_out ? 1500 : 30000))->send(req);
         ASSERT_FALSE(sent.response);
         EXPECT_EQ(sent.error, c.text);
         EXPECT_FALSE(has_latin_letter(sent.error)) << sent.error;
