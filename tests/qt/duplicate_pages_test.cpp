@@ -552,7 +552,7 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
     EXPECT_EQ(item("duplicate_group_row_0"), first_row.data()) << "rows are kept across pages";
     EXPECT_EQ(text_of(test::find_item(first_row, "name_text")), "file_17_0.bin");
     EXPECT_EQ(flick->property("contentHeight").toReal(), 8 * 126);
-    EXPECT_EQ(flick->property("contentY").toReal(), 8 * 126 - list_height) << "back within the shorter page";
+    EXPECT_EQ(flick->property("contentY").toReal(), 0) << "the new page opens at its first group";
 
     // Delete enabling: something selected and no deletion running; a scan
     // does not disable it.
@@ -574,6 +574,47 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
     EXPECT_EQ(row_count(), 32);
     EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选1 项")) << "paging keeps the selection";
     EXPECT_FALSE(item("prev_button")->isEnabled());
+}
+
+// "下一页" and "上一页" open the page asked for at its first group, whatever
+// the page before was scrolled to; a tick keeps the list where it is.
+TEST_F(DuplicatePages, APageAskedForOpensAtItsFirstGroupATickStays) {
+    h.install_handlers();
+    mw().set_duplicate_scope_shown(false);
+    show();
+    publish(backend_entries(40));  // 80 entries: pages of 32, 32 and 16
+    QObject* flick = group_flick();
+    ASSERT_NE(flick, nullptr);
+    ASSERT_EQ(flick->property("contentHeight").toReal(), 32 * 126);
+    struct Step {
+        const char* action;
+        double scrolled_to;
+        double shows_at;
+        const char* first_name;
+    };
+    const Step steps[] = {
+        {"next_button", 32 * 126 - 400, 0, "file_17_0.bin"},  // from the end of page 1
+        {"next_button", 900, 0, "file_33_0.bin"},
+        {"prev_button", 1500, 0, "file_17_0.bin"},   // from the middle of page 2
+        {"row_check", 1500, 1500, "file_17_0.bin"},  // a tick on the shown page
+        {"prev_button", 1500, 0, "file_1_0.bin"},
+    };
+    for (const Step& st : steps) {
+        flick->setProperty("contentY", st.scrolled_to);
+        settle();
+        QQuickItem* target = item(st.action);
+        if (std::string(st.action) == "row_check")  // the check box of the row at the top of the view
+            target = test::find_item(item("duplicate_group_row_13"), "row_check");
+        ASSERT_NE(target, nullptr) << st.action;
+        win->click(target);
+        settle();
+        EXPECT_EQ(flick->property("contentY").toReal(), st.shows_at)
+            << st.action << " from " << st.scrolled_to;
+        EXPECT_EQ(text_of(test::find_item(item("duplicate_group_row_0"), "name_text")), st.first_name)
+            << st.action;
+    }
+    EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选1 项"))
+        << "the tick reached the backend";
 }
 
 TEST_F(DuplicatePages, SelectAllShowsTheBackendsFlag) {
