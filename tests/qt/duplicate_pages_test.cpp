@@ -245,6 +245,35 @@ TEST_F(DuplicatePages, ScopeViewFollowsTheFolderCountAndThePicker) {
     }
 }
 
+// A refusal stands on the view itself, in the hint's place, in the warning
+// colour; without one the standing hint is back.
+TEST_F(DuplicatePages, ScopeViewShowsWhyItDidNothing) {
+    show();
+    struct Case {
+        int folders;
+        const char* notice;
+        const char* hint;
+        bool warns;
+    };
+    const Case cases[] = {
+        {2, "请至少选择一个有效的扫描位置", "请至少选择一个有效的扫描位置", true},
+        {2, "", "扫描耗时取决于文件数量和磁盘速度", false},
+        {0, "所选扫描位置已不存在", "所选扫描位置已不存在", true},
+        {0, "", "至少添加一个有效文件夹", true},
+    };
+    for (const Case& c : cases) {
+        mw().set_duplicate_scan_folders(folders(c.folders));
+        mw().set_duplicate_scope_notice(c.notice);
+        settle();
+        const std::string what = std::to_string(c.folders) + " folders, notice '" + c.notice + "'";
+        EXPECT_EQ(text_of(item("scope_hint")), QString::fromUtf8(c.hint)) << what;
+        EXPECT_TRUE(shown(item("scope_hint"))) << what;
+        EXPECT_EQ(test::color_of(item("scope_hint")),
+                  (c.warns ? colour::warning : colour::text_faint).in(false))
+            << what;
+    }
+}
+
 TEST_F(DuplicatePages, FolderRowsRemoveByIndexAndAllButTheLastHaveADivider) {
     mw().set_duplicate_scan_folders(folders(3));
     show();
