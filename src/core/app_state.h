@@ -98,6 +98,10 @@ struct AppState {
     std::uint64_t duplicate_group_count = 0;
     std::uint64_t duplicate_copy_count = 0;
     bool duplicate_scope_shown = true;
+    // Why the scope view did not do what was asked (no folder left to scan, a
+    // folder already listed or gone, a failed scan); empty once the list
+    // changes or a scan starts.
+    std::string duplicate_scope_notice;
     std::vector<FileScanRoot> duplicate_roots;  // the roots of the listed entries' scan
     bool folder_picker_open = false;
     bool duplicates_scanned = false;

@@ -245,6 +245,35 @@ TEST_F(DuplicatePages, ScopeViewFollowsTheFolderCountAndThePicker) {
     }
 }
 
+// A refusal stands on the view itself, in the hint's place, in the warning
+// colour; without one the standing hint is back.
+TEST_F(DuplicatePages, ScopeViewShowsWhyItDidNothing) {
+    show();
+    struct Case {
+        int folders;
+        const char* notice;
+        const char* hint;
+        bool warns;
+    };
+    const Case cases[] = {
+        {2, "请至少选择一个有效的扫描位置", "请至少选择一个有效的扫描位置", true},
+        {2, "", "扫描耗时取决于文件数量和磁盘速度", false},
+        {0, "所选扫描位置已不存在", "所选扫描位置已不存在", true},
+        {0, "", "至少添加一个有效文件夹", true},
+    };
+    for (const Case& c : cases) {
+        mw().set_duplicate_scan_folders(folders(c.folders));
+        mw().set_duplicate_scope_notice(c.notice);
+        settle();
+        const std::string what = std::to_string(c.folders) + " folders, notice '" + c.notice + "'";
+        EXPECT_EQ(text_of(item("scope_hint")), QString::fromUtf8(c.hint)) << what;
+        EXPECT_TRUE(shown(item("scope_hint"))) << what;
+        EXPECT_EQ(test::color_of(item("scope_hint")),
+                  (c.warns ? colour::warning : colour::text_faint).in(false))
+            << what;
+    }
+}
+
 TEST_F(DuplicatePages, FolderRowsRemoveByIndexAndAllButTheLastHaveADivider) {
     mw().set_duplicate_scan_folders(folders(3));
     show();
@@ -552,7 +581,7 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
     EXPECT_EQ(item("duplicate_group_row_0"), first_row.data()) << "rows are kept across pages";
     EXPECT_EQ(text_of(test::find_item(first_row, "name_text")), "file_17_0.bin");
     EXPECT_EQ(flick->property("contentHeight").toReal(), 8 * 126);
-    EXPECT_EQ(flick->property("contentY").toReal(), 8 * 126 - list_height) << "back within the shorter page";
+    EXPECT_EQ(flick->property("contentY").toReal(), 0) << "the new page opens at its first group";
 
     // Delete enabling: something selected and no deletion running; a scan
     // does not disable it.
@@ -574,6 +603,47 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
     EXPECT_EQ(row_count(), 32);
     EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选1 项")) << "paging keeps the selection";
     EXPECT_FALSE(item("prev_button")->isEnabled());
+}
+
+// "下一页" and "上一页" open the page asked for at its first group, whatever
+// the page before was scrolled to; a tick keeps the list where it is.
+TEST_F(DuplicatePages, APageAskedForOpensAtItsFirstGroupATickStays) {
+    h.install_handlers();
+    mw().set_duplicate_scope_shown(false);
+    show();
+    publish(backend_entries(40));  // 80 entries: pages of 32, 32 and 16
+    QObject* flick = group_flick();
+    ASSERT_NE(flick, nullptr);
+    ASSERT_EQ(flick->property("contentHeight").toReal(), 32 * 126);
+    struct Step {
+        const char* action;
+        double scrolled_to;
+        double shows_at;
+        const char* first_name;
+    };
+    const Step steps[] = {
+        {"next_button", 32 * 126 - 400, 0, "file_17_0.bin"},  // from the end of page 1
+        {"next_button", 900, 0, "file_33_0.bin"},
+        {"prev_button", 1500, 0, "file_17_0.bin"},   // from the middle of page 2
+        {"row_check", 1500, 1500, "file_17_0.bin"},  // a tick on the shown page
+        {"prev_button", 1500, 0, "file_1_0.bin"},
+    };
+    for (const Step& st : steps) {
+        flick->setProperty("contentY", st.scrolled_to);
+        settle();
+        QQuickItem* target = item(st.action);
+        if (std::string(st.action) == "row_check")  // the check box of the row at the top of the view
+            target = test::find_item(item("duplicate_group_row_13"), "row_check");
+        ASSERT_NE(target, nullptr) << st.action;
+        win->click(target);
+        settle();
+        EXPECT_EQ(flick->property("contentY").toReal(), st.shows_at)
+            << st.action << " from " << st.scrolled_to;
+        EXPECT_EQ(text_of(test::find_item(item("duplicate_group_row_0"), "name_text")), st.first_name)
+            << st.action;
+    }
+    EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选1 项"))
+        << "the tick reached the backend";
 }
 
 TEST_F(DuplicatePages, SelectAllShowsTheBackendsFlag) {

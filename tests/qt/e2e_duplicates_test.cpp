@@ -164,6 +164,17 @@ TEST(EndToEndDuplicates, ScanPageTickAndDeleteOneCopyIntoTheQuarantine) {
     EXPECT_EQ(text_of(app.item("add_folder_button")), QString::fromUtf8("添加文件夹"));
     shoot_both_themes(app, "duplicate-scope");
 
+    // The same folder again: refused, and the view says so where its hint was.
+    ASSERT_TRUE(app.click(QStringLiteral("add_folder_button")));
+    ASSERT_TRUE(app.wait_until([&] { return picker.opened() == 2; }));
+    picker.answer({FolderPickOutcome::Kind::Chosen, (data / "").string()});
+    installed.answered();
+    ASSERT_TRUE(app.wait_until([&] { return !w.get_folder_picker_busy(); }));
+    app.settle();
+    EXPECT_EQ(w.get_duplicate_scan_folders().size(), 1u);
+    EXPECT_EQ(text_of(app.item("scope_hint")), QString::fromUtf8("该扫描位置已在列表中"));
+    shoot_both_themes(app, "duplicate-scope-refused");
+
     // The scan: the results view takes over and shows the first page.
     ASSERT_TRUE(app.click(QStringLiteral("start_button")));
     ASSERT_TRUE(app.wait_until([&] { return !w.get_scan_running() && w.get_duplicate_scanned(); }));

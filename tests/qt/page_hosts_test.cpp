@@ -142,6 +142,41 @@ TEST_F(PageHosts, APageGetsItsPlaceFromItsOwnConstraints) {
     }
 }
 
+// Each page keeps its own scroll offset: one shown for the first time opens
+// at its top, whatever the page before it was scrolled to, and one shown
+// again is where it was left, also a page whose rows are laid out only after
+// it was made. The network page keeps one offset per view.
+TEST_F(PageHosts, EachPageOpensAtItsOwnOffset) {
+    show(
+        QStringLiteral("PageHost { objectName: 'host'; anchors.fill: parent\n"
+                       "  pages: [late, tall, null, null, tall, network, tall] }\n"
+                       "Component { id: tall; Item { Layout.minimumHeight: 2000 } }\n"
+                       "Component { id: late; Item { id: late_page; property real grown: 100\n"
+                       "  Layout.minimumHeight: late_page.grown\n"
+                       "  Component.onCompleted: Qt.callLater(() => late_page.grown = 2000) } }\n"
+                       "Component { id: network; NetworkToolsPage { home_view: tall; dns_view: tall } }"));
+    ASSERT_EQ(flick()->property("contentHeight").toReal(), 2000);
+    struct Step {
+        int page, view;
+        double opens_at;
+        double scroll_to;  // the user's scroll there, or -1
+    };
+    const Step steps[] = {
+        {1, 0, 0, 900}, {4, 0, 0, 300},  {1, 0, 900, -1}, {5, 0, 0, -1},   {5, 3, 0, 600},  {6, 0, 0, -1},
+        {5, 0, 0, -1},  {5, 3, 600, -1}, {0, 0, 0, 700},  {4, 0, 300, -1}, {0, 0, 700, -1}, {6, 0, 0, -1},
+    };
+    std::string path = "page 0";
+    for (const Step& st : steps) {
+        mw.set_current_page(st.page);
+        mw.set_network_view_index(st.view);
+        settle();
+        path += " > " + std::to_string(st.page) + (st.page == 5 ? "/" + std::to_string(st.view) : "");
+        ASSERT_EQ(flick()->property("contentHeight").toReal(), 2000) << path;
+        EXPECT_EQ(flick()->property("contentY").toReal(), st.opens_at) << path;
+        if (st.scroll_to >= 0) flick()->setProperty("contentY", st.scroll_to);
+    }
+}
+
 TEST_F(PageHosts, ContentIs32PixelsNarrowerThanTheViewNeverNegative) {
     show(host_with_probe("implicitHeight: 100", "width: 400; height: 300"));
     mw.set_current_page(3);

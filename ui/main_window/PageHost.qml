@@ -32,6 +32,68 @@ Item {
     // software, system repair, network, log.
     property list<Component> pages: [overview_page, tool_launcher_page, clean_page, software_page, system_repair_page, network_tools_page, log_page]
 
+    // The page and network view shown. They follow current_page and
+    // network_view_index, but only once the offset of the page that goes has
+    // been kept: the slots bind to these, so nothing of the old page (its
+    // height, the scroll view pulling the offset back within a shorter
+    // content) changes before then.
+    property int shown_page: -1
+    property int shown_network_view: 0
+    // Each page's own scroll offset, by page and, on the network page, by
+    // view: a page comes back where it was left, and one not scrolled yet
+    // opens at its top, never at the offset of the page before it.
+    readonly property string page_key: host.shown_page === 5 ? "5/" + host.shown_network_view : String(host.shown_page)
+    property var page_offsets: ({})
+    // The offset a page came back with while its content is still too short
+    // for it (its rows are still being laid out), -1 once it is reached or
+    // the user scrolled.
+    property real pending_offset: -1
+    property real placed_offset: 0
+    property bool placing: false
+    readonly property Flickable page_flick: scroll.contentItem as Flickable
+
+    function show_current_page() {
+        const flick = host.page_flick;
+        if (host.shown_page >= 0)
+            host.page_offsets[host.page_key] = host.pending_offset >= 0 ? host.pending_offset : flick.contentY;
+        host.placing = true;
+        host.shown_network_view = Adapter.network_view_index;
+        host.shown_page = Adapter.current_page;
+        host.placing = false;
+        const kept = host.page_offsets[host.page_key];
+        host.pending_offset = kept === undefined ? 0 : kept;
+        host.place_offset();
+    }
+    function place_offset() {
+        if (host.pending_offset < 0)
+            return;
+        const flick = host.page_flick;
+        const reachable = Math.min(host.pending_offset, Math.max(0, flick.contentHeight - flick.height));
+        host.placed_offset = reachable;
+        host.placing = true;
+        flick.contentY = reachable;
+        host.placing = false;
+        if (reachable >= host.pending_offset)
+            host.pending_offset = -1;
+    }
+
+    Component.onCompleted: host.show_current_page()
+    Connections {
+        target: Adapter
+        function onCurrent_pageChanged() { host.show_current_page() }
+        function onNetwork_view_indexChanged() { host.show_current_page() }
+    }
+    Connections {
+        target: host.page_flick
+        function onContentHeightChanged() { host.place_offset() }
+        function onHeightChanged() { host.place_offset() }
+        // The user scrolled before the page had its height: their offset stands.
+        function onContentYChanged() {
+            if (!host.placing && host.pending_offset >= 0 && host.page_flick.contentY !== host.placed_offset)
+                host.pending_offset = -1;
+        }
+    }
+
     Layout.minimumWidth: 50
     Layout.minimumHeight: 50
     Layout.preferredWidth: 0
@@ -116,49 +178,49 @@ Item {
                 id: slot0
                 slot_index: 0
                 owner: host
-                active: Adapter.current_page === 0 && host.pages[0] !== null
+                active: host.shown_page === 0 && host.pages[0] !== null
                 sourceComponent: host.pages[0]
             }
             PageSlot {
                 id: slot1
                 slot_index: 1
                 owner: host
-                active: Adapter.current_page === 1 && host.pages[1] !== null
+                active: host.shown_page === 1 && host.pages[1] !== null
                 sourceComponent: host.pages[1]
             }
             PageSlot {
                 id: slot2
                 slot_index: 2
                 owner: host
-                active: Adapter.current_page === 2 && host.pages[2] !== null
+                active: host.shown_page === 2 && host.pages[2] !== null
                 sourceComponent: host.pages[2]
             }
             PageSlot {
                 id: slot3
                 slot_index: 3
                 owner: host
-                active: Adapter.current_page === 3 && host.pages[3] !== null
+                active: host.shown_page === 3 && host.pages[3] !== null
                 sourceComponent: host.pages[3]
             }
             PageSlot {
                 id: slot4
                 slot_index: 4
                 owner: host
-                active: Adapter.current_page === 4 && host.pages[4] !== null
+                active: host.shown_page === 4 && host.pages[4] !== null
                 sourceComponent: host.pages[4]
             }
             PageSlot {
                 id: slot5
                 slot_index: 5
                 owner: host
-                active: Adapter.current_page === 5 && host.pages[5] !== null
+                active: host.shown_page === 5 && host.pages[5] !== null
                 sourceComponent: host.pages[5]
             }
             PageSlot {
                 id: slot6
                 slot_index: 6
                 owner: host
-                active: Adapter.current_page === 6 && host.pages[6] !== null
+                active: host.shown_page === 6 && host.pages[6] !== null
                 sourceComponent: host.pages[6]
             }
         }
@@ -169,7 +231,7 @@ Item {
         objectName: "load_more_timer"
         interval: 200
         repeat: true
-        running: Adapter.current_page === 3 && Adapter.software_has_more && !Adapter.software_loading_more
+        running: host.shown_page === 3 && Adapter.software_has_more && !Adapter.software_loading_more
         onTriggered: {
             const flick = scroll.contentItem;
             if (flick.height + flick.contentY >= flick.contentHeight - 120)

@@ -76,9 +76,11 @@ std::vector<std::filesystem::path> existing_scan_folders(const AppState& s) {
 
 void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome& outcome) {
     s.folder_picker_open = false;
+    s.duplicate_scope_notice.clear();
     switch (outcome.kind) {
         case FolderPickOutcome::Kind::Failed:
             s.status_text = "打开文件夹选择器失败";
+            s.duplicate_scope_notice = "打开文件夹选择器失败：" + outcome.text;
             push_log_entry(s.log, log_entry_error("选择重复文件扫描位置失败：" + outcome.text));
             break;
         case FolderPickOutcome::Kind::Cancelled:
@@ -92,11 +94,13 @@ void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome
                            s.scan_locations.begin(), s.scan_locations.end(),
                            [&](const std::filesystem::path& p) { return same_scan_location(p, f); })) {
                 s.status_text = "该扫描位置已在列表中";
+                s.duplicate_scope_notice = s.status_text;
             } else if (is_existing_folder(f)) {
                 s.scan_locations.push_back(f);
                 s.status_text = "已添加扫描位置：" + path_text(f);
             } else {
                 s.status_text = "所选扫描位置已不存在";
+                s.duplicate_scope_notice = s.status_text;
             }
             break;
         }
@@ -109,6 +113,7 @@ void on_open_duplicate_finder(const Backend& b) {
         if (busy(s)) return;
         s.cleanup_tool = 5;
         s.duplicate_scope_shown = true;
+        s.duplicate_scope_notice.clear();
         s.status_text = "请设置重复文件扫描位置";
         refresh_all_pages(w, s);
     });
@@ -118,6 +123,7 @@ void on_restore_default_folders(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         if (busy(s)) return;
         s.scan_locations = default_scan_locations();
+        s.duplicate_scope_notice.clear();
         s.status_text = "已恢复常用目录作为扫描范围";
         refresh_all_pages(w, s);
     });
@@ -129,6 +135,7 @@ void on_remove_duplicate_folder(const Backend& b, int row) {
         if (row >= 0 && static_cast<std::size_t>(row) < s.scan_locations.size()) {
             const std::filesystem::path removed = s.scan_locations[static_cast<std::size_t>(row)];
             s.scan_locations.erase(s.scan_locations.begin() + row);
+            s.duplicate_scope_notice.clear();
             s.status_text = "已移除扫描位置：" + path_text(removed);
         }
         refresh_all_pages(w, s);
@@ -250,7 +257,8 @@ void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t r
         s.scan_progress = 0.0f;
         s.scan_status_text = "重复文件扫描失败";
         s.status_text = "重复文件扫描失败";
-        push_log_entry(s.log, log_entry_error("重复文件扫描失败：" + *outcome.error));
+        s.duplicate_scope_notice = "重复文件扫描失败：" + *outcome.error;
+        push_log_entry(s.log, log_entry_error(s.duplicate_scope_notice));
     } else {
         std::uint64_t copies = 0, bytes = 0;
         for (const auto& e : outcome.entries) {
@@ -289,6 +297,7 @@ void on_scan_duplicates(const Backend& b) {
             s.cleanup_tool = 5;
             s.duplicate_scope_shown = true;
             s.status_text = dupes::kNoRootText;
+            s.duplicate_scope_notice = dupes::kNoRootText;
             refresh_all_pages(w, s);
             return;
         }
@@ -297,6 +306,7 @@ void on_scan_duplicates(const Backend& b) {
         s.cleanup_tool = 5;
         s.scan_progress = 0.0f;
         s.duplicate_scope_shown = false;
+        s.duplicate_scope_notice.clear();
         s.scan_status_text = "正在准备重复文件扫描...";
         // Freed whole now, so that the worker gives the memory back with its own.
         std::vector<DuplicateEntry>().swap(s.duplicate_entries);

@@ -75,15 +75,18 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     w.set_update_status_text(s.update_status_text);
     w.set_update_download_percent(static_cast<int>(s.download_progress));
 
-    w.set_cleanup_tool_index(static_cast<int>(s.cleanup_tool));
-    w.set_scan_running(s.scan_running);
+    // A run's value and text before the flags that create its card: a bar
+    // made while the last run's value was still there would glide back from
+    // it to the new run's 0.
     w.set_scan_progress(s.scan_progress);
     w.set_scan_progress_text(shown_text(s.scan_status_text));
+    w.set_clean_task_progress(s.clean_task_progress);
+    w.set_clean_task_text(shown_text(s.clean_status_text));
+    w.set_cleanup_tool_index(static_cast<int>(s.cleanup_tool));
+    w.set_scan_running(s.scan_running);
     w.set_duplicate_scope_shown(s.duplicate_scope_shown);
     w.set_folder_picker_busy(s.folder_picker_open);
     w.set_clean_running(s.clean_running);
-    w.set_clean_task_progress(s.clean_task_progress);
-    w.set_clean_task_text(shown_text(s.clean_status_text));
 
     w.set_network_view_index(static_cast<int>(s.network_view));
     w.set_network_info_loading(s.network_info_running);

@@ -164,6 +164,7 @@ void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
         folders.push_back(std::move(row));
     }
     w.set_duplicate_scan_folders(std::move(folders));
+    w.set_duplicate_scope_notice(shown_text(s.duplicate_scope_notice));
 
     std::vector<ui::rows::DuplicateEntry> rows;
     const std::uint64_t count = s.duplicate_entries.size();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,59 @@ TEST_F(DuplicatesTest, NoExistingFolderKeepsTheScopeView) {
     EXPECT_TRUE(s->duplicate_scope_shown);
     EXPECT_EQ(s->cleanup_tool, 5u);
     EXPECT_FALSE(s->scan_running);
+}
+
+// The scope view's notice says why the last action did nothing, and goes
+// once the list changes or a scan starts.
+TEST_F(DuplicatesTest, TheScopeNoticeSaysWhyNothingHappened) {
+    fs::create_directories(home / "Data");
+    folders.set(KnownFolder::Desktop, home / "Data");
+    using K = FolderPickOutcome::Kind;
+    const auto pick = [&](FolderPickOutcome outcome) {
+        return [this, outcome] {
+            picker.next = outcome;
+            h.window->fire_pick_duplicate_folder();
+            h.settle();
+        };
+    };
+    const auto scan_in = [&](std::vector<fs::path> where) {
+        return [this, where] {
+            h.state()->scan_locations = where;
+            h.window->fire_scan_duplicates();
+        };
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string notice;
+    };
+    const Step steps[] = {
+        {"start with no folder left", scan_in({home / "gone"}), "请至少选择一个有效的扫描位置"},
+        {"a new folder", pick({K::Chosen, (home / "Data").string()}), ""},
+        {"the same folder again", pick({K::Chosen, (home / "Data/").string()}), "该扫描位置已在列表中"},
+        {"a removal", [this] { h.window->fire_remove_duplicate_folder(0); }, ""},
+        {"a vanished folder", pick({K::Chosen, (home / "vanished").string()}), "所选扫描位置已不存在"},
+        {"the defaults", [this] { h.window->fire_restore_default_folders(); }, ""},
+        {"a failed picker", pick({K::Failed, "无法启动文件夹选择器：x"}),
+         "打开文件夹选择器失败：无法启动文件夹选择器：x"},
+        {"a cancelled picker", pick({K::Cancelled, ""}), ""},
+        {"start with no folder left again", scan_in({home / "gone"}), "请至少选择一个有效的扫描位置"},
+        {"the finder opened again", [this] { h.window->fire_open_duplicate_finder(); }, ""},
+        {"a failed scan",
+         [&] {
+             h.set_thread_mode(test::BackendHarness::Threads::Failing);
+             scan_in({home / "Data"})();
+             h.settle();
+             h.set_thread_mode(test::BackendHarness::Threads::Deferred);
+         },
+         "重复文件扫描失败：" + h.thread_error},
+        {"a scan that starts", scan_in({home / "Data"}), ""},
+    };
+    for (const Step& st : steps) {
+        st.act();
+        EXPECT_EQ(h.window->get_duplicate_scope_notice(), st.notice) << st.what;
+    }
+    EXPECT_TRUE(h.state()->scan_running) << "the last scan started";
 }
 
 TEST_F(DuplicatesTest, StopDuringAScanReturnsToTheScopeViewAndDropsTheLateResult) {

@@ -240,6 +240,7 @@ TEST(CleanSetters, EveryRowFieldShowsItsOwnSource) {
                             {"重复组 1", "y.jpg", "/d/y.jpg", 1, 2048, false},
                             {"重复组 2", "z.bin", "/d/z.bin", 2, 4096, false}};
     s->duplicate_selection = {"/d/z.bin"};
+    s->duplicate_scope_notice = "该扫描位置已在列表中";
 
     {
         PageCheck check(*h.window);
@@ -287,6 +288,7 @@ TEST(CleanSetters, EveryRowFieldShowsItsOwnSource) {
                        {"copy", "重复组 1", "x.jpg", "/d/x.jpg", "2.00 KB", 1, true, false},
                        {"copy", "重复组 1", "y.jpg", "/d/y.jpg", "2.00 KB", 3, false, false},
                        {"copy", "重复组 2", "z.bin", "/d/z.bin", "4.00 KB", 3, false, true}});
+        check.properties({{"duplicate_scope_notice", std::string("该扫描位置已在列表中")}});
         check.covers({"push_duplicate_page"});
     }
 }

@@ -7,7 +7,9 @@ import Brenvo
 // (at most 32). The adapter changes rows in place, so paging, ticking and
 // deleting keep the rows and the scroll position; after a shorter page the
 // view comes back within the content (the toolkit's view does so whenever
-// its content shrinks) instead of showing empty space.
+// its content shrinks) instead of showing empty space. A page asked for
+// with the paging buttons opens at its first group (show_first_group):
+// the offset of the page before says nothing about the new one.
 // Rows report their position on the page, which the backend resolves.
 QQC.ScrollView {
     id: list
@@ -17,6 +19,10 @@ QQC.ScrollView {
     contentHeight: Math.max(list.height, rows.implicitHeight)
     QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
     QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
+
+    function show_first_group() {
+        list.contentItem.contentY = 0;
+    }
 
     ColumnLayout {
         id: rows

@@ -26,6 +26,14 @@ Item {
     readonly property real inner_width: Math.max(0, view.width - 2)
     readonly property bool has_entries: Adapter.duplicate_entries.count > 0
 
+    // Asks the backend for another page and shows that page from its first
+    // group; a tick or a delete keeps the list where it is.
+    function page_asked(ask) {
+        ask();
+        if (group_list_slot.item)
+            group_list_slot.item.show_first_group();
+    }
+
     component HeaderText: AppText {
         Layout.preferredHeight: 38
         font.pixelSize: 12
@@ -132,14 +140,14 @@ Item {
                             icon: "back"
                             text: "上一页"
                             enabled: Adapter.duplicate_has_prev_page
-                            onClicked: Adapter.duplicate_prev_page()
+                            onClicked: view.page_asked(() => Adapter.duplicate_prev_page())
                         }
                         AppButton {
                             objectName: "next_button"
                             icon: "chevron-down"
                             text: "下一页"
                             enabled: Adapter.duplicate_has_next_page
-                            onClicked: Adapter.duplicate_next_page()
+                            onClicked: view.page_asked(() => Adapter.duplicate_next_page())
                         }
                         AppButton {
                             objectName: "delete_selected_button"
@@ -243,6 +251,7 @@ Item {
                         }
                     }
                     ConditionalSlot {
+                        id: group_list_slot
                         objectName: "group_list_slot"
                         anchors.fill: parent
                         active: view.has_entries

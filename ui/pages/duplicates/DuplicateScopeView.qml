@@ -250,9 +250,13 @@ Rectangle {
                     y: 0
                     width: Math.max(0, start_button.x - 14)
                     height: Sizes.control_height
-                    text: view.folder_count === 0 ? "至少添加一个有效文件夹" : "扫描耗时取决于文件数量和磁盘速度"
+                    // Why the last action did nothing, where the user looks
+                    // after pressing "开始扫描" or picking a folder; the
+                    // standing hint otherwise.
+                    text: Adapter.duplicate_scope_notice !== "" ? Adapter.duplicate_scope_notice
+                        : view.folder_count === 0 ? "至少添加一个有效文件夹" : "扫描耗时取决于文件数量和磁盘速度"
                     font.pixelSize: 12
-                    color: view.folder_count === 0 ? Theme.warning : Theme.text_faint
+                    color: Adapter.duplicate_scope_notice !== "" || view.folder_count === 0 ? Theme.warning : Theme.text_faint
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText

@@ -9,8 +9,12 @@ import "../../main_window"
 ColumnLayout {
     id: page
 
-    // Set by the page host; the page needs nothing from it.
-    property Item host: null
+    // Set by the page host, which says which view shows once it has kept
+    // the scroll offset of the view that goes. Untyped: the host's file
+    // lists this page.
+    property var host: null
+    readonly property int view_index: page.host && page.host.shown_network_view !== undefined
+        ? page.host.shown_network_view : Adapter.network_view_index
 
     // The view of each index, in index order: home, information, diagnosis,
     // DNS optimiser, speed test. A test may put its own part in a slot.
@@ -40,15 +44,14 @@ ColumnLayout {
         id: slot
         required property int view_index
         objectName: "network_view_slot_" + slot.view_index
-        active: Adapter.network_view_index === slot.view_index
         // The view spans the page and takes its height within its own bounds.
         Layout.fillWidth: true
         Layout.fillHeight: true
     }
 
-    ViewSlot { id: view0; view_index: 0; owner: page; sourceComponent: page.home_view }
-    ViewSlot { id: view1; view_index: 1; owner: page; sourceComponent: page.info_view }
-    ViewSlot { id: view2; view_index: 2; owner: page; sourceComponent: page.diagnosis_view }
-    ViewSlot { id: view3; view_index: 3; owner: page; sourceComponent: page.dns_view }
-    ViewSlot { id: view4; view_index: 4; owner: page; sourceComponent: page.speed_test_view }
+    ViewSlot { id: view0; view_index: 0; active: page.view_index === 0; owner: page; sourceComponent: page.home_view }
+    ViewSlot { id: view1; view_index: 1; active: page.view_index === 1; owner: page; sourceComponent: page.info_view }
+    ViewSlot { id: view2; view_index: 2; active: page.view_index === 2; owner: page; sourceComponent: page.diagnosis_view }
+    ViewSlot { id: view3; view_index: 3; active: page.view_index === 3; owner: page; sourceComponent: page.dns_view }
+    ViewSlot { id: view4; view_index: 4; active: page.view_index === 4; owner: page; sourceComponent: page.speed_test_view }
 }
