@@ -132,7 +132,12 @@ void WindowedSession::setup(const WindowedOptions& options) {
     set_icon_extractor(p_->icons);
     TrayFacility* tray = options.tray;
     if (!tray) {
-        p_->qt_tray = std::make_unique<QtTrayFacility>(program_logo());
+#ifdef _WIN32
+        p_->qt_tray = std::make_unique<QtTrayFacility>(program_icon_resource);
+#else
+        // No resources in a program here: the logo they are made from.
+        p_->qt_tray = std::make_unique<QtTrayFacility>([](std::string*) { return program_logo(); });
+#endif
         tray = p_->qt_tray.get();
     }
     AppSetupInput input;

@@ -44,9 +44,10 @@ struct ProcessStart {
     // which the caller fills with the same text split, serve only where no
     // command line exists (this machine's children, stand-ins).
     std::optional<std::string> raw_arguments = std::nullopt;
-    // A detached start on Windows: a console program gets no console and so
-    // no window; false starts it with no creation flags, as the shell starts
-    // a program. Starts that capture output are always hidden.
+    // A detached start on Windows: a console program gets a console of its
+    // own without a window (CREATE_NO_WINDOW), which the console programs it
+    // starts share; false starts it with no creation flags, as the shell
+    // starts a program. Starts that capture output are always hidden.
     bool no_window = true;
 };
 

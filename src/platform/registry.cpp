@@ -283,8 +283,12 @@ int export_registry_file(Registry& store, RegistryRoot root, std::string_view pa
                          const std::filesystem::path& file) {
     RegResult<std::string> text = export_registry_text(store, root, path);
     if (!text.ok()) return text.error;
+    return write_registry_export_file(text.value, file);
+}
+
+int write_registry_export_file(std::string_view text, const std::filesystem::path& file) {
     std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    std::vector<std::uint8_t> body = utf8_to_utf16le_bytes(text.value, false);
+    std::vector<std::uint8_t> body = utf8_to_utf16le_bytes(text, false);
     bytes.insert(bytes.end(), body.begin(), body.end());
     const auto error = fs::replace_file_contents(
         file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -233,5 +233,7 @@ RegResult<std::string> export_registry_text(Registry& store, RegistryRoot root, 
 // it was. 0, or the error (2 for a missing key).
 int export_registry_file(Registry& store, RegistryRoot root, std::string_view path,
                          const std::filesystem::path& file);
+// The same write of an export's text (UTF-8) that export_registry_file makes.
+int write_registry_export_file(std::string_view text, const std::filesystem::path& file);
 
 }  // namespace brenvo

@@ -4,7 +4,9 @@
 //   reg import <file> [/reg:32 | /reg:64]
 // over the registry store file that the window and the elevated helper share.
 // The key is written "HKEY_LOCAL_MACHINE\..." or "HKLM\..." (the 64-bit view
-// unless /reg:32 is given) or "HKEY_CURRENT_USER\..." / "HKCU\...". The file
+// unless /reg:32 is given; below Software\WOW6432Node the 32-bit view's
+// Software, which the file then names by that path too) or
+// "HKEY_CURRENT_USER\..." / "HKCU\...". The file
 // is the standard export: UTF-16LE with a byte-order mark, the key and every
 // key below it. Like reg.exe it ends with 0 and "操作成功完成。", or with 1 and
 // an "错误:" line on the standard error stream; a failed export leaves an
@@ -67,6 +69,14 @@ std::string store_error_text(const brenvo::RegistryStore& store, int err, std::s
     return text;
 }
 
+// The tree's keys named below Software\WOW6432Node, as the 64-bit view
+// names the 32-bit view's keys.
+void name_through_wow_node(brenvo::RegistryTree& tree) {
+    const std::size_t cut = tree.path.find('\\');
+    tree.path.insert(cut == std::string::npos ? tree.path.size() : cut, "\\WOW6432Node");
+    for (brenvo::RegistryTree& sub : tree.subkeys) name_through_wow_node(sub);
+}
+
 }  // namespace
 
 int import_file(const std::vector<std::string>& args) {
@@ -116,6 +126,13 @@ int main(int argc, char** argv) {
     KeyName key;
     if (!parse_key(names[0], &key)) return fail("无效项名。");
     key.root = !key.machine ? RegistryRoot::Hkcu : view == 32 ? RegistryRoot::Hklm32 : RegistryRoot::Hklm64;
+    bool through_wow_node = false;
+    if (key.machine) {
+        brenvo::MachineKey machine = brenvo::machine_key(key.root, key.path);
+        key.root = machine.view;
+        key.path = std::move(machine.path);
+        through_wow_node = machine.through_wow_node;
+    }
     const std::filesystem::path file = names[1];
 
     brenvo::RegistryStore store(brenvo::RegistryStore::default_path());
@@ -125,7 +142,12 @@ int main(int argc, char** argv) {
     if (missing != 0) return fail(store_error_text(store, missing, brenvo::os_error_text(missing)));
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(file, ec)) return fail("文件已存在，未指定 /y 时不覆盖。");
-    const int err = brenvo::export_registry_file(store, key.root, key.path, file);
+    brenvo::RegResult<brenvo::RegistryTree> tree = store.read_tree(key.root, key.path);
+    int err = tree.error;
+    if (err == 0) {
+        if (through_wow_node) name_through_wow_node(tree.value);
+        err = brenvo::write_registry_export_file(brenvo::format_registry_export(tree.value, key.root), file);
+    }
     if (err != 0) return fail(store_error_text(store, err, brenvo::os_error_text(err)));
     std::printf("操作成功完成。\n");
     return 0;

@@ -134,6 +134,18 @@ TEST(QtTray, LeftClickAndDoubleClickShowOtherActivationsDoNothing) {
     EXPECT_EQ(channel->drain(), (std::vector<TrayCommand>{TrayCommand::Quit, TrayCommand::Show}));
 }
 
+// An icon that cannot be loaded leaves no tray, for the loader's reason.
+TEST(QtTray, AnIconThatCannotBeLoadedLeavesNoTray) {
+    QtTrayFacility facility([](std::string* error) {
+        *error = "找不到映像文件中指定的资源类型。 (os error 1813)";
+        return QIcon();
+    });
+    std::string error;
+    EXPECT_EQ(facility.create(TrayMenu{"Brenvo", "打开主界面", "退出软件"}, std::make_shared<TrayChannel>(), &error),
+              nullptr);
+    EXPECT_EQ(error, "找不到映像文件中指定的资源类型。 (os error 1813)");
+}
+
 // ---- The key hook
 
 class KeyHookTest : public ::testing::Test {

@@ -255,6 +255,7 @@ TEST_F(RegistryRootTable, SoftwareInventoryReadsExactlyTheListedRootsAndViews) {
 TEST_F(RegistryRootTable, RegistryKeyCleanTouchesOnlyTheNamedRootAndViewAndExportsFromIt) {
     const auto rows = rows_for("clean");
     ASSERT_EQ(rows.size(), 5u);
+    for (const auto& row : rows) ASSERT_EQ(row.size(), 7u) << row[1];
     KnownFolderTable folders;
     folders.set(KnownFolder::LocalAppData, tmp / "local");
     set_known_folders_for_testing(&folders);
@@ -275,7 +276,7 @@ TEST_F(RegistryRootTable, RegistryKeyCleanTouchesOnlyTheNamedRootAndViewAndExpor
             EXPECT_EQ(store.check_key(v, row[4] + "\\App", RegistryAccess::Read) == 0, v != named)
                 << registry_root_label(v);
         ASSERT_EQ(calls.size(), 1u);
-        std::vector<std::string> want = {"export", row[2] + "\\" + row[4] + "\\App", calls[0].at(2), "/y"};
+        std::vector<std::string> want = {"export", row[6] + "\\App", calls[0].at(2), "/y"};
         if (row[5] != "-") want.push_back(row[5]);
         EXPECT_EQ(calls[0], want);
         for (RegistryRoot v : views) store.delete_tree(v, row[4] + "\\App");

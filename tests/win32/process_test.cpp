@@ -101,22 +101,46 @@ std::string console_state() {
     } else if (mode == L"console" && argc > 2) {
         std::ofstream(stdfs::path(argv[2])) << console_state();
     } else if (mode == L"console-owner" && argc > 2) {
-        // Whether the console (if any) is the parent's, whose id comes as
-        // the argument, and whether it has a window.
+        // Whether the console (if any) is that of the process whose id comes
+        // as the argument, and whether it has a window; into the file argv[3]
+        // when one is named, else to standard output.
         const DWORD parent = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
         DWORD ids[64];
         const DWORD n = ::GetConsoleProcessList(ids, 64);
         const bool shared = std::find(ids, ids + (n < 64 ? n : 64), parent) != ids + (n < 64 ? n : 64);
-        write_all(out, console_state() + (shared ? " shared" : " own") +
-                           (::GetConsoleWindow() ? " window" : " windowless"));
+        const std::string state = console_state() + (shared ? " shared" : " own") +
+                                  (::GetConsoleWindow() ? " window" : " windowless");
+        if (argc > 3)
+            std::ofstream(stdfs::path(argv[3])) << state;
+        else
+            write_all(out, state);
+    } else if (mode == L"ctrl-c" && argc > 2) {
+        // Whether a Ctrl+C on this process's console reaches its handler.
+        static volatile LONG handled = 0;
+        ::SetConsoleCtrlHandler(
+            [](DWORD event) -> BOOL {
+                if (event == CTRL_C_EVENT) ::InterlockedExchange(&handled, 1);
+                return TRUE;
+            },
+            TRUE);
+        std::string state = "no console";
+        if (::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+            for (int i = 0; i < 200 && !handled; ++i) ::Sleep(10);
+            state = handled ? "handled" : "ignored";
+        }
+        std::ofstream(stdfs::path(argv[2])) << state;
     } else if (mode == L"start-hidden" && argc > 3) {
         // Starts this program again, hidden the way argv[2] names
-        // ("detached" or "bounded"), to write its console state into the
-        // file argv[3]; this process has the console of a captured run.
+        // ("detached" or "bounded"), to write into the file argv[3] whose
+        // console it has; this process has the console of a captured run.
         const auto program = current_executable_path();
         const std::string self_path =
             std::holds_alternative<std::string>(program) ? std::get<std::string>(program) : "";
-        const ProcessStart start{self_path, {"--child:console", win::narrow(argv[3])}, {}, {}};
+        const ProcessStart start{
+            self_path,
+            {"--child:console-owner", std::to_string(::GetCurrentProcessId()), win::narrow(argv[3])},
+            {},
+            {}};
         if (std::wcscmp(argv[2], L"bounded") == 0)
             code = start_process_bounded(start, std::chrono::seconds(60)).exit_code.value_or(1);
         else
@@ -313,20 +337,25 @@ TEST(WindowsProcess, DetachedStartRunsWithoutWaiting) {
     stdfs::remove_all(dir, ec);
 }
 
-TEST(WindowsProcess, DetachedConsoleChildGetsNoConsoleUnlessAskedOtherwise) {
-    // A hidden start gives a console program no console (so no window),
-    // whether or not its parent has one; with no creation flags it has what
-    // its parent has (this test program's console, or none).
+TEST(WindowsProcess, DetachedConsoleChildGetsAWindowlessConsoleUnlessAskedOtherwise) {
+    // A hidden start gives a console program a console of its own without a
+    // window, whether or not its parent has one, and Ctrl+C on it reaches
+    // the program; with no creation flags it has what its parent has (this
+    // test program's console, or none).
     const stdfs::path dir = temp_folder(L"brenvo-console");
-    const auto child_state = [&](bool no_window) {
-        const stdfs::path mark = dir / (no_window ? L"hidden.txt" : L"plain.txt");
-        ProcessStart start{self(), {"--child:console", win::path_to_utf8(mark)}, {}, {}};
+    const auto child_state = [&](bool no_window, const std::string& mode, std::vector<std::string> args) {
+        const stdfs::path mark = dir / (mode + (no_window ? "-hidden.txt" : "-plain.txt"));
+        args.insert(args.begin(), "--child:" + mode);
+        args.push_back(win::path_to_utf8(mark));
+        ProcessStart start{self(), args, {}, {}};
         start.no_window = no_window;
         EXPECT_FALSE(start_process_detached(start));
         return read_mark(mark);
     };
-    EXPECT_EQ(child_state(true), "none");
-    EXPECT_EQ(child_state(false), console_state());
+    const std::string me = std::to_string(::GetCurrentProcessId());
+    EXPECT_EQ(child_state(true, "console-owner", {me}), "console own windowless");
+    EXPECT_EQ(child_state(true, "ctrl-c", {}), "handled");
+    EXPECT_EQ(child_state(false, "console", {}), console_state());
     std::error_code ec;
     stdfs::remove_all(dir, ec);
 }
@@ -339,18 +368,19 @@ TEST(WindowsProcess, CapturedStartGetsAWindowlessConsoleOfItsOwn) {
     EXPECT_EQ(run_ok({self(), args, {}, {}}).stdout_bytes, "console own windowless");
 }
 
-TEST(WindowsProcess, HiddenStartsGiveNoConsoleEvenFromAProcessWithOne) {
-    // A detached or a bounded start gives a console program no console, even
-    // from a process that has one, which a plain start would hand on. Under
-    // Wine this test program has none to hand on, so the starts are made by a
-    // child of a captured run, which has a console of its own.
+TEST(WindowsProcess, HiddenStartsGiveAWindowlessConsoleOfTheirOwnEvenFromAProcessWithOne) {
+    // A detached or a bounded start gives a console program a windowless
+    // console of its own, even from a process that has one, which a plain
+    // start would hand on. Under Wine this test program has none to hand on,
+    // so the starts are made by a child of a captured run, which has a
+    // console of its own.
     const stdfs::path dir = temp_folder(L"brenvo-console-hidden");
     for (const char* how : {"detached", "bounded"}) {
         SCOPED_TRACE(how);
         const stdfs::path mark = dir / (std::string(how) + ".txt");
         EXPECT_EQ(run_ok({self(), {"--child:start-hidden", how, win::path_to_utf8(mark)}, {}, {}}).exit_code,
                   0u);
-        EXPECT_EQ(read_mark(mark), "none");
+        EXPECT_EQ(read_mark(mark), "console own windowless");
     }
     std::error_code ec;
     stdfs::remove_all(dir, ec);

@@ -4,7 +4,9 @@
 # outside the program, in a network that holds only loopback. Before the
 # start it checks the program's resources as the system reads them; then
 # that the overview is drawn (colours at known places, texts read back by
-# OCR), and every path that differs on Windows, each checked in the prefix:
+# OCR), its tray icon (drawn from the program's own icon resource: the
+# program started is a copy whose icon images are painted in a marker
+# colour), and every path that differs on Windows, each checked in the prefix:
 #   - a junk clean of a fixture %TEMP% (the files in the quarantine, byte for
 #     byte, with their manifest lines);
 #   - the software list of Uninstall keys that Wine's own `reg.exe import`
@@ -12,7 +14,9 @@
 #     mingw-built one that removes its key and install folder and leaves a
 #     folder in %APPDATA%), then the clean of that residue into the quarantine;
 #   - the registry scan and clean of stale Uninstall keys of HKCU, HKLM and
-#     HKLM's 32-bit view (each exported by the system's reg.exe first, then gone);
+#     HKLM's 32-bit view (each exported by the system's reg.exe first, then
+#     gone), and each backup, imported as it is, bringing its key back into
+#     its own view;
 #   - the switch of a machine Run value off and on again, which goes through
 #     the elevated helper (its StartupApproved state in HKLM);
 #   - start with Windows on and off (the Run value and settings.json).
@@ -127,6 +131,27 @@ if [ "${1:-}" = --inside ]; then
     grep -q "$want" <<<"$labels" || fail "the overview shows no \"$want\" (OCR read: $labels)"
   done
   step "window shown"
+
+  # The tray icon, in the notification area Wine shows in a window of its own
+  # where the screen has none: the program's icon resource 1, so the marker
+  # colour of the copy started, not the logo image built in beside it.
+  tray=""
+  tray_shown() {
+    tray="$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1)" && [ -n "$tray" ]
+  }
+  until_true 30 tray_shown || fail "no notification area with the program's icon within 30 s"
+  marker_pixels() {
+    local geometry
+    geometry="$(xdotool getwindowgeometry --shell "$tray" 2>/dev/null)" || return 1
+    eval "$geometry"
+    LAST_SHOT="$SHOTS/tray.png"
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$LAST_SHOT"
+    # 16 x 16 pixels and more; the logo has none of this colour.
+    [ "$(convert "$LAST_SHOT" -fill black -fuzz 8% +opaque "#$TRAY_MARKER" -fill white -opaque "#$TRAY_MARKER" \
+      -format '%[fx:int(mean*w*h+0.5)]' info:)" -ge 200 ]
+  }
+  until_true 20 marker_pixels || fail "the tray icon is not the program's icon resource (no #$TRAY_MARKER there)"
+  step "tray icon"
 
   # 清理加速, then the junk card's 开始扫描.
   hub_shown() { near 305 178 fff4de; }  # the junk card's icon tile
@@ -283,8 +308,16 @@ wine_prefix_init >/dev/null 2>&1
 { wine reg import "$HERE/registry.reg" && wine reg import "$HERE/registry-32.reg" /reg:32; } >/dev/null 2>&1 ||
   { echo "reg.exe import of the fixture keys failed" >&2; exit 1; }
 # What the shell shows of the program before it runs: its icon, version
-# information and manifest, as the system reads them.
+# information, manifest and their language, as the system reads them.
 wine "$TOOLS/exe_resources_check.exe" "$EXE" || { echo "brenvo.exe's resources are not as built" >&2; exit 1; }
+# The program started is a copy, installed as a user installs it, whose icon
+# images are all of the marker colour: the tray then shows where its icon
+# comes from.
+TRAY_MARKER=00ff00
+installed="$prefix/drive_c/Program Files/Brenvo/brenvo.exe"
+mkdir -p "$(dirname "$installed")"
+python3 "$HERE/mark_icon.py" "$EXE" "$installed" "$TRAY_MARKER"
+EXE="$installed"
 EXE_WINDOWS="$(winepath -w "$EXE" | tr -d '\r')"
 # The prefix's desktop was started without a display: the program's own start
 # under Xvfb brings up one that has it.
@@ -323,7 +356,7 @@ JSON
 # BRENVO_X_DISPLAY names the screen's number where runs share the machine.
 screen=(-a)
 if [ -n "${BRENVO_X_DISPLAY:-}" ]; then screen=(-n "${BRENVO_X_DISPLAY#:}"); fi
-export EXE SHOTS EXE_WINDOWS QUARANTINE="$quarantine" BACKUPS="$safety/registry-backups" \
+export EXE SHOTS EXE_WINDOWS TRAY_MARKER QUARANTINE="$quarantine" BACKUPS="$safety/registry-backups" \
   SETTINGS="$roaming/brenvo/settings.json"
 xvfb-run "${screen[@]}" -s "-screen 0 1280x800x24" bash "${BASH_SOURCE[0]}" --inside
 # What the program left, read from the prefix as the next start would find it.
@@ -380,16 +413,18 @@ line="$(manifest_line "${manifests[0]}" "C:\\users\\$user\\AppData\\Roaming\\Scr
 
 # The registry clean: each stale key exported by reg.exe into a backup of its
 # own, then gone; the keys of installed programs stay.
-# root, key name, hive, the Uninstall key's entries there, display name
-for key in "HKLM32|StaleMachine32|HKEY_LOCAL_MACHINE|machine32_entries|Stale Machine 32" \
-  "HKLM64|StaleMachine64|HKEY_LOCAL_MACHINE|machine_entries|Stale Machine 64" \
-  "HKCU|StaleNotes|HKEY_CURRENT_USER|user_entries|Stale Notes"; do
-  IFS='|' read -r root name hive entries display <<<"$key"
+# root, key name, the key as its backup names it (the 32-bit view's by its
+# path in the 64-bit view, which an import as it is writes into), the Uninstall
+# key's entries there, display name
+for key in "HKLM32|StaleMachine32|HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall|machine32_entries|Stale Machine 32" \
+  "HKLM64|StaleMachine64|HKEY_LOCAL_MACHINE\\$UNINSTALL|machine_entries|Stale Machine 64" \
+  "HKCU|StaleNotes|HKEY_CURRENT_USER\\$UNINSTALL|user_entries|Stale Notes"; do
+  IFS='|' read -r root name named entries display <<<"$key"
   if grep -qx "$name" <<<"${!entries}"; then bad "$root's $name is still there"; fi
   backup=("$safety"/registry-backups/*/"$root-$name-"*.reg)
   [ "${#backup[@]}" = 1 ] && [ -f "${backup[0]}" ] || bad "expected one backup of $root's $name, found: ${backup[*]}"
   text="$(iconv -f UTF-16 -t UTF-8 "${backup[0]}" | tr -d '\r')"
-  grep -qx "Windows Registry Editor Version 5.00" <<<"$text" && grep -qxF "[$hive\\$UNINSTALL\\$name]" <<<"$text" &&
+  grep -qx "Windows Registry Editor Version 5.00" <<<"$text" && grep -qixF "[$named\\$name]" <<<"$text" &&
     grep -qxF "\"DisplayName\"=\"$display\"" <<<"$text" || bad "the backup of $root's $name is no export of it:"$'\n'"$text"
 done
 [ "$(files_in "$safety/registry-backups")" = 3 ] || bad "more backups than stale keys"
@@ -398,6 +433,28 @@ for kept in machine_entries:OrbitEditor machine_entries:PinnedRuntime machine_en
   entries="${kept%%:*}"
   grep -qx "${kept#*:}" <<<"${!entries}" || bad "the registry clean removed ${kept#*:}"
 done
+
+# Each backup restores as a user restores it: imported as it is, its key is
+# back in the view it was taken from, and only there.
+for key in "StaleMachine32|HKLM32" "StaleMachine64|HKLM64" "StaleNotes|HKCU"; do
+  IFS='|' read -r name root <<<"$key"
+  backup=("$safety"/registry-backups/*/"$root-$name-"*.reg)
+  wine reg import "$(winepath -w "${backup[0]}" | tr -d '\r')" >/dev/null 2>&1 || bad "reg import of the backup of $root's $name failed"
+done
+user_entries="$(uninstall_entries HKCU)"
+machine_entries="$(uninstall_entries HKLM)"
+machine32_entries="$(uninstall_entries HKLM /reg:32)"
+for restored in user_entries:StaleNotes machine_entries:StaleMachine64 machine32_entries:StaleMachine32; do
+  for entries in user_entries machine_entries machine32_entries; do
+    found=0
+    grep -qx "${restored#*:}" <<<"${!entries}" && found=1
+    want=0
+    [ "$entries" = "${restored%%:*}" ] && want=1
+    [ "$found" = "$want" ] || bad "the restored ${restored#*:} is $([ "$found" = 1 ] || echo "not ")in ${entries%_entries}'s Uninstall key"
+  done
+done
+[ "$(reg_data "HKLM\\$UNINSTALL\\StaleMachine32" DisplayName /reg:32)" = "Stale Machine 32" ] ||
+  bad "the restored StaleMachine32 lost its DisplayName"
 
 # The machine's Run value is on again, written by the elevated helper, whose
 # request and result are gone; the value itself never moved.
@@ -412,7 +469,8 @@ if reg_data "$USER_RUN" Brenvo >/dev/null; then bad "the Run value Brenvo is sti
 grep -q '"launch_on_startup": false,' "$roaming/brenvo/settings.json" || bad "settings.json does not hold launch_on_startup false"
 
 echo "checks in the prefix $((SECONDS - checks_from)) s" >>"$SHOTS/steps.txt"
-echo "brenvo.exe under Wine: resources, overview, junk clean, software list, uninstall with residue clean, registry" \
-  "clean of three roots, a machine startup switch through the elevated helper, start with Windows on and off" \
+echo "brenvo.exe under Wine: resources, overview, tray icon, junk clean, software list, uninstall with residue" \
+  "clean, registry clean of three roots and its backups restored, a machine startup switch through the elevated" \
+  "helper, start with Windows on and off" \
   "in $((SECONDS - begun)) s ($SHOTS)"
 sed 's/^/  /' "$SHOTS/steps.txt"

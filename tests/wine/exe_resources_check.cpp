@@ -12,13 +12,16 @@
 //   BRENVO_COMPANY_NAME);
 // - the manifest (resource 1): an activation context made of it runs as the
 //   invoker, declares per-monitor DPI awareness and takes version 6 of the
-//   common controls.
+//   common controls;
+// - the language of every resource: Simplified Chinese (2052), the language
+//   the version information names for its texts.
 // Each finding that does not hold is printed; the exit code is 1 then.
 #include <windows.h>
 // windows.h first: these rely on its types.
 #include <shellapi.h>
 #include <winver.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +30,9 @@
 namespace {
 
 int g_failures = 0;
+
+// The program's language, 2052: Simplified Chinese.
+constexpr WORD kProgramLanguage = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
 
 void fail(const std::string& what) {
     std::fprintf(stderr, "exe_resources_check: %s\n", what.c_str());
@@ -173,6 +179,10 @@ void check_version(const std::wstring& program, const std::string& version, cons
                           &length) ||
         length < sizeof *translation)
         return fail("the version information names no language");
+    if (translation->language != kProgramLanguage || translation->codepage != 1200)
+        fail("the version information's texts are in language " + std::to_string(translation->language) +
+             " and code page " + std::to_string(translation->codepage) + ", not " +
+             std::to_string(kProgramLanguage) + " and 1200 (UTF-16)");
     wchar_t block[64];
     std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation->language, translation->codepage);
     struct Want {
@@ -224,6 +234,51 @@ void check_manifest(HMODULE module, const std::wstring& program) {
     ::ReleaseActCtx(context);
 }
 
+// Each resource as the resource directory lists it: type, name, language.
+struct ResourceEntry {
+    std::wstring type;
+    std::wstring name;
+    WORD language;
+};
+
+std::wstring resource_id_text(LPCWSTR id) {
+    return IS_INTRESOURCE(id) ? L"#" + std::to_wstring(reinterpret_cast<std::uintptr_t>(id)) : std::wstring(id);
+}
+
+std::vector<ResourceEntry> resource_entries(HMODULE module) {
+    std::vector<ResourceEntry> out;
+    ::EnumResourceTypesW(
+        module,
+        [](HMODULE m, LPWSTR type, LONG_PTR list) -> BOOL {
+            ::EnumResourceNamesW(
+                m, type,
+                [](HMODULE m2, LPCWSTR t, LPWSTR name, LONG_PTR list2) -> BOOL {
+                    ::EnumResourceLanguagesW(
+                        m2, t, name,
+                        [](HMODULE, LPCWSTR t3, LPCWSTR n3, WORD language, LONG_PTR list3) -> BOOL {
+                            reinterpret_cast<std::vector<ResourceEntry>*>(list3)->push_back(
+                                {resource_id_text(t3), resource_id_text(n3), language});
+                            return TRUE;
+                        },
+                        list2);
+                    return TRUE;
+                },
+                list);
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&out));
+    return out;
+}
+
+void check_languages(HMODULE module) {
+    const std::vector<ResourceEntry> entries = resource_entries(module);
+    if (entries.empty()) return fail("no resources listed");
+    for (const ResourceEntry& e : entries)
+        if (e.language != kProgramLanguage)
+            fail("resource " + narrow(e.name) + " of type " + narrow(e.type) + " is in language " +
+                 std::to_string(e.language) + ", not " + std::to_string(kProgramLanguage));
+}
+
 }  // namespace
 
 int main() {
@@ -243,7 +298,9 @@ int main() {
     check_icons(module, program);
     check_version(program, BRENVO_VERSION, BRENVO_PRODUCT_NAME, BRENVO_COMPANY_NAME);
     check_manifest(module, program);
+    check_languages(module);
     ::FreeLibrary(module);
-    if (g_failures == 0) std::printf("exe_resources_check: icon, version information and manifest as built\n");
+    if (g_failures == 0)
+        std::printf("exe_resources_check: icon, version information, manifest and their language as built\n");
     return g_failures == 0 ? 0 : 1;
 }

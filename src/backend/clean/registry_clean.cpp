@@ -29,16 +29,28 @@ namespace {
 struct RootName {
     std::string_view name;
     RegistryRoot view;
-    std::string_view hive;         // the key text reg.exe is given
-    std::string_view view_switch;  // empty: none
+    // The Uninstall key by the name reg.exe exports it under, and the view
+    // switch (empty: none). A backup is restored by importing it as it is
+    // (`reg import`, or a double click), which writes the keys its text
+    // names into the 64-bit view: the 32-bit view's key is exported by its
+    // name there, below WOW6432Node. Exported with /reg:32 the file would
+    // name it as the 32-bit view does, and the import would put it into the
+    // 64-bit view's key of that name.
+    std::string_view export_key;
+    std::string_view view_switch;
 };
 
 constexpr RootName kRootNames[] = {
-    {"HKLM64", RegistryRoot::Hklm64, "HKEY_LOCAL_MACHINE", "/reg:64"},
-    {"HKEY_LOCAL_MACHINE", RegistryRoot::Hklm64, "HKEY_LOCAL_MACHINE", "/reg:64"},
-    {"HKLM32", RegistryRoot::Hklm32, "HKEY_LOCAL_MACHINE", "/reg:32"},
-    {"HKCU", RegistryRoot::Hkcu, "HKEY_CURRENT_USER", ""},
-    {"HKEY_CURRENT_USER", RegistryRoot::Hkcu, "HKEY_CURRENT_USER", ""},
+    {"HKLM64", RegistryRoot::Hklm64,
+     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/reg:64"},
+    {"HKEY_LOCAL_MACHINE", RegistryRoot::Hklm64,
+     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/reg:64"},
+    {"HKLM32", RegistryRoot::Hklm32,
+     "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/reg:64"},
+    {"HKCU", RegistryRoot::Hkcu, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+     ""},
+    {"HKEY_CURRENT_USER", RegistryRoot::Hkcu,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", ""},
 };
 
 const RootName* find_root(std::string_view name) {
@@ -170,8 +182,7 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
 
     const RootName* root = find_root(root_name);
     if (!root) return failed("未知注册表根：" + root_name);
-    const std::string full_key =
-        std::string(root->hive) + "\\" + std::string(kUninstallKeyPath) + "\\" + name;
+    const std::string full_key = std::string(root->export_key) + "\\" + name;
 
     const std::filesystem::path folder = data_root_dir() / "registry-backups" / compact_timestamp();
     if (auto err = fs::create_directories(folder)) return failed(err->text());

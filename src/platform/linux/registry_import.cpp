@@ -66,14 +66,16 @@ std::string_view trim_blanks(std::string_view s) {
 bool parse_key_name(std::string_view text, RegistryRoot machine_view, RegistryRoot* root, std::string* path) {
     const std::size_t cut = text.find('\\');
     const std::string hive = name_fold_key(text.substr(0, cut));
+    *path = cut == std::string_view::npos ? std::string() : std::string(text.substr(cut + 1));
     if (hive == "HKEY_LOCAL_MACHINE" || hive == "HKLM") {
-        *root = machine_view;
+        MachineKey key = machine_key(machine_view, *path);
+        *root = key.view;
+        *path = std::move(key.path);
     } else if (hive == "HKEY_CURRENT_USER" || hive == "HKCU") {
         *root = RegistryRoot::Hkcu;
     } else {
         return false;
     }
-    *path = cut == std::string_view::npos ? std::string() : std::string(text.substr(cut + 1));
     return true;
 }
 
@@ -220,6 +222,21 @@ std::optional<ValueData> value_data(std::string_view s, bool regedit4, std::stri
 }
 
 }  // namespace
+
+MachineKey machine_key(RegistryRoot view, std::string_view path) {
+    MachineKey out{view, std::string(path), false};
+    const std::size_t first = path.find('\\');
+    if (first == std::string_view::npos || name_fold_key(path.substr(0, first)) != name_fold_key("Software"))
+        return out;
+    const std::string_view rest = path.substr(first + 1);
+    const std::size_t second = rest.find('\\');
+    if (name_fold_key(rest.substr(0, second)) != name_fold_key("WOW6432Node")) return out;
+    out.view = RegistryRoot::Hklm32;
+    out.path = std::string(path.substr(0, first));
+    if (second != std::string_view::npos) out.path += std::string(rest.substr(second));
+    out.through_wow_node = true;
+    return out;
+}
 
 RegImportParse parse_registry_file_bytes(std::string_view bytes, RegistryRoot machine_view) {
     RegImportParse out;

@@ -38,8 +38,21 @@ struct RegImportParse {
     int error_line = 0;  // 1-based line of the error (0: the file as a whole)
 };
 
+// Where a path of HKEY_LOCAL_MACHINE leads in `view`: "Software\WOW6432Node"
+// (in any letter case) and the keys below it are the 32-bit view's
+// Software, whichever view names them, as the system's registry keeps them;
+// every other path stays in `view`. A key of the 32-bit view is exported by
+// its 64-bit name this way, so that the file, imported as it is, restores it
+// into the 32-bit view.
+struct MachineKey {
+    RegistryRoot view = RegistryRoot::Hklm64;
+    std::string path;
+    bool through_wow_node = false;  // the path named WOW6432Node
+};
+MachineKey machine_key(RegistryRoot view, std::string_view path);
+
 // `machine_view` is the view HKEY_LOCAL_MACHINE names (Hklm64, or Hklm32
-// for /reg:32).
+// for /reg:32); keys below Software\WOW6432Node go to the 32-bit view.
 RegImportParse parse_registry_file_bytes(std::string_view bytes,
                                          RegistryRoot machine_view = RegistryRoot::Hklm64);
 

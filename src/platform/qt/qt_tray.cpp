@@ -1,6 +1,14 @@
 #include "platform/qt/qt_tray.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QAction>
+#include <QImage>
+#include <QPixmap>
+
+#include "platform/os_error.h"
 
 namespace brenvo {
 
@@ -38,17 +46,37 @@ QtTrayIcon::~QtTrayIcon() {
     icon_.hide();
 }
 
+#ifdef _WIN32
+QIcon program_icon_resource(std::string* error) {
+    HICON handle = static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    if (!handle) {
+        if (error) *error = os_error_text(static_cast<int>(::GetLastError()));
+        return {};
+    }
+    const QImage image = QImage::fromHICON(handle);
+    ::DestroyIcon(handle);
+    if (image.isNull()) {
+        if (error) *error = "图标为空";
+        return {};
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+#endif
+
 std::unique_ptr<TrayIcon> QtTrayFacility::create(const TrayMenu& menu, std::shared_ptr<TrayChannel> channel,
                                                  std::string* error) {
-    if (icon_.isNull()) {
-        if (error) *error = "图标为空";
+    std::string why = "图标为空";
+    const QIcon icon = load_ ? load_(&why) : QIcon();
+    if (icon.isNull()) {
+        if (error) *error = why;
         return nullptr;
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         if (error) *error = "系统托盘不可用";
         return nullptr;
     }
-    return std::make_unique<QtTrayIcon>(menu, icon_, std::move(channel));
+    return std::make_unique<QtTrayIcon>(menu, icon, std::move(channel));
 }
 
 }  // namespace brenvo

@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/tray.h"
 
@@ -30,14 +32,24 @@ private:
     QSystemTrayIcon icon_;
 };
 
+// Makes the icon the tray shows, once the tray is created: a null icon, with
+// the reason in `error`, when it cannot.
+using TrayIconLoader = std::function<QIcon(std::string* error)>;
+
+#ifdef _WIN32
+// The program's own icon resource 1 at 32 x 32 pixels: the icon the shell
+// shows for its file, its shortcuts and its Run entry.
+QIcon program_icon_resource(std::string* error);
+#endif
+
 class QtTrayFacility : public TrayFacility {
 public:
-    explicit QtTrayFacility(QIcon icon) : icon_(std::move(icon)) {}
+    explicit QtTrayFacility(TrayIconLoader load) : load_(std::move(load)) {}
     std::unique_ptr<TrayIcon> create(const TrayMenu& menu, std::shared_ptr<TrayChannel> channel,
                                      std::string* error) override;
 
 private:
-    QIcon icon_;
+    TrayIconLoader load_;
 };
 
 }  // namespace brenvo

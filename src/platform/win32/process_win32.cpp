@@ -145,6 +145,16 @@ std::variant<PROCESS_INFORMATION, OsError> create(Launch& l, DWORD flags, STARTU
     return pi;
 }
 
+// A hidden start gives a console program a console of its own without a
+// window. Everything it starts in turn shares that console, so the console
+// programs of an uninstaller (cmd running its script, reg, taskkill) open no
+// window either, which they would with no console to inherit; and, in a
+// process group of the console's usual kind, Ctrl+C reaches it. A program
+// that is not a console program is not affected.
+DWORD hidden_start_flags(const ProcessStart& start) {
+    return start.no_window ? CREATE_NO_WINDOW : 0;
+}
+
 void drain(HANDLE pipe, std::string& sink) {
     char buf[65536];
     DWORD got = 0;
@@ -242,11 +252,7 @@ std::optional<OsError> start_detached(const ProcessStart& start) {
     Launch launch = prepare(start);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    // Hidden starts get no console at all rather than CREATE_NO_WINDOW's
-    // windowless one: under Wine that console's host process keeps the
-    // child's working folder open after the child has ended, so an
-    // uninstaller's folder could not be moved to the quarantine.
-    auto created = create(launch, start.no_window ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0, &si, FALSE);
+    auto created = create(launch, hidden_start_flags(start), &si, FALSE);
     if (auto* err = std::get_if<OsError>(&created)) return *err;
     PROCESS_INFORMATION pi = std::get<PROCESS_INFORMATION>(created);
     ::CloseHandle(pi.hThread);
@@ -259,7 +265,7 @@ BoundedRun start_bounded(const ProcessStart& start, std::chrono::milliseconds bo
     Launch launch = prepare(start);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    auto created = create(launch, start.no_window ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0, &si, FALSE);
+    auto created = create(launch, hidden_start_flags(start), &si, FALSE);
     if (auto* err = std::get_if<OsError>(&created)) return BoundedRun{*err, std::nullopt};
     PROCESS_INFORMATION pi = std::get<PROCESS_INFORMATION>(created);
     ::CloseHandle(pi.hThread);

@@ -527,14 +527,19 @@ TEST_F(RegistryKeyClean, ArgumentsViewsAndTheBackupName) {
     EXPECT_FALSE(key_exists(RegistryRoot::Hklm32, uninstall_path("{A1B2}")));
     EXPECT_TRUE(key_exists(RegistryRoot::Hklm64, uninstall_path("{A1B2}")));
     ASSERT_EQ(calls.size(), 1u);
-    const std::string full = "HKEY_LOCAL_MACHINE\\" + uninstall_path("{A1B2}");
+    // The 32-bit view's key by its name in the 64-bit view, which its backup
+    // then names too.
+    const std::string full = "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+                             "Uninstall\\{A1B2}";
     ASSERT_EQ(calls[0].size(), 5u);
     EXPECT_EQ(calls[0][0], "export");
     EXPECT_EQ(calls[0][1], full);
     EXPECT_EQ(path_from_utf8(calls[0][2]).filename(), "HKLM32-A1B2-3c682052191b.reg");
     EXPECT_EQ(calls[0][3], "/y");
-    EXPECT_EQ(calls[0][4], "/reg:32");
-    EXPECT_THAT(utf16_file_text(path_from_utf8(calls[0][2])), HasSubstr("\"DisplayName\"=\"32-bit\""));
+    EXPECT_EQ(calls[0][4], "/reg:64");
+    EXPECT_THAT(utf16_file_text(path_from_utf8(calls[0][2])),
+                HasSubstr("WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A1B2}]\r\n"
+                          "\"DisplayName\"=\"32-bit\""));
 
     EXPECT_EQ(clean_registry_keys("HKEY_LOCAL_MACHINE", uninstall_path("{A1B2}")).kind, Kind::Deleted);
     ASSERT_EQ(calls.size(), 2u);
@@ -547,6 +552,48 @@ TEST_F(RegistryKeyClean, ArgumentsViewsAndTheBackupName) {
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].size(), 4u);  // no view switch for the user's hive
     EXPECT_EQ(calls[2][1], "HKEY_CURRENT_USER\\" + uninstall_path("{A1B2}"));
+}
+
+// A backup is restored as a user restores it: imported as it is, with no
+// view switch (a double click does the same). Each key must come back into
+// the view it was deleted from, and only there.
+TEST_F(RegistryKeyClean, ABackupImportedAsItIsRestoresTheKeyIntoItsOwnView) {
+    // reg.exe reads the registry itself: on Windows the system's, where the
+    // fixture keeps a copy of each entry beside the sandbox's.
+#ifdef _WIN32
+    Registry& system = system_registry();
+#else
+    Registry& system = *store_;
+#endif
+    const std::string name = "{Brenvo Restore Test}";
+    const RegistryRoot views[] = {RegistryRoot::Hklm64, RegistryRoot::Hklm32, RegistryRoot::Hkcu};
+    for (const auto& [root_name, view] : {std::pair{"HKLM64", RegistryRoot::Hklm64},
+                                          std::pair{"HKLM32", RegistryRoot::Hklm32},
+                                          std::pair{"HKCU", RegistryRoot::Hkcu}}) {
+        SCOPED_TRACE(root_name);
+        RegistryKey key = entry(view, name, {{"DisplayName", root_name}, {"InstallLocation", "C:\\Gone"}});
+        ASSERT_EQ(key.create_subkey("Child").value.set_dword("v", 7), 0);
+        ASSERT_EQ(clean_registry_keys(root_name, uninstall_path(name)).kind, Kind::Deleted);
+        ASSERT_NE(system.check_key(view, uninstall_path(name), RegistryAccess::Read), 0);
+        const std::vector<std::filesystem::path> files = files_below(backups());
+        ASSERT_EQ(files.size(), 1u);
+
+        auto outcome = run_process(ProcessStart{reg_tool(), {"import", path_to_utf8(files[0])},
+                                                {{kElevatedEnvName, "1"}}, {}});
+        ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
+        const ProcessResult& imported = std::get<ProcessResult>(outcome);
+        EXPECT_EQ(imported.exit_code, 0u) << imported.stdout_bytes << imported.stderr_bytes;
+        for (RegistryRoot v : views) {
+            const bool restored = system.check_key(v, uninstall_path(name), RegistryAccess::Read) == 0;
+            EXPECT_EQ(restored, v == view) << "in " << registry_root_label(v);
+            if (!restored) continue;
+            EXPECT_EQ(system.query_value(v, uninstall_path(name), "DisplayName").value.data,
+                      reg_sz_data(root_name));
+            EXPECT_EQ(system.query_value(v, uninstall_path(name + "\\Child"), "v").value.data, reg_dword_data(7));
+        }
+        for (RegistryRoot v : views) system.delete_tree(v, uninstall_path(name));
+        std::filesystem::remove_all(backups());
+    }
 }
 
 // Records, at the moment a key is deleted, which backup files exist.
@@ -990,8 +1037,9 @@ TEST_F(RegistryKeyClean, TheElevatedModeExportsWithTheSystemsRegExe) {
     EXPECT_FALSE(key_exists(RegistryRoot::Hklm32, uninstall_path("Gone Tool")));
     auto files = files_below(backups());
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_THAT(utf16_file_text(files[0]), HasSubstr("[HKEY_LOCAL_MACHINE\\" + uninstall_path("Gone Tool") +
-                                                     "]\r\n\"DisplayName\"=\"Gone Tool\""));
+    EXPECT_THAT(utf16_file_text(files[0]),
+                HasSubstr("[HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+                          "Uninstall\\Gone Tool]\r\n\"DisplayName\"=\"Gone Tool\""));
 }
 
 // ---- Handlers ----------------------------------------------------------

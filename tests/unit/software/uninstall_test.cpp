@@ -476,6 +476,33 @@ TEST_F(UninstallMachine, TheUninstallerReceivesItsArgumentTextUnchanged) {
     }
 }
 
+// A console uninstaller runs its script's console programs (cmd /c, and what
+// the script calls) in its own console, which has no window: none of them
+// opens one of its own on the user's desktop.
+TEST_F(UninstallMachine, AConsoleUninstallersConsoleProgramsOpenNoWindow) {
+#ifndef _WIN32
+    GTEST_SKIP() << "consoles and their windows are Windows' own";
+#else
+    install_tool("fake_uninstaller", "Program Files\\App\\unins000.exe");
+    const std::filesystem::path report = dir_ / "console.txt";
+    SoftwareItem app =
+        entry("App", "App", "",
+              "\"C:\\Program Files\\App\\unins000.exe\" /S --console-child \"" + path_to_utf8(report) + "\"",
+              /*write=*/false);
+    UninstallOutcome out = run_uninstall(UninstallJob{app, {}});
+    EXPECT_TRUE(std::holds_alternative<UninstallFinished>(out))
+        << (std::holds_alternative<UninstallFailed>(out) ? std::get<UninstallFailed>(out).message : "");
+    // The uninstaller runs on its own; the script's program writes once.
+    std::string state;
+    for (int i = 0; i < 3000 && state.empty(); ++i) {
+        std::error_code ec;
+        if (std::filesystem::exists(report, ec)) state = read_file(report);
+        if (state.empty()) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(state, "console shared windowless");
+#endif
+}
+
 // The uninstaller as the system's process list shows it: watched while it
 // runs, given up once it has ended and left its entry.
 TEST_F(UninstallMachine, TheRunningUninstallerIsSeenInTheProcessList) {
