@@ -19,6 +19,7 @@
 #include "backend/repair/repairs.h"
 #include "core/app_types.h"
 #include "core/settings.h"
+#include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "fakes/recording_shell.h"
@@ -421,7 +422,7 @@ TEST(NetworkReportTable, EveryFieldHasItsEmptyAndItsFailureText) {
     for (const test::TableRow& f : fields) {
         std::string expected = f[2];
         if (std::size_t e = expected.find('E'); e != std::string::npos && expected.back() == 'E')
-            expected.replace(e, 1, error);
+            expected.replace(e, 1, shown_text(error));  // the line shows what the script said
         EXPECT_EQ(shown(f[0]), expected) << f[0];
     }
     set_clock_for_testing(nullptr);

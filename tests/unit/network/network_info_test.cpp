@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "unit/network_test_support.h"
@@ -160,8 +161,10 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
         ASSERT_EQ(s.log.front().level, "ERROR");
         const std::string error = s.log.front().message.substr(std::string("网络信息读取失败：").size());
         EXPECT_EQ(error.substr(0, c.error_head.size()), c.error_head);
+        // The summary line shows the script's words as every line of outside
+        // text is shown: its line breaks written out.
         EXPECT_EQ(shown(),
-                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + error, "读取失败",
+                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + shown_text(error), "读取失败",
                                             "未知类型", "未检测到", "未识别网络配置文件", "未获取", "未获取",
                                             "未分配", "未配置", "自动获取或未检测到", "未获取", "未检测到",
                                             "当前接口不是 Wi-Fi", "读取失败"}));
