@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "unit/network_test_support.h"
+#include "unit/table_fixtures.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
@@ -62,14 +66,20 @@ struct NetworkInfo : ::testing::Test {
 #endif
     }
 
-    // The fifteen report properties of the window, in report order.
+    // The report properties of the window, in report order (the fields' table).
     std::vector<std::string> shown() {
-        auto& w = *h.window;
-        return {w.get_net_info_status(),       w.get_net_info_summary(),     w.get_net_info_adapter_name(),
-                w.get_net_info_adapter_type(), w.get_net_info_link_speed(),  w.get_net_info_profile(),
-                w.get_net_info_ipv4(),         w.get_net_info_ipv6(),        w.get_net_info_internal_ip(),
-                w.get_net_info_gateway(),      w.get_net_info_dns_servers(), w.get_net_info_public_ip(),
-                w.get_net_info_mac_address(),  w.get_net_info_wifi(),        w.get_net_info_refreshed_at()};
+        std::vector<std::string> out;
+        for (const test::TableRow& f : test::read_table("network_report_fields.tsv", 5)) {
+            ui::PropertyId id;
+            if (!ui::find_property(f[4], id)) {
+                ADD_FAILURE() << "no window property " << f[4];
+                continue;
+            }
+            const ui::PropertyValue value = h.window->get_property(id);
+            const std::string* text = std::get_if<std::string>(&value);
+            out.push_back(text != nullptr ? *text : "(not a text)");
+        }
+        return out;
     }
 };
 
