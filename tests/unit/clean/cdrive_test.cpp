@@ -13,6 +13,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "system/quarantine.h"
 #include "unit/clean/junk_table.h"
 
 namespace brenvo {
@@ -120,7 +121,7 @@ TEST_F(CDriveTest, ScanListsLargestFirstAndCleanRemovesOnlyTickedRows) {
     h.settle();
     auto s = h.state();
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501100000000";
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 0 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 0, batch));
     EXPECT_EQ(s->clean_status_text, "C 盘清理完成");
     ASSERT_EQ(s->cdrive_items.size(), 2u);
     EXPECT_EQ(s->cdrive_items[0].category, "缩略图缓存");

@@ -214,8 +214,7 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
     // The FIFO stays where it is and counts as not cleaned; the link to a
     // file is moved (the link, not the file).
-    EXPECT_EQ(r.summary, "已隔离 " + std::to_string(moved) + " 个对象，失败 " + std::to_string(failed) +
-                             " 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(r.summary, quarantine_summary(moved, failed, batch));
     EXPECT_EQ(r.moved, moved);
     EXPECT_EQ(r.failed, failed);
     EXPECT_EQ(r.moved_bytes, 1u + 2u + 1u + 5u);
@@ -629,7 +628,7 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     h.settle();
     auto s = h.state();
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501090000000";
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 1 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 1, batch));
     EXPECT_EQ(s->log.front().message, s->status_text);
     EXPECT_EQ(s->clean_status_text, "垃圾清理完成");
     EXPECT_FLOAT_EQ(s->clean_task_progress, 1.0f);
