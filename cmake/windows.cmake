@@ -138,73 +138,22 @@ if(BRENVO_BUILD_TESTS)
   # The helper modes, started through "runas" where no window program is built.
   target_link_libraries(elevated_helper PRIVATE brenvo_backend)
 
-  # Each entry: the test file's name without _test.cpp.
-  set(BRENVO_WIN_UNIT_TESTS
-    app_setup
-    bridge
-    callbacks
-    catalogue
-    cdrive
-    cmdline
-    command
-    desktop_handlers
-    dns_benchmark
-    dns_switch
-    duplicates
-    duplicates_engine
-    explorer
-    fixed_tables
-    location_tables
-    folder_picker
-    fs
-    helper_modes
-    http_redirect
-    junk
-    known_folders
-    large_files
-    launch_stats
-    log
-    maker_service
-    manual_event_loop
-    memory_release
-    navigation
-    network_diagnosis
-    network_info
-    pages_clean
-    pages_network
-    pages_outside_text
-    pages_overview
-    pages_shell
-    pages_software
-    program_icons
-    process
-    protected_locations
-    quarantine
-    quick_clean
-    read_pacer
-    registry_clean
-    repairs
-    settings
-    settings_handlers
-    sha256
-    shared_walk
-    shortcuts
-    software_inventory
-    speed_test
-    startup_exchange
-    startup_items
-    state_sync
-    system_status
-    test_file_filter
-    tools
-    unicode
-    uninstall
-    update
-    util
-    walker
-    window_logic
-    window_port
-    window_shell
+  # Every unit test file runs under Wine too, but for these, which test the
+  # Linux stand-ins or need what the Windows build lacks; each entry is the
+  # file's name without _test.cpp, with why.
+  set(BRENVO_LINUX_ONLY_UNIT_TESTS
+    deep_json               # its deep files include the registry store file and environment.json, Linux stand-ins
+    http                    # the libcurl client and a loopback HTTPS server on the host's OpenSSL
+    known_folders_linux     # the XDG user folders and the Linux table of the Windows environment
+    maker_service_exchange  # a loopback HTTPS server on the host's OpenSSL
+    memory_release_linux    # the kernel's drop_caches file and /proc
+    registry                # the registry store file
+    registry_clean_batch    # the registry store file, with brenvo-reg as reg.exe
+    registry_import         # the .reg import into the registry store file
+    startup_batch           # the registry store file
+    system_status_linux     # /proc
+    update_download         # a loopback HTTPS server on the host's OpenSSL
+    win_env_file            # environment.json, the Linux stand-in of the Windows environment
     )
   # A process start under Wine costs far more than on Linux, and these files
   # start the most programs (name:seconds each takes alone:shards). Each shard
@@ -221,10 +170,11 @@ if(BRENVO_BUILD_TESTS)
   endforeach()
   file(GLOB_RECURSE BRENVO_ALL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*_test.cpp)
   set(BRENVO_WIN_UNIT_TEST_SOURCES)
+  set(BRENVO_LINUX_ONLY_FOUND)
   foreach(src ${BRENVO_ALL_UNIT_TESTS})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_test$" "" name ${stem})
-    if(name IN_LIST BRENVO_WIN_UNIT_TESTS)
+    if(NOT name IN_LIST BRENVO_LINUX_ONLY_UNIT_TESTS)
       list(APPEND BRENVO_WIN_UNIT_TEST_SOURCES ${src})
       set(shards 1)
       if(DEFINED BRENVO_WIN_SHARDS_${name})
@@ -247,8 +197,15 @@ if(BRENVO_BUILD_TESTS)
         endif()
       endforeach()
     else()
+      list(APPEND BRENVO_LINUX_ONLY_FOUND ${name})
       add_test(NAME unit_${name} COMMAND ${CMAKE_COMMAND} -E false)
       set_tests_properties(unit_${name} PROPERTIES LABELS linux_only DISABLED TRUE)
+    endif()
+  endforeach()
+  # An entry whose file is gone or renamed would keep nothing off Wine.
+  foreach(name ${BRENVO_LINUX_ONLY_UNIT_TESTS})
+    if(NOT name IN_LIST BRENVO_LINUX_ONLY_FOUND)
+      message(FATAL_ERROR "BRENVO_LINUX_ONLY_UNIT_TESTS: no unit test file ${name}_test.cpp")
     endif()
   endforeach()
   add_executable(unit_tests ${BRENVO_WIN_UNIT_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)

@@ -97,4 +97,8 @@ struct QuarantinePathResult {
 QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
                                           const std::filesystem::path& batch_dir, std::string_view kind);
 
+// What a clean or deletion says once its moves into `batch_dir` are done:
+// "已隔离 N 个对象，失败 M 个；可在安全目录恢复：" and the batch folder.
+std::string quarantine_summary(std::uint64_t moved, std::uint64_t failed, const std::filesystem::path& batch_dir);
+
 }  // namespace brenvo

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <variant>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "backend/repair/repairs.h"
 #include "core/app_types.h"
 #include "core/settings.h"
+#include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "fakes/recording_shell.h"
@@ -29,6 +31,7 @@
 #include "platform/win_env.h"
 #include "support.h"
 #include "unit/network_test_support.h"
+#include "unit/pages/pages_checks.h"
 #include "unit/table_fixtures.h"
 #include "window/main_window.h"
 
@@ -343,41 +346,39 @@ TEST(DiagnosisTable, SixChecksWithTheirTextsRepairsAndScripts) {
 
 // ----------------------------------------------------------------- report
 
-TEST(NetworkReportTable, EveryFieldHasItsEmptyAndItsFailureText) {
+TEST(NetworkReportTable, EveryFieldHasItsEmptyItsFailureAndItsBeforeReadText) {
     test::FakePrograms fake;
     fake.install();
     FixedClock clock{std::chrono::sys_days{std::chrono::year{2026} / 5 / 4} + std::chrono::hours{3}};
     set_clock_for_testing(&clock);
     test::BackendHarness h;
     h.install_handlers();
-    const auto fields = read_table("network_report_fields.tsv", 3);
-    ASSERT_EQ(fields.size(), 15u);
+    const auto fields = read_table("network_report_fields.tsv", 5);
+    // The table names every report property of the window, each once.
+    std::set<std::string> properties;
+    for (const test::TableRow& f : fields) EXPECT_TRUE(properties.insert(f[4]).second) << f[4];
+    std::set<std::string> report_properties;
+    for (const std::string& name : test::table_writes("push_network_info"))
+        if (name.starts_with("net_info_")) report_properties.insert(name);
+    EXPECT_EQ(properties, report_properties);
+    std::map<std::string, std::string> property_of;
+    for (const test::TableRow& f : fields) property_of[f[0]] = f[4];
     auto shown = [&](const std::string& field) -> std::string {
-        const ui::MainWindow& w = *h.window;
-        static const std::map<std::string, const std::string& (ui::MainWindow::*)() const> kProperty = {
-            {"status", &ui::MainWindow::get_net_info_status},
-            {"summary", &ui::MainWindow::get_net_info_summary},
-            {"adapter_name", &ui::MainWindow::get_net_info_adapter_name},
-            {"adapter_type", &ui::MainWindow::get_net_info_adapter_type},
-            {"link_speed", &ui::MainWindow::get_net_info_link_speed},
-            {"profile", &ui::MainWindow::get_net_info_profile},
-            {"ipv4", &ui::MainWindow::get_net_info_ipv4},
-            {"ipv6", &ui::MainWindow::get_net_info_ipv6},
-            {"internal_ip", &ui::MainWindow::get_net_info_internal_ip},
-            {"gateway", &ui::MainWindow::get_net_info_gateway},
-            {"dns_servers", &ui::MainWindow::get_net_info_dns_servers},
-            {"public_ip", &ui::MainWindow::get_net_info_public_ip},
-            {"mac_address", &ui::MainWindow::get_net_info_mac_address},
-            {"wifi_info", &ui::MainWindow::get_net_info_wifi},
-            {"refreshed_at", &ui::MainWindow::get_net_info_refreshed_at},
-        };
-        auto p = kProperty.find(field);
-        if (p == kProperty.end()) {
+        ui::PropertyId id;
+        if (!ui::find_property(property_of[field], id)) {
             ADD_FAILURE() << "no property for " << field;
             return {};
         }
-        return (w.*(p->second))();
+        const ui::PropertyValue value = h.window->get_property(id);
+        const std::string* text = std::get_if<std::string>(&value);
+        EXPECT_NE(text, nullptr) << field;
+        return text != nullptr ? *text : std::string();
     };
+
+    // Before any read, as the window starts.
+    h.refresh();
+    for (const test::TableRow& f : fields) EXPECT_EQ(shown(f[0]), f[3]) << f[0] << " before a read";
+
     const LocalTime t = to_local_time(clock.now());
     char now[32];
     std::snprintf(now, sizeof now, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
@@ -421,7 +422,7 @@ TEST(NetworkReportTable, EveryFieldHasItsEmptyAndItsFailureText) {
     for (const test::TableRow& f : fields) {
         std::string expected = f[2];
         if (std::size_t e = expected.find('E'); e != std::string::npos && expected.back() == 'E')
-            expected.replace(e, 1, error);
+            expected.replace(e, 1, shown_text(error));  // the line shows what the script said
         EXPECT_EQ(shown(f[0]), expected) << f[0];
     }
     set_clock_for_testing(nullptr);

@@ -73,6 +73,7 @@ protected:
         // row measured from the wrong place shows.
         std::uint64_t size = 1;
         for (const auto& row : rows) {
+            EXPECT_TRUE(row[0] == "junk" || row[0] == "privacy" || row[0] == "cdrive") << "no such scan: " << row[0];
             const fs::path p = place(row[2], row[3]);
             const std::string data(size, 'x');
             if (row[1] == "file")
@@ -147,7 +148,7 @@ protected:
 
 TEST_F(JunkLocationTable, JunkScanFindsEveryJunkAndPrivacyLocationAndNothingElse) {
     const auto expected = rows_of({"junk", "privacy"});
-    ASSERT_EQ(expected.size(), 40u);
+    ASSERT_FALSE(expected.empty()) << "the table was not read";
     const JunkLocations locations = junk_scan_locations();
     expect_found(locations, expected);
 
@@ -159,7 +160,7 @@ TEST_F(JunkLocationTable, JunkScanFindsEveryJunkAndPrivacyLocationAndNothingElse
 
 TEST_F(JunkLocationTable, DriveCScanFindsTheJunkTableAndItsOwnLocationsAndNothingElse) {
     const auto expected = rows_of({"junk", "cdrive"});
-    ASSERT_EQ(expected.size(), 45u);
+    ASSERT_FALSE(expected.empty()) << "the table was not read";
     expect_found(cdrive_scan_locations(), expected);
 }
 

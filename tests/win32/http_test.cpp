@@ -504,8 +504,10 @@ TEST(WinHttp, NamesUnderLocalhostAreReachedOnLoopbackWithoutALookup) {
     });
     ASSERT_TRUE(server.ok());
     const std::string port = std::to_string(server.port());
+    // A trailing dot names the same host, and a resolver would be asked for
+    // it just the same.
     const std::vector<std::string> hosts = {"update.brenvo.localhost", "WWW.Brenvo.LocalHost",
-                                            "deep.er.brenvo.localhost"};
+                                            "deep.er.brenvo.localhost", "update.brenvo.localhost."};
     for (const std::string& host : hosts) {
         SCOPED_TRACE(host);
         HttpRequest post;

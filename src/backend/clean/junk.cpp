@@ -299,8 +299,7 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         if (!any) counter.tick(t.category);
     }
     if (report) report(total, total, "清理完成");
-    out.summary = "已隔离 " + std::to_string(out.moved) + " 个对象，失败 " + std::to_string(out.failed) +
-                  " 个；可在安全目录恢复：" + path_to_utf8(batch.dir);
+    out.summary = quarantine_summary(out.moved, out.failed, batch.dir);
     return out;
 }
 

@@ -86,7 +86,7 @@ struct JunkCleanRun {
 };
 
 struct JunkCleanOutcome {
-    std::string summary;  // "已隔离 N 个对象，失败 M 个；可在安全目录恢复：<batch>"
+    std::string summary;  // quarantine_summary of the moves
     std::string error;    // set when no batch folder could be made
     std::uint64_t moved = 0;
     std::uint64_t moved_bytes = 0;  // sizes of the moved files (saturating)

@@ -209,8 +209,7 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
     }
     if (moved == 0 && failed > 0)
         return {false, "隔离失败 " + std::to_string(failed) + " 个，首个错误：" + first_error};
-    std::string summary = "已隔离 " + std::to_string(moved) + " 个对象，失败 " + std::to_string(failed) +
-                          " 个；可在安全目录恢复：" + path_text(batch.dir);
+    std::string summary = quarantine_summary(moved, failed, batch.dir);
     if (failed > 0) summary += "（首个：" + first_error + "）";
     report(paths.size(), "处理完成");
     return {true, std::move(summary)};

@@ -323,23 +323,37 @@ std::vector<DnsBenchmarkRow> init_dns_test_rows() {
     return rows;
 }
 
+std::span<const NetworkReportField> network_report_fields() {
+    using R = NetworkInfoReport;
+    // clang-format off
+    static constexpr NetworkReportField kFields[] = {
+        // key, member, after a read that gave none, before the first read, after a failed read
+        {"status", &R::status, "网络状态未知", "尚未读取", "读取失败", false},
+        {"summary", &R::summary, "已读取当前网络信息", "打开网络信息后会自动读取当前网卡、内网 IP、DNS 与公网地址。", "无法读取当前网络信息：", true},
+        {"adapter_name", &R::adapter_name, "未知接口", "尚未读取", "读取失败", false},
+        {"adapter_type", &R::adapter_type, "未知类型", "未知类型", "未知类型", false},
+        {"link_speed", &R::link_speed, "未检测到", "未检测到", "未检测到", false},
+        {"profile", &R::profile, "未识别网络配置文件", "未识别网络配置文件", "未识别网络配置文件", false},
+        {"ipv4", &R::ipv4, "未分配", "未获取", "未获取", false},
+        {"ipv6", &R::ipv6, "未分配", "未获取", "未获取", false},
+        {"internal_ip", &R::internal_ip, "未分配", "未分配", "未分配", false},
+        {"gateway", &R::gateway, "未配置", "未配置", "未配置", false},
+        {"dns_servers", &R::dns_servers, "自动获取或未检测到", "自动获取或未检测到", "自动获取或未检测到", false},
+        {"public_ip", &R::public_ip, "未获取", "未获取", "未获取", false},
+        {"mac_address", &R::mac_address, "未检测到", "未检测到", "未检测到", false},
+        {"wifi_info", &R::wifi_info, "当前接口不是 Wi-Fi", "当前接口不是 Wi-Fi", "当前接口不是 Wi-Fi", false},
+        {"refreshed_at", &R::refreshed_at, "", "尚未刷新", "读取失败", false},
+    };
+    // clang-format on
+    // A field added to the report without its row here would be read,
+    // placeheld and failed by nothing.
+    static_assert(sizeof(R) == std::size(kFields) * sizeof(std::string), "every report field has its row");
+    return kFields;
+}
+
 NetworkInfoReport network_report_placeholder() {
     NetworkInfoReport r;
-    r.status = "尚未读取";
-    r.summary = "打开网络信息后会自动读取当前网卡、内网 IP、DNS 与公网地址。";
-    r.adapter_name = "尚未读取";
-    r.adapter_type = "未知类型";
-    r.link_speed = "未检测到";
-    r.profile = "未识别网络配置文件";
-    r.ipv4 = "未获取";
-    r.ipv6 = "未获取";
-    r.internal_ip = "未分配";
-    r.gateway = "未配置";
-    r.dns_servers = "自动获取或未检测到";
-    r.public_ip = "未获取";
-    r.mac_address = "未检测到";
-    r.wifi_info = "当前接口不是 Wi-Fi";
-    r.refreshed_at = "尚未刷新";
+    for (const NetworkReportField& f : network_report_fields()) r.*f.member = std::string(f.unread);
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +83,20 @@ struct DnsResolver {
 const std::vector<DnsResolver>& dns_resolver_table();
 // One untested benchmark row per resolver, in table order.
 std::vector<DnsBenchmarkRow> init_dns_test_rows();
+
+// One field of the network report: its JSON key (the field's name), where
+// the report keeps it, and what it reads without a value of its own.
+struct NetworkReportField {
+    std::string_view key;
+    std::string NetworkInfoReport::*member;
+    std::string_view empty;   // after a read that gave none; "" for the time of the reading
+    std::string_view unread;  // before the first read
+    std::string_view failed;  // after a failed read
+    bool failed_with_error;   // the failure text is followed by the read's error
+};
+// Every field of the report, in report order; each place that fills a whole
+// report goes through this one table.
+std::span<const NetworkReportField> network_report_fields();
 
 // The network report as it reads before the first network read.
 NetworkInfoReport network_report_placeholder();

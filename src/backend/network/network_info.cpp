@@ -1,6 +1,5 @@
 #include "backend/network/network_info.h"
 
-#include <array>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -236,30 +235,6 @@ $refreshedAt = [DateTime]::Now.ToString('yyyy-MM-dd HH:mm:ss', [Globalization.Cu
     refreshed_at = [string]$refreshedAt
 } | ConvertTo-Json -Compress)ps";
 
-struct ReportField {
-    std::string_view key;
-    std::string NetworkInfoReport::*member;
-    std::string_view placeholder;  // empty for refreshed_at: the current time
-};
-
-constexpr std::array<ReportField, 15> kReportFields = {{
-    {"status", &NetworkInfoReport::status, "网络状态未知"},
-    {"summary", &NetworkInfoReport::summary, "已读取当前网络信息"},
-    {"adapter_name", &NetworkInfoReport::adapter_name, "未知接口"},
-    {"adapter_type", &NetworkInfoReport::adapter_type, "未知类型"},
-    {"link_speed", &NetworkInfoReport::link_speed, "未检测到"},
-    {"profile", &NetworkInfoReport::profile, "未识别网络配置文件"},
-    {"ipv4", &NetworkInfoReport::ipv4, "未分配"},
-    {"ipv6", &NetworkInfoReport::ipv6, "未分配"},
-    {"internal_ip", &NetworkInfoReport::internal_ip, "未分配"},
-    {"gateway", &NetworkInfoReport::gateway, "未配置"},
-    {"dns_servers", &NetworkInfoReport::dns_servers, "自动获取或未检测到"},
-    {"public_ip", &NetworkInfoReport::public_ip, "未获取"},
-    {"mac_address", &NetworkInfoReport::mac_address, "未检测到"},
-    {"wifi_info", &NetworkInfoReport::wifi_info, "当前接口不是 Wi-Fi"},
-    {"refreshed_at", &NetworkInfoReport::refreshed_at, ""},
-}};
-
 NetworkInfoResult parse_failure(const std::string& reader_text) {
     return NetworkInfoResult{std::nullopt, "解析网络信息失败：" + reader_text};
 }
@@ -288,7 +263,7 @@ NetworkInfoResult parse_network_info(std::string_view output) {
         return parse_failure(std::string("invalid type: ") + doc.type_name() +
                              ", expected struct NetworkInfoReport");
     NetworkInfoReport report;
-    for (const ReportField& f : kReportFields) {
+    for (const NetworkReportField& f : network_report_fields()) {
         auto it = doc.find(std::string(f.key));
         if (it == doc.end() || it->is_null()) continue;
         if (!it->is_string())
@@ -296,10 +271,10 @@ NetworkInfoResult parse_network_info(std::string_view output) {
                                  ", expected a string at field `" + std::string(f.key) + "`");
         report.*f.member = it->get_ref<const std::string&>();
     }
-    for (const ReportField& f : kReportFields) {
+    for (const NetworkReportField& f : network_report_fields()) {
         std::string& value = report.*f.member;
         if (!trim_view(value).empty()) continue;
-        value = f.placeholder.empty() ? format_log_time(local_now()) : std::string(f.placeholder);
+        value = f.empty.empty() ? format_log_time(local_now()) : std::string(f.empty);
     }
     return NetworkInfoResult{std::move(report), {}};
 }
@@ -320,13 +295,9 @@ std::uint32_t network_status_level(std::string_view status) {
 }
 
 NetworkInfoReport network_failure_report(const std::string& error) {
-    // Nothing is known after a failure: the texts of a report not read yet,
-    // but for the four that say it failed.
-    NetworkInfoReport r = network_report_placeholder();
-    r.status = "读取失败";
-    r.summary = "无法读取当前网络信息：" + error;
-    r.adapter_name = "读取失败";
-    r.refreshed_at = "读取失败";
+    NetworkInfoReport r;
+    for (const NetworkReportField& f : network_report_fields())
+        r.*f.member = std::string(f.failed) + (f.failed_with_error ? error : std::string());
     return r;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
@@ -11,6 +13,8 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "system/quarantine.h"
+#include "unit/clean/junk_table.h"
 
 namespace brenvo {
 namespace {
@@ -66,16 +70,21 @@ TEST_F(CDriveTest, LocationsInPathOrderEachPathOnce) {
     EXPECT_EQ(std::count(cats.begin(), cats.end(), "用户临时文件"), 1);
     // Without PROGRAMDATA its three rows are missing; the rest is there.
     EXPECT_EQ(std::count(cats.begin(), cats.end(), "公共错误报告缓存"), 0);
-    // TEMP, nine LOCALAPPDATA rows, WINDIR\Temp, three user extras left and Prefetch
-    EXPECT_EQ(cats.size(), 1u + 9u + 1u + 3u + 1u);
-    // The Windows folder sorts after the user profile here; Prefetch before Temp.
-    EXPECT_EQ(std::vector<std::string>(cats.end() - 2, cats.end()),
-              (std::vector<std::string>{"预读缓存", "系统临时目录"}));
+    // The table's junk and drive-C rows whose variable is set, each place
+    // once under the first row naming it, in path order: the Windows folder
+    // after the user profile here (Prefetch before Temp), and ProgramData
+    // first once it is set.
+    auto in_path_order = [] {
+        std::vector<test::JunkTableRow> rows = test::junk_table_listed({"junk", "cdrive"});
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return compare_path_order(a.path, b.path) < 0;
+        });
+        return test::categories_of(rows);
+    };
+    EXPECT_EQ(cats, in_path_order());
 
     env.set("PROGRAMDATA", text(tmp / "ProgramData"));
-    cats = categories(cdrive_scan_locations());
-    EXPECT_EQ(cats.size(), 18u);
-    EXPECT_EQ(cats[0], "Delivery Optimization 缓存");  // ProgramData sorts first
+    EXPECT_EQ(categories(cdrive_scan_locations()), in_path_order());
 }
 
 TEST_F(CDriveTest, ScanListsLargestFirstAndCleanRemovesOnlyTickedRows) {
@@ -112,7 +121,7 @@ TEST_F(CDriveTest, ScanListsLargestFirstAndCleanRemovesOnlyTickedRows) {
     h.settle();
     auto s = h.state();
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501100000000";
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 0 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 0, batch));
     EXPECT_EQ(s->clean_status_text, "C 盘清理完成");
     ASSERT_EQ(s->cdrive_items.size(), 2u);
     EXPECT_EQ(s->cdrive_items[0].category, "缩略图缓存");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "support.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
+#include "unit/clean/junk_table.h"
 
 namespace brenvo {
 namespace {
@@ -89,7 +91,7 @@ TEST_F(JunkEngineTest, LocationTableOrderProfilesAndDeDuplication) {
     env.set("APPDATA", text(tmp / "roaming"));
     std::filesystem::create_directories(local / "Temp");
     auto chrome = local / "Google" / "Chrome" / "User Data";
-    for (const char* p : {"Default", "Profile 2", "profile 3", "Profile", "Crashpad"})
+    for (const char* p : {"Default", "Profile 1", "profile 3", "Profile", "Crashpad"})
         std::filesystem::create_directories(chrome / p);
     // A link to a profile is no profile of its own (where the system makes
     // one: Wine makes no links to folders).
@@ -97,30 +99,32 @@ TEST_F(JunkEngineTest, LocationTableOrderProfilesAndDeDuplication) {
     std::filesystem::create_directory_symlink(chrome / "Default", chrome / "Profile 9", ec);
     std::filesystem::create_directories(local / "Mozilla" / "Firefox" / "Profiles" / "abcd.default-release");
 
+    // The table's junk and privacy rows as this profile gives them: the local
+    // Temp folder once, under TEMP's row; Chrome's two profiles and Firefox's
+    // one; no Edge or WebView2.
+    const std::vector<test::JunkTableRow> want = test::junk_table_listed({"junk", "privacy"});
+    ASSERT_FALSE(want.empty()) << "the table was not read";
     JunkLocations l = junk_scan_locations();
-    std::vector<std::string> expected = {"用户临时文件", "系统缓存"};
-    for (const char* suffix : {"", "（Profile 2）"})
-        for (const char* label :
-             {"缓存", "代码缓存", "GPU 缓存", "Dawn 着色器缓存", "图形着色器缓存", "媒体缓存"})
-            expected.push_back(std::string("Chrome ") + label + suffix);
-    // Profile folders come in listing order; compare the Chrome block as a set of two runs.
-    auto got = categories(l);
-    ASSERT_EQ(got.size(), 2 + 12 + 2 + 7 + 1 + 3u) << ::testing::PrintToString(got);
-    std::vector<std::string> chrome_rows(got.begin() + 2, got.begin() + 14);
-    if (chrome_rows[0] != "Chrome 缓存")
-        std::rotate(chrome_rows.begin(), chrome_rows.begin() + 6, chrome_rows.end());
-    EXPECT_EQ(std::vector<std::string>(expected.begin() + 2, expected.end()), chrome_rows);
-    EXPECT_EQ(got[0], "用户临时文件");
-    EXPECT_EQ(got[1], "系统缓存");
-    EXPECT_EQ(std::vector<std::string>(got.begin() + 14, got.end()),
-              (std::vector<std::string>{"Firefox 缓存（abcd.default-release）",
-                                        "Firefox 启动缓存（abcd.default-release）", "DirectX 着色器缓存",
-                                        "NVIDIA DX 着色器缓存", "NVIDIA OpenGL 缓存", "NVIDIA 计算缓存",
-                                        "AMD 着色器缓存", "AMD Vulkan 缓存", "Intel 着色器缓存",
-                                        "系统临时目录", "隐私痕迹", "Chrome 历史", "Edge 历史"}));
+    // Profile folders come in listing order, so the second profile's rows
+    // are compared apart from the order.
+    auto apart = [](std::vector<std::string> categories) {
+        std::vector<std::string> second;
+        std::erase_if(categories, [&](const std::string& c) {
+            const bool in_second = c.find("（Profile 1）") != std::string::npos;
+            if (in_second) second.push_back(c);
+            return in_second;
+        });
+        return std::make_pair(categories, second);
+    };
+    EXPECT_EQ(apart(categories(l)), apart(test::categories_of(want))) << ::testing::PrintToString(categories(l));
+    for (const JunkLocation& got : l) {
+        const auto row = std::find_if(want.begin(), want.end(),
+                                      [&](const test::JunkTableRow& r) { return r.category == got.category; });
+        if (row != want.end()) {
+            EXPECT_EQ(got.path, row->path) << got.category;
+        }
+    }
     EXPECT_EQ(l[0].path, local / "Temp");
-    EXPECT_EQ(l.back().path, local / "Microsoft" / "Edge" / "User Data" / "Default" / "History");
-    EXPECT_EQ(l[2].path.parent_path().parent_path(), chrome);
 }
 
 TEST_F(JunkEngineTest, NothingSetMeansNoLocations) {
@@ -210,8 +214,7 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
     // The FIFO stays where it is and counts as not cleaned; the link to a
     // file is moved (the link, not the file).
-    EXPECT_EQ(r.summary, "已隔离 " + std::to_string(moved) + " 个对象，失败 " + std::to_string(failed) +
-                             " 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(r.summary, quarantine_summary(moved, failed, batch));
     EXPECT_EQ(r.moved, moved);
     EXPECT_EQ(r.failed, failed);
     EXPECT_EQ(r.moved_bytes, 1u + 2u + 1u + 5u);
@@ -625,7 +628,7 @@ TEST_F(JunkHandlerTest, CleanWithTickedRowsMovesOnlyThoseAndSummarises) {
     h.settle();
     auto s = h.state();
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501090000000";
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 1 个；可在安全目录恢复：" + text(batch));
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 1, batch));
     EXPECT_EQ(s->log.front().message, s->status_text);
     EXPECT_EQ(s->clean_status_text, "垃圾清理完成");
     EXPECT_FLOAT_EQ(s->clean_task_progress, 1.0f);

@@ -20,6 +20,7 @@
 #include "platform/system_info.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "unit/clean/junk_table.h"
 
 namespace brenvo {
 namespace {
@@ -30,17 +31,16 @@ using test::text;
 using test::write_file;
 
 // The rows each variable gives, where the fixture profile holds no browser.
-const std::set<std::string> kTempRows = {"用户临时文件"};
-const std::set<std::string> kWindirRows = {"系统临时目录", "预读缓存"};
-const std::set<std::string> kLocalRows = {
-    "本地临时目录",    "系统缓存",       "DirectX 着色器缓存", "NVIDIA DX 着色器缓存", "NVIDIA OpenGL 缓存",
-    "NVIDIA 计算缓存", "AMD 着色器缓存", "AMD Vulkan 缓存",    "Intel 着色器缓存",     "Chrome 历史",
-    "Edge 历史",       "缩略图缓存",     "错误报告缓存",       "错误报告队列",         "Crash Dumps"};
+std::set<std::string> rows_of(const std::string& variable) {
+    std::set<std::string> out;
+    for (const test::JunkTableRow& r : test::junk_table(/*placed=*/false))
+        if (r.variable == variable && !r.browser_profile) out.insert(r.category);
+    return out;
+}
 
 std::string variable_of(const std::string& category) {
-    if (kTempRows.count(category)) return "TEMP";
-    if (kWindirRows.count(category)) return "WINDIR";
-    if (kLocalRows.count(category)) return "LOCALAPPDATA";
+    for (const test::JunkTableRow& r : test::junk_table(/*placed=*/false))
+        if (r.category == category) return r.variable;
     return "?";
 }
 
@@ -115,23 +115,25 @@ TEST_F(ProtectedLocationsTest, AVariableNamingAProtectedFolderLeavesNoRowThere) 
         std::string variable, name, value;
         std::set<std::string> dropped;
     };
+    const std::set<std::string> temp_rows = rows_of("TEMP"), local_rows = rows_of("LOCALAPPDATA"),
+                                windir_rows = rows_of("WINDIR");
     std::vector<Case> cases;
     for (const auto& [name, folder] : protected_folders()) {
         const bool own = name == "own folder" || name == "quarantine" || name == "machine store";
-        cases.push_back({"TEMP", name, folder, kTempRows});
-        cases.push_back({"LOCALAPPDATA", name, folder, own ? kLocalRows : std::set<std::string>{}});
-        cases.push_back({"WINDIR", name, folder, own ? kWindirRows : std::set<std::string>{}});
+        cases.push_back({"TEMP", name, folder, temp_rows});
+        cases.push_back({"LOCALAPPDATA", name, folder, own ? local_rows : std::set<std::string>{}});
+        cases.push_back({"WINDIR", name, folder, own ? windir_rows : std::set<std::string>{}});
     }
     // The temporary folder named as an application-data root or as Windows
     // makes it a shell folder: TEMP's row goes.
     const std::string temp = *layout.env().get("TEMP");
-    cases.push_back({"LOCALAPPDATA", "Temp", temp, kTempRows});
-    cases.push_back({"WINDIR", "Temp", temp, kTempRows});
+    cases.push_back({"LOCALAPPDATA", "Temp", temp, temp_rows});
+    cases.push_back({"WINDIR", "Temp", temp, temp_rows});
 #ifndef _WIN32
     // The file system's root here, listed only (never walked).
     for (const char* variable : {"TEMP", "LOCALAPPDATA", "WINDIR"})
         cases.push_back(
-            {variable, "/", "/", std::string(variable) == "TEMP" ? kTempRows : std::set<std::string>{}});
+            {variable, "/", "/", std::string(variable) == "TEMP" ? temp_rows : std::set<std::string>{}});
 #endif
 
     // Files of the user, the system and this program, the registry store among them.

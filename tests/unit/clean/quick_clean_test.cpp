@@ -12,6 +12,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "system/quarantine.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -93,7 +94,7 @@ TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
     EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
     EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
-                                          "：已隔离 3 个对象，失败 0 个；可在安全目录恢复：" + text(batch));
+                                          "：" + quarantine_summary(3, 0, batch));
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 3, 3082}));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "a.tmp"));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "b"));
@@ -111,7 +112,7 @@ TEST_F(QuickCleanTest, ReleasedIsWhatActuallyMoved) {
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
     EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
     EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
-                                          "：已隔离 2 个对象，失败 1 个；可在安全目录恢复：" + text(batch));
+                                          "：" + quarantine_summary(2, 1, batch));
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 2, 2058}));
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "b" / "c.tmp"));
 }

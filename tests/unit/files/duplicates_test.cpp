@@ -21,6 +21,7 @@
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
 #include "support.h"
+#include "system/quarantine.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -238,7 +239,7 @@ TEST_F(DuplicatesTest, ScanListsGroupsThenDeletingCopiesLeavesEveryKeptFile) {
     EXPECT_THAT(s->duplicate_selection, IsEmpty());
     EXPECT_FALSE(s->clean_running);
     EXPECT_EQ(s->running_tasks, 0u);
-    EXPECT_THAT(s->status_text, ::testing::StartsWith("已隔离 4 个对象，失败 0 个；可在安全目录恢复："));
+    EXPECT_THAT(s->status_text, ::testing::StartsWith(quarantine_summary(4, 0, {})));
 }
 
 TEST_F(DuplicatesTest, DeletingTheLastCopyDissolvesTheGroup) {
@@ -283,7 +284,7 @@ TEST_F(DuplicatesTest, ASelectionOnSeveralPagesIsDeletedInFull) {
     }
     EXPECT_TRUE(fs::exists(home / "D/g101/b"));
     auto s = h.state();
-    EXPECT_THAT(s->status_text, ::testing::StartsWith("已隔离 3 个对象，失败 0 个；"));
+    EXPECT_THAT(s->status_text, ::testing::StartsWith(quarantine_summary(3, 0, {})));
     EXPECT_EQ(s->duplicate_entries.size(), 64u);  // three groups dissolved
     EXPECT_EQ(s->duplicate_group_count, 32u);
     EXPECT_THAT(s->duplicate_selection, IsEmpty());

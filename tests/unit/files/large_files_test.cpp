@@ -22,6 +22,7 @@
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
 #include "support.h"
+#include "system/quarantine.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -248,7 +249,7 @@ TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
     ASSERT_TRUE(fs::is_directory(quarantine_root()));
     const fs::path batch = fs::directory_iterator(quarantine_root())->path();
     auto s = h.state();
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 0 个；可在安全目录恢复：" + batch.string());
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 0, batch));
     EXPECT_EQ(s->log.front().message, s->status_text);
     EXPECT_THAT(s->large_file_selection, IsEmpty());
     EXPECT_FALSE(s->clean_running);
@@ -282,7 +283,7 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     h.settle();
     EXPECT_THAT(listed(), ElementsAre(native_separators("Downloads/b.bin")));
     EXPECT_FALSE(fs::exists(home / "Downloads/a.bin"));
-    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith(quarantine_summary(1, 0, {})));
 }
 
 TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
@@ -321,7 +322,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
         return newest;
     }();
     auto s = h.state();
-    EXPECT_EQ(s->status_text, "已隔离 1 个对象，失败 1 个；可在安全目录恢复：" + batch.string() + "（首个：" +
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 1, batch) + "（首个：" +
                                   at("Desktop/b.iso").string() + "：" + denied + "）");
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_FALSE(fs::exists(home / "Desktop/a.iso"));
@@ -416,7 +417,7 @@ TEST_F(LargeFilesTest, AListedFileSwappedForALinkMovesOnlyTheLink) {
     h.settle();
     EXPECT_TRUE(fs::exists(home / "outside/big.bin"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(home / "Downloads/big.bin")));
-    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith(quarantine_summary(1, 0, {})));
     std::vector<fs::file_type> moved;
     for (const auto& e : fs::recursive_directory_iterator(quarantine_root()))
         if (e.path().filename() != "manifest.jsonl" && !e.is_directory())
@@ -435,7 +436,7 @@ TEST_F(LargeFilesTest, AScannedFolderThatIsALinkStillLeadsToItsFiles) {
     h.window->fire_delete_large_file(0);
     h.settle();
     EXPECT_FALSE(fs::exists(home / "real-pictures/album/photo.raw"));
-    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith("已隔离 1 个对象，失败 0 个；"));
+    EXPECT_THAT(h.state()->status_text, ::testing::StartsWith(quarantine_summary(1, 0, {})));
     EXPECT_THAT(listed(), IsEmpty());
 }
 #else

@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <variant>
+#include <vector>
 
+#include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "unit/network_test_support.h"
+#include "unit/table_fixtures.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
@@ -61,14 +66,20 @@ struct NetworkInfo : ::testing::Test {
 #endif
     }
 
-    // The fifteen report properties of the window, in report order.
+    // The report properties of the window, in report order (the fields' table).
     std::vector<std::string> shown() {
-        auto& w = *h.window;
-        return {w.get_net_info_status(),       w.get_net_info_summary(),     w.get_net_info_adapter_name(),
-                w.get_net_info_adapter_type(), w.get_net_info_link_speed(),  w.get_net_info_profile(),
-                w.get_net_info_ipv4(),         w.get_net_info_ipv6(),        w.get_net_info_internal_ip(),
-                w.get_net_info_gateway(),      w.get_net_info_dns_servers(), w.get_net_info_public_ip(),
-                w.get_net_info_mac_address(),  w.get_net_info_wifi(),        w.get_net_info_refreshed_at()};
+        std::vector<std::string> out;
+        for (const test::TableRow& f : test::read_table("network_report_fields.tsv", 5)) {
+            ui::PropertyId id;
+            if (!ui::find_property(f[4], id)) {
+                ADD_FAILURE() << "no window property " << f[4];
+                continue;
+            }
+            const ui::PropertyValue value = h.window->get_property(id);
+            const std::string* text = std::get_if<std::string>(&value);
+            out.push_back(text != nullptr ? *text : "(not a text)");
+        }
+        return out;
     }
 };
 
@@ -160,8 +171,10 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
         ASSERT_EQ(s.log.front().level, "ERROR");
         const std::string error = s.log.front().message.substr(std::string("网络信息读取失败：").size());
         EXPECT_EQ(error.substr(0, c.error_head.size()), c.error_head);
+        // The summary line shows the script's words as every line of outside
+        // text is shown: its line breaks written out.
         EXPECT_EQ(shown(),
-                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + error, "读取失败",
+                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + shown_text(error), "读取失败",
                                             "未知类型", "未检测到", "未识别网络配置文件", "未获取", "未获取",
                                             "未分配", "未配置", "自动获取或未检测到", "未获取", "未检测到",
                                             "当前接口不是 Wi-Fi", "读取失败"}));

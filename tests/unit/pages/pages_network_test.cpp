@@ -256,6 +256,23 @@ TEST(NetworkSetters, DiagnosisRowsAndFiguresUnderTheirWindowNames) {
          .status = "已诊断 5 项，发现 2 项异常",
          .abnormal = 2,
          .can_repair = true},
+        // Idle with a repairable abnormal row, but a row not yet checked, still
+        // checked or still repaired: that row may repair, the page not.
+        {.rows = {{3, true, true}, {0, true, false}, {2, true, false}},
+         .progress = 2.0f / 3,
+         .status = "已诊断 2 项，发现 1 项异常",
+         .abnormal = 1,
+         .can_repair = false},
+        {.rows = {{3, true, true}, {1, true, false}, {2, true, false}},
+         .progress = 2.0f / 3,
+         .status = "已诊断 3 项，发现 1 项异常",
+         .abnormal = 1,
+         .can_repair = false},
+        {.rows = {{3, true, true}, {4, true, false}, {2, true, false}},
+         .progress = 2.0f / 3,
+         .status = "已诊断 3 项，发现 1 项异常",
+         .abnormal = 1,
+         .can_repair = false},
         // A repair runs: nothing may repair; the ring counts the rows in work at 0.45.
         {.repairing = true,
          .rows = {{4, true, false}, {3, true, false}, {2, true, false}, {1, true, false}, {0, true, false}},
@@ -265,6 +282,7 @@ TEST(NetworkSetters, DiagnosisRowsAndFiguresUnderTheirWindowNames) {
          .can_repair = false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << &c - cases);
         BackendHarness h;
         auto s = h.state();
         s->diagnosis_running = c.running;

@@ -66,6 +66,12 @@ TEST_F(BackendTest, OutsideTextReachesEveryRowAndLineWithItsHiddenCharactersShow
         s->scan_status_text = "正在扫描 " + path_text(in_dir(kIsolate)) + "（1/5)";
         s->clean_status_text = "正在删除：" + path_text(in_dir(kBreak));
         push_log_entry(s->log, log_entry_info("已定位并选中 " + kOverride));
+        // The Wi-Fi name is chosen by anyone within radio range, the adapter
+        // and profile names by whoever set up the machine or its drivers.
+        s->network_report.adapter_name = kOverride;
+        s->network_report.summary = "无线网络 · " + kOverride + " · 内网 192.168.1.5";
+        s->network_report.profile = kIsolate + " / Public";
+        s->network_report.wifi_info = "SSID " + kBreak + " · 信号 90% · 制式 " + kHidden;
     }
     h.refresh();
     auto& w = *h.window;
@@ -106,6 +112,10 @@ TEST_F(BackendTest, OutsideTextReachesEveryRowAndLineWithItsHiddenCharactersShow
         {"scan line", w.get_scan_progress_text(), "正在扫描 /d/" + kIsolateShown + "（1/5)"},
         {"clean line", w.get_clean_task_text(), "正在删除：/d/" + kBreakShown},
         {"log row", w.get_log_rows()[0].message, "已定位并选中 " + kOverrideShown},
+        {"network adapter", w.get_net_info_adapter_name(), kOverrideShown},
+        {"network summary", w.get_net_info_summary(), "无线网络 · " + kOverrideShown + " · 内网 192.168.1.5"},
+        {"network profile", w.get_net_info_profile(), kIsolateShown + " / Public"},
+        {"wifi line", w.get_net_info_wifi(), "SSID " + kBreakShown + " · 信号 90% · 制式 " + kHiddenShown},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
 }

@@ -630,6 +630,13 @@ TEST(DuplicateEngine, ComparesWholeContentsWhereTheFirstBlockAgrees) {
                      [](const std::string& rel, HashStep step, std::uint64_t offset) {
                          return rel == "a" && step == HashStep::Read && offset == 2 * kBlock;
                      }});
+    // Two are left where the one compared with fails: a pair is still a group.
+    cases.push_back({"the file the others are compared with fails half-way, two agreeing left",
+                     {{"a", base}, {"b", base}, {"c", base}},
+                     {{"b", "c"}},
+                     [](const std::string& rel, HashStep step, std::uint64_t offset) {
+                         return rel == "a" && step == HashStep::Read && offset == 2 * kBlock;
+                     }});
     cases.push_back({"agreeing in one go, differing in the next",
                      {{"a", longer}, {"b", longer}, {"c", flipped(longer, longer.size() - 1)}},
                      {{"a", "b"}},
