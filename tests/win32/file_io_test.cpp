@@ -25,7 +25,7 @@ protected:
     }
     ~FileIo() override { stdfs::remove_all(dir, ec); }
     std::string read(const stdfs::path& p) {
-        const fs::WholeFileRead r = fs::read_whole_file(p);
+        const fs::WholeFileRead r = fs::read_whole_file(p, 1u << 20);
         EXPECT_TRUE(r.bytes) << r.error.text();
         return r.bytes.value_or("");
     }
@@ -62,10 +62,20 @@ TEST_F(FileIo, CreateModesAndTheirRefusals) {
 }
 
 TEST_F(FileIo, ReadFailuresCarryTheSystemCode) {
-    const fs::WholeFileRead missing = fs::read_whole_file(dir / L"nothing");
+    const fs::WholeFileRead missing = fs::read_whole_file(dir / L"nothing", 10);
     EXPECT_FALSE(missing.bytes);
     EXPECT_EQ(missing.error.code, ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(fs::read_whole_file(dir).bytes);  // a folder is not a file
+    EXPECT_FALSE(fs::read_whole_file(dir, 10).bytes);  // a folder is not a file
+}
+
+// A whole file is read to its bound and no further: one larger is damaged.
+TEST_F(FileIo, ReadsStopAtTheirBound) {
+    const stdfs::path f = dir / L"ten";
+    ASSERT_FALSE(fs::write_whole_file(f, "0123456789", fs::FileWrite::CreateNew));
+    EXPECT_EQ(fs::read_whole_file(f, 10).bytes, "0123456789");
+    const fs::WholeFileRead past = fs::read_whole_file(f, 9);
+    EXPECT_FALSE(past.bytes);
+    EXPECT_EQ(past.error.code, ERROR_FILE_CORRUPT);
 }
 
 TEST_F(FileIo, RenameReplacesOnceNoReaderHoldsTheFile) {

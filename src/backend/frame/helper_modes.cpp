@@ -30,8 +30,8 @@ std::mutex g_ops_mu;
 HelperOperations g_ops{set_startup_item_state_checked, registry_clean_with_backup};
 
 // The whole file, or the system's error text.
-std::variant<std::string, std::string> read_whole_file(const std::string& path) {
-    fs::WholeFileRead read = fs::read_whole_file(path_from_utf8(path));
+std::variant<std::string, std::string> read_whole_file(const std::string& path, std::uint64_t max_bytes) {
+    fs::WholeFileRead read = fs::read_whole_file(path_from_utf8(path), max_bytes);
     if (!read.bytes) return std::variant<std::string, std::string>(std::in_place_index<1>, read.error.text());
     return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*read.bytes));
 }
@@ -60,7 +60,7 @@ std::optional<std::string> request_folder_refusal(const std::string& request) {
 int run_startup_mode(const std::string& request, const std::filesystem::path& result,
                      const HelperOperations& ops) {
     if (auto refusal = request_folder_refusal(request)) return write_helper_result(result, false, *refusal);
-    auto text = read_whole_file(request);
+    auto text = read_whole_file(request, kStartupRequestMaxBytes);
     if (text.index() == 1)
         return write_helper_result(result, false, "读取启动项请求失败：" + std::get<1>(text));
     auto parsed = parse_startup_operation(std::get<0>(text));
@@ -73,7 +73,7 @@ int run_startup_mode(const std::string& request, const std::filesystem::path& re
 
 int run_registry_clean_mode(const std::string& request, const std::filesystem::path& result,
                             const HelperOperations& ops) {
-    auto text = read_whole_file(request);
+    auto text = read_whole_file(request, kRegistryCleanRequestMaxBytes);
     if (text.index() == 1)
         return write_helper_result(result, false, "读取注册表清理请求失败：" + std::get<1>(text));
     auto parsed = parse_registry_clean_request(std::get<0>(text));

@@ -11,6 +11,7 @@
 //   3 the result file could not be written.
 // A helper never creates a window, never reads settings.json and never
 // touches the application state.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,6 +26,13 @@ namespace brenvo {
 
 constexpr std::string_view kElevatedStartupSwitch = "--brenvo-elevated-startup";
 constexpr std::string_view kElevatedRegistryCleanSwitch = "--brenvo-elevated-registry-clean";
+
+// The largest request and result each side reads; a larger file is a damaged
+// one. A startup request holds one change with at most three paths; a
+// registry-clean request every finding of a scan, a few hundred bytes each.
+inline constexpr std::uint64_t kStartupRequestMaxBytes = 1u << 20;
+inline constexpr std::uint64_t kRegistryCleanRequestMaxBytes = 16u << 20;
+inline constexpr std::uint64_t kHelperResultMaxBytes = 1u << 20;
 
 // What deleting one registry key came to.
 struct RegistryKeyCleanOutcome {

@@ -42,6 +42,11 @@ bool write_all(HANDLE h, const char* data, std::size_t n) {
     return true;
 }
 
+bool single_component(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(L"\\/:") == std::wstring::npos && name.size() < 32768;
+}
+
 }  // namespace win32
 
 namespace {

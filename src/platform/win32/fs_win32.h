@@ -52,4 +52,8 @@ std::wstring api_path(const std::filesystem::path& p);
 // Writes all `n` bytes, in as many calls as the system needs.
 bool write_all(HANDLE h, const char* data, std::size_t n);
 
+// `name` as one component of a folder: not empty, not "." or "..", and free
+// of separators and of the ":" that would name a stream of another file.
+bool single_component(const std::wstring& name);
+
 }  // namespace brenvo::fs::win32

@@ -674,10 +674,19 @@ TEST_F(RegExportTool, FailuresLeaveTheFileAlone) {
               0);
     const auto out = dir_ / "backup.reg";
     write_file(out, "earlier backup");
+    // Larger than any .reg file an import reads (1 GiB), and not read:
+    // sparse, it takes no disk.
+    const auto huge = dir_ / "huge.reg";
+    write_file(huge, "");
+#ifndef _WIN32
+    ASSERT_EQ(::truncate(huge.c_str(), (1ll << 30) + 1), 0);
+#endif
     struct Case {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
+        {{"import", huge.string()},
+         "错误: 无法打开 " + huge.string() + "：文件或目录损坏且无法读取。 (os error 1392)\n"},
         {{"export", "HKCU\\Software\\Missing", out.string(), "/y"}, "错误: 系统找不到指定的注册表项或值。\n"},
         {{"export", "HKLM\\Software\\Only32", out.string(), "/y"}, "错误: 系统找不到指定的注册表项或值。\n"},
         {{"export", "HKLM\\Software\\Only32", out.string(), "/reg:32"},

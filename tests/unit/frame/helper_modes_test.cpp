@@ -273,6 +273,34 @@ TEST_F(HelperModes, RequestsAreReadOnlyFromAFolderOnlyItsOwnerWrites) {
 }
 #endif
 
+// A request larger than any the windowed process writes is a damaged file:
+// it is not read past its bound, and one at the bound is read whole.
+TEST_F(HelperModes, RequestsPastTheirBoundAreDamaged) {
+    const std::string clean = R"([{"name":"A","registry_root":"HKCU","registry_subkey":"K","reason":"r"}])";
+    struct Case {
+        const char* sw;
+        std::string text;
+        std::uint64_t bound;
+        const char* read_failed;
+    } cases[] = {
+        {"--brenvo-elevated-startup", kApprovedRequest, 1u << 20, "读取启动项请求失败："},
+        {"--brenvo-elevated-registry-clean", clean, 16u << 20, "读取注册表清理请求失败："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        rec_ = Recorder{};
+        rec_.clean_answers = {{Kind::Deleted, ""}, {Kind::Deleted, ""}};
+        // Blanks after the document are part of valid JSON.
+        write_file(request_, c.text + std::string(c.bound - c.text.size(), ' '));
+        EXPECT_EQ(run({c.sw, request_.string(), result_.string()}), 0) << result_text();
+        write_file(request_, c.text + std::string(c.bound - c.text.size() + 1, ' '));
+        EXPECT_EQ(run({c.sw, request_.string(), result_.string()}), 1);
+        EXPECT_EQ(nlohmann::json::parse(result_text())["message"],
+                  c.read_failed + os_error_text(oserr::kFileCorrupt));
+        EXPECT_EQ(rec_.startup_calls.size() + rec_.clean_calls.size(), 1u) << "the one at the bound alone";
+    }
+}
+
 TEST_F(HelperModes, DefaultOperations) {
     // The startup mode applies only what belongs to startup: a request to
     // write a value outside the StartupApproved keys is refused before the
