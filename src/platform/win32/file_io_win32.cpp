@@ -1,4 +1,6 @@
 #include <windows.h>
+// after windows.h, which it needs
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -112,8 +114,11 @@ WholeFileRead read_whole_file(const EntryRef& e, std::uint64_t max_bytes) {
     const DWORD attrs = ::GetFileAttributesW(path.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
         return failed_read(oserr::kCantAccessFile);
-    Handle h(::CreateFileW(path.c_str(), GENERIC_READ, kReadShare, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const HANDLE folder = win32::held_folder_of(e);
+    Handle h(folder ? win32::open_in_folder(folder, name, GENERIC_READ, kReadShare, FILE_OPEN,
+                                            FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY)
+                    : ::CreateFileW(path.c_str(), GENERIC_READ, kReadShare, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.ok()) return {std::nullopt, last_error()};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h.get(), &info)) return {std::nullopt, last_error()};
