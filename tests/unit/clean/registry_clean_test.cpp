@@ -261,6 +261,10 @@ protected:
     std::filesystem::path backups() const {
         return dir_ / "local" / "brenvo" / "safety" / "registry-backups";
     }
+    // The program's own request folder, the one the elevated registry-clean mode reads.
+    std::filesystem::path requests() const {
+        return dir_ / "local" / "brenvo" / "safety" / "startup-requests";
+    }
 
     TempDir dir_;
     std::optional<test::ScopedEnvironmentVariable> xdg_;  // Linux: the store file's folder
@@ -886,20 +890,20 @@ TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
                                                            {"registry_root", "HKCU"},
                                                            {"registry_subkey", uninstall_path("Never There")},
                                                            {"reason", ""}}});
-    write_file(dir_ / "req.json", request.dump());
-    // The helper finds the store and its data root from its own environment.
+    // The helper finds the store, its data root and its request folder from its own environment.
+    const auto helper_request = dir_ / "data" / "brenvo" / "safety" / "startup-requests" / "req.json";
+    write_file(helper_request, request.dump());
     const std::vector<std::pair<std::string, std::string>> env = {{"XDG_DATA_HOME", (dir_ / "data").string()},
                                                                   {"BRENVO_ELEVATED", "0"}};
     const auto helper_backups = dir_ / "data" / "brenvo" / "safety" / "registry-backups";
     auto run = [&](const char* elevated) {
         auto e = env;
         e[1].second = elevated;
-        auto outcome =
-            run_process(ProcessStart{exe.string(),
-                                     {"--brenvo-elevated-registry-clean", (dir_ / "req.json").string(),
-                                      (dir_ / "res" / "r.json").string()},
-                                     e,
-                                     {}});
+        auto outcome = run_process(ProcessStart{
+            exe.string(),
+            {"--brenvo-elevated-registry-clean", helper_request.string(), (dir_ / "res" / "r.json").string()},
+            e,
+            {}});
         EXPECT_TRUE(std::holds_alternative<ProcessResult>(outcome));
         return std::get<ProcessResult>(outcome).exit_code;
     };
@@ -989,10 +993,11 @@ TEST_F(RegistryKeyClean, TheElevatedModeExportsWithTheSystemsRegExe) {
                                                            {"registry_root", "HKLM32"},
                                                            {"registry_subkey", uninstall_path("Gone Tool")},
                                                            {"reason", "安装目录与卸载程序均不存在"}}});
-    write_file(dir_ / "req.json", request.dump());
-    const std::optional<int> code = run_helper_mode(
-        {"--brenvo-elevated-registry-clean", path_to_utf8(dir_ / "req.json"), path_to_utf8(dir_ / "r.json")},
-        helper_operations());
+    write_file(requests() / "req.json", request.dump());
+    const std::optional<int> code =
+        run_helper_mode({"--brenvo-elevated-registry-clean", path_to_utf8(requests() / "req.json"),
+                         path_to_utf8(dir_ / "r.json")},
+                        helper_operations());
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_file(dir_ / "r.json"),
               "{\"success\":true,\"message\":\"已清理 1 个注册表项，跳过 0 个，失败 0 个\"}");
