@@ -21,12 +21,14 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The cleaning engine's own deletion, with this program's reg.exe for the
-// backups here (Windows has its own).
+// backups here (Windows has its own), of keys the registry scan finds stale
+// alone: any program of the user can write a request, and one naming the
+// entry of a program that is still there must not remove it.
 RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, const std::string& subkey) {
 #ifndef _WIN32
     ensure_reg_export_standin();
 #endif
-    return clean_registry_keys(root, subkey);
+    return clean_stale_registry_key(root, subkey);
 }
 
 std::mutex g_ops_mu;

@@ -1008,6 +1008,51 @@ TEST_F(RegistryKeyClean, TheElevatedModeExportsWithTheSystemsRegExe) {
                                                      "]\r\n\"DisplayName\"=\"Gone Tool\""));
 }
 
+// Any program of the user can write the elevated mode's request: it deletes
+// only keys its own scan would report, each checked again just before it
+// goes. Here one program's folder is there, one entry has no name, one has
+// its uninstaller, and one program is installed again while its key's
+// backup is being written.
+TEST_F(RegistryKeyClean, TheElevatedModeDeletesOnlyKeysItsScanFindsStale) {
+    on_drive_c("Apps\\Here\\");
+    on_drive_c("Apps\\u.exe");
+    entry(RegistryRoot::Hklm64, "Gone", {{"DisplayName", "Gone"}, {"InstallLocation", "C:\\Gone"}});
+    entry(RegistryRoot::Hklm64, "Installed",
+          {{"DisplayName", "Installed"}, {"InstallLocation", "C:\\Apps\\Here"}});
+    entry(RegistryRoot::Hklm64, "Nameless", {{"InstallLocation", "C:\\Gone"}});
+    entry(RegistryRoot::Hklm64, "Uninstaller",
+          {{"DisplayName", "Uninstaller"},
+           {"InstallLocation", "C:\\Gone"},
+           {"UninstallString", "C:\\Apps\\u.exe /x"}});
+    entry(RegistryRoot::Hklm64, "Returned",
+          {{"DisplayName", "Returned"}, {"InstallLocation", "C:\\Apps\\Returned"}});
+    register_program_standin("reg.exe", [&](const std::vector<std::string>& args) {
+        if (args.size() > 1 && args[1].ends_with("\\Returned")) on_drive_c("Apps\\Returned\\");
+        return std::get<ProcessResult>(run_process(ProcessStart{reg_tool(), args, {}, {}}));
+    });
+    nlohmann::json request = nlohmann::json::array();
+    for (const char* key : {"Gone", "Installed", "Nameless", "Uninstaller", "Returned"})
+        request.push_back({{"name", key},
+                           {"registry_root", "HKLM64"},
+                           {"registry_subkey", uninstall_path(key)},
+                           {"reason", "安装目录与卸载程序均不存在"}});
+    write_file(requests() / "req.json", request.dump());
+    const std::optional<int> code =
+        run_helper_mode({"--brenvo-elevated-registry-clean", path_to_utf8(requests() / "req.json"),
+                         path_to_utf8(requests() / "r.json")},
+                        helper_operations());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(requests() / "r.json"),
+              "{\"success\":true,\"message\":\"已清理 1 个注册表项，跳过 0 个，失败 4 个\"}");
+    EXPECT_FALSE(key_exists(RegistryRoot::Hklm64, uninstall_path("Gone")));
+    for (const char* key : {"Installed", "Nameless", "Uninstaller", "Returned"})
+        EXPECT_TRUE(key_exists(RegistryRoot::Hklm64, uninstall_path(key))) << key;
+    // The first three are refused before any backup is made.
+    EXPECT_EQ(files_below(backups()).size(), 2u);
+    EXPECT_EQ(clean_stale_registry_key("HKLM64", uninstall_path("Installed")).error,
+              kRefusedLiveUninstallEntry);
+}
+
 // ---- Handlers ----------------------------------------------------------
 
 class RegistryHandlers : public RegistryMachine {
