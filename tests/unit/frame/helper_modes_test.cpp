@@ -128,6 +128,14 @@ TEST_F(HelperModes, UnreadableOrInvalidRequests) {
         {"--brenvo-elevated-startup",
          R"({"Approved":{"approval":{"root":"Hklm64","subkey":"s","value_name":"v"}}})",
          "解析启动项请求失败：missing field `enabled`"},
+        // An absent approval is written as null; a request without the key
+        // is not one the windowed process wrote.
+        {"--brenvo-elevated-startup",
+         R"({"RegistryBackup":{"root":"Hklm64","subkey":"s","value_name":"v","value":"x.exe","disabled_id":"0123456789abcdef","enabled":true}})",
+         "解析启动项请求失败：missing field `approval`"},
+        {"--brenvo-elevated-startup",
+         R"({"FolderBackup":{"id":"0123456789abcdef","name":"n","source":"s","path":"p.lnk","backup_path":"b.lnk","metadata_path":"m.json","enabled":true}})",
+         "解析启动项请求失败：missing field `approval`"},
         {"--brenvo-elevated-registry-clean", R"({"name":"x"})", "解析注册表清理请求失败："},
         {"--brenvo-elevated-registry-clean", R"([{"name":"x","registry_root":"HKCU","registry_subkey":"k"}])",
          "解析注册表清理请求失败：missing field `reason`"},
