@@ -43,7 +43,7 @@ int run_one(const fsys::path& dir, int values) {
     const fsys::path store_file = dir / ("store-" + std::to_string(values)) / "registry.json";
 
     const Clock::time_point start = Clock::now();
-    const brenvo::fs::WholeFileRead bytes = brenvo::fs::read_whole_file(reg);
+    const brenvo::fs::WholeFileRead bytes = brenvo::fs::read_whole_file(reg, brenvo::kRegImportFileMaxBytes);
     if (!bytes.bytes) {
         std::fprintf(stderr, "cannot read %s\n", reg.c_str());
         return 1;

@@ -197,7 +197,7 @@ std::optional<SettingsData> parse_settings(std::string_view text) {
 }
 
 SettingsData load_settings_file(const std::filesystem::path& path) {
-    const fs::WholeFileRead read = fs::read_whole_file(path);
+    const fs::WholeFileRead read = fs::read_whole_file(path, kSettingsFileMaxBytes);
     if (!read.bytes) return SettingsData{};
     auto parsed = parse_settings(*read.bytes);
     if (!parsed) return SettingsData{};

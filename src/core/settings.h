@@ -12,6 +12,7 @@
 // completion callback runs on the writer thread (post it to the UI thread)
 // with nullopt on success or the error text; a save overtaken by a newer one
 // before it was written completes with the newer one's outcome.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,6 +35,10 @@ std::string serialize_settings(const SettingsData& settings);
 // Strict parse of the file's text; nullopt when it does not hold valid
 // settings. No page correction.
 std::optional<SettingsData> parse_settings(std::string_view text);
+// The largest settings file read: nine short values take a few hundred
+// bytes, so a larger file is a damaged one and loads as all defaults, as
+// fast as a missing one.
+inline constexpr std::uint64_t kSettingsFileMaxBytes = 1u << 20;
 // Reads the file: the parsed settings with the shown page corrected (Memory
 // and Settings become Dashboard, Dns becomes Network), or all defaults.
 SettingsData load_settings_file(const std::filesystem::path& path);

@@ -5,6 +5,7 @@
 //
 // No fault seam applies here: the callers check fs::injected_fault where
 // their paths are subject to it.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,14 +15,24 @@
 
 namespace brenvo::fs {
 
+struct EntryRef;  // platform/fs.h
+
 // The whole content of `p`, links followed, read to its end (the size the
-// metadata reports is not trusted). Only a regular file is read: anything
-// else (a folder, a FIFO, a device) fails at once with access denied.
+// metadata reports is not trusted), but never past `max_bytes`: each file the
+// program reads has a bound of its own, and a larger one fails with
+// kFileCorrupt, as the damaged file it is, once its size says so or the
+// byte after the bound was read. Only a regular file is read: anything else
+// (a folder, a FIFO, a device) fails at once with access denied.
 struct WholeFileRead {
     std::optional<std::string> bytes;
     OsError error;  // when `bytes` is absent
 };
-WholeFileRead read_whole_file(const std::filesystem::path& p);
+WholeFileRead read_whole_file(const std::filesystem::path& p, std::uint64_t max_bytes);
+// The same for the entry `e` of a folder the caller holds (NoLinkDir):
+// opened in that very folder, by its handle, whatever was put in the
+// folder's path since it was opened, and never through a link or reparse
+// point at the entry itself, which fails with kCantAccessFile.
+WholeFileRead read_whole_file(const EntryRef& e, std::uint64_t max_bytes);
 
 enum class FileWrite {
     // Creates or truncates, following a link at the name.

@@ -47,7 +47,10 @@ bool path_exists(const std::filesystem::path& p);
 // on the way that another program swapped for a link after it was opened cannot
 // send them anywhere else.
 struct EntryRef {
-    int dir_fd = -1;        // the open folder (a descriptor; -1 on Windows, where `path` names the entry)
+    // The open folder: a descriptor; on Windows a held folder's handle
+    // (HandleToLong) for the calls that open an entry relative to it, else -1,
+    // and `path` names the entry for the others.
+    int dir_fd = -1;
     std::string_view name;  // one component inside it
     std::string_view path;  // the entry's whole path as text: faults and messages
 };
@@ -249,7 +252,8 @@ std::optional<OsError> append_to_file(const std::filesystem::path& p, const std:
 // name is never written through: a name of `file` is either the old entry or
 // the complete new file, never a torn one. On failure the temporary file is
 // gone and `file` is as it was. The path form opens the folder holding
-// `file` as ParentDir does.
+// `file` as ParentDir does; the entry of a held folder (NoLinkDir) is
+// written in that folder through its handle, on Windows too.
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes);
 std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes);
 

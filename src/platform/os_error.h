@@ -23,6 +23,11 @@ constexpr int kDiskFull = 112;
 constexpr int kDirNotEmpty = 145;
 constexpr int kAlreadyExists = 183;
 constexpr int kTimeout = 1460;
+// What stands at a name is no file that may be opened there (a link, a
+// reparse point).
+constexpr int kCantAccessFile = 1920;
+// A file that cannot be what it claims to be (one larger than any such file).
+constexpr int kFileCorrupt = 1392;
 constexpr int kCancelled = 1223;
 // The shell found no program that opens the file or folder.
 constexpr int kNoAssociation = 1155;

@@ -20,6 +20,7 @@
 //   - UNC paths ("\\server\share", "\\?\UNC\..."), device paths and paths that
 //     start at the root of the current drive ("\rest") are absent.
 //   - Any other text is relative and stays relative.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -66,9 +67,13 @@ void set_windows_environment_for_testing(WindowsEnvironment* env);  // nullptr r
 // are the variables' names and text values, e.g. {"TEMP": "/srv/profile/Temp"}.
 std::filesystem::path windows_environment_file();
 // Reads `file` into `env`. A missing file changes nothing and is no error. A
-// file that cannot be used (unreadable, not a JSON object, a value that is not
+// file that cannot be used (unreadable, larger than
+// kWindowsEnvironmentFileMaxBytes, not a JSON object, a value that is not
 // text, a name that is empty, holds "=" or is given twice) changes nothing
 // either, never a part of it: the reason comes back, for standard error.
+// Every start of the window and of a helper reads it, so a larger file is
+// not read at all.
+inline constexpr std::uint64_t kWindowsEnvironmentFileMaxBytes = 1u << 20;
 std::optional<std::string> load_windows_environment_file(const std::filesystem::path& file,
                                                          WindowsEnvironment& env);
 // The start-up step: windows_environment_file() into the process table.

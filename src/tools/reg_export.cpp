@@ -92,7 +92,8 @@ int import_file(const std::vector<std::string>& args) {
         }
     }
     if (names.size() != 1) return bad_syntax("IMPORT");
-    const brenvo::fs::WholeFileRead bytes = brenvo::fs::read_whole_file(names[0]);
+    const brenvo::fs::WholeFileRead bytes =
+        brenvo::fs::read_whole_file(names[0], brenvo::kRegImportFileMaxBytes);
     if (!bytes.bytes) return fail("无法打开 " + names[0] + "：" + bytes.error.text());
     brenvo::RegistryStore store(brenvo::RegistryStore::default_path());
     const brenvo::RegImportOutcome r = brenvo::import_registry_bytes(

@@ -54,5 +54,19 @@ TEST(QtIconExtractor, PictureFilesGiveA64Picture) {
     set_icon_extractor(nullptr);
 }
 
+// An icon value may name any file: one past 16 MiB is no icon file and is
+// not read, though its icon would be found at its start.
+TEST(QtIconExtractor, AFilePastItsBoundGivesNoIcon) {
+    test::TempDir dir;
+    const std::string ico = test::make_ico({test::solid_ico_picture(32, 0, 255, 0, 255)});
+    QtIconExtractor qt;
+    set_icon_extractor(&qt);
+    test::write_file(dir / "app.ico", ico + std::string((16u << 20) - ico.size(), '\0'));
+    EXPECT_FALSE(draw_program_icon({dir / "app.ico", 0}).empty()) << "at the bound";
+    test::write_file(dir / "app.ico", ico + std::string((16u << 20) - ico.size() + 1, '\0'));
+    EXPECT_TRUE(draw_program_icon({dir / "app.ico", 0}).empty());
+    set_icon_extractor(nullptr);
+}
+
 }  // namespace
 }  // namespace brenvo

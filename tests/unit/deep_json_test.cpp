@@ -8,11 +8,12 @@
 #include <string>
 
 #include "backend/frame/helper_modes.h"
-#include "backend/update/maker_service.h"
 #include "backend/network/network_info.h"
 #include "backend/startup/startup_operation.h"
+#include "backend/update/maker_service.h"
 #include "base/json_read.h"
 #include "core/settings.h"
+#include "platform/known_folders.h"
 #include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
 #include "platform/win_env.h"
@@ -159,7 +160,12 @@ TEST(DeepJson, StartupFilesAreRefused) {
 
 TEST(DeepJson, HelperRequestsFailWithTheirParseText) {
     test::TempDir dir;
-    const std::filesystem::path request = dir / "x.request.json", result = dir / "x.result.json";
+    // The program's own request folder, the one the registry-clean mode reads.
+    KnownFolderTable folders;
+    folders.set(KnownFolder::LocalAppData, dir / "local");
+    set_known_folders_for_testing(&folders);
+    const std::filesystem::path requests = dir / "local" / "brenvo" / "safety" / "startup-requests";
+    const std::filesystem::path request = requests / "x.request.json", result = requests / "x.result.json";
     struct Case {
         const char* helper_switch;
         std::string text;
@@ -199,6 +205,7 @@ TEST(DeepJson, HelperRequestsFailWithTheirParseText) {
         EXPECT_THAT(written, StartsWith(std::string("{\"success\":false,\"message\":\"") + c.prefix));
         EXPECT_THAT(written, HasSubstr(kTooDeep));
     }
+    set_known_folders_for_testing(nullptr);
 }
 
 TEST(DeepJson, EnvironmentFileIsReportedAndIgnored) {

@@ -139,6 +139,22 @@ bool local_path_exists(const std::filesystem::path& p) {
     return info.info.kind != fs::FileKind::Missing;
 }
 
+// The DisplayName of an Uninstall entry the scan reports: one with a name,
+// whose install folder is set and missing and whose uninstaller names no
+// program that exists; nullopt for every other entry.
+std::optional<std::string> stale_entry_name(const RegistryKey& entry) {
+    std::string name = cleaned(entry, "DisplayName");
+    if (name.empty()) return std::nullopt;
+    const std::string location = unquoted(expand_env_vars(cleaned(entry, "InstallLocation")));
+    std::string command = expand_env_vars(cleaned(entry, "QuietUninstallString"));
+    if (command.empty()) command = expand_env_vars(cleaned(entry, "UninstallString"));
+    const bool location_ok = location.empty() || windows_path_exists(location);
+    std::optional<std::string> program = extract_program_path(command);
+    const bool program_present = program && program_path_exists(expand_env_vars(*program));
+    if (location_ok || program_present) return std::nullopt;
+    return name;
+}
+
 void push_registry_pages(AppState& s, ui::MainWindow& w) {
     BackendSyncGuard sync(w);
     push_overview_page(w, s);
@@ -168,7 +184,11 @@ UninstallKeyResult open_uninstall_key(std::string_view root_name, RegistryAccess
     return out;
 }
 
-RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const std::string& subkey) {
+namespace {
+
+// clean_registry_keys; with `only_stale`, clean_stale_registry_key.
+RegistryKeyCleanOutcome clean_uninstall_key(const std::string& root_name, const std::string& subkey,
+                                            bool only_stale) {
     if (trim(subkey).empty()) return skipped();
     UninstallKeyResult uninstall = open_uninstall_key(root_name, RegistryAccess::Write);
     if (!uninstall.ok()) return failed(uninstall.error);
@@ -179,6 +199,12 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
     if (name.empty()) return skipped();
     RegResult<RegistryKey> existing = uninstall.key.open_subkey(name, RegistryAccess::Read);
     if (!existing.ok() && existing.error == oserr::kFileNotFound) return skipped();
+    // Read again at each check: a scan's finding may have come back to life.
+    auto still_stale = [&] {
+        RegResult<RegistryKey> now = uninstall.key.open_subkey(name, RegistryAccess::Read);
+        return now.ok() && stale_entry_name(now.value).has_value();
+    };
+    if (only_stale && !still_stale()) return failed(std::string(kRefusedLiveUninstallEntry));
 
     const RootName* root = find_root(root_name);
     if (!root) return failed("未知注册表根：" + root_name);
@@ -208,10 +234,21 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
     if (backup.error || backup.info.kind != fs::FileKind::Regular || backup.info.size == 0)
         return failed("注册表备份失败：未写入备份文件 " + path_text(file));
 
+    if (only_stale && !still_stale()) return failed(std::string(kRefusedLiveUninstallEntry));
     const int err = uninstall.key.delete_tree(name);
     if (err == 0) return {RegistryKeyCleanOutcome::Kind::Deleted, {}};
     if (err == oserr::kFileNotFound) return skipped();
     return failed(os_error_text(err));
+}
+
+}  // namespace
+
+RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const std::string& subkey) {
+    return clean_uninstall_key(root_name, subkey, /*only_stale=*/false);
+}
+
+RegistryKeyCleanOutcome clean_stale_registry_key(const std::string& root_name, const std::string& subkey) {
+    return clean_uninstall_key(root_name, subkey, /*only_stale=*/true);
 }
 
 bool windows_path_exists(std::string_view path) {
@@ -256,17 +293,9 @@ RegistryScanOutcome scan_invalid_uninstall_entries(const RegistryScanProgress& r
                 if (stopped()) return out;
                 RegResult<RegistryKey> entry = keys[i].key.open_subkey(*subkey, RegistryAccess::Read);
                 if (!entry.ok()) continue;
-                const std::string name = cleaned(entry.value, "DisplayName");
-                if (name.empty()) continue;
-                const std::string location =
-                    unquoted(expand_env_vars(cleaned(entry.value, "InstallLocation")));
-                std::string command = expand_env_vars(cleaned(entry.value, "QuietUninstallString"));
-                if (command.empty()) command = expand_env_vars(cleaned(entry.value, "UninstallString"));
-                const bool location_ok = location.empty() || windows_path_exists(location);
-                std::optional<std::string> program = extract_program_path(command);
-                const bool program_present = program && program_path_exists(expand_env_vars(*program));
-                if (location_ok || program_present) continue;
-                out.items.push_back(RegistryCleanupEntry{name, std::string(root.name),
+                const std::optional<std::string> name = stale_entry_name(entry.value);
+                if (!name) continue;
+                out.items.push_back(RegistryCleanupEntry{*name, std::string(root.name),
                                                          std::string(kUninstallKeyPath) + "\\" + *subkey,
                                                          std::string(kRegistryCleanReason)});
             }

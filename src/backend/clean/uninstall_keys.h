@@ -31,5 +31,13 @@ UninstallKeyResult open_uninstall_key(std::string_view root_name, RegistryAccess
 // export fails or leaves no backup file, or the deletion fails. Runs on the
 // calling thread, as long as reg.exe runs.
 RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const std::string& subkey);
+// The same for the elevated registry-clean mode, whose requests any program
+// of the user can write: the key goes only while the registry scan would
+// report it (a DisplayName, an install folder that is set and gone, no
+// uninstaller there), checked before the backup and again just before the
+// deletion. Any other key stays and counts as failed (kRefusedLiveUninstallEntry).
+RegistryKeyCleanOutcome clean_stale_registry_key(const std::string& root_name, const std::string& subkey);
+inline constexpr std::string_view kRefusedLiveUninstallEntry =
+    "拒绝执行：此卸载项的程序仍然存在，不是失效的注册表项";
 
 }  // namespace brenvo

@@ -1,12 +1,15 @@
 #include "backend/frame/helper_modes.h"
 
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "backend/clean/registry_clean.h"
+#include "backend/startup/startup_files.h"
 #include "backend/startup/startup_switch.h"
 #include "base/json_read.h"
 #include "base/unicode.h"
+#include "core/path_util.h"
 #include "platform/file_io.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
@@ -18,70 +21,135 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The cleaning engine's own deletion, with this program's reg.exe for the
-// backups here (Windows has its own).
+// backups here (Windows has its own), of keys the registry scan finds stale
+// alone: any program of the user can write a request, and one naming the
+// entry of a program that is still there must not remove it.
 RegistryKeyCleanOutcome registry_clean_with_backup(const std::string& root, const std::string& subkey) {
 #ifndef _WIN32
     ensure_reg_export_standin();
 #endif
-    return clean_registry_keys(root, subkey);
+    return clean_stale_registry_key(root, subkey);
 }
 
 std::mutex g_ops_mu;
 HelperOperations g_ops{set_startup_item_state_checked, registry_clean_with_backup};
 
-// The whole file, or the system's error text.
-std::variant<std::string, std::string> read_whole_file(const std::string& path) {
-    fs::WholeFileRead read = fs::read_whole_file(path_from_utf8(path));
-    if (!read.bytes) return std::variant<std::string, std::string>(std::in_place_index<1>, read.error.text());
-    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*read.bytes));
+std::mutex g_hook_mu;
+std::function<void(const std::filesystem::path&)> g_folder_checked_hook;
+
+void folder_checked(const std::filesystem::path& folder) {
+    std::function<void(const std::filesystem::path&)> hook;
+    {
+        std::lock_guard lock(g_hook_mu);
+        hook = g_folder_checked_hook;
+    }
+    if (hook) hook(folder);
 }
 
-// Why a request may not be read: it lies in a folder that is a link, or
-// that someone but its owner may write to, where another program could have
-// put a request of its own in place of the windowed process's.
-std::optional<std::string> request_folder_refusal(const std::string& request) {
-    std::filesystem::path folder = path_from_utf8(request).parent_path();
-    if (folder.empty()) folder = ".";
-    const fs::NoLinkDir held(folder, folder, false);
+// What a mode calls its request, and how large one may be.
+struct RequestKind {
+    std::string_view name;  // "启动项请求"
+    std::uint64_t max_bytes;
+    // The one folder the request may come from; empty: any that passes the checks.
+    std::filesystem::path only_folder;
+};
+
+// A request's folder, opened as it really is and held for the whole run, with
+// the request's text read from it; or why it cannot be had. A refusal is
+// reported as it is; a read failure after the mode's own prefix.
+struct HeldRequest {
+    std::unique_ptr<fs::NoLinkDir> folder;
+    std::optional<std::string> text;
+    std::optional<std::string> refusal;
+    std::string read_error;
+};
+
+std::filesystem::path absolute_normal(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::absolute(p.empty() ? std::filesystem::path(".") : p, ec);
+    return (ec ? p : out).lexically_normal();
+}
+
+HeldRequest read_request(const std::string& request, const RequestKind& kind) {
+    HeldRequest out;
+    const std::filesystem::path path = path_from_utf8(request);
+    const std::filesystem::path folder = absolute_normal(path.parent_path());
+    const std::string refused = "拒绝执行：" + std::string(kind.name);
+    if (!kind.only_folder.empty() && !same_path(folder, absolute_normal(kind.only_folder))) {
+        out.refusal = refused + "只能来自本软件的请求文件夹：" + path_to_utf8(kind.only_folder);
+        return out;
+    }
+    // Another program could have put a request of its own in place of the
+    // windowed process's in a folder that is a link or that someone but its
+    // owner may write to.
+    out.folder = std::make_unique<fs::NoLinkDir>(folder, folder, false);
+    const fs::NoLinkDir& held = *out.folder;
     switch (held.failure()) {
         case fs::NoLinkDir::Failure::None:
             break;
         case fs::NoLinkDir::Failure::Missing:
         case fs::NoLinkDir::Failure::Error:
-            return std::nullopt;  // the read fails and says why
+            out.read_error = held.error() ? held.error()->text() : os_error_text(oserr::kPathNotFound);
+            return out;
         default:
-            return "拒绝执行：启动项请求所在的文件夹是链接或挂载点：" + path_to_utf8(held.failed_at());
+            out.refusal = refused + "所在的文件夹是链接或挂载点：" + path_to_utf8(held.failed_at());
+            return out;
     }
-    if (!held.owner_only_writable())
-        return "拒绝执行：启动项请求所在的文件夹可由其他用户写入：" + path_to_utf8(held.path());
-    return std::nullopt;
+    if (!held.owner_only_writable()) {
+        out.refusal = refused + "所在的文件夹可由其他用户写入：" + path_to_utf8(held.path());
+        return out;
+    }
+    folder_checked(held.path());
+    const fs::HeldEntry entry = held.entry(path_to_utf8(path.filename()));
+    fs::WholeFileRead read = fs::read_whole_file(entry.ref(), kind.max_bytes);
+    if (!read.bytes && read.error.code == oserr::kCantAccessFile) {
+        out.refusal = refused + "是链接：" + entry.path;
+        return out;
+    }
+    if (!read.bytes) {
+        out.read_error = read.error.text();
+        return out;
+    }
+    out.text = std::move(read.bytes);
+    return out;
+}
+
+// The result beside the request goes into the request's held folder, by its
+// handle; one named elsewhere into its own folder, opened as it really is.
+int write_result(const HeldRequest& held, const std::filesystem::path& result, bool success,
+                 const std::string& message) {
+    if (held.folder && held.folder->ok() &&
+        same_path(absolute_normal(result.parent_path()), held.folder->path()))
+        return write_helper_result(held.folder->entry(path_to_utf8(result.filename())).ref(), success,
+                                   message);
+    return write_helper_result(result, success, message);
 }
 
 int run_startup_mode(const std::string& request, const std::filesystem::path& result,
                      const HelperOperations& ops) {
-    if (auto refusal = request_folder_refusal(request)) return write_helper_result(result, false, *refusal);
-    auto text = read_whole_file(request);
-    if (text.index() == 1)
-        return write_helper_result(result, false, "读取启动项请求失败：" + std::get<1>(text));
-    auto parsed = parse_startup_operation(std::get<0>(text));
-    if (!parsed.operation) return write_helper_result(result, false, "解析启动项请求失败：" + parsed.error);
+    const HeldRequest held = read_request(request, {"启动项请求", kStartupRequestMaxBytes, {}});
+    if (held.refusal) return write_result(held, result, false, *held.refusal);
+    if (!held.text) return write_result(held, result, false, "读取启动项请求失败：" + held.read_error);
+    auto parsed = parse_startup_operation(*held.text);
+    if (!parsed.operation) return write_result(held, result, false, "解析启动项请求失败：" + parsed.error);
     auto error = ops.set_startup_item_state ? ops.set_startup_item_state(*parsed.operation)
                                             : set_startup_item_state_checked(*parsed.operation);
-    if (error) return write_helper_result(result, false, *error);
-    return write_helper_result(result, true, "启动项状态已更新");
+    if (error) return write_result(held, result, false, *error);
+    return write_result(held, result, true, "启动项状态已更新");
 }
 
 int run_registry_clean_mode(const std::string& request, const std::filesystem::path& result,
                             const HelperOperations& ops) {
-    auto text = read_whole_file(request);
-    if (text.index() == 1)
-        return write_helper_result(result, false, "读取注册表清理请求失败：" + std::get<1>(text));
-    auto parsed = parse_registry_clean_request(std::get<0>(text));
-    if (!parsed.entries) return write_helper_result(result, false, "解析注册表清理请求失败：" + parsed.error);
+    const HeldRequest held = read_request(
+        request, {"注册表清理请求", kRegistryCleanRequestMaxBytes, data_root_dir() / "startup-requests"});
+    if (held.refusal) return write_result(held, result, false, *held.refusal);
+    if (!held.text) return write_result(held, result, false, "读取注册表清理请求失败：" + held.read_error);
+    auto parsed = parse_registry_clean_request(*held.text);
+    if (!parsed.entries) return write_result(held, result, false, "解析注册表清理请求失败：" + parsed.error);
     RegistryKeyCleaner clean = ops.clean_registry_keys;
     if (!clean) clean = registry_clean_with_backup;
     RegistryCleanOutcome outcome = clean_registry_entries(*parsed.entries, {}, clean);
-    return write_helper_result(result, outcome.ok(), outcome.ok() ? outcome.summary : outcome.error);
+    return write_result(held, result, outcome.ok(), outcome.ok() ? outcome.summary : outcome.error);
 }
 
 }  // namespace
@@ -109,7 +177,17 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
 }
 
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
-    if (result_path.has_parent_path() && fs::create_directories(result_path.parent_path())) return 3;
+    const std::filesystem::path folder = absolute_normal(result_path.parent_path());
+    // Missing folders are made below the last one there, never through a
+    // link: the helper runs elevated.
+    std::filesystem::path there = folder;
+    while (there.has_relative_path() && !fs::path_exists(there)) there = there.parent_path();
+    const fs::NoLinkDir held(folder, there, /*create=*/true);
+    if (!held.ok()) return 3;
+    return write_helper_result(held.entry(path_to_utf8(result_path.filename())).ref(), success, message);
+}
+
+int write_helper_result(const fs::EntryRef& result, bool success, const std::string& message) {
     std::string bytes;
     try {
         // The message may quote broken bytes (a parser's text on a request
@@ -123,8 +201,13 @@ int write_helper_result(const std::filesystem::path& result_path, bool success, 
     }
     // Under a fresh name of its own, never through a link planted beside
     // the result, then renamed onto it.
-    if (fs::replace_file_contents(result_path, bytes)) return 3;
+    if (fs::replace_file_contents(result, bytes)) return 3;
     return success ? 0 : 1;
+}
+
+void set_helper_folder_checked_hook_for_testing(std::function<void(const std::filesystem::path&)> hook) {
+    std::lock_guard lock(g_hook_mu);
+    g_folder_checked_hook = std::move(hook);
 }
 
 RegistryCleanRequestParse parse_registry_clean_request(std::string_view text) {

@@ -11,6 +11,16 @@
 //   3 the result file could not be written.
 // A helper never creates a window, never reads settings.json and never
 // touches the application state.
+//
+// It runs elevated on files another program of the user can reach, so it
+// reads its request only from a real folder (no link, no mount point on the
+// way) that no one but the user may write to, the registry-clean mode only
+// from the program's own request folder ("startup-requests" of the data
+// root), and holds that folder open while it works: the request is opened
+// in it and a result beside the request written in it, by its handle, never
+// through a link at either name, so renaming the folder and putting a link
+// (a junction) in its place cannot send the helper's write anywhere else.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,11 +30,19 @@
 
 #include "backend/startup/startup_operation.h"
 #include "core/app_types.h"
+#include "platform/fs.h"
 
 namespace brenvo {
 
 constexpr std::string_view kElevatedStartupSwitch = "--brenvo-elevated-startup";
 constexpr std::string_view kElevatedRegistryCleanSwitch = "--brenvo-elevated-registry-clean";
+
+// The largest request and result each side reads; a larger file is a damaged
+// one. A startup request holds one change with at most three paths; a
+// registry-clean request every finding of a scan, a few hundred bytes each.
+inline constexpr std::uint64_t kStartupRequestMaxBytes = 1u << 20;
+inline constexpr std::uint64_t kRegistryCleanRequestMaxBytes = 16u << 20;
+inline constexpr std::uint64_t kHelperResultMaxBytes = 1u << 20;
 
 // What deleting one registry key came to.
 struct RegistryKeyCleanOutcome {
@@ -58,8 +76,16 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
 // The record goes to a temporary file of a fresh name beside `result_path`
 // ("<result>.tmp-<process id>-<random>", made exclusively, never through a
 // link), which is then renamed onto it; a temporary file is never left
-// behind.
+// behind. Missing folders of the path are made, and the folder is opened as
+// it really is: a link or mount point on the way fails the write (3).
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message);
+// The same into the entry `result` of a folder the caller holds.
+int write_helper_result(const fs::EntryRef& result, bool success, const std::string& message);
+
+// Runs between the check of a request's folder and the first file opened in
+// it, with the folder's path: where a test puts another program's rename of
+// the folder and the link it leaves in its place (nullptr: none).
+void set_helper_folder_checked_hook_for_testing(std::function<void(const std::filesystem::path&)> hook);
 
 // The request of the registry-clean mode: a JSON array of entries with the
 // string fields name, registry_root, registry_subkey and reason.

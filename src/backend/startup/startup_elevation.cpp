@@ -135,7 +135,7 @@ std::optional<std::string> run_elevated_startup_operation(const StartupOperation
         }
         clock.sleep_for(options.poll);
     }
-    const FileTextRead text = read_text_file(result);
+    const FileTextRead text = read_text_file(result, kHelperResultMaxBytes);
     remove_exchange_files(request, result);
     if (!text.text) return "读取启动项操作结果失败：" + text.error;
     const ElevatedStartupResultParse answer = parse_elevated_startup_result(*text.text);

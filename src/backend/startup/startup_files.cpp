@@ -39,9 +39,9 @@ std::vector<std::string> names_of(const std::filesystem::path& p) {
 
 }  // namespace
 
-FileTextRead read_text_file(const std::filesystem::path& p) {
+FileTextRead read_text_file(const std::filesystem::path& p, std::uint64_t max_bytes) {
     if (auto fault = fs::injected_fault(p, fs::FsOp::Read)) return {std::nullopt, fault->text()};
-    fs::WholeFileRead read = fs::read_whole_file(p);
+    fs::WholeFileRead read = fs::read_whole_file(p, max_bytes);
     if (!read.bytes) return {std::nullopt, read.error.text()};
     return {std::move(read.bytes), {}};
 }

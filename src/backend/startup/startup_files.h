@@ -2,6 +2,7 @@
 // The small file steps of the startup manager: whole-file reads and writes
 // with the system's error texts, and where a path lies relative to a folder.
 // The platform's fault seams (platform/fs.h) apply to every one of them.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +14,9 @@ struct FileTextRead {
     std::optional<std::string> text;
     std::string error;  // the system's text when `text` is absent
 };
-FileTextRead read_text_file(const std::filesystem::path& p);
+// The whole file, never more than `max_bytes` of it: a larger one fails as
+// the damaged file it is.
+FileTextRead read_text_file(const std::filesystem::path& p, std::uint64_t max_bytes);
 
 enum class FileCreate {
     NewOnly,  // fails when anything, a link included, already has the name

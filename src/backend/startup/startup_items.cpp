@@ -255,7 +255,7 @@ void add_file_stores(std::vector<StartupItem>& out, const std::vector<StartupFol
             if (e.kind != fs::FileKind::Regular) continue;
             const std::filesystem::path file = at->folder / path_from_utf8(e.name);
             if (!has_json_extension(file)) continue;
-            const FileTextRead text = read_text_file(file);
+            const FileTextRead text = read_text_file(file, kStartupFolderBackupMaxBytes);
             if (!text.text) continue;
             const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
             if (!record) continue;

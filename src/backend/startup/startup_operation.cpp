@@ -54,11 +54,11 @@ StartupApprovalLocation read_approval(const json& v) {
                                    text_field(obj, "value_name")};
 }
 
-// An absent approval is written as null; a reader also takes a missing key.
+// An absent approval is written as null; a missing key fails as any other.
 std::optional<StartupApprovalLocation> optional_approval(const json& obj) {
-    auto it = obj.find("approval");
-    if (it == obj.end() || it->is_null()) return std::nullopt;
-    return read_approval(*it);
+    const json& v = field(obj, "approval");
+    if (v.is_null()) return std::nullopt;
+    return read_approval(v);
 }
 
 json approval_json(const StartupApprovalLocation& a) {

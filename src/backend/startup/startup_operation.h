@@ -6,6 +6,7 @@
 // roots are "Hkcu", "Hklm64", "Hklm32". Readers take the keys in any order,
 // ignore unknown keys and fail on a missing key, a wrong type or an unknown
 // variant name.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -82,6 +83,8 @@ struct StartupFolderBackup {
     std::string backup_path;
     bool operator==(const StartupFolderBackup&) const = default;
 };
+// The largest record read: five texts, two of them paths.
+inline constexpr std::uint64_t kStartupFolderBackupMaxBytes = 1u << 20;
 StartupOperationJson serialize_startup_folder_backup(const StartupFolderBackup& record);
 std::optional<StartupFolderBackup> parse_startup_folder_backup(std::string_view text);
 

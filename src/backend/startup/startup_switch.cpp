@@ -211,7 +211,7 @@ std::optional<std::string> machine_record_refusal(const StartupOperationFolderBa
     const fs::FileKind kind = entry_kind(*store.dir, op.metadata_path.filename());
     if (kind == fs::FileKind::Missing) return std::string(kRefusedNotInMachineStore);
     if (auto refusal = movable_file_refusal(kind, op.metadata_path)) return refusal;
-    const FileTextRead text = read_text_file(op.metadata_path);
+    const FileTextRead text = read_text_file(op.metadata_path, kStartupFolderBackupMaxBytes);
     if (!text.text) return text.error;
     const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);
     if (!record) return std::string(kRefusedNotInMachineStore);

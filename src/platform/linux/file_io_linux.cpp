@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_io.h"
@@ -9,11 +10,14 @@
 
 namespace brenvo::fs {
 
-WholeFileRead read_whole_file(const std::filesystem::path& p) {
-    // Without O_NONBLOCK a FIFO at the name would hold the open until some
-    // other program writes to it; the flag means nothing to a regular file.
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {std::nullopt, os_error_from_errno(errno)};
+namespace {
+
+WholeFileRead read_failure(int code) {
+    return {std::nullopt, OsError{code}};
+}
+
+// Reads the open file `fd` (closed here) to its end, no more than `max_bytes`.
+WholeFileRead read_open_file(int fd, std::uint64_t max_bytes) {
     struct stat st {};
     const bool stated = ::fstat(fd, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode)) {
@@ -23,10 +27,18 @@ WholeFileRead read_whole_file(const std::filesystem::path& p) {
         ::close(fd);
         return {std::nullopt, os_error_from_errno(err)};
     }
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+        ::close(fd);
+        return read_failure(oserr::kFileCorrupt);
+    }
     std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        // One byte past the bound is enough to tell a file that grew past it.
+        const std::uint64_t room = max_bytes - std::min<std::uint64_t>(text.size(), max_bytes) + 1;
+        const ssize_t n =
+            ::read(fd, buf, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, room)));
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -35,9 +47,40 @@ WholeFileRead read_whole_file(const std::filesystem::path& p) {
             return {std::nullopt, os_error_from_errno(err)};
         }
         text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > max_bytes) {
+            ::close(fd);
+            return read_failure(oserr::kFileCorrupt);
+        }
     }
     ::close(fd);
     return {std::move(text), {}};
+}
+
+}  // namespace
+
+WholeFileRead read_whole_file(const std::filesystem::path& p, std::uint64_t max_bytes) {
+    // Without O_NONBLOCK a FIFO at the name would hold the open until some
+    // other program writes to it; the flag means nothing to a regular file.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {std::nullopt, os_error_from_errno(errno)};
+    return read_open_file(fd, max_bytes);
+}
+
+WholeFileRead read_whole_file(const EntryRef& e, std::uint64_t max_bytes) {
+    const std::string name(e.name);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return read_failure(oserr::kInvalidParameter);
+    const int fd =
+        ::openat(e.dir_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ELOOP && ::fstatat(e.dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            return read_failure(oserr::kCantAccessFile);
+        return {std::nullopt, os_error_from_errno(err)};
+    }
+    return read_open_file(fd, max_bytes);
 }
 
 std::optional<OsError> write_whole_file(const std::filesystem::path& p, std::string_view bytes,

@@ -1,11 +1,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "platform/known_folders.h"
 
 namespace brenvo {
@@ -23,12 +24,17 @@ std::filesystem::path normalized(const std::filesystem::path& p) {
     return s;
 }
 
+// user-dirs.dirs holds a line for each of eight folders; a larger file is
+// no such list and is not read.
+constexpr std::uint64_t kUserDirsMaxBytes = 64u << 10;
+
 // The entries of user-dirs.dirs: XDG_<KEY>_DIR="$HOME/..." or "/absolute".
 // Anything else is ignored, as the XDG tools ignore it.
 std::optional<std::string> user_dir_entry(const std::filesystem::path& file, std::string_view key,
                                           const std::string& home) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const fs::WholeFileRead text = fs::read_whole_file(file, kUserDirsMaxBytes);
+    if (!text.bytes) return std::nullopt;
+    std::istringstream in(*text.bytes);
     const std::string wanted = "XDG_" + std::string(key) + "_DIR";
     std::optional<std::string> found;
     std::string line;

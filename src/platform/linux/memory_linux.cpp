@@ -25,8 +25,10 @@
 namespace brenvo {
 namespace {
 
+// A process's mappings, a line each: 65,530 of them at most by default, a
+// few megabytes.
 std::string read_all(const std::string& path) {
-    return linuxfs::read_whole_file(path);
+    return linuxfs::read_whole_file(path, 64u << 20);
 }
 
 // Address ranges of a process's mappings, without the kernel's special areas

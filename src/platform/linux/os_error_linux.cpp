@@ -49,6 +49,10 @@ std::string system_message(int code) {
             return "操作已被用户取消。";
         case oserr::kTimeout:
             return "由于超时时间已过，该操作返回。";
+        case oserr::kFileCorrupt:
+            return "文件或目录损坏且无法读取。";
+        case oserr::kCantAccessFile:
+            return "系统无法访问此文件。";
         default:
             return kUnknownSystemMessage;
     }

@@ -22,6 +22,11 @@
 
 namespace brenvo {
 
+// The largest .reg file read for an import. A store larger than
+// RegistryStore::kMaxStoreBytes (512 MB) is a damaged one, and the UTF-16
+// text reg.exe writes takes about twice the bytes of what it holds.
+inline constexpr std::uint64_t kRegImportFileMaxBytes = 1ull << 30;
+
 struct RegImportOperation {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
     Kind kind = Kind::CreateKey;

@@ -13,8 +13,10 @@
 namespace brenvo {
 namespace {
 
+// /proc/meminfo and /proc/stat take a few kilobytes, stat a line for each
+// processor and interrupt.
 std::string read_small_file(const std::filesystem::path& path) {
-    return linuxfs::read_whole_file(path.string());
+    return linuxfs::read_whole_file(path.string(), 16u << 20);
 }
 
 std::string_view skip_spaces(std::string_view s) {

@@ -38,10 +38,13 @@ std::optional<std::string> load_windows_environment_file(const std::filesystem::
                                                          WindowsEnvironment& env) {
     // Read as any small file of ours: never held up by a FIFO, and only a
     // regular file counts.
-    const fs::WholeFileRead text = fs::read_whole_file(file);
+    const fs::WholeFileRead text = fs::read_whole_file(file, kWindowsEnvironmentFileMaxBytes);
     if (!text.bytes && (text.error.code == oserr::kFileNotFound || text.error.code == oserr::kPathNotFound))
         return std::nullopt;
     const std::string where = file.string() + "：";
+    if (!text.bytes && text.error.code == oserr::kFileCorrupt)
+        return where + "文件大于 " + std::to_string(kWindowsEnvironmentFileMaxBytes >> 20) +
+               " MB，不是一个环境变量表";
     if (!text.bytes) return where + "无法读取：" + text.error.text();
 
     // The parser keeps only the last of two equal names: count them as they come.

@@ -1,10 +1,12 @@
 #include "platform/qt/qt_icon_extractor.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
 #include <string>
+
+#include "platform/file_io.h"
 
 namespace brenvo {
 namespace {
@@ -45,8 +47,14 @@ bool fits_better(const EntryLook& a, const EntryLook& b, int size) {
 }
 
 QImage read_picture(const std::filesystem::path& file, const QByteArray& format, int size) {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(file.native()));
-    QImageReader reader(name, format);
+    // Read once, no more than an icon file takes, and decoded from those
+    // bytes: an icon value may name any file, a huge one too.
+    const fs::WholeFileRead bytes = fs::read_whole_file(file, kIconFileMaxBytes);
+    if (!bytes.bytes) return {};
+    QByteArray data = QByteArray::fromStdString(*bytes.bytes);
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead()) return {};
     const int count = std::clamp(reader.imageCount(), 1, kMaxIcoEntries);

@@ -1,11 +1,14 @@
 #include "platform/win32/fs_win32.h"
 
 #include <windows.h>
-// after windows.h, which it needs
+// after windows.h, which they need
 #include <aclapi.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,68 @@ bool write_all(HANDLE h, const char* data, std::size_t n) {
         n -= wrote;
     }
     return true;
+}
+
+HANDLE held_folder_of(const EntryRef& e) {
+    return e.dir_fd == -1 ? nullptr : LongToHandle(e.dir_fd);
+}
+
+bool single_component(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(L"\\/:") == std::wstring::npos && name.size() < 32768;
+}
+
+namespace {
+
+UNICODE_STRING counted(const std::wstring& text) {
+    UNICODE_STRING u;
+    u.Buffer = const_cast<PWSTR>(text.c_str());
+    u.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    u.MaximumLength = u.Length;
+    return u;
+}
+
+bool succeeded(NTSTATUS status) {
+    if (status >= 0) return true;
+    ::SetLastError(::RtlNtStatusToDosError(status));
+    return false;
+}
+
+}  // namespace
+
+HANDLE open_in_folder(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                      ULONG disposition, ULONG options) {
+    if (!single_component(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    UNICODE_STRING object_name = counted(name);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, dir, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE h = nullptr;
+    const NTSTATUS status = ::NtCreateFile(
+        &h, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+        options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    if (!succeeded(status)) return INVALID_HANDLE_VALUE;
+    return h;
+}
+
+bool rename_in_folder(HANDLE file, HANDLE dir, const std::wstring& name) {
+    if (!single_component(name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<std::uint8_t> buffer(offsetof(FILE_RENAME_INFORMATION, FileName) + bytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = dir;
+    info->FileNameLength = static_cast<ULONG>(bytes);
+    std::memcpy(info->FileName, name.c_str(), bytes);
+    IO_STATUS_BLOCK io{};
+    return succeeded(
+        ::NtSetInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation));
 }
 
 }  // namespace win32
@@ -424,9 +489,10 @@ NoLinkDir::NoLinkDir(const std::filesystem::path& path, const std::filesystem::p
             fail(Failure::NotFolder, std::nullopt, at);
             return;
         }
-        const HANDLE h = ::CreateFileW(api.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE h = ::CreateFileW(
+            api.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             fail(Failure::Error, last_error(), at);
             return;
@@ -453,7 +519,9 @@ NoLinkDir::~NoLinkDir() {
 }
 
 HeldEntry NoLinkDir::entry(std::string_view name) const {
-    return HeldEntry{-1, std::string(name), win::path_to_utf8(path_ / win::path_from_utf8(name))};
+    // The folder's own handle, for the calls that open an entry relative to it.
+    const int folder = ok() && !held_.empty() ? HandleToLong(reinterpret_cast<HANDLE>(held_.back())) : -1;
+    return HeldEntry{folder, std::string(name), win::path_to_utf8(path_ / win::path_from_utf8(name))};
 }
 
 namespace {
@@ -563,7 +631,37 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& t
 }
 
 std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes) {
-    return replace_file_contents(path_of(file), bytes);
+    const HANDLE folder = win32::held_folder_of(file);
+    if (!folder) return replace_file_contents(path_of(file), bytes);
+    // In the held folder by its handle: the temporary file is made there and
+    // renamed onto the name there, whatever was put in the folder's path.
+    const std::wstring name = win::widen(file.name);
+    if (!win32::single_component(name)) return OsError{ERROR_INVALID_NAME};
+    remove_leftover_temporaries(file);
+    std::string temp;
+    Handle h(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !h.ok(); ++attempt) {
+        temp = detail::writer_temp_name(file.name);
+        h.reset(win32::open_in_folder(folder, win::widen(temp), GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                                      FILE_NON_DIRECTORY_FILE));
+        if (!h.ok() && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (!h.ok()) return last_error();
+    std::optional<OsError> error;
+    if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();
+    if (!error && !::FlushFileBuffers(h.get())) error = last_error();
+    if (!error)
+        detail::step(FsStep::BeforeReplace,
+                     win::path_to_utf8(path_of(file).parent_path() / win::path_from_utf8(temp)));
+    if (!error && !win32::rename_in_folder(h.get(), folder, name)) error = last_error();
+    if (error) {
+        // Gone with the handle that made it, wherever the name now leads.
+        FILE_DISPOSITION_INFO gone{TRUE};
+        ::SetFileInformationByHandle(h.get(), FileDispositionInfo, &gone, sizeof gone);
+    }
+    if (!h.close() && !error) error = last_error();
+    return error;
 }
 
 std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {

@@ -52,4 +52,25 @@ std::wstring api_path(const std::filesystem::path& p);
 // Writes all `n` bytes, in as many calls as the system needs.
 bool write_all(HANDLE h, const char* data, std::size_t n);
 
+// The folder handle an EntryRef of a held folder carries in `dir_fd`
+// (HandleToLong: a handle's upper half means nothing), or null when it
+// carries none and `path` alone names the entry.
+HANDLE held_folder_of(const EntryRef& e);
+// `name` as one component of a folder: not empty, not "." or "..", and free
+// of separators and of the ":" that would name a stream of another file.
+bool single_component(const std::wstring& name);
+// Opens or creates the entry `name` (single_component) of the folder `dir`
+// relative to that handle, as NtCreateFile does with a root directory: the
+// folder's path is never looked at again, and a reparse point at the name
+// is opened as itself, never followed. `disposition` and `options` are
+// NtCreateFile's (FILE_OPEN, FILE_CREATE; FILE_NON_DIRECTORY_FILE, ...);
+// synchronous I/O is added. INVALID_HANDLE_VALUE with the last error set on
+// failure.
+HANDLE open_in_folder(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                      ULONG disposition, ULONG options);
+// Renames the open file `file` (opened with DELETE access) to the entry
+// `name` of the folder `dir`, replacing a file of that name: false with the
+// last error set when that fails.
+bool rename_in_folder(HANDLE file, HANDLE dir, const std::wstring& name);
+
 }  // namespace brenvo::fs::win32

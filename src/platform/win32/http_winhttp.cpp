@@ -89,7 +89,8 @@ Failure last_failure() {
 // is usable when the system already trusts it as it stands (the test host put
 // it there); this client never widens that trust itself.
 bool system_trusts_authority(const std::string& pem_file) {
-    const fs::WholeFileRead read = fs::read_whole_file(win::path_from_utf8(pem_file));
+    // One certificate in PEM takes a few kilobytes.
+    const fs::WholeFileRead read = fs::read_whole_file(win::path_from_utf8(pem_file), 1u << 20);
     const std::string pem = read.bytes.value_or(std::string());
     DWORD size = 0;
     if (pem.empty() || !::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()),

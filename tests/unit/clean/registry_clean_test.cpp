@@ -261,6 +261,10 @@ protected:
     std::filesystem::path backups() const {
         return dir_ / "local" / "brenvo" / "safety" / "registry-backups";
     }
+    // The program's own request folder, the one the elevated registry-clean mode reads.
+    std::filesystem::path requests() const {
+        return dir_ / "local" / "brenvo" / "safety" / "startup-requests";
+    }
 
     TempDir dir_;
     std::optional<test::ScopedEnvironmentVariable> xdg_;  // Linux: the store file's folder
@@ -721,10 +725,19 @@ TEST_F(RegExportTool, FailuresLeaveTheFileAlone) {
               0);
     const auto out = dir_ / "backup.reg";
     write_file(out, "earlier backup");
+    // Larger than any .reg file an import reads (1 GiB), and not read:
+    // sparse, it takes no disk.
+    const auto huge = dir_ / "huge.reg";
+    write_file(huge, "");
+#ifndef _WIN32
+    ASSERT_EQ(::truncate(huge.c_str(), (1ll << 30) + 1), 0);
+#endif
     struct Case {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
+        {{"import", huge.string()},
+         "错误: 无法打开 " + huge.string() + "：文件或目录损坏且无法读取。 (os error 1392)\n"},
         {{"export", "HKCU\\Software\\Missing", out.string(), "/y"}, "错误: 系统找不到指定的注册表项或值。\n"},
         {{"export", "HKLM\\Software\\Only32", out.string(), "/y"}, "错误: 系统找不到指定的注册表项或值。\n"},
         {{"export", "HKLM\\Software\\Only32", out.string(), "/reg:32"},
@@ -924,20 +937,20 @@ TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
                                                            {"registry_root", "HKCU"},
                                                            {"registry_subkey", uninstall_path("Never There")},
                                                            {"reason", ""}}});
-    write_file(dir_ / "req.json", request.dump());
-    // The helper finds the store and its data root from its own environment.
+    // The helper finds the store, its data root and its request folder from its own environment.
+    const auto helper_request = dir_ / "data" / "brenvo" / "safety" / "startup-requests" / "req.json";
+    write_file(helper_request, request.dump());
     const std::vector<std::pair<std::string, std::string>> env = {{"XDG_DATA_HOME", (dir_ / "data").string()},
                                                                   {"BRENVO_ELEVATED", "0"}};
     const auto helper_backups = dir_ / "data" / "brenvo" / "safety" / "registry-backups";
     auto run = [&](const char* elevated) {
         auto e = env;
         e[1].second = elevated;
-        auto outcome =
-            run_process(ProcessStart{exe.string(),
-                                     {"--brenvo-elevated-registry-clean", (dir_ / "req.json").string(),
-                                      (dir_ / "res" / "r.json").string()},
-                                     e,
-                                     {}});
+        auto outcome = run_process(ProcessStart{
+            exe.string(),
+            {"--brenvo-elevated-registry-clean", helper_request.string(), (dir_ / "res" / "r.json").string()},
+            e,
+            {}});
         EXPECT_TRUE(std::holds_alternative<ProcessResult>(outcome));
         return std::get<ProcessResult>(outcome).exit_code;
     };
@@ -1027,10 +1040,11 @@ TEST_F(RegistryKeyClean, TheElevatedModeExportsWithTheSystemsRegExe) {
                                                            {"registry_root", "HKLM32"},
                                                            {"registry_subkey", uninstall_path("Gone Tool")},
                                                            {"reason", "安装目录与卸载程序均不存在"}}});
-    write_file(dir_ / "req.json", request.dump());
-    const std::optional<int> code = run_helper_mode(
-        {"--brenvo-elevated-registry-clean", path_to_utf8(dir_ / "req.json"), path_to_utf8(dir_ / "r.json")},
-        helper_operations());
+    write_file(requests() / "req.json", request.dump());
+    const std::optional<int> code =
+        run_helper_mode({"--brenvo-elevated-registry-clean", path_to_utf8(requests() / "req.json"),
+                         path_to_utf8(dir_ / "r.json")},
+                        helper_operations());
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_file(dir_ / "r.json"),
               "{\"success\":true,\"message\":\"已清理 1 个注册表项，跳过 0 个，失败 0 个\"}");
@@ -1040,6 +1054,51 @@ TEST_F(RegistryKeyClean, TheElevatedModeExportsWithTheSystemsRegExe) {
     EXPECT_THAT(utf16_file_text(files[0]),
                 HasSubstr("[HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\"
                           "Uninstall\\Gone Tool]\r\n\"DisplayName\"=\"Gone Tool\""));
+}
+
+// Any program of the user can write the elevated mode's request: it deletes
+// only keys its own scan would report, each checked again just before it
+// goes. Here one program's folder is there, one entry has no name, one has
+// its uninstaller, and one program is installed again while its key's
+// backup is being written.
+TEST_F(RegistryKeyClean, TheElevatedModeDeletesOnlyKeysItsScanFindsStale) {
+    on_drive_c("Apps\\Here\\");
+    on_drive_c("Apps\\u.exe");
+    entry(RegistryRoot::Hklm64, "Gone", {{"DisplayName", "Gone"}, {"InstallLocation", "C:\\Gone"}});
+    entry(RegistryRoot::Hklm64, "Installed",
+          {{"DisplayName", "Installed"}, {"InstallLocation", "C:\\Apps\\Here"}});
+    entry(RegistryRoot::Hklm64, "Nameless", {{"InstallLocation", "C:\\Gone"}});
+    entry(RegistryRoot::Hklm64, "Uninstaller",
+          {{"DisplayName", "Uninstaller"},
+           {"InstallLocation", "C:\\Gone"},
+           {"UninstallString", "C:\\Apps\\u.exe /x"}});
+    entry(RegistryRoot::Hklm64, "Returned",
+          {{"DisplayName", "Returned"}, {"InstallLocation", "C:\\Apps\\Returned"}});
+    register_program_standin("reg.exe", [&](const std::vector<std::string>& args) {
+        if (args.size() > 1 && args[1].ends_with("\\Returned")) on_drive_c("Apps\\Returned\\");
+        return std::get<ProcessResult>(run_process(ProcessStart{reg_tool(), args, {}, {}}));
+    });
+    nlohmann::json request = nlohmann::json::array();
+    for (const char* key : {"Gone", "Installed", "Nameless", "Uninstaller", "Returned"})
+        request.push_back({{"name", key},
+                           {"registry_root", "HKLM64"},
+                           {"registry_subkey", uninstall_path(key)},
+                           {"reason", "安装目录与卸载程序均不存在"}});
+    write_file(requests() / "req.json", request.dump());
+    const std::optional<int> code =
+        run_helper_mode({"--brenvo-elevated-registry-clean", path_to_utf8(requests() / "req.json"),
+                         path_to_utf8(requests() / "r.json")},
+                        helper_operations());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(requests() / "r.json"),
+              "{\"success\":true,\"message\":\"已清理 1 个注册表项，跳过 0 个，失败 4 个\"}");
+    EXPECT_FALSE(key_exists(RegistryRoot::Hklm64, uninstall_path("Gone")));
+    for (const char* key : {"Installed", "Nameless", "Uninstaller", "Returned"})
+        EXPECT_TRUE(key_exists(RegistryRoot::Hklm64, uninstall_path(key))) << key;
+    // The first three are refused before any backup is made.
+    EXPECT_EQ(files_below(backups()).size(), 2u);
+    EXPECT_EQ(clean_stale_registry_key("HKLM64", uninstall_path("Installed")).error,
+              kRefusedLiveUninstallEntry);
 }
 
 // ---- Handlers ----------------------------------------------------------

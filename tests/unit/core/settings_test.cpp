@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <thread>
@@ -207,6 +208,20 @@ TEST_F(SettingsFile, InvalidFilesLoadAsAllDefaults) {
 #endif
     // A duplicate key deeper down is not the settings' business.
     EXPECT_NE(load_text(with("page", "\"Cleaner\",\n  \"x\": {\"a\": 1, \"a\": 2}")), defaults);
+}
+
+// Nine short values take a few hundred bytes: a file past 1 MiB is a damaged
+// one, loaded as all defaults without being read, even when its settings are
+// valid JSON (blanks may follow the object).
+TEST_F(SettingsFile, AFilePastItsBoundLoadsAsAllDefaults) {
+    const std::string text = kAllKeys;
+    EXPECT_NE(load_text(text + std::string((1u << 20) - text.size(), ' ')), SettingsData{}) << "at the bound";
+    EXPECT_EQ(load_text(text + std::string((1u << 20) - text.size() + 1, ' ')), SettingsData{});
+#ifndef _WIN32
+    // 2 GB of nothing, as a disk shows a file that was only ever sized.
+    ASSERT_EQ(::truncate((dir_ / "settings.json").c_str(), 2ll << 30), 0);
+    EXPECT_EQ(load_settings_file(dir_ / "settings.json"), SettingsData{});
+#endif
 }
 
 TEST_F(SettingsFile, ShownPageIsCorrectedOnLoad) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/known_folders.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/utf8_path.h"
@@ -47,11 +48,23 @@ struct Recorder {
 
 class HelperModes : public testing::Test {
 protected:
+    HelperModes() {
+        folders_.set(KnownFolder::LocalAppData, dir_ / "local");
+        set_known_folders_for_testing(&folders_);
+        std::filesystem::create_directories(requests_);
+    }
+    ~HelperModes() override {
+        set_helper_folder_checked_hook_for_testing(nullptr);
+        set_known_folders_for_testing(nullptr);
+    }
     int run(std::vector<std::string> args) { return run_helper_mode(args, rec_.ops()).value_or(-1); }
     std::string result_text() { return read_file(result_); }
     TempDir dir_;
-    std::filesystem::path request_ = dir_ / "x.request.json";
-    std::filesystem::path result_ = dir_ / "x.result.json";
+    KnownFolderTable folders_;
+    // The program's own request folder, where the windowed process puts both files.
+    std::filesystem::path requests_ = dir_ / "local" / "brenvo" / "safety" / "startup-requests";
+    std::filesystem::path request_ = requests_ / "x.request.json";
+    std::filesystem::path result_ = requests_ / "x.result.json";
     Recorder rec_;
 };
 
@@ -69,7 +82,7 @@ TEST_F(HelperModes, MissingPathsEndWithCode2AndTouchNothing) {
         EXPECT_EQ(run({sw, request_.string()}), 2);
     }
     EXPECT_TRUE(rec_.startup_calls.empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(requests_), {}), 1);
 }
 
 TEST_F(HelperModes, StartupChangeAppliedAndReported) {
@@ -83,7 +96,7 @@ TEST_F(HelperModes, StartupChangeAppliedAndReported) {
     EXPECT_EQ(op->approval.value_name, "Tool");
     EXPECT_FALSE(op->enabled);
     EXPECT_TRUE(std::filesystem::exists(request_)) << "the request belongs to the windowed process";
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "x.result.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(requests_ / "x.result.json.tmp"));
 
     rec_.startup_answer = "写入启动项状态失败：拒绝访问。 (os error 5)";
     EXPECT_EQ(run({"--brenvo-elevated-startup", request_.string(), result_.string()}), 1);
@@ -115,6 +128,14 @@ TEST_F(HelperModes, UnreadableOrInvalidRequests) {
         {"--brenvo-elevated-startup",
          R"({"Approved":{"approval":{"root":"Hklm64","subkey":"s","value_name":"v"}}})",
          "解析启动项请求失败：missing field `enabled`"},
+        // An absent approval is written as null; a request without the key
+        // is not one the windowed process wrote.
+        {"--brenvo-elevated-startup",
+         R"({"RegistryBackup":{"root":"Hklm64","subkey":"s","value_name":"v","value":"x.exe","disabled_id":"0123456789abcdef","enabled":true}})",
+         "解析启动项请求失败：missing field `approval`"},
+        {"--brenvo-elevated-startup",
+         R"({"FolderBackup":{"id":"0123456789abcdef","name":"n","source":"s","path":"p.lnk","backup_path":"b.lnk","metadata_path":"m.json","enabled":true}})",
+         "解析启动项请求失败：missing field `approval`"},
         {"--brenvo-elevated-registry-clean", R"({"name":"x"})", "解析注册表清理请求失败："},
         {"--brenvo-elevated-registry-clean", R"([{"name":"x","registry_root":"HKCU","registry_subkey":"k"}])",
          "解析注册表清理请求失败：missing field `reason`"},
@@ -209,7 +230,7 @@ TEST_F(HelperModes, ResultWriting) {
 // temporary file would go is never written through.
 TEST_F(HelperModes, APlantedLinkBesideTheResultIsNotWrittenThrough) {
     write_file(request_, kApprovedRequest);
-    const std::filesystem::path planted = dir_ / "x.result.json.tmp";
+    const std::filesystem::path planted = requests_ / "x.result.json.tmp";
     struct Case {
         const char* what;
         std::function<std::error_code(const std::filesystem::path& victim)> plant;
@@ -256,7 +277,7 @@ TEST_F(HelperModes, RequestsAreReadOnlyFromAFolderOnlyItsOwnerWrites) {
         EXPECT_THAT(nlohmann::json::parse(result_text())["message"].get<std::string>(),
                     StartsWith("拒绝执行："));
     }
-    std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
+    std::filesystem::create_directory_symlink(requests_, dir_ / "linked");
     write_file(request_, kApprovedRequest);
     EXPECT_EQ(run({"--brenvo-elevated-startup", (dir_ / "linked" / "x.request.json").string(),
                    (dir_ / "r2.result.json").string()}),
@@ -272,6 +293,164 @@ TEST_F(HelperModes, RequestsAreReadOnlyFromAFolderOnlyItsOwnerWrites) {
     EXPECT_EQ(rec_.startup_calls.size(), 1u);
 }
 #endif
+
+// Requests of the registry-clean mode come only from the program's own
+// request folder, checked as the startup mode checks its folder: any program
+// of the user can write a request anywhere else, and a link to the own folder
+// is not the folder.
+TEST_F(HelperModes, RegistryCleanRequestsComeOnlyFromTheProgramsOwnFolder) {
+    const std::string clean = R"([{"name":"A","registry_root":"HKCU","registry_subkey":"K","reason":"r"}])";
+    const std::filesystem::path elsewhere = dir_ / "elsewhere";
+    write_file(elsewhere / "x.request.json", clean);
+    rec_.clean_answers.assign(3, {Kind::Deleted, ""});
+    struct Case {
+        const char* what;
+        std::filesystem::path request;
+        std::function<bool()> arrange;  // false: this system cannot make the case
+        const char* message;            // prefix
+    } cases[] = {
+        {"a folder of the user's own", elsewhere / "x.request.json", [] { return true; },
+         "拒绝执行：注册表清理请求只能来自本软件的请求文件夹："},
+        {"a link to the own folder", dir_ / "alias" / "x.request.json",
+         [&] { return test::make_folder_link(requests_, dir_ / "alias"); },
+         "拒绝执行：注册表清理请求只能来自本软件的请求文件夹："},
+        {"the own folder made a link", request_,
+         [&] {
+             std::filesystem::rename(requests_, dir_ / "real-requests");
+             return test::make_folder_link(dir_ / "real-requests", requests_);
+         },
+         "拒绝执行：注册表清理请求所在的文件夹是链接或挂载点："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(request_, clean);
+        if (!c.arrange()) continue;
+        const std::filesystem::path result = dir_ / "r.result.json";
+        EXPECT_EQ(run({"--brenvo-elevated-registry-clean", c.request.string(), result.string()}), 1);
+        EXPECT_THAT(nlohmann::json::parse(read_file(result))["message"].get<std::string>(),
+                    StartsWith(c.message));
+        EXPECT_TRUE(rec_.clean_calls.empty()) << "nothing was deleted";
+    }
+}
+
+// Another program of the user renames the checked request folder away
+// between the helper's check and its first open in it, and puts a link to
+// another folder in its place (on Windows a junction, which needs no
+// rights; Wine makes none, so there a folder of its own). The helper goes on
+// in the folder it checked: it applies the request it found there, and its
+// result lands there too, never in the folder the link leads to (System32,
+// for the one who planted it).
+TEST_F(HelperModes, AFolderSwappedAfterItsCheckSendsNothingElsewhere) {
+    const std::filesystem::path victim = dir_ / "System32", moved = dir_ / "moved";
+    const std::string theirs_startup =
+        R"({"Approved":{"approval":{"root":"Hklm64","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run","value_name":"Evil"},"enabled":true}})";
+    struct Case {
+        const char* sw;
+        std::string mine, theirs;
+        std::function<std::string()> applied;  // what the helper applied
+    } cases[] = {
+        {"--brenvo-elevated-startup", kApprovedRequest, theirs_startup,
+         [&] {
+             std::string names;
+             for (const auto& op : rec_.startup_calls)
+                 names += std::get<StartupOperationApproved>(op).approval.value_name + ";";
+             return names;
+         }},
+        {"--brenvo-elevated-registry-clean",
+         R"([{"name":"Mine","registry_root":"HKCU","registry_subkey":"Mine","reason":"r"}])",
+         R"([{"name":"Evil","registry_root":"HKLM64","registry_subkey":"Evil","reason":"r"}])",
+         [&] {
+             std::string names;
+             for (const auto& call : rec_.clean_calls) names += call + ";";
+             return names;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        rec_ = Recorder{};
+        rec_.clean_answers = {{Kind::Deleted, ""}};
+        std::filesystem::remove_all(moved);
+        std::filesystem::remove_all(victim);
+        std::filesystem::remove_all(requests_);
+        write_file(request_, c.mine);
+        write_file(victim / "x.request.json", c.theirs);
+        std::string swap;
+        set_helper_folder_checked_hook_for_testing([&](const std::filesystem::path& folder) {
+            std::error_code ec;
+            std::filesystem::rename(folder, moved, ec);
+            if (ec) {
+                swap = "the rename was refused";
+                return;
+            }
+            if (test::make_folder_link(victim, folder)) {
+                swap = "renamed and linked";
+                return;
+            }
+            write_file(folder / "x.request.json", c.theirs);
+            swap = "renamed and replaced";
+        });
+        const int code = run({c.sw, request_.string(), result_.string()});
+        set_helper_folder_checked_hook_for_testing(nullptr);
+        SCOPED_TRACE(swap);
+        ASSERT_FALSE(swap.empty()) << "the check was never made";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(c.applied(), c.sw == std::string("--brenvo-elevated-startup") ? "Tool;" : "HKCU|Mine;");
+        EXPECT_EQ(read_file(victim / "x.request.json"), c.theirs);
+        EXPECT_FALSE(std::filesystem::exists(victim / "x.result.json")) << "written where the link led";
+        // The result is in the folder that was checked, wherever it went.
+        const std::filesystem::path checked = swap == "the rename was refused" ? requests_ : moved;
+        EXPECT_THAT(read_file(checked / "x.result.json"), StartsWith("{\"success\":true"));
+        if (swap == "renamed and replaced") {
+            EXPECT_FALSE(std::filesystem::exists(requests_ / "x.result.json")) << "written in the new folder";
+        }
+    }
+}
+
+// A request's own name may not be a link: what it leads to is no request the
+// windowed process wrote in its folder.
+TEST_F(HelperModes, ARequestThatIsALinkIsRefused) {
+    write_file(dir_ / "elsewhere.json", kApprovedRequest);
+    std::error_code ec;
+    std::filesystem::create_symlink(dir_ / "elsewhere.json", request_, ec);
+    // (Wine answers with success and makes nothing.)
+    if (ec || !std::filesystem::is_symlink(request_)) GTEST_SKIP() << "this system makes no links to files";
+    for (const char* sw : {"--brenvo-elevated-startup", "--brenvo-elevated-registry-clean"}) {
+        SCOPED_TRACE(sw);
+        EXPECT_EQ(run({sw, request_.string(), result_.string()}), 1);
+        EXPECT_THAT(nlohmann::json::parse(result_text())["message"].get<std::string>(),
+                    testing::AllOf(StartsWith("拒绝执行："), testing::HasSubstr("是链接：")));
+    }
+    EXPECT_TRUE(rec_.startup_calls.empty());
+    EXPECT_TRUE(rec_.clean_calls.empty());
+}
+
+// A request larger than any the windowed process writes is a damaged file:
+// it is not read past its bound, and one at the bound is read whole.
+TEST_F(HelperModes, RequestsPastTheirBoundAreDamaged) {
+    const std::string clean = R"([{"name":"A","registry_root":"HKCU","registry_subkey":"K","reason":"r"}])";
+    struct Case {
+        const char* sw;
+        std::string text;
+        std::uint64_t bound;
+        const char* read_failed;
+    } cases[] = {
+        {"--brenvo-elevated-startup", kApprovedRequest, 1u << 20, "读取启动项请求失败："},
+        {"--brenvo-elevated-registry-clean", clean, 16u << 20, "读取注册表清理请求失败："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        rec_ = Recorder{};
+        rec_.clean_answers = {{Kind::Deleted, ""}, {Kind::Deleted, ""}};
+        // Blanks after the document are part of valid JSON.
+        write_file(request_, c.text + std::string(c.bound - c.text.size(), ' '));
+        EXPECT_EQ(run({c.sw, request_.string(), result_.string()}), 0) << result_text();
+        write_file(request_, c.text + std::string(c.bound - c.text.size() + 1, ' '));
+        EXPECT_EQ(run({c.sw, request_.string(), result_.string()}), 1);
+        EXPECT_EQ(nlohmann::json::parse(result_text())["message"],
+                  c.read_failed + os_error_text(oserr::kFileCorrupt));
+        EXPECT_EQ(rec_.startup_calls.size() + rec_.clean_calls.size(), 1u) << "the one at the bound alone";
+    }
+}
 
 TEST_F(HelperModes, DefaultOperations) {
     // The startup mode applies only what belongs to startup: a request to
@@ -332,12 +511,14 @@ TEST(HelperBinary, MissingPathEndsWithCode2) {
         run_process({exe.string(), {"--brenvo-elevated-startup", (dir / "r.json").string()}, {}, {}});
     ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
     EXPECT_EQ(std::get<ProcessResult>(outcome).exit_code, 2u);
-    write_file(dir / "req.json", "[]");
-    outcome = run_process(
-        {exe.string(),
-         {"--brenvo-elevated-registry-clean", (dir / "req.json").string(), (dir / "out" / "r.json").string()},
-         {},
-         {}});
+    // The program's own request folder, under the data home it is given.
+    const std::filesystem::path requests = dir / "data" / "brenvo" / "safety" / "startup-requests";
+    write_file(requests / "req.json", "[]");
+    outcome = run_process({exe.string(),
+                           {"--brenvo-elevated-registry-clean", (requests / "req.json").string(),
+                            (dir / "out" / "r.json").string()},
+                           {{"XDG_DATA_HOME", (dir / "data").string()}},
+                           {}});
     ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
     EXPECT_EQ(std::get<ProcessResult>(outcome).exit_code, 0u);
     EXPECT_EQ(read_file(dir / "out" / "r.json"),

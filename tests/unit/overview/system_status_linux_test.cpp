@@ -42,5 +42,17 @@ TEST(ProcfsTest, ProcessListIsTheNumericEntries) {
     EXPECT_EQ(info->cpu_times().idle, 3u);
 }
 
+// /proc's files report no size, so the reading alone tells one that holds
+// more than its bound: a meminfo past 16 MiB reads as one that cannot be read.
+TEST(ProcfsTest, AFigureFilePastItsBoundReadsAsNone) {
+    test::TempDir root;
+    const std::string meminfo = "MemTotal: 1000 kB\nMemAvailable: 250 kB\n";
+    auto info = procfs::make_system_info(root.path());
+    test::write_file(root / "meminfo", meminfo + std::string((16u << 20) - meminfo.size(), '\n'));
+    EXPECT_EQ(info->memory().available_bytes, 250u * 1024) << "at the bound";
+    test::write_file(root / "meminfo", meminfo + std::string((16u << 20) - meminfo.size() + 1, '\n'));
+    EXPECT_EQ(info->memory().total_bytes, 0u);
+}
+
 }  // namespace
 }  // namespace brenvo

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/file_io.h"
 #include "platform/system_info.h"
 #include "platform/utf8_path.h"
 #include "support.h"
@@ -415,18 +416,69 @@ TEST_F(FsTest, TheNextWholeFileWriteRemovesWhatAKilledWriterLeft) {
 
 // Held by its descriptor: a folder swapped for a link after it was opened
 // does not send a move anywhere else.
+// A whole file is read only when it is a regular file of at most its bound:
+// one past it fails as damaged, by its size or, where the size says nothing
+// (/proc), by the byte after the bound. An entry of a held folder is never
+// read through a link at its name.
+TEST_F(FsTest, WholeFileReadsStopAtTheirBoundAndAnEntryAtALink) {
+    write_file(tmp / "ten", "0123456789");
+    std::filesystem::create_symlink(tmp / "ten", tmp / "link");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(tmp / "dir");
+    struct Outcome {
+        std::optional<std::string> bytes;
+        int code = 0;  // when there are no bytes
+    };
+    const Outcome ten{"0123456789"}, damaged{std::nullopt, oserr::kFileCorrupt},
+        refused{std::nullopt, oserr::kAccessDenied};
+    struct Case {
+        const char* what;
+        std::filesystem::path path;
+        std::uint64_t bound;
+        Outcome by_path, as_entry;
+    } cases[] = {
+        {"at the bound", tmp / "ten", 10, ten, ten},
+        {"past the bound", tmp / "ten", 9, damaged, damaged},
+        {"a size that says nothing", "/proc/self/maps", 16, damaged, damaged},
+        {"a link", tmp / "link", 10, ten, {std::nullopt, oserr::kCantAccessFile}},
+        {"a FIFO", tmp / "fifo", 10, refused, refused},
+        {"a folder", tmp / "dir", 10, refused, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::WholeFileRead by_path = fs::read_whole_file(c.path, c.bound);
+        EXPECT_EQ(by_path.bytes, c.by_path.bytes);
+        if (!by_path.bytes) {
+            EXPECT_EQ(by_path.error.code, c.by_path.code);
+        }
+        const fs::WholeFileRead as_entry =
+            on_entry(c.path, [&](const fs::EntryRef& e) { return fs::read_whole_file(e, c.bound); });
+        EXPECT_EQ(as_entry.bytes, c.as_entry.bytes);
+        if (!as_entry.bytes) {
+            EXPECT_EQ(as_entry.error.code, c.as_entry.code);
+        }
+    }
+}
+
 TEST_F(FsTest, NoLinkDirActsInTheFolderItOpenedAfterASwap) {
     write_file(tmp / "real" / "f", "data");
     std::filesystem::create_directories(tmp / "victim");
     fs::NoLinkDir real(tmp / "real", tmp.path(), false);
     fs::NoLinkDir out(tmp / "out", tmp.path(), true);
     ASSERT_TRUE(real.ok() && out.ok());
+    write_file(tmp / "real" / "r", "mine");
     std::filesystem::rename(tmp / "real", tmp / "real.old");
     std::filesystem::create_directory_symlink(tmp / "victim", tmp / "real");
     write_file(tmp / "victim" / "f", "theirs");
+    write_file(tmp / "victim" / "r", "theirs");
     EXPECT_FALSE(fs::rename_no_replace(real.entry("f").ref(), out.entry("f").ref()));
     EXPECT_EQ(read_file(tmp / "out" / "f"), "data");
     EXPECT_EQ(read_file(tmp / "victim" / "f"), "theirs");
+    // Whole files are read and replaced there too.
+    EXPECT_EQ(fs::read_whole_file(real.entry("r").ref(), 100).bytes, "mine");
+    EXPECT_FALSE(fs::replace_file_contents(real.entry("r").ref(), "new"));
+    EXPECT_EQ(read_file(tmp / "real.old" / "r"), "new");
+    EXPECT_EQ(read_file(tmp / "victim" / "r"), "theirs");
 
     // Written to by others: not the owner's alone.
     EXPECT_TRUE(out.owner_only_writable());

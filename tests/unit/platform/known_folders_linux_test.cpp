@@ -42,6 +42,19 @@ TEST(XdgKnownFolders, UserDirsFileWithHomeExpansionAndDefaults) {
     EXPECT_EQ(folders.path(KnownFolder::CommonStartup), std::nullopt);
 }
 
+// user-dirs.dirs holds a line for each of eight folders: one past 64 KiB is
+// no such list and is not read; every folder then takes its default.
+TEST(XdgKnownFolders, AUserDirsFilePastItsBoundIsNotRead) {
+    TempDir dir;
+    const path home = dir / "home";
+    const std::string line = "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n";
+    XdgKnownFolders folders({home.string(), (dir / "cfg").string(), (dir / "data").string()});
+    test::write_file(dir / "cfg" / "user-dirs.dirs", line + std::string((64u << 10) - line.size(), '\n'));
+    EXPECT_EQ(folders.path(KnownFolder::Desktop), home / "桌面") << "at the bound";
+    test::write_file(dir / "cfg" / "user-dirs.dirs", line + std::string((64u << 10) - line.size() + 1, '\n'));
+    EXPECT_EQ(folders.path(KnownFolder::Desktop), home / "Desktop");
+}
+
 TEST(XdgKnownFolders, WithoutXdgSettingsTheStandardPlaces) {
     XdgKnownFolders folders({"/home/u/", "", ""});
     EXPECT_EQ(folders.path(KnownFolder::Profile), path("/home/u"));

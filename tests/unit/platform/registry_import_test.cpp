@@ -192,8 +192,11 @@ TEST_F(UnusableStoreFile, ToolsAndHelpersEndWithAnError) {
     write_file(
         dir_ / "startup.json",
         R"({"Approved":{"approval":{"root":"Hkcu","subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run","value_name":"Tool"},"enabled":false}})");
+    // The registry-clean mode's own request folder, under the data home given.
+    const std::filesystem::path clean_request =
+        dir_ / "data" / "brenvo" / "safety" / "startup-requests" / "clean.json";
     write_file(
-        dir_ / "clean.json",
+        clean_request,
         R"([{"name":"A","registry_root":"HKCU","registry_subkey":"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\A","reason":"r"}])");
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.what);
@@ -212,8 +215,8 @@ TEST_F(UnusableStoreFile, ToolsAndHelpersEndWithAnError) {
 
         if (exe.empty()) continue;
         std::filesystem::remove(dir_ / "res.json");
-        r = run(exe, {"--brenvo-elevated-registry-clean", (dir_ / "clean.json").string(),
-                      (dir_ / "res.json").string()});
+        r = run(exe,
+                {"--brenvo-elevated-registry-clean", clean_request.string(), (dir_ / "res.json").string()});
         EXPECT_EQ(r.exit_code, 1u);
         EXPECT_EQ(read_file(dir_ / "res.json"), "{\"success\":false,\"message\":\"清理失败 1 个\"}");
         std::filesystem::remove(dir_ / "res.json");

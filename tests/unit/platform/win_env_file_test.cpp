@@ -73,6 +73,22 @@ TEST_F(EnvironmentFile, MalformedFileIsReportedAndNothingOfItIsRead) {
     EXPECT_TRUE(env.variables().empty());
 }
 
+// Every start of the window and of a helper reads the file: one past 1 MiB is
+// no table of variables and is reported without being read, even when it is
+// valid JSON (blanks may follow the object).
+TEST_F(EnvironmentFile, AFilePastItsBoundIsReportedAndIgnored) {
+    const std::string text = R"({"TEMP": "/srv/profile/Temp"})";
+    test::write_file(file, text + std::string((1u << 20) - text.size(), ' '));
+    EXPECT_EQ(load_windows_environment_file(file, env), std::nullopt);
+    EXPECT_EQ(env.get("TEMP"), "/srv/profile/Temp");
+    WindowsEnvironment fresh;
+    test::write_file(file, text + std::string((1u << 20) - text.size() + 1, ' '));
+    const auto problem = load_windows_environment_file(file, fresh);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, file.string() + "：文件大于 1 MB，不是一个环境变量表");
+    EXPECT_TRUE(fresh.variables().empty());
+}
+
 TEST_F(EnvironmentFile, LivesBesideTheRegistryStore) {
     const test::ScopedEnvironmentVariable xdg("XDG_DATA_HOME", dir.path().string());
     EXPECT_EQ(windows_environment_file(), dir / "brenvo-platform" / "environment.json");

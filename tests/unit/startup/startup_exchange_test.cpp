@@ -277,6 +277,13 @@ TEST_F(StartupExchangeTest, EveryFailureRemovesBothFiles) {
              return reply(c, true, "启动项状态已更新");
          },
          "读取启动项操作结果失败：" + os_error_text(oserr::kAccessDenied)},
+        {"answer past its bound",
+         [](const auto& c) {
+             // Valid JSON, but larger than any answer the helper writes.
+             write_file(c.args[2], R"({"success":true,"message":"x"})" + std::string(1u << 20, ' '));
+             return ShellExecuteResult{42, 0};
+         },
+         "读取启动项操作结果失败：" + os_error_text(oserr::kFileCorrupt)},
         {"answer of another shape",
          [](const auto& c) {
              write_file(c.args[2], "[true]");

@@ -176,6 +176,19 @@ TEST_F(StartupItemsTest, EnumerationOverEverySource) {
               (StartupApprovalLocation{RegistryRoot::Hkcu, std::string(kApprovedFolderSubkey), "Gone.lnk"}));
 }
 
+// A record beside a moved file holds five short texts: one past 1 MiB is a
+// damaged one and is left out, as a record that cannot be read.
+TEST_F(StartupItemsTest, ARecordPastItsBoundIsLeftOut) {
+    const std::string id = "00000000000000ee";
+    file_record(id, p.user_startup() / "Big.lnk", p.disabled_dir() / (id + "-Big.lnk"));
+    const fs::path record = p.disabled_dir() / (id + ".json");
+    const std::string text = read_file(record);
+    write_file(record, text + std::string((1u << 20) - text.size(), ' '));
+    EXPECT_NE(find_item(enumerate_startup_items(), "Big", "当前用户启动文件夹"), nullptr) << "at the bound";
+    write_file(record, text + std::string((1u << 20) - text.size() + 1, ' '));
+    EXPECT_EQ(find_item(enumerate_startup_items(), "Big", "当前用户启动文件夹"), nullptr);
+}
+
 TEST_F(StartupItemsTest, NothingToListAndUnknownFolders) {
     EXPECT_THAT(enumerate_startup_items(), IsEmpty());
     // Without APPDATA and PROGRAMDATA there are no startup folders to read.
