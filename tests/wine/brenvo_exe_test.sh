@@ -176,7 +176,10 @@ if [ "${1:-}" = --inside ]; then
   shot junk_cleaned
   step "junk clean"
 
-  # 软件卸载: the list of the Uninstall keys.
+  # 软件卸载: the list of the Uninstall keys. The three listed share an
+  # InstallDate (registry.reg), so they stand in name order; without one the
+  # key's write time decides, and an import that crossed a second on a loaded
+  # machine put Scratch Pad above Orbit Editor and the click below on the wrong row.
   click 130 378
   listed() { text 270 230 700 300 | tr '\n' ' ' | grep -q "Lattice Viewer.*Orbit Editor.*Scratch Pad"; }
   until_shown 60 software listed || fail "the software list does not show the fixture's programs in order"
@@ -191,6 +194,7 @@ if [ "${1:-}" = --inside ]; then
 
   # Scratch Pad's 卸载: its uninstaller removes its key and install folder,
   # and the residue dialog offers the folder it left in %APPDATA%.
+  text 330 430 300 30 | grep -q "Scratch Pad" || fail "the third row, whose 卸载 is clicked, is not Scratch Pad"
   click 887 465
   residue_offered() {
     near 697 489 2563eb &&  # 一键清理
