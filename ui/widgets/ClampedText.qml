@@ -1,12 +1,17 @@
 import QtQuick
+import Brenvo
 
 // A wrapped text held to `line_limit` lines. When the whole text needs more,
 // its last line ends in an ellipsis and the whole text shows on hover. The
 // ellipsis is drawn here: Qt's own elision of a wrapped text leaves it out
-// whenever a line break falls just inside the width.
+// whenever a line break falls just inside the width. A word wider than the
+// line breaks where the line ends (LineFill), so a short word before it does
+// not take a line of its own.
 AppText {
     id: clamped
 
+    // The text shown; `text` is it with the break chances LineFill adds.
+    property string full_text: ""
     property int line_limit: 1
     // The lines the whole text takes at this width.
     readonly property int natural_lines: measure.lineCount
@@ -14,6 +19,7 @@ AppText {
     property real ellipsis_x: 0
     property real ellipsis_y: 0
 
+    text: LineFill.breakable(clamped.full_text, clamped.font, clamped.width)
     maximumLineCount: clamped.line_limit
     onCutChanged: clamped.forceLayout()
     onLineLaidOut: (line) => {
@@ -41,5 +47,5 @@ AppText {
         font: clamped.font
         color: clamped.color
     }
-    FullTextTip {}
+    FullTextTip { full_text: clamped.full_text }
 }
