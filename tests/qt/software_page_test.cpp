@@ -908,6 +908,23 @@ TEST_F(SoftwarePage, DetailsCardFillsTheLineBeforeALongWord) {
             }
         }
         EXPECT_FALSE(item("details_title")->property("truncated").toBool()) << "the name fits its two lines";
+        // A last folder that fits a line of its own but not the rest of the
+        // first one, in a location the card holds to one line: the line
+        // shows as much of the path as it can, not "D:/Program Files/…".
+        QQuickItem* location = item("details_location");
+        const QFontMetricsF metrics(location->property("font").value<QFont>());
+        std::string folder;
+        for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(folder)) < 0.9 * location->width(); ++i)
+            folder += "QingkongNotes"[i % 13];
+        rows[1].publisher = "Ab " + std::string(300, 'P');
+        rows[1].location = "D:/Program Files/" + folder;
+        mw.set_software_rows(rows);
+        settle();
+        location = item("details_location");
+        ASSERT_EQ(location->property("line_limit").toInt(), 1);
+        EXPECT_TRUE(location->property("cut").toBool());
+        EXPECT_GT(location->property("ellipsis_x").toReal(), location->width() * 0.75);
+        EXPECT_EQ(text("details_location"), QString::fromStdString(rows[1].location));
     }
 }
 
@@ -1046,6 +1063,10 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     rows[3].location =
         "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
         "12.4.1\\x64\\bin\\plugins\\sync\\and\\more\\folders\\below";
+    // A short word before one longer than the line.
+    rows[4].name = "Ab QingkongNotesProfessionalEditionForTeamsAndLargeOrganisations";
+    rows[4].publisher = "Ab QingkongSoftwareTechnologyCompanyLimitedInternationalDivisionPartners";
+    rows[4].location = "D:/Program Files/QingkongNotesProfessionalEditionForTeamsAndLargeOrganisations64";
     rows[5].name = std::string(200, 'W');
     rows[5].publisher = std::string(200, 'P');
     rows[5].version = "12.4.1-" + std::string(120, '9');
@@ -1080,6 +1101,12 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
         {"software-details-long",
          [&] {
              mw.set_selected_software_row(3);
+             mw.set_software_details_open(true);
+         },
+         "details_card"},
+        {"software-details-short-word",
+         [&] {
+             mw.set_selected_software_row(4);
              mw.set_software_details_open(true);
          },
          "details_card"},

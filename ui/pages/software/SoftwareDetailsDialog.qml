@@ -180,7 +180,6 @@ Item {
                         full_text: dialog.field("name")
                         font.pixelSize: 18
                         color: Theme.text
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.title
                     }
                     InfoLine {
@@ -231,7 +230,6 @@ Item {
                         full_text: dialog.field("publisher")
                         font.pixelSize: 14
                         color: Theme.text
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.publisher
                     }
                     Caption { text: "安装日期" }
@@ -245,7 +243,6 @@ Item {
                         full_text: dialog.field("location")
                         font.pixelSize: 13
                         color: Theme.text
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.location
                     }
                 }
