@@ -24,7 +24,12 @@ std::string json_too_deep_text();
 template <class Json>
 struct JsonRead {
     std::optional<Json> value;
-    std::string error;  // when `value` is absent: the parser's text or json_too_deep_text()
+    // When `value` is absent: the parser's own words (in whole characters:
+    // its "last read" may end inside a character) or json_too_deep_text().
+    std::string error;
+    // And the kind of failure in our own words, for a text the window shows
+    // ("第 1 行第 1 列不是有效的 JSON"); `error` then belongs in the log.
+    std::string reason;
 };
 
 // Parses `text` as one whole document (whitespace may follow it, nothing

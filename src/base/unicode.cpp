@@ -111,6 +111,19 @@ std::string lossy_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string whole_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = decode_utf8(bytes, pos);
+        if (cp != kReplacementChar || bytes.substr(start, pos - start) == "\xEF\xBF\xBD")
+            out.append(bytes.substr(start, pos - start));
+    }
+    return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[pos]);

@@ -19,6 +19,9 @@ void append_utf8(std::string& out, char32_t cp);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// The text with every ill-formed sequence left out: a character that a
+// byte-wise cut broke is gone whole instead of showing as U+FFFD.
+std::string whole_utf8(std::string_view bytes);
 
 // UTF-16 (host order code units) and UTF-8. Unpaired surrogates become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);

@@ -278,16 +278,9 @@ TEST_F(Dialogs, ScrimTintSwitchesWithTheThemeWhileShown) {
     EXPECT_EQ(scene->rect(scrim), QRectF(0, 0, 1200, 800)) << "the layer follows the window";
 }
 
-// Whether the scroll view's vertical bar is there to use: the standard bar
-// draws its handle only while the content is taller than the view.
+// Whether the scroll view's vertical bar is there to see and use.
 bool vertical_bar_shown(QQuickItem* scroll_view) {
-    if (!scroll_view) return false;
-    for (QQuickItem* child : scroll_view->childItems()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains(QLatin1String("ScrollBar")) &&
-            child->property("orientation").toInt() == Qt::Vertical)
-            return child->isVisible() && child->property("size").toDouble() < 1.0;
-    }
-    return false;
+    return test::scroll_bar_drawn(test::vertical_scroll_bar(scroll_view));
 }
 
 // Something beneath the overlays that would take typing and the wheel.

@@ -70,13 +70,9 @@ protected:
         return scroll ? scroll->property("contentItem").value<QObject*>() : nullptr;
     }
     bool vertical_bar_shown() {
-        for (QQuickItem* child : item("page_scroll")->childItems()) {
-            if (QByteArray(child->metaObject()->className()).contains("ScrollBar") &&
-                child->property("orientation").toInt() == Qt::Vertical)
-                return child->isVisible() && child->property("size").toReal() < 1.0;
-        }
-        ADD_FAILURE() << "no vertical scroll bar";
-        return false;
+        QQuickItem* bar = test::vertical_scroll_bar(item("page_scroll"));
+        if (!bar) ADD_FAILURE() << "no vertical scroll bar";
+        return test::scroll_bar_drawn(bar);
     }
 
     MainWindow mw;

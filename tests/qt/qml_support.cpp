@@ -84,6 +84,22 @@ QQuickItem* child_item(QQuickItem* under, const char* name) {
     return under ? find_item(under, QString::fromLatin1(name)) : nullptr;
 }
 
+QQuickItem* vertical_scroll_bar(QQuickItem* scroll_view) {
+    if (!scroll_view) return nullptr;
+    for (QQuickItem* child : scroll_view->childItems()) {
+        if (QByteArray(child->metaObject()->className()).contains("ScrollBar") &&
+            child->property("orientation").toInt() == Qt::Vertical)
+            return child;
+    }
+    return nullptr;
+}
+
+bool scroll_bar_drawn(QQuickItem* bar) {
+    if (!bar || !bar->isVisible() || bar->property("size").toReal() >= 1.0) return false;
+    const auto* handle = bar->property("contentItem").value<QQuickItem*>();
+    return handle && handle->isVisible() && handle->opacity() > 0.5;
+}
+
 QString text_of(const QQuickItem* item) {
     return item ? item->property("text").toString() : QString();
 }

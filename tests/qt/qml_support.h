@@ -56,6 +56,13 @@ QString text_of(const QQuickItem* item);
 // A left click at the middle of `item`, as a person would make it.
 void click_centre(QQuickWindow* window, QQuickItem* item);
 
+// The vertical scroll bar a scroll view lays over itself (one of its
+// children), or nullptr.
+QQuickItem* vertical_scroll_bar(QQuickItem* scroll_view);
+// Whether a person sees the bar with the wheel at rest: it is there, its
+// content is taller than the view, and its handle is drawn, not faded out.
+bool scroll_bar_drawn(QQuickItem* bar);
+
 // A card that shows one text property of the window: `write` sets the
 // property, `shown` reads the card's text back.
 struct BoundCard {

@@ -11,10 +11,12 @@
 #include <QImage>
 #include <QQuickItem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "page_window.h"
+#include "qml_support.h"
 #include "widget_support.h"
 #include "window/main_window.h"
 
@@ -276,7 +278,7 @@ TEST_F(ResultTables, HeadingsStandOverTheirColumns) {
 }
 
 // Probed in the picture: 16 px left of the list's right edge lies in the
-// strip the rows leave to the scroll bar, which shows only while scrolling.
+// strip the rows leave to the scroll bar, left of the bar itself.
 TEST_F(ResultTables, RowBandsAndDividersReachTheCardsEdge) {
     each_view({false, true}, [&](const Table& t, bool dark, const Size&) {
         const QRectF list = box(item(t.list));
@@ -296,6 +298,27 @@ TEST_F(ResultTables, RowBandsAndDividersReachTheCardsEdge) {
         EXPECT_EQ(pixel(x, band.center().y()), t.band.in(dark)) << "the band";
         EXPECT_EQ(pixel(band.right() - 2, band.center().y()), t.band.in(dark)) << "the band inside the row";
     });
+}
+
+// With rows out of view the table's scroll bar stands, the wheel at rest, in
+// the strip the rows leave it; with every row in view there is none.
+TEST_F(ResultTables, TheScrollBarShowsWhileRowsAreOutOfView) {
+    std::map<std::string, bool> scrolled;
+    each_view({false}, [&](const Table& t, bool, const Size&) {
+        QQuickItem* list = item(t.list);
+        QQuickItem* flick = flickable(t);
+        ASSERT_NE(flick, nullptr);
+        QQuickItem* bar = test::vertical_scroll_bar(list);
+        ASSERT_NE(bar, nullptr);
+        const bool taller = flick->property("contentHeight").toReal() > flick->height() + 0.5;
+        scrolled[t.name] = scrolled[t.name] || taller;
+        EXPECT_EQ(test::scroll_bar_drawn(bar), taller);
+        if (taller) {
+            EXPECT_GE(box(bar).left(), box(row(t, 0)).right() - 0.5) << "the bar covers no row";
+            EXPECT_LE(box(bar).right(), box(list).right() + 0.5);
+        }
+    });
+    for (const Table& t : tables()) EXPECT_TRUE(scrolled[t.name]) << t.name << " never had rows out of view";
 }
 
 // The stock check boxes of the rows and the toolbars, and the line edits,

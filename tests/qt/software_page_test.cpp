@@ -7,6 +7,8 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -139,9 +141,13 @@ protected:
         QTest::mouseClick(window, button, Qt::NoModifier, in_window(it).center().toPoint());
         settle();
     }
+    // The text an item shows: a clamped one's whole text, without the
+    // break chances it is laid out with.
     QString text(const QString& name) const {
         QQuickItem* it = find(name);
-        return it ? it->property("text").toString() : QStringLiteral("(absent)");
+        if (!it) return QStringLiteral("(absent)");
+        const QVariant whole = it->property("full_text");
+        return whole.isValid() ? whole.toString() : it->property("text").toString();
     }
     void open_menu(int row, float x, float y) {
         mw.set_selected_software_row(row);
@@ -842,9 +848,8 @@ TEST_F(SoftwarePage, DetailsCardBreaksWordsThatDoNotFit) {
                 EXPECT_LE(box.left() + drawn, close.left() - 12 + 0.5) << name << " runs under 关闭";
             }
             EXPECT_TRUE(text->property("truncated").toBool()) << name;
-            EXPECT_EQ(
-                text->property("text").toString(),
-                QString::fromStdString(std::string(name) == "details_version" ? rows[1].version : word));
+            EXPECT_EQ(this->text(QString::fromLatin1(name)),
+                      QString::fromStdString(std::string(name) == "details_version" ? rows[1].version : word));
         }
         EXPECT_EQ(item("details_title")->property("lineCount").toInt(), 2) << "the title takes its two lines";
         // The pointer on the cut version line asks for the whole text.
@@ -855,6 +860,71 @@ TEST_F(SoftwarePage, DetailsCardBreaksWordsThatDoNotFit) {
         EXPECT_TRUE(pump_until([&] { return tip->property("shown").toBool(); }));
         QTest::mouseMove(window, QPoint(2, size.height() - 2));
         EXPECT_TRUE(pump_until([&] { return !tip->property("shown").toBool(); }));
+    }
+}
+
+// A short word and then one word longer than the line ("Ab" and a long
+// name, a path whose last folder is long): the long word starts on the short
+// word's line and breaks where that line ends, so a text of one and a half
+// lines takes two, not three, and one held to a line shows that line filled
+// up to its ellipsis, not "Ab…".
+TEST_F(SoftwarePage, DetailsCardFillsTheLineBeforeALongWord) {
+    auto rows = programs(2);
+    mw.set_software_rows(rows);
+    mw.set_selected_software_row(1);
+    mw.set_software_details_open(true);
+    struct Field {
+        const char* item;
+        const char* head;  // the short first word and what ends it
+        std::string rows::SoftwareEntry::*member;
+    };
+    const Field fields[] = {
+        {"details_title", "Ab ", &rows::SoftwareEntry::name},
+        {"details_publisher", "Ab ", &rows::SoftwareEntry::publisher},
+        {"details_location", "D:/Program Files/", &rows::SoftwareEntry::location},
+    };
+    for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle();
+        for (const Field& f : fields) {
+            SCOPED_TRACE(f.item);
+            // A word one and a half lines wide at the text's width and font.
+            QQuickItem* shown = item(QString::fromLatin1(f.item));
+            ASSERT_NE(shown, nullptr);
+            const QFontMetricsF metrics(shown->property("font").value<QFont>());
+            std::string word;
+            for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(word)) < 1.5 * shown->width(); ++i)
+                word += "QingkongNotes"[i % 13];
+            rows[1].*f.member = f.head + word;
+            mw.set_software_rows(rows);
+            settle();
+            shown = item(QString::fromLatin1(f.item));
+            EXPECT_EQ(shown->property("natural_lines").toInt(), 2) << "the first line ends inside the long word";
+            EXPECT_EQ(text(QString::fromLatin1(f.item)), QString::fromStdString(rows[1].*f.member));
+            if (shown->property("cut").toBool()) {
+                EXPECT_GT(shown->property("ellipsis_x").toReal(), shown->width() * 0.75)
+                    << "a cut text's line is filled up to its ellipsis";
+            }
+        }
+        EXPECT_FALSE(item("details_title")->property("truncated").toBool()) << "the name fits its two lines";
+        // A last folder that fits a line of its own but not the rest of the
+        // first one, in a location the card holds to one line: the line
+        // shows as much of the path as it can, not "D:/Program Files/…".
+        QQuickItem* location = item("details_location");
+        const QFontMetricsF metrics(location->property("font").value<QFont>());
+        std::string folder;
+        for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(folder)) < 0.9 * location->width(); ++i)
+            folder += "QingkongNotes"[i % 13];
+        rows[1].publisher = "Ab " + std::string(300, 'P');
+        rows[1].location = "D:/Program Files/" + folder;
+        mw.set_software_rows(rows);
+        settle();
+        location = item("details_location");
+        ASSERT_EQ(location->property("line_limit").toInt(), 1);
+        EXPECT_TRUE(location->property("cut").toBool());
+        EXPECT_GT(location->property("ellipsis_x").toReal(), location->width() * 0.75);
+        EXPECT_EQ(text("details_location"), QString::fromStdString(rows[1].location));
     }
 }
 
@@ -931,12 +1001,38 @@ TEST_F(SoftwarePage, ResidueDialog) {
     EXPECT_TRUE(item("residue_path_box")->isVisible());
     EXPECT_EQ(item("residue_path_list")->property("count").toInt(), 2);
     EXPECT_EQ(test::rect_in(item("residue_clean"), box), QRectF(560 - 148 + 1, 364 - 66 + 11.5, 128, 42));
-    mw.set_residue_paths_text("C:\\a\nC:\\b\nC:\\c\nC:\\d\nC:\\e\nC:\\f");
-    settle();
-    EXPECT_EQ(in_window(item("residue_panel")), QRectF(220, 148, 560, 404));
-    EXPECT_EQ(item("residue_path_list")->property("count").toInt(), 6);
-    EXPECT_GT(item("residue_path_list")->property("contentHeight").toReal(),
-              item("residue_path_list")->height());
+    EXPECT_FALSE(test::scroll_bar_drawn(item("residue_path_scroll_bar"))) << "two paths fit";
+    // Past four paths the list scrolls, and its bar says so with the wheel at
+    // rest; a path cut in its middle shows whole under the pointer.
+    const std::string deep = "C:\\Users\\user\\AppData\\Roaming\\" + std::string(30, 'n') +
+                             "\\Plugins\\Sync\\" + std::string(60, 'm') + "\\cache.db";
+    for (int count : {5, 6}) {
+        SCOPED_TRACE(count);
+        std::string paths = deep;
+        for (int i = 1; i < count; ++i) paths += "\nC:\\p" + std::to_string(i);
+        mw.set_residue_paths_text(paths);
+        settle();
+        EXPECT_EQ(in_window(item("residue_panel")), QRectF(220, 148, 560, 404));
+        EXPECT_EQ(item("residue_path_list")->property("count").toInt(), count);
+        EXPECT_GT(item("residue_path_list")->property("contentHeight").toReal(),
+                  item("residue_path_list")->height());
+        EXPECT_TRUE(test::scroll_bar_drawn(item("residue_path_scroll_bar")));
+        const QRectF bar = in_window(item("residue_path_scroll_bar"));
+        const QRectF list = in_window(item("residue_path_list"));
+        const QRectF frame = in_window(item("residue_path_box"));
+        EXPECT_GE(bar.left(), list.right()) << "the bar covers no path";
+        EXPECT_LE(bar.right(), frame.right());
+    }
+    QQuickItem* cut = item("residue_path_row");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->property("truncated").toBool());
+    QQuickItem* tip = test::find_item(cut, QStringLiteral("full_text_tip_host"));
+    ASSERT_NE(tip, nullptr);
+    QTest::mouseMove(window, cut->mapToScene(QPointF(40, 10)).toPoint());
+    EXPECT_TRUE(pump_until([&] { return tip->property("shown").toBool(); }));
+    EXPECT_EQ(tip->property("full_text").toString(), QString::fromStdString(deep));
+    QTest::mouseMove(window, QPoint(2, 2));
+    EXPECT_TRUE(pump_until([&] { return !tip->property("shown").toBool(); }));
     mw.set_residue_paths_text("");
     settle();
     EXPECT_FALSE(item("residue_path_box")->isVisible());
@@ -967,6 +1063,10 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     rows[3].location =
         "C:\\Program Files\\Qingkong Software\\晴空笔记专业版\\Enterprise Edition\\"
         "12.4.1\\x64\\bin\\plugins\\sync\\and\\more\\folders\\below";
+    // A short word before one longer than the line.
+    rows[4].name = "Ab QingkongNotesProfessionalEditionForTeamsAndLargeOrganisations";
+    rows[4].publisher = "Ab QingkongSoftwareTechnologyCompanyLimitedInternationalDivisionPartners";
+    rows[4].location = "D:/Program Files/QingkongNotesProfessionalEditionForTeamsAndLargeOrganisations64";
     rows[5].name = std::string(200, 'W');
     rows[5].publisher = std::string(200, 'P');
     rows[5].version = "12.4.1-" + std::string(120, '9');
@@ -980,7 +1080,10 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
     mw.set_residue_size("3.0 MB");
     mw.set_residue_paths_text(
         "C:\\ProgramData\\程序 1\nC:\\Users\\user\\AppData\\Local\\程序 1\n"
-        "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\程序 1");
+        "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\程序 1\n"
+        "C:\\Users\\user\\AppData\\Roaming\\程序 1\\Plugins\\Sync\\Cache\\Thumbnails\\"
+        "Very Long Folder Name Of The Program\\data.db\n"
+        "C:\\Users\\user\\Documents\\程序 1\nC:\\Program Files\\程序 1");
     struct Shot {
         const char* name;
         std::function<void()> set;
@@ -998,6 +1101,12 @@ TEST_F(SoftwarePage, DrawnLightAndDark) {
         {"software-details-long",
          [&] {
              mw.set_selected_software_row(3);
+             mw.set_software_details_open(true);
+         },
+         "details_card"},
+        {"software-details-short-word",
+         [&] {
+             mw.set_selected_software_row(4);
              mw.set_software_details_open(true);
          },
          "details_card"},

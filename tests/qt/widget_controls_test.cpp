@@ -6,7 +6,9 @@
 #include <QSignalSpy>
 #include <string>
 
+#include "qml_support.h"
 #include "widget_support.h"
+#include "widgets/line_fill.h"
 
 namespace brenvo::test {
 namespace {
@@ -428,6 +430,53 @@ TEST_F(Controls, StatusMetricCardValueTonesAndClick) {
     s->click(card, QPointF(5, 5));
     s->click(card);
     EXPECT_EQ(clicks.count(), 2);
+}
+
+// Break chances go inside a word only when the word is wider than a line
+// (the blanks after it aside), between whole characters, and add nothing one
+// could see: taken out again, they leave the text as it was.
+TEST(LineFill, BreaksOnlyTheWordsWiderThanALine) {
+    const QFont font = test_font(14);
+    const QFontMetricsF metrics(font);
+    const QString zw(QChar(0x200B));
+    const QString wide = QString(40, QLatin1Char('w'));
+    const qreal line = metrics.horizontalAdvance(QString(10, QLatin1Char('w')));
+    // A combining accent and a flag stay on their letters.
+    const QString marked = QString(30, QLatin1Char('e')) + QStringLiteral("e\u0301") + QStringLiteral("\U0001F1E8\U0001F1F3");
+    struct Case {
+        const char* what;
+        QString text;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"short words", QStringLiteral("Ab cd ef gh ij kl mn op qr st uv wx yz"), false},
+        {"a word just fitting, blanks after it", QString(10, QLatin1Char('w')) + QStringLiteral("   x"), false},
+        {"Chinese text", QStringLiteral("晴空软件科技有限公司晴空软件科技有限公司晴空软件科技有限公司"), false},
+        {"a short word and a long one", QStringLiteral("Ab ") + wide, true},
+        {"a path with a long last folder", QStringLiteral("D:/Program Files/") + wide, true},
+        {"marks and flags", marked, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = ui::LineFill::breakable(c.text, font, line);
+        QString plain = out;
+        plain.remove(zw);
+        EXPECT_EQ(plain, c.text);
+        EXPECT_EQ(out.contains(zw), c.broken) << out.toStdString();
+        for (qsizetype at = out.indexOf(zw); at >= 0; at = out.indexOf(zw, at + 1)) {
+            ASSERT_GT(at, 0);
+            ASSERT_LT(at + 1, out.size());
+            EXPECT_FALSE(out.at(at - 1).isSpace() || out.at(at + 1).isSpace()) << "inside a word only";
+            EXPECT_FALSE(out.at(at + 1).isLowSurrogate() || out.at(at + 1).category() == QChar::Mark_NonSpacing)
+                << "between whole characters";
+        }
+    }
+    const QString path = QStringLiteral("D:/Program Files/") + wide;
+    EXPECT_TRUE(ui::LineFill::breakable(path, font, line).startsWith(QStringLiteral("D:/Program Files/w") + zw))
+        << "the words that fit stay whole";
+    EXPECT_EQ(ui::LineFill::breakable(path, font, 0), path) << "not laid out yet";
+    EXPECT_TRUE(ui::LineFill::breakable(marked, font, line).endsWith(QStringLiteral("\U0001F1E8\U0001F1F3")))
+        << "a flag's two halves stay together";
 }
 
 }  // namespace

@@ -190,13 +190,9 @@ TEST_F(WindowFrameQml, NavigationListRowsAndScrolling) {
         EXPECT_EQ(box(name.c_str()), QRectF(30, 141 + 68 * i, 192, 60)) << name;
     }
     auto vertical_bar_shown = [&] {
-        for (QQuickItem* child : item("nav_scroll")->childItems()) {
-            if (QByteArray(child->metaObject()->className()).contains("ScrollBar") &&
-                child->property("orientation").toInt() == Qt::Vertical)
-                return child->isVisible() && child->property("size").toReal() < 1.0;
-        }
-        ADD_FAILURE() << "no vertical scroll bar";
-        return false;
+        QQuickItem* bar = test::vertical_scroll_bar(item("nav_scroll"));
+        if (!bar) ADD_FAILURE() << "no vertical scroll bar";
+        return test::scroll_bar_drawn(bar);
     };
     EXPECT_FALSE(vertical_bar_shown()) << "seven rows (468 px) fit in 489 px";
     set_nav_rows(8);

@@ -417,7 +417,9 @@ TEST(NetworkReportTable, EveryFieldHasItsEmptyItsFailureAndItsBeforeReadText) {
     fake.answer("powershell.exe", "", {"", "坏了", 1, 0});
     h.window->fire_refresh_network_info();
     h.settle();
-    const std::string error = h.state()->log.front().message.substr(std::string("网络信息读取失败：").size());
+    std::string error = h.state()->log.front().message.substr(std::string("网络信息读取失败：").size());
+    // The log keeps the reader's own words after the text shown, in brackets.
+    if (const std::size_t words = error.find("（"); words != std::string::npos) error.resize(words);
     EXPECT_FALSE(error.empty());
     for (const test::TableRow& f : fields) {
         std::string expected = f[2];

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls as QQC
 import Brenvo
 import "../icons"
 import "../widgets"
@@ -183,7 +182,7 @@ DialogFrame {
                     }
                 }
 
-                QQC.ScrollView {
+                AppScrollView {
                     id: body
                     objectName: "action_confirm_body"
                     y: 76
@@ -192,8 +191,6 @@ DialogFrame {
                     clip: true
                     contentWidth: dialog.vw
                     contentHeight: Math.max(body.height, dialog.content_need)
-                    QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-                    QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
                     Item {
                         objectName: "action_confirm_content"

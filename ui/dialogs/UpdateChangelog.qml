@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "../widgets"
 
@@ -34,7 +33,7 @@ Rectangle {
         color: Theme.accent
     }
 
-    QQC.ScrollView {
+    AppScrollView {
         id: scroll
         objectName: "update_changelog_scroll"
         x: 14
@@ -44,8 +43,6 @@ Rectangle {
         clip: true
         contentWidth: part.content_width
         contentHeight: Math.max(scroll.height, body.implicitHeight)
-        QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-        QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
         AppText {
             id: body

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "../widgets"
 
@@ -59,15 +58,13 @@ Item {
             color: Theme.border
         }
 
-        QQC.ScrollView {
+        AppScrollView {
             id: scroll
             objectName: "nav_scroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
             contentWidth: 192
-            QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-            QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
             Column {
                 width: 192

@@ -1,8 +1,8 @@
 import QtQml
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
+import "../widgets"
 import "../pages/network"
 import "../pages/overview"
 import "../pages/quick_access"
@@ -158,14 +158,12 @@ Item {
             : Math.max(slot.Layout.minimumHeight, slot.part_preferred_height)
     }
 
-    QQC.ScrollView {
+    AppScrollView {
         id: scroll
         objectName: "page_scroll"
         anchors.fill: parent
         contentWidth: host.page_content_width
         contentHeight: host.page_content_height
-        QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-        QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
         ColumnLayout {
             id: content

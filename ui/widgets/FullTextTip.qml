@@ -10,6 +10,8 @@ Item {
 
     // The text item whose whole text is shown: the parent.
     readonly property Text target: tip.parent as Text
+    // What the tip shows: the target's text unless that is not the whole.
+    property string full_text: tip.target ? tip.target.text : ""
     readonly property bool cut: tip.target !== null && tip.target.truncated === true
     readonly property bool shown: tip.cut && hover.hovered
 
@@ -25,7 +27,7 @@ Item {
         objectName: "full_text_tip"
         visible: tip.shown
         delay: 500
-        text: tip.target ? tip.target.text : ""
+        text: tip.full_text
         width: Math.min(implicitWidth, 420)
         // Centred over the text at the width it is given: the style centres
         // it by its unbroken width, which for a text wider than the cap sets

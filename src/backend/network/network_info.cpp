@@ -10,6 +10,7 @@
 #include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/app_types.h"
+#include "core/text_util.h"
 #include "core/command.h"
 #include "core/log.h"
 #include "platform/clock.h"
@@ -235,17 +236,9 @@ $refreshedAt = [DateTime]::Now.ToString('yyyy-MM-dd HH:mm:ss', [Globalization.Cu
     refreshed_at = [string]$refreshedAt
 } | ConvertTo-Json -Compress)ps";
 
-NetworkInfoResult parse_failure(const std::string& reader_text) {
-    return NetworkInfoResult{std::nullopt, "解析网络信息失败：" + reader_text};
-}
-
-// The parser's message without its "[json.exception.parse_error.101] " tag.
-std::string reader_message(std::string_view text) {
-    if (!text.empty() && text.front() == '[') {
-        if (const std::size_t close = text.find("] "); close != std::string_view::npos)
-            text.remove_prefix(close + 2);
-    }
-    return std::string(text);
+// The kind in our own words for the view, the reader's words for the log.
+NetworkInfoResult parse_failure(const std::string& reason, std::string reader_words) {
+    return NetworkInfoResult{std::nullopt, "解析网络信息失败：" + reason, std::move(reader_words)};
 }
 
 }  // namespace
@@ -257,18 +250,19 @@ std::string_view network_info_script() {
 NetworkInfoResult parse_network_info(std::string_view output) {
     using json = nlohmann::ordered_json;
     JsonRead<json> read = read_json<json>(trim_view(output));
-    if (!read.value) return parse_failure(reader_message(read.error));
+    if (!read.value) return parse_failure(read.reason, std::move(read.error));
     const json& doc = *read.value;
     if (!doc.is_object())
-        return parse_failure(std::string("invalid type: ") + doc.type_name() +
-                             ", expected struct NetworkInfoReport");
+        return parse_failure("输出不是 JSON 对象", std::string("invalid type: ") + doc.type_name() +
+                                                       ", expected struct NetworkInfoReport");
     NetworkInfoReport report;
     for (const NetworkReportField& f : network_report_fields()) {
         auto it = doc.find(std::string(f.key));
         if (it == doc.end() || it->is_null()) continue;
         if (!it->is_string())
-            return parse_failure(std::string("invalid type: ") + it->type_name() +
-                                 ", expected a string at field `" + std::string(f.key) + "`");
+            return parse_failure("字段 " + std::string(f.key) + " 不是文本",
+                                 std::string("invalid type: ") + it->type_name() +
+                                     ", expected a string at field `" + std::string(f.key) + "`");
         report.*f.member = it->get_ref<const std::string&>();
     }
     for (const NetworkReportField& f : network_report_fields()) {
@@ -276,12 +270,12 @@ NetworkInfoResult parse_network_info(std::string_view output) {
         if (!trim_view(value).empty()) continue;
         value = f.empty.empty() ? format_log_time(local_now()) : std::string(f.empty);
     }
-    return NetworkInfoResult{std::move(report), {}};
+    return NetworkInfoResult{std::move(report), {}, {}};
 }
 
 NetworkInfoResult read_network_info() {
     CommandResult run = run_process_capture(run_powershell(network_info_script()));
-    if (!run.ok()) return NetworkInfoResult{std::nullopt, run.error().text};
+    if (!run.ok()) return NetworkInfoResult{std::nullopt, run.error().text, {}};
     return parse_network_info(run.value());
 }
 
@@ -312,7 +306,7 @@ void apply_network_info_result(AppState& s, ui::MainWindow& w, const NetworkInfo
         s.network_status_level = 3;
         s.network_report = network_failure_report(result.error);
         s.status_text = "网络信息读取失败";
-        push_log_entry(s.log, log_entry_error("网络信息读取失败：" + result.error));
+        push_log_entry(s.log, log_entry_error(with_detail("网络信息读取失败：" + result.error, result.detail)));
     }
     finish_counted_run(s);
     refresh_all_pages(w, s);
@@ -342,7 +336,7 @@ void start_network_info_read(const Backend& b) {
         b, [deliver] { deliver(read_network_info()); },
         [b](const std::string& error) {
             b.with_window([&](AppState& s, ui::MainWindow& w) {
-                apply_network_info_result(s, w, NetworkInfoResult{std::nullopt, error});
+                apply_network_info_result(s, w, NetworkInfoResult{std::nullopt, error, {}});
             });
         });
 }

@@ -19,17 +19,20 @@ namespace brenvo {
 // The script handed to PowerShell (before the runner's UTF-8 wrapper).
 std::string_view network_info_script();
 
-// Success: the report; failure: the error text.
+// Success: the report; failure: the error text the view shows and, for the
+// log only, the JSON reader's own words.
 struct NetworkInfoResult {
     std::optional<NetworkInfoReport> report;
     std::string error;
+    std::string detail;
 };
 
 // The script's output as one JSON object whose keys are the report's field
 // names: a missing key or null is an empty field, unknown keys are ignored,
 // any other value than a string fails. Empty and blank fields then read as
 // their placeholders (refreshed_at as the current local time). A failure is
-// "解析网络信息失败：" and the reader's text. Never throws.
+// "解析网络信息失败：" and its kind in our words ("第 1 行第 1 列不是有效的
+// JSON"), the reader's text in `detail`. Never throws.
 NetworkInfoResult parse_network_info(std::string_view output);
 
 // Worker body: runs the script hidden and parses what it printed; a start

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/unicode.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
@@ -143,25 +144,36 @@ TEST_F(NetworkInfo, InvalidUtf8InAFieldIsReplacedNotFatal) {
     EXPECT_EQ(last_log(), "INFO 已更新网络信息");
 }
 
+// The view and the status line read our own Chinese words for the kind of
+// failure; the JSON reader's words go to the log alone, in brackets, and
+// never with a character the reader cut: the offline script's "未检测到在线
+// 网卡" stops the reader at its first byte.
 TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
-    const std::string numeric =
-        "解析网络信息失败：invalid type: number, expected a string at field `link_speed`";
     struct Case {
         const char* name;
         test::FakeReply reply;
-        std::string error_head;  // the error text starts with it
+        std::string error;        // what the view and the log show
+        std::string words_head;   // the reader's words in the log start so
     } cases[] = {
-        {"a field that is a number", fixture_reply("info_numeric_field.json"), numeric},
+        {"a field that is a number", fixture_reply("info_numeric_field.json"),
+         "解析网络信息失败：字段 link_speed 不是文本",
+         "invalid type: number, expected a string at field `link_speed`"},
         // The script stopped: its error arrives on standard error, not JSON.
         {"script error", fixture_reply("", "info_script_error.err", 1),
-         "解析网络信息失败：parse error at line 1"},
+         "解析网络信息失败：第 1 行第 1 列不是有效的 JSON",
+         "[json.exception.parse_error.101] parse error at line 1, column 1"},
         // Valid JSON with noise on standard error is not one JSON object.
         {"noise on stderr", fixture_reply("info_wired.json", "info_stderr_noise.err"),
-         "解析网络信息失败：parse error at line 3"},
+         "解析网络信息失败：第 3 行第 1 列不是有效的 JSON", "[json.exception.parse_error.101] parse error at line 3"},
+        {"cut off", {"{\"status\":\"互联网可达\"", "", 0, 0}, "解析网络信息失败：内容在第 1 行第 18 列提前结束",
+         "[json.exception.parse_error.101]"},
+        {"a broken escape", {"{\"status\":\"\\x\"}", "", 0, 0}, "解析网络信息失败：第 1 行第 13 列的字符串无效",
+         "[json.exception.parse_error.101]"},
         {"a JSON array",
          {"[\"互联网可达\"]", "", 0, 0},
-         "解析网络信息失败：invalid type: array, expected struct NetworkInfoReport"},
-        {"no output", {"", "", 0, 0}, "解析网络信息失败："},
+         "解析网络信息失败：输出不是 JSON 对象",
+         "invalid type: array, expected struct NetworkInfoReport"},
+        {"no output", {"", "", 0, 0}, "解析网络信息失败：内容为空", "[json.exception.parse_error.101]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,12 +181,14 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
         read_with(c.reply);
         const auto& s = *h.state();
         ASSERT_EQ(s.log.front().level, "ERROR");
-        const std::string error = s.log.front().message.substr(std::string("网络信息读取失败：").size());
-        EXPECT_EQ(error.substr(0, c.error_head.size()), c.error_head);
-        // The summary line shows the script's words as every line of outside
-        // text is shown: its line breaks written out.
+        const std::string& log = s.log.front().message;
+        const std::string head = "网络信息读取失败：" + c.error + "（" + c.words_head;
+        EXPECT_EQ(log.substr(0, head.size()), head);
+        EXPECT_EQ(log.substr(log.size() - std::string("）").size()), "）");
+        EXPECT_TRUE(is_valid_utf8(log)) << log;
+        EXPECT_EQ(log.find("\uFFFD"), std::string::npos) << log;
         EXPECT_EQ(shown(),
-                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + shown_text(error), "读取失败",
+                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + c.error, "读取失败",
                                             "未知类型", "未检测到", "未识别网络配置文件", "未获取", "未获取",
                                             "未分配", "未配置", "自动获取或未检测到", "未获取", "未检测到",
                                             "当前接口不是 Wi-Fi", "读取失败"}));
@@ -183,8 +197,9 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
         EXPECT_EQ(s.running_tasks, 0u);
         EXPECT_FALSE(s.network_info_running);
     }
-    EXPECT_EQ(parse_network_info("{\"status\":\"x\",\"profile\":true}").error,
-              "解析网络信息失败：invalid type: boolean, expected a string at field `profile`");
+    const NetworkInfoResult flag = parse_network_info("{\"status\":\"x\",\"profile\":true}");
+    EXPECT_EQ(flag.error, "解析网络信息失败：字段 profile 不是文本");
+    EXPECT_EQ(flag.detail, "invalid type: boolean, expected a string at field `profile`");
 }
 
 TEST_F(NetworkInfo, WithoutPowerShellTheStartFailureIsShown) {

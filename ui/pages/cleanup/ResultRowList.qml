@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
+import "../../widgets"
 
 // The body of a result table: one row per entry of `model`, made by
 // `delegate`, stacked top to bottom at each row's own height inside a scroll
 // view whose content is 32 px narrower than the view. Every row exists,
 // visible or not; the adapter's models change rows in place, so ticking a
 // row keeps the rows and the scroll position.
-QQC.ScrollView {
+AppScrollView {
     id: list
 
     property var model: null

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
+import "../../widgets"
 
 // The current result page, one row per file, every row of the page created
 // (at most 32). The adapter changes rows in place, so paging, ticking and
@@ -11,14 +11,12 @@ import Brenvo
 // with the paging buttons opens at its first group (show_first_group):
 // the offset of the page before says nothing about the new one.
 // Rows report their position on the page, which the backend resolves.
-QQC.ScrollView {
+AppScrollView {
     id: list
 
     objectName: "group_list"
     contentWidth: Math.max(0, list.width - Sizes.list_gutter)
     contentHeight: Math.max(list.height, rows.implicitHeight)
-    QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-    QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
     function show_first_group() {
         list.contentItem.contentY = 0;

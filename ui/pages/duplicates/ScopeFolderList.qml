@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls as QQC
 import Brenvo
+import "../../widgets"
 
 // The folders of the next duplicate scan, one row each in the backend's
 // order. The rows leave a 32 px strip at the right for the scroll bar, so it
@@ -17,9 +18,8 @@ ListView {
     cacheBuffer: 0
     model: Adapter.duplicate_scan_folders
 
-    QQC.ScrollBar.vertical: QQC.ScrollBar {
+    QQC.ScrollBar.vertical: AppScrollBar {
         objectName: "location_scroll_bar"
-        policy: QQC.ScrollBar.AsNeeded
     }
 
     delegate: ScopeFolderRow {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
 import "../../main_window"
@@ -33,7 +32,7 @@ Rectangle {
             TableHeaderText { objectName: "dns_head_3"; text: "操作"; Layout.preferredWidth: 94; horizontalAlignment: Text.AlignHCenter }
         }
 
-        QQC.ScrollView {
+        AppScrollView {
             id: scroll
             objectName: "dns_list"
             Layout.fillWidth: true
@@ -41,8 +40,6 @@ Rectangle {
             Layout.minimumHeight: 50
             contentWidth: Math.max(0, table.width - Sizes.list_gutter)
             contentHeight: Math.max(scroll.height, rows.implicitHeight)
-            QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-            QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
             Column {
                 id: rows

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
 import "../../main_window"
@@ -69,7 +68,7 @@ ColumnLayout {
                 TableHeaderText { objectName: "diagnosis_head_4"; text: "处理"; Layout.preferredWidth: 116; horizontalAlignment: Text.AlignHCenter }
             }
 
-            QQC.ScrollView {
+            AppScrollView {
                 id: scroll
                 objectName: "diagnosis_list"
                 Layout.fillWidth: true
@@ -77,8 +76,6 @@ ColumnLayout {
                 Layout.minimumHeight: 50
                 contentWidth: Math.max(0, view.width - Sizes.list_gutter)
                 contentHeight: Math.max(scroll.height, rows.implicitHeight)
-                QQC.ScrollBar.horizontal.policy: QQC.ScrollBar.AlwaysOff
-                QQC.ScrollBar.vertical.policy: QQC.ScrollBar.AsNeeded
 
                 Column {
                     id: rows

@@ -29,7 +29,7 @@ Item {
     // The card keeps its fixed size, so the texts that wrap get the lines
     // that fit: the title up to two, then the location, then the publisher,
     // at least one each, each broken inside a word that is wider than its
-    // line; a cut text (and a version too long for its line) ends in an
+    // line where the line ends; a cut text (and a version too long for its line) ends in an
     // ellipsis and shows whole on hover. When even one line each does not
     // fit, the info box's gaps shrink (to no less than 6 before the title
     // gives up its second line).
@@ -177,10 +177,9 @@ Item {
                     ClampedLine {
                         id: title_text
                         objectName: "details_title"
-                        text: dialog.field("name")
+                        full_text: dialog.field("name")
                         font.pixelSize: 18
                         color: Theme.text
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.title
                     }
                     InfoLine {
@@ -228,10 +227,9 @@ Item {
                     ClampedLine {
                         id: publisher_text
                         objectName: "details_publisher"
-                        text: dialog.field("publisher")
+                        full_text: dialog.field("publisher")
                         font.pixelSize: 14
                         color: Theme.text
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.publisher
                     }
                     Caption { text: "安装日期" }
@@ -242,10 +240,9 @@ Item {
                     ClampedLine {
                         id: location_text
                         objectName: "details_location"
-                        text: dialog.field("location")
+                        full_text: dialog.field("location")
                         font.pixelSize: 13
                         color: Theme.text
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         line_limit: dialog.plan.location
                     }
                 }
@@ -304,7 +301,7 @@ Item {
         Layout.preferredWidth: 0
         Layout.fillWidth: true
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: full_text
     }
     component InfoLine: AppText {
         Layout.preferredWidth: 0

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
 import "../../icons"
@@ -151,6 +152,7 @@ Item {
             border.color: Theme.border
 
             ListView {
+                id: path_list
                 objectName: "residue_path_list"
                 x: 12
                 y: 6
@@ -159,14 +161,24 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: dialog.residue_paths
+                // Past four paths the bar tells that more will be moved.
+                QQC.ScrollBar.vertical: AppScrollBar {
+                    objectName: "residue_path_scroll_bar"
+                    parent: path_list.parent
+                    x: path_list.x + path_list.width + 1
+                    y: path_list.y
+                    height: path_list.height
+                }
                 delegate: Line {
                     required property string modelData
+                    objectName: "residue_path_row"
                     width: ListView.view.width
                     height: 20
                     text: modelData
                     elide: Text.ElideMiddle
                     font.pixelSize: 12
                     color: Theme.text_secondary
+                    FullTextTip {}
                 }
             }
         }

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls as QQC
 import Brenvo
+import "../../widgets"
 
 // The startup rows, 104 px each and 32 px narrower than the list (the strip
 // the scroll bar may take, which their dividers cross), in a scroll view.
 // The adapter updates changed rows in place, so a switched entry keeps its
 // delegate and the view keeps its scroll position.
-QQC.ScrollView {
+AppScrollView {
     id: item_list
 
     readonly property real row_width: Math.max(item_list.width - Sizes.list_gutter, 0)
