@@ -13,8 +13,11 @@
 # reading-thread settings we are timed with, each a count or "auto" (the
 # program's own choice); TREES (default all) the trees to run; TREES_DIR a
 # folder that keeps the trees between runs (made there when missing;
-# otherwise a new folder, removed at the end). The peers are Debian packages
-# installed here for the benchmark only.
+# otherwise a new folder, removed at the end); COLD=1 starts every timed run
+# with the tree's file contents out of the system's cache (after a sync,
+# posix_fadvise DONTNEED over every file: no privileges needed; the folders'
+# entries and the files' inodes stay cached, so the walk is still warm). The
+# peers are Debian packages installed here for the benchmark only.
 #
 # The trees: small (10,000 files of up to 8 KiB, half of them in pairs),
 # large (4 pairs of 64 MiB), firstbyte (32 x 8 MiB differing in the first
@@ -37,6 +40,7 @@ fi
 ours="$(realpath "$ours")"  # the timed runs start in the work folder
 
 RUNS="${RUNS:-5}"
+COLD="${COLD:-0}"
 read -r -a THREAD_SETTINGS <<<"${THREADS:-8 auto 1}"
 read -r -a TIMED <<<"${TREES:-small large firstbyte first4 lastbyte many profile}"
 
@@ -247,14 +251,30 @@ done
 # file of the work folder.
 cat >"$work/rounds.py" <<'PY'
 import json, signal, statistics, subprocess, sys, time
+import os
 work, runs, commands = sys.argv[1], int(sys.argv[2]), json.loads(sys.argv[3])
+cold = sys.argv[4] if len(sys.argv) > 4 else None  # a tree to take out of the cache before each run
 names = list(commands)
+def evict(tree):
+    os.sync()
+    for folder, _, files in os.walk(tree):
+        for name in files:
+            try:
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            except OSError:
+                pass
+            os.close(fd)
 # A command that hangs is killed after 30 minutes by an alarm, not by a wait
 # with a time-out: such a wait polls the child at doubling spells (0.5 ms up
 # to 50 ms), so every time came out as the next poll (15.5, 31.5, 63.5 ms...).
 running = []
 signal.signal(signal.SIGALRM, lambda *_: running and running[0].kill())
 def once(cmd):
+    if cold: evict(cold)
     with open(work + "/round.out", "wb") as out:
         signal.alarm(1800)
         t0 = time.perf_counter_ns()
@@ -288,7 +308,7 @@ for tree in "${TIMED[@]}"; do
     done
     commands+="}"
     echo "timing $tree ($RUNS rounds)..." >&2
-    medians=$(python3 "$work/rounds.py" "$work" "$RUNS" "$commands")
+    medians=$(python3 "$work/rounds.py" "$work" "$RUNS" "$commands" $([[ "$COLD" == 1 ]] && echo "$dir"))
     while IFS=$'\t' read -r name ms; do T[$tree,$name]=$ms; done < <(python3 -c '
 import json, sys
 for k, v in json.loads(sys.argv[1]).items(): print("%s\t%.2f" % (k, v))' "$medians")
@@ -301,13 +321,18 @@ load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.01; printf "%.2f", a / b }'; }
 echo
-echo "median of $RUNS rounds, warm, ms; cores $(nproc); a process that does nothing (true): $baseline ms"
+echo "median of $RUNS rounds, $([[ "$COLD" == 1 ]] && echo "cold (file contents out of the cache)" || echo warm), ms; cores $(nproc); a process that does nothing (true): $baseline ms"
 echo "load average after: $load_after"
 header="| tree | jdupes | rmlint"
 rule="|---|---|---"
 for th in "${THREAD_SETTINGS[@]}"; do header+=" | ours $th"; rule+="|---"; done
 for th in "${THREAD_SETTINGS[@]}"; do header+=" | $th / jdupes"; rule+="|---"; done
 for th in "${THREAD_SETTINGS[@]}"; do header+=" | $th / rmlint"; rule+="|---"; done
+fixed=()
+for th in "${THREAD_SETTINGS[@]}"; do [[ "$th" == auto ]] || fixed+=("$th"); done
+has_auto=0
+for th in "${THREAD_SETTINGS[@]}"; do [[ "$th" == auto ]] && has_auto=1; done
+if ((has_auto && ${#fixed[@]})); then header+=" | auto / best fixed"; rule+="|---"; fi
 echo "$header |"
 echo "$rule|"
 for tree in "${TIMED[@]}"; do
@@ -315,6 +340,14 @@ for tree in "${TIMED[@]}"; do
     for th in "${THREAD_SETTINGS[@]}"; do row+=" | ${T[$tree,ours $th]}"; done
     for th in "${THREAD_SETTINGS[@]}"; do row+=" | $(ratio "${T[$tree,ours $th]}" "${T[$tree,jdupes]}")"; done
     for th in "${THREAD_SETTINGS[@]}"; do row+=" | $(ratio "${T[$tree,ours $th]}" "${T[$tree,rmlint]}")"; done
+    if ((has_auto && ${#fixed[@]})); then
+        best=""
+        for th in "${fixed[@]}"; do
+            t=${T[$tree,ours $th]}
+            if [[ -z "$best" ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+        done
+        row+=" | $(ratio "${T[$tree,ours auto]}" "$best")"
+    fi
     echo "$row |"
 done
 

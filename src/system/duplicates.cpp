@@ -329,20 +329,45 @@ struct Slot {
     bool decided = false;
 };
 
+// What another reading thread has read so far, as it reads: the pacer's
+// spells are a few ms, and one job's files from a cold disk take longer than
+// that, so what a thread counts only at the end of its job would fall into a
+// later spell than the one it was read in.
+struct alignas(64) ShownTally {
+    std::atomic<std::uint64_t> work{0};
+    std::atomic<std::uint32_t> reads{0}, from_memory{0}, from_device{0};
+    void show(const ReadTally& t) {
+        work.store(t.work, std::memory_order_relaxed);
+        reads.store(t.reads, std::memory_order_relaxed);
+        from_memory.store(t.from_memory, std::memory_order_relaxed);
+        from_device.store(t.from_device, std::memory_order_relaxed);
+    }
+    ReadTally seen() const {
+        ReadTally t;
+        t.work = work.load(std::memory_order_relaxed);
+        t.reads = reads.load(std::memory_order_relaxed);
+        t.from_memory = from_memory.load(std::memory_order_relaxed);
+        t.from_device = from_device.load(std::memory_order_relaxed);
+        return t;
+    }
+};
+
 // What one reading thread counts and reads into.
 struct Reader {
     std::vector<char> lead;                               // the bytes of the first file of a range
     std::vector<char> piece = std::vector<char>(kPiece);  // one read of another file
-    ReadTally tally;
+    ReadTally tally;  // the calling thread's since the pacer last looked; another's in all
+    ShownTally* shown = nullptr;          // another thread's, where the pacer reads it
     std::function<void()> between_reads;  // the calling thread's own chores
 };
 
 enum class ReadEnd { Done, Failed, Cancelled };
 
-void count_read(ReadTally& tally, fs::ReadSource source) {
-    ++tally.reads;
-    if (source == fs::ReadSource::Memory) ++tally.from_memory;
-    if (source == fs::ReadSource::Device) ++tally.from_device;
+void count_read(Reader& r, fs::ReadSource source) {
+    ++r.tally.reads;
+    if (source == fs::ReadSource::Memory) ++r.tally.from_memory;
+    if (source == fs::ReadSource::Device) ++r.tally.from_device;
+    if (r.shown != nullptr) r.shown->show(r.tally);
 }
 
 // Reads `size` bytes at `offset` of `f` into `into`, in reads of at most one
@@ -361,7 +386,7 @@ ReadEnd read_exactly(const Slot& slot, const fs::SequentialFile& f, char* into, 
         if (got <= 0) return ReadEnd::Failed;
         done += static_cast<std::uint64_t>(got);
         r.tally.work += static_cast<std::uint64_t>(got);
-        count_read(r.tally, source);
+        count_read(r, source);
     } while (done < size);
     return ReadEnd::Done;
 }
@@ -375,7 +400,7 @@ ReadEnd read_end(const Slot& slot, const fs::SequentialFile& f, Reader& r, const
     char byte;
     fs::ReadSource source = fs::ReadSource::Unknown;
     const std::int64_t got = f.read_at(&byte, 1, slot.size, &source);
-    count_read(r.tally, source);
+    count_read(r, source);
     return got == 0 ? ReadEnd::Done : ReadEnd::Failed;
 }
 
@@ -595,7 +620,8 @@ private:
     std::deque<JobRef> head_queue_, compare_queue_;
     std::vector<JobRef> done_;  // by the other threads, not yet handled
     std::atomic<std::size_t> done_count_{0};
-    ReadTally others_;  // what the other threads read, not yet told to the pacer
+    std::deque<ShownTally> shown_;  // one per other thread
+    ReadTally others_told_;         // what the pacer was told of them so far
     Reader own_;        // the calling thread's
     std::uint64_t last_pace_ns_ = 0;
     std::exception_ptr error_;  // the first thrown by another thread
@@ -638,12 +664,20 @@ void ContentEngine::start_threads() {
 void ContentEngine::pace() {
     if (!paced_) return;
     ReadTally seen = std::exchange(own_.tally, ReadTally{});
+    unsigned reading = 1;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen += std::exchange(others_, ReadTally{});
+        ReadTally all;
+        for (const ShownTally& t : shown_) all += t.seen();
+        seen.work += all.work - others_told_.work;
+        seen.reads += all.reads - others_told_.reads;
+        seen.from_memory += all.from_memory - others_told_.from_memory;
+        seen.from_device += all.from_device - others_told_.from_device;
+        others_told_ = all;
+        reading += busy_;
     }
     const unsigned before = allowed_;
-    const unsigned now = pacer_.observe(seen, ns_since(t0_));
+    const unsigned now = pacer_.observe(seen, ns_since(t0_), reading);
     if (now == before) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -657,6 +691,7 @@ void ContentEngine::pace() {
 void ContentEngine::serve() {
     Reader r;
     std::unique_lock<std::mutex> lock(mutex_);
+    r.shown = &shown_.emplace_back();
     for (;;) {
         ++idle_;
         work_cv_.wait(lock, [&] {
@@ -679,7 +714,6 @@ void ContentEngine::serve() {
         lock.lock();
         if (failed && !error_) error_ = failed;
         --busy_;
-        others_ += std::exchange(r.tally, ReadTally{});
         done_.push_back(job);
         done_count_.store(done_.size(), std::memory_order_release);
         done_cv_.notify_one();

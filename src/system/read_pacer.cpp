@@ -23,8 +23,15 @@ bool ReadPacer::mostly_from_memory(std::uint32_t at_least) const {
     return told >= at_least && seen_.from_memory * 8u >= told * 7u;
 }
 
-unsigned ReadPacer::observe(const ReadTally& since_last, std::uint64_t now_ns) {
+unsigned ReadPacer::observe(const ReadTally& since_last, std::uint64_t now_ns, unsigned reading) {
     if (most_ == 1) return allowed_;
+    // One reader's spell counts from when the others have finished: what
+    // they read until then is what all of them read together.
+    if (phase_ == Phase::SpellOne && reading > 1) {
+        since_ns_ = now_ns;
+        seen_ = {};
+        return allowed_;
+    }
     seen_ += since_last;
     const std::uint64_t elapsed = now_ns > since_ns_ ? now_ns - since_ns_ : 0;
     const bool spell_done = elapsed >= kSpellNs && seen_.reads >= kSpellReads;

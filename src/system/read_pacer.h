@@ -41,8 +41,10 @@ public:
 
     unsigned allowed() const { return allowed_; }
     // What was read since the last call, as of `now_ns` (a steady clock in
-    // nanoseconds). Returns how many readers may read from now on.
-    unsigned observe(const ReadTally& since_last, std::uint64_t now_ns);
+    // nanoseconds), and how many readers are reading now: fewer may be
+    // allowed than are still reading, since a reader finishes what it has
+    // begun. Returns how many readers may read from now on.
+    unsigned observe(const ReadTally& since_last, std::uint64_t now_ns, unsigned reading);
 
     // A spell lasts at least this long and this many reads, so that one slow
     // read or a thread's start does not decide alone.

@@ -23,20 +23,28 @@ struct Storage {
 
 class PacedReads {
 public:
-    PacedReads(Storage storage, unsigned most) : storage_(storage), pacer_(most, 0) {}
+    // `linger_ticks`: how long readers that are no longer allowed go on
+    // reading (the rest of a job they had begun).
+    PacedReads(Storage storage, unsigned most, std::uint32_t linger_ticks = 0)
+        : storage_(storage), pacer_(most, 0), most_(most), linger_ticks_(linger_ticks) {}
     // Runs until `until_ns`; returns the readers allowed at the end.
     unsigned until(std::uint64_t until_ns) {
         while (now_ + kTick <= until_ns) {
             now_ += kTick;
-            const std::uint32_t n =
-                pacer_.allowed() == 1 ? storage_.reads_per_tick_one : storage_.reads_per_tick_all;
+            if (pacer_.allowed() > 1) {
+                lingering_ = linger_ticks_;
+            } else if (lingering_ > 0) {
+                --lingering_;
+            }
+            const bool all = pacer_.allowed() > 1 || lingering_ > 0;
+            const std::uint32_t n = all ? storage_.reads_per_tick_all : storage_.reads_per_tick_one;
             ReadTally t;
             t.reads = n;
             t.work = std::uint64_t{n} * 65536;
             if (storage_.source == Storage::Memory) t.from_memory = n;
             if (storage_.source == Storage::MemoryMostlyUntold) t.from_memory = n / 4;
             if (storage_.source == Storage::Device) t.from_device = n;
-            seen_.push_back(pacer_.observe(t, now_));
+            seen_.push_back(pacer_.observe(t, now_, all ? most_ : 1));
         }
         return pacer_.allowed();
     }
@@ -47,6 +55,8 @@ private:
     static constexpr std::uint64_t kTick = kMs / 4;
     Storage storage_;
     ReadPacer pacer_;
+    unsigned most_;
+    std::uint32_t linger_ticks_, lingering_ = 0;
     std::uint64_t now_ = 0;
     std::vector<unsigned> seen_;
 };
@@ -100,6 +110,23 @@ TEST(ReadPacer, OtherwiseTheFasterOfOneAndAllAfterASpellOfEach) {
         }
         EXPECT_GE(held_ms, ReadPacer::kHoldMinNs / 1e6);
         EXPECT_LT(held_ms, 150.0);
+    }
+}
+
+// Readers told to stop finish their files first (a job of cold files takes
+// longer than a spell): while they do, the one reader's spell has not begun,
+// or all of them would seem no faster than one and the device that keeps up
+// with many would be read by one for every other hold.
+TEST(ReadPacer, OneReadersSpellWaitsForTheOthersToFinish) {
+    for (const std::uint32_t linger : {0u, 8u, 40u}) {
+        SCOPED_TRACE(linger);
+        PacedReads run({Storage::Device, 2, 10}, 8, linger);
+        run.until(1000 * kMs);
+        std::size_t all = 0;
+        for (unsigned n : run.seen()) all += n == 8 ? 1 : 0;
+        // The spells with one reader and the others' finishing take a few ms a hold.
+        EXPECT_GT(static_cast<double>(all) / static_cast<double>(run.seen().size()), 0.8);
+        EXPECT_EQ(run.seen().back(), 8u);
     }
 }
 
