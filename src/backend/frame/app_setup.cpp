@@ -13,6 +13,7 @@
 #include "backend/overview/system_status.h"
 #include "backend/update/update_flow.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -46,7 +47,7 @@ void startup_update_check_tick(const Backend& b) {
 }  // namespace
 
 void push_fixed_lists(ui::MainWindow& w) {
-    w.set_app_version("1.0.0");
+    w.set_app_version(kCurrentVersion);
     std::vector<ui::rows::ToolTile> tiles;
     for (const auto& t : tool_catalogue())
         tiles.push_back(tool_tile(t.icon, t.title, t.description, t.group));
