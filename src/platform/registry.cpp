@@ -131,13 +131,6 @@ std::uint64_t filetime_from_time_point(std::chrono::system_clock::time_point t) 
     return ft < 0 ? 0 : static_cast<std::uint64_t>(ft);
 }
 
-std::chrono::system_clock::time_point time_point_from_filetime(std::uint64_t filetime) {
-    const std::int64_t ticks = static_cast<std::int64_t>(filetime) - kFiletimeUnixEpoch;
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::nanoseconds(ticks * 100)));
-}
-
 RegistryBatch::RegistryBatch(Registry& store) : store_(store) {
     store_.begin_batch();
 }

@@ -107,11 +107,6 @@ void WindowsEnvironment::map_drive(char letter, std::filesystem::path folder) {
     drives_[upper_letter(letter)] = std::move(folder);
 }
 
-void WindowsEnvironment::unmap_drive(char letter) {
-    std::lock_guard lock(mu_);
-    drives_.erase(upper_letter(letter));
-}
-
 std::optional<std::filesystem::path> WindowsEnvironment::drive_folder(char letter) const {
     std::lock_guard lock(mu_);
     auto it = drives_.find(upper_letter(letter));

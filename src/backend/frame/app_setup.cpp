@@ -39,11 +39,6 @@ ui::rows::ToolTile tool_tile(std::string_view icon, std::string_view title, std:
     return tile;
 }
 
-void startup_update_check_tick(const Backend& b) {
-    bool requested = b.state.lock()->update_check_requested;
-    if (!requested) start_update_check(b, false);
-}
-
 }  // namespace
 
 void push_fixed_lists(ui::MainWindow& w) {
@@ -139,7 +134,7 @@ AppRuntime app_setup(const AppSetupInput& in) {
             arm(b, 220, [](const Backend& x) { start_software_load(x); });
     }
     arm(b, 5000, [](const Backend& x) { report_launch_and_fetch_ad(x); });
-    for (int delay : {500, 1500, 3500}) arm(b, delay, startup_update_check_tick);
+    for (int delay : {500, 1500, 3500}) arm(b, delay, start_startup_update_check);
     return rt;
 }
 
