@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One file of the large-file list (a LargeFileEntry): check box, disk tile,
 // name over path, and the size over "打开位置" and "删除". Every action is
@@ -24,8 +25,7 @@ Rectangle {
 
     // A field of the entry as text; a missing field shows as empty.
     function field(name) {
-        var v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        return RowField.text(row.entry, name);
     }
 
     objectName: "large_file_row_" + row.row_index

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
-import "row_field.js" as RowField
+import "../../widgets/row_field.js" as RowField
 
 // One file of a duplicate group: its group and role tags under its name and
 // path, its size and actions. The kept copy shows a shield, "保留" and

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "row_field.js" as RowField
+import "../../widgets/row_field.js" as RowField
 
 // One folder of the scan scope: its name over its path and "移除", with a
 // divider under every row but the last.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One installed program: its picture (or a glyph tile), name, version and
 // publisher, size, install date and folder, and "卸载". A right press opens
@@ -23,9 +24,9 @@ Rectangle {
         return w && w.main_panel_origin !== undefined ? w.main_panel_origin : Qt.point(0, 0);
     }
 
-    // A field of the entry as text; a missing entry shows nothing.
+    // A field of the entry as text; a missing entry or field shows nothing.
     function field(name) {
-        return row.entry !== null && row.entry[name] !== undefined ? String(row.entry[name]) : "";
+        return RowField.text(row.entry, name);
     }
 
     implicitHeight: 88

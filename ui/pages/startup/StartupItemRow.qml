@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One startup entry: its type tile, name with state tag, command and
 // source, "打开位置" and the switch. The row only shows its record and
@@ -20,8 +21,7 @@ Item {
 
     readonly property bool item_enabled: row.entry !== null && row.entry.enabled === true
     function field(name) {
-        const value = row.entry !== null ? row.entry[name] : undefined;
-        return value === undefined || value === null ? "" : String(value);
+        return RowField.text(row.entry, name);
     }
 
     implicitHeight: 104

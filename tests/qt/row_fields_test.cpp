@@ -1,0 +1,54 @@
+// The rows of every list show a record's text fields as they are, and a field
+// the record lacks or holds as null as nothing: never "null" or "undefined".
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "widget_support.h"
+
+namespace brenvo::test {
+namespace {
+
+class RowFields : public WidgetTest {};
+
+// Every "text" and "icon" of `item` and below that shows a JavaScript
+// non-value as words.
+void collect_shown_non_values(QQuickItem* item, QStringList& out) {
+    for (const char* property : {"text", "icon"}) {
+        const QString shown = item->property(property).toString();
+        if (shown.contains(QLatin1String("null")) || shown.contains(QLatin1String("undefined")))
+            out << item->objectName() + "." + QLatin1String(property) + " = " + shown;
+    }
+    for (QQuickItem* child : item->childItems()) collect_shown_non_values(child, out);
+}
+
+TEST_F(RowFields, AMissingOrNullFieldShowsAsNothing) {
+    // Every text field any row reads.
+    const QByteArray null_fields =
+        "{ name: null, path: null, size_text: null, count_text: null, icon: null, icon_name: null,"
+        "  version: null, publisher: null, install_date: null, location: null, reason: null,"
+        "  group: null, state_text: null, source: null }";
+    const char* rows[] = {
+        "SoftwareRow { width: 860; entry: %1 }",
+        "LargeFileRow { width: 860; entry: %1 }",
+        "DuplicateGroupRow { width: 860; entry: %1 }",
+        "ScopeFolderRow { width: 860; entry: %1 }",
+        "StartupItemRow { width: 860; entry: %1 }",
+        "ResultRow { width: 860; index: 0; item: %1 }",
+        "ResultRowWide { width: 860; index: 0; item: %1 }",
+    };
+    for (const char* row : rows) {
+        for (const QByteArray& entry : {null_fields, QByteArray("({})")}) {
+            const QByteArray body = QString::fromLatin1(row).arg(QString::fromLatin1(entry)).toUtf8();
+            auto s = scene("Item { objectName: 'holder'; width: 900; height: 200; " + body + " }", 900, 200);
+            ASSERT_TRUE(s->ok()) << body.toStdString();
+            s->settle();
+            QStringList shown;
+            collect_shown_non_values(s->item(QStringLiteral("holder")), shown);
+            EXPECT_TRUE(shown.isEmpty()) << body.toStdString() << "\n" << shown.join('\n').toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brenvo::test
