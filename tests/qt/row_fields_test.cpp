@@ -25,9 +25,9 @@ void collect_shown_non_values(QQuickItem* item, QStringList& out) {
 TEST_F(RowFields, AMissingOrNullFieldShowsAsNothing) {
     // Every text field any row reads.
     const QByteArray null_fields =
-        "{ name: null, path: null, size_text: null, count_text: null, icon: null, icon_name: null,"
+        "({ name: null, path: null, size_text: null, count_text: null, icon: null, icon_name: null,"
         "  version: null, publisher: null, install_date: null, location: null, reason: null,"
-        "  group: null, state_text: null, source: null }";
+        "  group: null, state_text: null, source: null })";
     const char* rows[] = {
         "SoftwareRow { width: 860; entry: %1 }",
         "LargeFileRow { width: 860; entry: %1 }",
