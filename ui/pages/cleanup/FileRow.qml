@@ -7,9 +7,10 @@ import "../../widgets/row_field.js" as RowField
 
 // One file of a file list (large files, duplicates): check box, file tile,
 // name over path, and the size over "打开位置" and "删除". A row that may not
-// be removed shows a shield for the box and has no "删除". Every action is
-// reported by position; the mark goes back to `entry.selected`, which the
-// backend's next push decides. Children go under the path.
+// be removed shows a shield for the box, its badge under the size and no
+// "删除". Every action is reported by position; the mark goes back to
+// `entry.selected`, which the backend's next push decides. Children go under
+// the path.
 Rectangle {
     id: row
 
@@ -23,7 +24,7 @@ Rectangle {
     property string icon: "disk"
     property int tone: 0
     property bool removable: true
-    // A tag under the size; none while empty.
+    // The tag under the size of a row that may not be removed.
     property string badge_text: ""
     default property alias below_path: name_column.data
 
@@ -162,7 +163,7 @@ Rectangle {
                 }
                 TagLabel {
                     objectName: "keep_badge"
-                    visible: row.badge_text !== ""
+                    visible: !row.removable && row.badge_text !== ""
                     width: 186
                     text: row.badge_text
                     tone: 1

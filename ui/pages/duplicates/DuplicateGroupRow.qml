@@ -19,7 +19,7 @@ FileRow {
     icon: row.field("icon")
     tone: row.entry && typeof row.entry.tone === "number" ? row.entry.tone : 3
     removable: !row.keep
-    badge_text: row.keep ? "保留 1 份" : ""
+    badge_text: "保留 1 份"
 
     Item {
         objectName: "tag_row"
