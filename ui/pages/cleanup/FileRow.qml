@@ -3,7 +3,6 @@ import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
-import "../../widgets/row_field.js" as RowField
 
 // One file of a file list (large files, duplicates): check box, file tile,
 // name over path, and the size over "打开位置" and "删除". A row that may not
@@ -34,7 +33,8 @@ Rectangle {
     property real gutter: 0
 
     function field(name) {
-        return RowField.text(row.entry, name);
+        const v = row.entry ? row.entry[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
     }
 
     implicitHeight: row.row_height

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../widgets/row_field.js" as RowField
 
 // One installed program: its picture (or a glyph tile), name, version and
 // publisher, size, install date and folder, and "卸载". A right press opens
@@ -26,7 +25,8 @@ Rectangle {
 
     // A field of the entry as text; a missing entry or field shows nothing.
     function field(name) {
-        return RowField.text(row.entry, name);
+        const v = row.entry ? row.entry[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
     }
 
     implicitHeight: 88

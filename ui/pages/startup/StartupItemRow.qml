@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../widgets/row_field.js" as RowField
 
 // One startup entry: its type tile, name with state tag, command and
 // source, "打开位置" and the switch. The row only shows its record and
@@ -21,7 +20,8 @@ Item {
 
     readonly property bool item_enabled: row.entry !== null && row.entry.enabled === true
     function field(name) {
-        return RowField.text(row.entry, name);
+        const v = row.entry ? row.entry[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
     }
 
     implicitHeight: 104
