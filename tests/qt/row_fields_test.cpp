@@ -37,16 +37,28 @@ TEST_F(RowFields, AMissingOrNullFieldShowsAsNothing) {
         "ResultRow { width: 860; index: 0; item: %1 }",
         "ResultRowWide { width: 860; index: 0; item: %1 }",
     };
+    // All rows in one window, each with a name of its own.
+    QByteArray body = "Column { width: 900\n";
+    QStringList names;
     for (const char* row : rows) {
         for (const QByteArray& entry : {null_fields, QByteArray("({})")}) {
-            const QByteArray body = QString::fromLatin1(row).arg(QString::fromLatin1(entry)).toUtf8();
-            auto s = scene("Item { objectName: 'holder'; width: 900; height: 200; " + body + " }", 900, 200);
-            ASSERT_TRUE(s->ok()) << body.toStdString();
-            s->settle();
-            QStringList shown;
-            collect_shown_non_values(s->item(QStringLiteral("holder")), shown);
-            EXPECT_TRUE(shown.isEmpty()) << body.toStdString() << "\n" << shown.join('\n').toStdString();
+            const QString name = QStringLiteral("row_%1").arg(names.size());
+            QString declared = QString::fromLatin1(row).arg(QString::fromLatin1(entry));
+            declared.insert(declared.indexOf('{') + 1, " objectName: '" + name + "';");
+            body += declared.toUtf8() + "\n";
+            names << declared;
         }
+    }
+    body += "}";
+    auto s = scene(body, 900, 1400);
+    ASSERT_TRUE(s->ok());
+    s->settle();
+    for (int i = 0; i < names.size(); ++i) {
+        QQuickItem* row = s->item(QStringLiteral("row_%1").arg(i));
+        ASSERT_TRUE(row) << names[i].toStdString();
+        QStringList shown;
+        collect_shown_non_values(row, shown);
+        EXPECT_TRUE(shown.isEmpty()) << names[i].toStdString() << "\n" << shown.join('\n').toStdString();
     }
 }
 
