@@ -36,6 +36,7 @@ file(GLOB_RECURSE BRENVO_WIN_BACKEND_SOURCES CONFIGURE_DEPENDS
 add_library(brenvo_backend STATIC ${BRENVO_WIN_BACKEND_SOURCES})
 target_include_directories(brenvo_backend PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
+# The program's version for core/version.h, from project(VERSION) alone.
 target_compile_definitions(brenvo_backend PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
 brenvo_batch_sources(brenvo_backend)
 

@@ -230,11 +230,6 @@ std::string name_fold_key(std::string_view text) {
     return out;
 }
 
-bool names_equal(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() && a == b) return true;
-    return name_fold_key(a) == name_fold_key(b);
-}
-
 bool is_unicode_whitespace(char32_t cp) {
     switch (cp) {
         case 0x0009:

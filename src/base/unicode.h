@@ -40,7 +40,6 @@ std::string unicode_lower(std::string_view text);
 // its simple upper-case form. Registry and environment names compare by it,
 // and their sorted order is the byte order of these keys.
 std::string name_fold_key(std::string_view text);
-bool names_equal(std::string_view a, std::string_view b);
 
 // The White_Space property (space, tab, line breaks, no-break and ideographic
 // spaces, the U+2000 block spaces, ...).

@@ -19,6 +19,7 @@
 
 #include "core/app_types.h"
 #include "core/log.h"
+#include "core/version.h"
 
 namespace brenvo {
 
@@ -155,7 +156,7 @@ struct AppState {
     bool speed_result_ok = false;
 
     // ---- Update
-    std::string current_version = "1.0.0";
+    std::string current_version = kCurrentVersion;
     std::string latest_version;
     std::string download_address;
     std::string update_changelog;

@@ -10,7 +10,6 @@ LogEntry make_entry(const char* level, std::string message) {
 }  // namespace
 
 LogEntry log_entry_info(std::string message) { return make_entry("INFO", std::move(message)); }
-LogEntry log_entry_info_text(const std::string& message) { return make_entry("INFO", message); }
 LogEntry log_entry_error(std::string message) { return make_entry("ERROR", std::move(message)); }
 LogEntry log_entry_warn(std::string message) { return make_entry("WARN", std::move(message)); }
 

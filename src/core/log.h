@@ -17,7 +17,6 @@ struct LogEntry {
 constexpr std::size_t kLogCapacity = 100;
 
 LogEntry log_entry_info(std::string message);
-LogEntry log_entry_info_text(const std::string& message);
 LogEntry log_entry_error(std::string message);
 LogEntry log_entry_warn(std::string message);
 

@@ -54,12 +54,6 @@ std::size_t ManualEventLoop::pending_timers() const {
     return timers_.size();
 }
 
-std::int64_t ManualEventLoop::next_timer_in() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (timers_.empty()) return -1;
-    return timers_.begin()->first.first - now_;
-}
-
 bool ManualEventLoop::run_one_post() {
     Task task;
     {

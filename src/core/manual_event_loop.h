@@ -29,8 +29,6 @@ public:
     std::size_t pending_posts() const;
     std::size_t pending_timers() const;
     bool stopped() const;
-    // Milliseconds until the next timer, or -1 when none is armed.
-    std::int64_t next_timer_in() const;
 
 private:
     bool run_one_post();

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
@@ -116,11 +115,6 @@ std::string path_key(std::string_view text) {
 
 std::string path_key_of(const std::filesystem::path& p) {
     return path_key(path_text(p));
-}
-
-std::uint64_t file_size_or_zero(const std::filesystem::path& p) {
-    const fs::InfoResult r = fs::file_info(p, /*follow_links=*/true);
-    return r.error ? 0 : r.info.size;
 }
 
 std::string expand_env_vars(std::string_view text) {

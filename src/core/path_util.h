@@ -33,10 +33,6 @@ std::string canonical_path_text(const std::filesystem::path& p);
 std::string path_key(std::string_view path_text);
 std::string path_key_of(const std::filesystem::path& p);  // path_key of path_text(p)
 
-// The size the file's metadata reports, following links; 0 when unreadable
-// or not a regular file.
-std::uint64_t file_size_or_zero(const std::filesystem::path& p);
-
 // The trimmed text with its %NAME% references expanded through the Windows
 // environment (platform/win_env.h); unknown names stay as written. A text
 // without "%", or one expanding to nothing, comes back trimmed but unexpanded.

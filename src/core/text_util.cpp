@@ -112,12 +112,6 @@ std::optional<std::string> next_non_marker_line(LineReader& lines) {
     return std::nullopt;
 }
 
-bool contains_whitespace(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();)
-        if (is_unicode_whitespace(decode_utf8(text, pos))) return true;
-    return false;
-}
-
 std::string remove_tag_blocks(std::string_view text, std::string_view tag) {
     std::string out(text);
     std::string lowered = ascii_lowered(text);
@@ -261,15 +255,6 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
     for (std::string_view w : words)
         if (text.find(w) != std::string_view::npos) return true;
     return false;
-}
-
-std::string_view tool_title(int index) {
-    static constexpr std::string_view kTitles[] = {
-        "字体文件夹",   "Hosts 目录", "控制面板",   "网络连接",   "磁盘管理",     "任务管理器",
-        "启动项文件夹", "服务管理",   "程序和功能", "设备管理器", "任务计划程序", "环境变量",
-    };
-    if (index < 0 || index >= static_cast<int>(std::size(kTitles))) return {};
-    return kTitles[index];
 }
 
 int compare_lowercase(std::string_view a, std::string_view b) {

@@ -83,17 +83,10 @@ std::string with_detail(std::string text, std::string_view detail);
 // True when the text contains at least one of the words (byte-wise).
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words);
 
-// True when the text holds at least one Unicode white-space character.
-bool contains_whitespace(std::string_view text);
-
 // The text without the elements of `tag` (matched without regard to ASCII
 // case, as a prefix: the tag "script" also opens at "<scripts"). An element
 // without its closing tag cuts the text at its opening "<".
 std::string remove_tag_blocks(std::string_view text, std::string_view tag);
-
-// The title of a system tool by its index 0..11 ("字体文件夹" ... "环境变量");
-// empty outside that range.
-std::string_view tool_title(int index);
 
 // Unicode lower-case comparison as the result lists sort names: the full
 // lower-case forms compared byte by byte. <0, 0 or >0.
@@ -112,8 +105,5 @@ std::string_view tool_title(int index);
 //   software, key 1             name lower desc / asc
 //   software, key 2 desc / asc  estimated size (absent = 0) desc / asc, then install time desc
 int compare_lowercase(std::string_view a, std::string_view b);
-inline bool lowercase_less(std::string_view a, std::string_view b) {
-    return compare_lowercase(a, b) < 0;
-}
 
 }  // namespace brenvo

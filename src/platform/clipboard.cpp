@@ -1,6 +1,6 @@
-#include <atomic>
-
 #include "platform/clipboard.h"
+
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
@@ -11,17 +11,16 @@ public:
 };
 
 NoClipboard g_no_clipboard;
-std::atomic<Clipboard*> g_clipboard{nullptr};
+ServiceSlot<Clipboard> g_clipboard;
 
 }  // namespace
 
 Clipboard& clipboard() {
-    Clipboard* c = g_clipboard.load();
-    return c ? *c : g_no_clipboard;
+    return g_clipboard.or_else([]() -> Clipboard& { return g_no_clipboard; });
 }
 
 void set_clipboard(Clipboard* c) {
-    g_clipboard.store(c);
+    g_clipboard.install(c);
 }
 
 }  // namespace brenvo

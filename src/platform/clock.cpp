@@ -1,8 +1,7 @@
 #include "platform/clock.h"
 
-#include <atomic>
-
 #include "platform/clock_system.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
@@ -13,17 +12,16 @@ public:
 };
 
 SystemClock g_system_clock;
-std::atomic<Clock*> g_clock{nullptr};
+ServiceSlot<Clock> g_clock;
 
 }  // namespace
 
 Clock& system_clock() {
-    Clock* c = g_clock.load(std::memory_order_acquire);
-    return c ? *c : g_system_clock;
+    return g_clock.or_else([]() -> Clock& { return g_system_clock; });
 }
 
 void set_clock_for_testing(Clock* clock) {
-    g_clock.store(clock, std::memory_order_release);
+    g_clock.install(clock);
 }
 
 LocalTime to_local_time(std::chrono::system_clock::time_point t) {

@@ -1,14 +1,13 @@
 #include "platform/folder_picker.h"
 
-#include <atomic>
-
 #include "base/unicode.h"
 #include "platform/folder_picker_native.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
 
-std::atomic<FolderPicker*> g_picker_override{nullptr};
+ServiceSlot<FolderPicker> g_picker_override;
 
 }  // namespace
 
@@ -26,12 +25,11 @@ FolderPickOutcome folder_pick_outcome(bool started, const std::string& start_err
 }
 
 FolderPicker& folder_picker() {
-    FolderPicker* p = g_picker_override.load();
-    return p ? *p : native_folder_picker();
+    return g_picker_override.or_else(native_folder_picker);
 }
 
 void set_folder_picker_for_testing(FolderPicker* picker) {
-    g_picker_override.store(picker);
+    g_picker_override.install(picker);
 }
 
 }  // namespace brenvo

@@ -7,24 +7,23 @@
 #include <mutex>
 
 #include "platform/http_redirect.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
 
 std::mutex g_mutex;
-HttpService* g_http_override = nullptr;
+ServiceSlot<HttpService> g_http_override;
 std::string g_test_ca_file;
 
 }  // namespace
 
 HttpService& http_service() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_http_override ? *g_http_override : system_http_service();
+    return g_http_override.or_else(system_http_service);
 }
 
 void set_http_service_for_testing(HttpService* service) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_http_override = service;
+    g_http_override.install(service);
 }
 
 void set_http_trusted_ca_for_testing(const std::string& pem_file) {

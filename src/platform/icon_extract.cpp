@@ -1,6 +1,6 @@
 #include "platform/icon_extract.h"
 
-#include <atomic>
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
@@ -13,17 +13,16 @@ public:
 };
 
 NoIconExtractor g_no_extractor;
-std::atomic<IconExtractor*> g_extractor{nullptr};
+ServiceSlot<IconExtractor> g_extractor;
 
 }  // namespace
 
 IconExtractor& icon_extractor() {
-    IconExtractor* e = g_extractor.load(std::memory_order_acquire);
-    return e ? *e : g_no_extractor;
+    return g_extractor.or_else([]() -> IconExtractor& { return g_no_extractor; });
 }
 
 void set_icon_extractor(IconExtractor* extractor) {
-    g_extractor.store(extractor, std::memory_order_release);
+    g_extractor.install(extractor);
 }
 
 }  // namespace brenvo

@@ -1,24 +1,22 @@
 // The process-wide keyboard state: the system's, or a test's while one is installed.
 #include "platform/keyboard.h"
 
-#include <atomic>
-
 #include "platform/native_services.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
 
-std::atomic<KeyboardState*> g_keyboard_override{nullptr};
+ServiceSlot<KeyboardState> g_keyboard_override;
 
 }  // namespace
 
 KeyboardState& keyboard_state() {
-    KeyboardState* o = g_keyboard_override.load(std::memory_order_acquire);
-    return o ? *o : native::keyboard_state();
+    return g_keyboard_override.or_else(native::keyboard_state);
 }
 
 void set_keyboard_state_for_testing(KeyboardState* state) {
-    g_keyboard_override.store(state, std::memory_order_release);
+    g_keyboard_override.install(state);
 }
 
 }  // namespace brenvo

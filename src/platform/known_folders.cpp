@@ -1,11 +1,11 @@
 #include "platform/known_folders.h"
 
-#include <atomic>
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
 
-std::atomic<KnownFolders*> g_folders_override{nullptr};
+ServiceSlot<KnownFolders> g_folders_override;
 
 }  // namespace
 
@@ -27,12 +27,11 @@ std::optional<std::filesystem::path> KnownFolderTable::path(KnownFolder folder) 
 }
 
 KnownFolders& known_folders() {
-    KnownFolders* o = g_folders_override.load(std::memory_order_acquire);
-    return o ? *o : system_known_folders();
+    return g_folders_override.or_else(system_known_folders);
 }
 
 void set_known_folders_for_testing(KnownFolders* folders) {
-    g_folders_override.store(folders, std::memory_order_release);
+    g_folders_override.install(folders);
 }
 
 std::optional<std::filesystem::path> known_folder_path(KnownFolder folder) {

@@ -1,17 +1,17 @@
 #include "platform/registry.h"
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 
 #include "base/unicode.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
 
-std::atomic<Registry*> g_registry_override{nullptr};
+ServiceSlot<Registry> g_registry_override;
 
 // 100-ns intervals between 1601-01-01 and 1970-01-01.
 constexpr std::int64_t kFiletimeUnixEpoch = 116444736000000000LL;
@@ -100,12 +100,11 @@ void append_key(std::string& out, const RegistryTree& t, std::string_view hive) 
 }  // namespace
 
 Registry& registry() {
-    Registry* o = g_registry_override.load(std::memory_order_acquire);
-    return o ? *o : system_registry();
+    return g_registry_override.or_else(system_registry);
 }
 
 void set_registry_for_testing(Registry* r) {
-    g_registry_override.store(r, std::memory_order_release);
+    g_registry_override.install(r);
 }
 
 std::string_view registry_root_label(RegistryRoot root) {
@@ -129,13 +128,6 @@ std::uint64_t filetime_from_time_point(std::chrono::system_clock::time_point t) 
         std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count() / 100;
     const std::int64_t ft = ticks + kFiletimeUnixEpoch;
     return ft < 0 ? 0 : static_cast<std::uint64_t>(ft);
-}
-
-std::chrono::system_clock::time_point time_point_from_filetime(std::uint64_t filetime) {
-    const std::int64_t ticks = static_cast<std::int64_t>(filetime) - kFiletimeUnixEpoch;
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::nanoseconds(ticks * 100)));
 }
 
 RegistryBatch::RegistryBatch(Registry& store) : store_(store) {

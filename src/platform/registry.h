@@ -54,9 +54,8 @@ std::string_view registry_root_label(RegistryRoot root);
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE" (both views).
 std::string_view registry_hive_name(RegistryRoot root);
 
-// Windows FILETIME (100-ns units since 1601-01-01 UTC) and back.
+// Windows FILETIME (100-ns units since 1601-01-01 UTC).
 std::uint64_t filetime_from_time_point(std::chrono::system_clock::time_point t);
-std::chrono::system_clock::time_point time_point_from_filetime(std::uint64_t filetime);
 
 struct RegistryValue {
     std::string name;  // UTF-8; empty for the default value

@@ -60,11 +60,21 @@ public:
     const FileStamp& stamp() const { return stamp_; }  // at the open; kept after close()
 
 private:
-    // Takes an opened descriptor or handle (kNone, or INVALID_HANDLE_VALUE,
-    // for a failed open): keeps it when it is a regular file.
+    // A descriptor, or a HANDLE on Windows; kNone for a failed open (-1 is
+    // also INVALID_HANDLE_VALUE).
+    static constexpr std::intptr_t kNone = -1;
+
+    // Takes an opened descriptor or handle: keeps it when it is a regular file.
     bool adopt(std::intptr_t handle);
 
-    static constexpr std::intptr_t kNone = -1;
+    // What each system does its own way (sequential_file_linux.cpp,
+    // sequential_file_win32.cpp); the rest is shared (sequential_file.cpp).
+    static std::intptr_t open_handle(const std::string& path_text);
+    static std::intptr_t open_handle(const EntryRef& entry);
+    // The size and stamp of a regular file; false for anything else.
+    static bool regular_file_facts(std::intptr_t handle, std::uint64_t& size, FileStamp& stamp);
+    static void close_handle(std::intptr_t handle);
+
     std::intptr_t handle_ = kNone;  // a descriptor, or a HANDLE on Windows
     std::uint64_t size_ = 0;
     FileStamp stamp_;

@@ -2,11 +2,11 @@
 // opener policies of tests, and the file manager of the desktop session.
 #include "platform/shell.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "platform/cmdline.h"
 #include "platform/process.h"
+#include "platform/service_slot.h"
 #include "platform/shell_native.h"
 
 namespace brenvo {
@@ -16,8 +16,8 @@ std::mutex g_mu;
 ElevationConsent g_consent;
 std::string g_opener;
 std::chrono::milliseconds g_opener_wait{0};
-std::atomic<Shell*> g_shell{nullptr};
-std::atomic<FileManager*> g_file_manager{nullptr};
+ServiceSlot<Shell> g_shell;
+ServiceSlot<FileManager> g_file_manager;
 
 }  // namespace
 
@@ -64,12 +64,11 @@ ShellExecuteResult start_detached(const std::string& file, const std::string& pa
 }  // namespace shell_detail
 
 Shell& shell() {
-    Shell* s = g_shell.load(std::memory_order_acquire);
-    return s ? *s : shell_detail::native_shell();
+    return g_shell.or_else(shell_detail::native_shell);
 }
 
 void set_shell_for_testing(Shell* s) {
-    g_shell.store(s, std::memory_order_release);
+    g_shell.install(s);
 }
 
 void set_elevation_consent_for_testing(ElevationConsent consent) {
@@ -88,11 +87,11 @@ void set_desktop_opener_wait_for_testing(std::chrono::milliseconds wait) {
 }
 
 FileManager* file_manager() {
-    return g_file_manager.load(std::memory_order_acquire);
+    return g_file_manager.installed();
 }
 
 void set_file_manager(FileManager* manager) {
-    g_file_manager.store(manager, std::memory_order_release);
+    g_file_manager.install(manager);
 }
 
 }  // namespace brenvo

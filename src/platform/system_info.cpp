@@ -3,10 +3,10 @@
 // same on every system.
 #include "platform/system_info.h"
 
-#include <atomic>
 #include <thread>
 
 #include "platform/native_services.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
@@ -19,18 +19,17 @@ public:
     }
 };
 
-std::atomic<WorkerClock*> g_clock_override{nullptr};
-std::atomic<SystemInfo*> g_info_override{nullptr};
+ServiceSlot<WorkerClock> g_clock_override;
+ServiceSlot<SystemInfo> g_info_override;
 
 }  // namespace
 
 SystemInfo& system_info() {
-    SystemInfo* o = g_info_override.load(std::memory_order_acquire);
-    return o ? *o : native::system_info();
+    return g_info_override.or_else(native::system_info);
 }
 
 void set_system_info_for_testing(SystemInfo* info) {
-    g_info_override.store(info, std::memory_order_release);
+    g_info_override.install(info);
 }
 
 double cpu_usage_between(const CpuTimes& before, const CpuTimes& after) {
@@ -44,15 +43,16 @@ double cpu_usage_between(const CpuTimes& before, const CpuTimes& after) {
 }
 
 WorkerClock& worker_clock() {
-    WorkerClock* o = g_clock_override.load(std::memory_order_acquire);
-    // Never destroyed: detached workers may still sleep on it while the
-    // process exits.
-    static WorkerClock* real = new SteadyWorkerClock;
-    return o ? *o : *real;
+    return g_clock_override.or_else([]() -> WorkerClock& {
+        // Never destroyed: detached workers may still sleep on it while the
+        // process exits.
+        static WorkerClock* real = new SteadyWorkerClock;
+        return *real;
+    });
 }
 
 void set_worker_clock_for_testing(WorkerClock* clock) {
-    g_clock_override.store(clock, std::memory_order_release);
+    g_clock_override.install(clock);
 }
 
 }  // namespace brenvo

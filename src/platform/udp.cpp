@@ -3,10 +3,10 @@
 #include "platform/udp.h"
 
 #include <charconv>
-#include <mutex>
 #include <vector>
 
 #include "base/unicode.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
@@ -114,8 +114,7 @@ void append_v4(std::string& out, const std::uint8_t* b) {
     }
 }
 
-std::mutex g_service_mutex;
-UdpService* g_udp_override = nullptr;
+ServiceSlot<UdpService> g_udp_override;
 
 }  // namespace
 
@@ -214,13 +213,11 @@ bool is_multicast(const IpAddress& a) {
 }
 
 UdpService& udp_service() {
-    std::lock_guard<std::mutex> lock(g_service_mutex);
-    return g_udp_override ? *g_udp_override : system_udp_service();
+    return g_udp_override.or_else(system_udp_service);
 }
 
 void set_udp_service_for_testing(UdpService* service) {
-    std::lock_guard<std::mutex> lock(g_service_mutex);
-    g_udp_override = service;
+    g_udp_override.install(service);
 }
 
 bool udp_public_hosts_allowed() {

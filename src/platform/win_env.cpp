@@ -1,15 +1,15 @@
 #include "platform/win_env.h"
 
-#include <atomic>
 #include <vector>
 
 #include "base/unicode.h"
+#include "platform/service_slot.h"
 #include "platform/win_env_system.h"
 
 namespace brenvo {
 namespace {
 
-std::atomic<WindowsEnvironment*> g_env_override{nullptr};
+ServiceSlot<WindowsEnvironment> g_env_override;
 
 char upper_letter(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -107,11 +107,6 @@ void WindowsEnvironment::map_drive(char letter, std::filesystem::path folder) {
     drives_[upper_letter(letter)] = std::move(folder);
 }
 
-void WindowsEnvironment::unmap_drive(char letter) {
-    std::lock_guard lock(mu_);
-    drives_.erase(upper_letter(letter));
-}
-
 std::optional<std::filesystem::path> WindowsEnvironment::drive_folder(char letter) const {
     std::lock_guard lock(mu_);
     auto it = drives_.find(upper_letter(letter));
@@ -121,15 +116,16 @@ std::optional<std::filesystem::path> WindowsEnvironment::drive_folder(char lette
 }
 
 WindowsEnvironment& windows_environment() {
-    static WindowsEnvironment process_table;
-    static std::once_flag seeded;
-    std::call_once(seeded, [] { win_env_system::seed_process_table(process_table); });
-    WindowsEnvironment* o = g_env_override.load(std::memory_order_acquire);
-    return o ? *o : process_table;
+    return g_env_override.or_else([]() -> WindowsEnvironment& {
+        static WindowsEnvironment process_table;
+        static std::once_flag seeded;
+        std::call_once(seeded, [] { win_env_system::seed_process_table(process_table); });
+        return process_table;
+    });
 }
 
 void set_windows_environment_for_testing(WindowsEnvironment* env) {
-    g_env_override.store(env, std::memory_order_release);
+    g_env_override.install(env);
 }
 
 std::string expand_windows_environment(std::string_view text, const WindowsEnvironment& env) {

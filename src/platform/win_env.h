@@ -49,7 +49,6 @@ public:
 
     // The local folder that stands for a Windows drive ("C" or "c").
     void map_drive(char letter, std::filesystem::path folder);
-    void unmap_drive(char letter);
     std::optional<std::filesystem::path> drive_folder(char letter) const;
 
 private:

@@ -1,24 +1,22 @@
 // The process-wide window and input service: the system's, or a test's while one is installed.
 #include "platform/window_input.h"
 
-#include <atomic>
-
 #include "platform/native_services.h"
+#include "platform/service_slot.h"
 
 namespace brenvo {
 namespace {
 
-std::atomic<WindowInput*> g_input_override{nullptr};
+ServiceSlot<WindowInput> g_input_override;
 
 }  // namespace
 
 WindowInput& window_input() {
-    WindowInput* o = g_input_override.load(std::memory_order_acquire);
-    return o ? *o : native::window_input();
+    return g_input_override.or_else(native::window_input);
 }
 
 void set_window_input_for_testing(WindowInput* service) {
-    g_input_override.store(service, std::memory_order_release);
+    g_input_override.install(service);
 }
 
 }  // namespace brenvo

@@ -54,7 +54,7 @@ def load(path):
         if not line.strip():
             continue
         cols = line.split("\t")
-        while len(cols) < 7:
+        while len(cols) < 6:
             cols.append("")
         kind, name, typ, initial = cols[0], cols[1], cols[2], cols[3]
         where = "%s:%d" % (path, lineno)

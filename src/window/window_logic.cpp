@@ -311,20 +311,8 @@ void WindowLogic::set_theme_dark_sink(std::function<void(bool)> sink) {
     state_->theme_sink = std::move(sink);
 }
 
-void WindowLogic::update_timers() {
-    state_->reconcile();
-}
-
 bool WindowLogic::timer_running(WindowTimer t) const {
     return state_->timers[static_cast<std::size_t>(t)].running;
-}
-
-std::chrono::milliseconds WindowLogic::timer_interval(WindowTimer t) {
-    return kIntervals[static_cast<std::size_t>(t)];
-}
-
-bool WindowLogic::timer_condition(WindowTimer t) const {
-    return state_->condition(t);
 }
 
 float WindowLogic::creep(float p, double factor, double min_step) {

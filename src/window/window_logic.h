@@ -38,12 +38,7 @@ public:
     // on every change of dark_mode, muted or not.
     void set_theme_dark_sink(std::function<void(bool)> sink);
 
-    // Starts, restarts or stops each timer after its running condition.
-    void update_timers();
-
     bool timer_running(WindowTimer t) const;
-    static std::chrono::milliseconds timer_interval(WindowTimer t);
-    bool timer_condition(WindowTimer t) const;
 
     // One step of each tick handler, as the timers run them.
     static float creep(float p, double factor, double min_step);

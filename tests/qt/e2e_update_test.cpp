@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend/update/maker_service.h"
+#include "core/version.h"
 #include "e2e_support.h"
 #include "fakes/local_https_server.h"
 #include "platform/http.h"
@@ -137,7 +138,7 @@ TEST(EndToEndUpdate, TheServicesOfferShowsAndARejectedInstallerReturnsToIt) {
     ASSERT_EQ(run_until([&] { return offer_shown(app); }), Waited::Done);
     app.settle();
     EXPECT_EQ(text_of(app, "update_title"), "发现新版本");
-    EXPECT_EQ(text_in(app, "update_current_column", "version_value"), "v1.0.0");
+    EXPECT_EQ(text_in(app, "update_current_column", "version_value"), QString("v") + kCurrentVersion);
     EXPECT_EQ(text_in(app, "update_latest_column", "version_value"), "v1.2.0");
     // The notes as plain text: the markup the service escaped shows as characters.
     EXPECT_EQ(text_of(app, "update_changelog_body").toStdString(), app.port().get_update_log());

@@ -101,7 +101,7 @@ TEST(WindowPropertyReaders, EveryPropertyIsReadByAPageUnlessMarkedNotShown) {
         if (cols.size() < 2 || (cols[0] != "property" && cols[0] != "model")) continue;
         ++checked;
         const std::string& name = cols[1];
-        const std::string note = cols.size() > 6 ? cols[6] : "";
+        const std::string note = cols.size() > 5 ? cols[5] : "";
         const bool marked = note.starts_with(kNotShown);
         if (marked) {
             EXPECT_EQ(read.count(name), 0u) << name << " is read by a page, yet marked not shown";

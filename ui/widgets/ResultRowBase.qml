@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
+import "row_field.js" as RowField
 
 // What ResultRow and ResultRowWide share: check box, icon tile, two text
 // lines and a fixed last column (the row's own content), with the divider
@@ -28,8 +29,7 @@ Rectangle {
 
     // A field of the entry as text; a missing field shows as empty.
     function field(name) {
-        var v = root.item ? root.item[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        return RowField.text(root.item, name);
     }
 
     implicitHeight: root.row_height

@@ -13,6 +13,7 @@
 #include "backend/overview/system_status.h"
 #include "backend/update/update_flow.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -38,15 +39,10 @@ ui::rows::ToolTile tool_tile(std::string_view icon, std::string_view title, std:
     return tile;
 }
 
-void startup_update_check_tick(const Backend& b) {
-    bool requested = b.state.lock()->update_check_requested;
-    if (!requested) start_update_check(b, false);
-}
-
 }  // namespace
 
 void push_fixed_lists(ui::MainWindow& w) {
-    w.set_app_version("1.0.0");
+    w.set_app_version(kCurrentVersion);
     std::vector<ui::rows::ToolTile> tiles;
     for (const auto& t : tool_catalogue())
         tiles.push_back(tool_tile(t.icon, t.title, t.description, t.group));
@@ -138,7 +134,7 @@ AppRuntime app_setup(const AppSetupInput& in) {
             arm(b, 220, [](const Backend& x) { start_software_load(x); });
     }
     arm(b, 5000, [](const Backend& x) { report_launch_and_fetch_ad(x); });
-    for (int delay : {500, 1500, 3500}) arm(b, delay, startup_update_check_tick);
+    for (int delay : {500, 1500, 3500}) arm(b, delay, start_startup_update_check);
     return rt;
 }
 

@@ -45,7 +45,6 @@ public:
     void show_from_tray();
 
     bool hidden_to_tray() const { return hidden_to_tray_; }
-    std::shared_ptr<TrayChannel> tray_channel() const { return channel_; }
 
 private:
     void tray_timer_start();

@@ -24,10 +24,6 @@ CommandSpec cmd_line_command(std::string_view line) {
     return CommandSpec{"cmd", {"/C", std::move(text)}};
 }
 
-CommandResult run_cmd_line(std::string_view line) {
-    return run_command_checked(cmd_line_command(line));
-}
-
 std::optional<CommandSpec> repair_command_spec(std::string_view id) {
     const RepairCommandEntry* entry = find_repair_command(id);
     if (!entry) return std::nullopt;

@@ -16,9 +16,6 @@ namespace brenvo {
 
 // cmd /C "chcp 65001 >nul & " + line: the console switches to UTF-8 first.
 CommandSpec cmd_line_command(std::string_view line);
-// Runs cmd_line_command hidden and waits; a non-zero exit is a failure with
-// the output, or "命令执行失败，退出码 " and the code when there was none.
-CommandResult run_cmd_line(std::string_view line);
 
 // What the action with that id runs; nullopt for an id of no action.
 std::optional<CommandSpec> repair_command_spec(std::string_view id);

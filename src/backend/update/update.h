@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "backend/update/maker_service.h"
+#include "core/version.h"
 #include "platform/process.h"
 
 namespace brenvo {
 
-inline constexpr const char* kCurrentVersion = "1.0.0";
 // The program's own executable name, which the install script waits for.
 inline constexpr const char* kExecutableName = "brenvo.exe";
 

@@ -31,47 +31,26 @@ std::int64_t pread_retrying(int fd, char* buffer, std::size_t size, std::uint64_
 
 }  // namespace
 
-SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        size_ = other.size_;
-        stamp_ = other.stamp_;
-        other.handle_ = kNone;
-    }
-    return *this;
+std::intptr_t SequentialFile::open_handle(const std::string& path_text) {
+    return ::open(path_text.c_str(), kReadFlags);
 }
 
-bool SequentialFile::open(const std::string& path_text) {
-    close();
-    return adopt(::open(path_text.c_str(), kReadFlags));
+std::intptr_t SequentialFile::open_handle(const EntryRef& entry) {
+    if (entry.dir_fd < 0 || entry.name.empty()) return kNone;
+    return ::openat(entry.dir_fd, std::string(entry.name).c_str(), kReadFlags);
 }
 
-bool SequentialFile::open(const EntryRef& entry) {
-    close();
-    if (entry.dir_fd < 0 || entry.name.empty()) return false;
-    return adopt(::openat(entry.dir_fd, std::string(entry.name).c_str(), kReadFlags));
-}
-
-bool SequentialFile::adopt(std::intptr_t handle) {
-    const int fd = static_cast<int>(handle);
-    if (fd < 0) return false;
-    handle_ = fd;
+bool SequentialFile::regular_file_facts(std::intptr_t handle, std::uint64_t& size, FileStamp& stamp) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close();
-        return false;
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    stamp_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-              static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    if (::fstat(static_cast<int>(handle), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    stamp = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
     return true;
 }
 
-void SequentialFile::close() {
-    if (handle_ == kNone) return;
-    ::close(static_cast<int>(handle_));
-    handle_ = kNone;
+void SequentialFile::close_handle(std::intptr_t handle) {
+    ::close(static_cast<int>(handle));
 }
 
 void SequentialFile::expect_sequential(std::uint64_t offset) const {

@@ -62,15 +62,10 @@ void QtNativeWindow::start_system_move() {
     if (window_) window_->startSystemMove();
 }
 
-// Corner rounding and the frame shadow are asked of the window manager where
-// it offers them; X11 window managers offer neither, so the choice is kept
-// for the UI to draw.
-void QtNativeWindow::set_corner_preference(CornerPreference preference) {
-    corners_ = preference;
-}
+// Corner rounding and the frame shadow are the window manager's to draw;
+// none this window is shown by is asked for them, so the choice goes no further.
+void QtNativeWindow::set_corner_preference(CornerPreference) {}
 
-void QtNativeWindow::set_frame_shadow(bool on) {
-    shadow_ = on;
-}
+void QtNativeWindow::set_frame_shadow(bool) {}
 
 }  // namespace brenvo

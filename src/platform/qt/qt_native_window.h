@@ -22,13 +22,8 @@ public:
     void set_corner_preference(CornerPreference preference) override;
     void set_frame_shadow(bool on) override;
 
-    CornerPreference corner_preference() const { return corners_; }
-    bool frame_shadow() const { return shadow_; }
-
 private:
     QPointer<QWindow> window_;
-    CornerPreference corners_ = CornerPreference::Round;
-    bool shadow_ = false;
     bool hidden_from_taskbar_ = false;
 };
 

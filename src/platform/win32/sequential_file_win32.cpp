@@ -27,52 +27,33 @@ std::intptr_t open_for_reading(const std::filesystem::path& path) {
 
 }  // namespace
 
-SequentialFile& SequentialFile::operator=(SequentialFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        size_ = other.size_;
-        stamp_ = other.stamp_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
-
-bool SequentialFile::open(const std::string& path_text) {
-    close();
-    return adopt(open_for_reading(path_from_utf8(std::string_view(path_text))));
+std::intptr_t SequentialFile::open_handle(const std::string& path_text) {
+    return open_for_reading(path_from_utf8(std::string_view(path_text)));
 }
 
 // Windows names the entry by its whole path (EntryRef::path); the held folders
 // on its way cannot be renamed meanwhile.
-bool SequentialFile::open(const EntryRef& entry) {
-    close();
-    return adopt(open_for_reading(path_from_utf8(entry.path)));
+std::intptr_t SequentialFile::open_handle(const EntryRef& entry) {
+    return open_for_reading(path_from_utf8(entry.path));
 }
 
-bool SequentialFile::adopt(std::intptr_t handle) {
+bool SequentialFile::regular_file_facts(std::intptr_t handle, std::uint64_t& size, FileStamp& stamp) {
     const HANDLE h = as_handle(handle);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    handle_ = handle;
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        close();
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return false;
-    }
-    size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                 info.ftLastWriteTime.dwLowDateTime;
-    stamp_ = {info.dwVolumeSerialNumber,
-              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-              static_cast<std::int64_t>(ticks / 10000000), static_cast<std::int64_t>(ticks % 10000000) * 100};
+    stamp = {info.dwVolumeSerialNumber,
+             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+             static_cast<std::int64_t>(ticks / 10000000), static_cast<std::int64_t>(ticks % 10000000) * 100};
     return true;
 }
 
-void SequentialFile::close() {
-    if (handle_ == kNone) return;
-    ::CloseHandle(as_handle(handle_));
-    handle_ = kNone;
+void SequentialFile::close_handle(std::intptr_t handle) {
+    ::CloseHandle(as_handle(handle));
 }
 
 // The open asked for sequential reading already.

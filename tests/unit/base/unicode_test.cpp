@@ -41,13 +41,13 @@ TEST(Utf16, RoundTripsAndReplacesUnpairedSurrogates) {
 }
 
 TEST(CaseMapping, WindowsNameKeysAndFullLowerCase) {
-    EXPECT_TRUE(names_equal("DisplayName", "DISPLAYNAME"));
-    EXPECT_TRUE(names_equal("Ärger", "äRGER"));
-    EXPECT_TRUE(names_equal("ПРОГРАММА", "программа"));
-    EXPECT_TRUE(names_equal("Ｆｕｌｌ", "ｆｕｌｌ"));  // full-width Latin
-    EXPECT_TRUE(names_equal("ΣΊΣΥΦΟΣ", "σίσυφος"));
-    EXPECT_FALSE(names_equal("straße", "STRASSE"));  // no one-to-many folding, as Windows
-    EXPECT_FALSE(names_equal("a", "b"));
+    EXPECT_EQ(name_fold_key("DisplayName"), name_fold_key("DISPLAYNAME"));
+    EXPECT_EQ(name_fold_key("Ärger"), name_fold_key("äRGER"));
+    EXPECT_EQ(name_fold_key("ПРОГРАММА"), name_fold_key("программа"));
+    EXPECT_EQ(name_fold_key("Ｆｕｌｌ"), name_fold_key("ｆｕｌｌ"));  // full-width Latin
+    EXPECT_EQ(name_fold_key("ΣΊΣΥΦΟΣ"), name_fold_key("σίσυφος"));
+    EXPECT_NE(name_fold_key("straße"), name_fold_key("STRASSE"));  // no one-to-many folding, as Windows
+    EXPECT_NE(name_fold_key("a"), name_fold_key("b"));
     EXPECT_EQ(name_fold_key("_a"), "_A");
 
     EXPECT_EQ(unicode_lower("ÄÖÜ ABC Ωμέγα"), "äöü abc ωμέγα");
@@ -55,6 +55,13 @@ TEST(CaseMapping, WindowsNameKeysAndFullLowerCase) {
     EXPECT_EQ(unicode_lower("ΟΔΟΣ ΣΑ"), "οδος σα");  // final sigma only at a word's end
     EXPECT_EQ(unicode_lower("Σ"), "σ");
     EXPECT_EQ(unicode_lower(std::string("A\xff")), "a\uFFFD");
+}
+
+TEST(WhiteSpace, TheWhiteSpaceProperty) {
+    for (char32_t cp : {U'a', U'\u200b'})  // zero-width space is not white space
+        EXPECT_FALSE(is_unicode_whitespace(cp)) << static_cast<unsigned>(cp);
+    for (char32_t cp : {U' ', U'\t', U'\n', U'\u00a0', U'\u3000', U'\u2009', U'\u0085'})
+        EXPECT_TRUE(is_unicode_whitespace(cp)) << static_cast<unsigned>(cp);
 }
 
 TEST(Trim, UnicodeWhiteSpaceAtBothEnds) {

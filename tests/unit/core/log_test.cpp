@@ -33,7 +33,6 @@ TEST(OperationLog, HoldsAtMost100) {
 
 TEST(OperationLog, LevelsAndUnchangedMessages) {
     EXPECT_EQ(log_entry_info("a").level, "INFO");
-    EXPECT_EQ(log_entry_info_text("a").level, "INFO");
     EXPECT_EQ(log_entry_error("a").level, "ERROR");
     EXPECT_EQ(log_entry_warn("a").level, "WARN");
     EXPECT_EQ(log_entry_info("第一行\n第二行").message, "第一行\n第二行");

@@ -6,6 +6,7 @@
 #include "backend/frame/app_setup.h"
 #include "backend/frame/navigation.h"
 #include "core/backend_sync.h"
+#include "core/version.h"
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {
@@ -125,7 +126,7 @@ TEST(AppStateDefaults, InitialStateOfTheSetup) {
     EXPECT_EQ(s.speed_gauge_max, 100.0f);
     EXPECT_TRUE(s.duplicate_scope_shown);
     EXPECT_TRUE(s.software_sort_descending);
-    EXPECT_EQ(s.current_version, "1.0.0");
+    EXPECT_EQ(s.current_version, kCurrentVersion);
 }
 
 TEST(CancelToken, CopiesShareOneFlagAndNewTokensStartClear) {

@@ -241,18 +241,6 @@ TEST(ExtractProgramPath, QuotedExtensionAndFirstWordRules) {
     for (const Case& c : cases) EXPECT_EQ(extract_program_path(c.text), c.program) << c.text;
 }
 
-TEST(FileSizeOrZero, FollowsLinksAndFallsBackToZero) {
-    TempDir dir;
-    test::write_file(dir / "f", "12345");
-    EXPECT_EQ(file_size_or_zero(dir / "f"), 5u);
-    EXPECT_EQ(file_size_or_zero(dir / "missing"), 0u);
-    EXPECT_EQ(file_size_or_zero(dir.path()), 0u);  // a folder has no file size
-#ifndef _WIN32                                     // Wine makes no symbolic links
-    std::filesystem::create_symlink(dir / "f", dir / "l");
-    EXPECT_EQ(file_size_or_zero(dir / "l"), 5u);
-#endif
-}
-
 TEST(DataRootDir, UnderLocalAppDataOrTheWorkingDirectory) {
     KnownFolderTable table;
     set_known_folders_for_testing(&table);
@@ -326,14 +314,6 @@ TEST(LineScanners, NonEmptyAndNonMarkerLines) {
     EXPECT_EQ(next_non_marker_line(d), std::nullopt);
 }
 
-TEST(ContainsWhitespace, UnicodeWhiteSpace) {
-    EXPECT_FALSE(contains_whitespace("abc"));
-    EXPECT_FALSE(contains_whitespace(""));
-    EXPECT_FALSE(contains_whitespace("a\u200bb"));  // zero-width space is not white space
-    for (const char* s : {"a b", "a\tb", "a\nb", "a\u00a0b", "a\u3000b", "a\u2009b", "\u0085"})
-        EXPECT_TRUE(contains_whitespace(s)) << s;
-}
-
 TEST(RemoveTagBlocks, Cases) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"a<script>x</script>b", "script", "ab"},
@@ -346,15 +326,6 @@ TEST(RemoveTagBlocks, Cases) {
         {"</script>a", "script", "</script>a"},
     };
     for (const auto& [in, tag, out] : cases) EXPECT_EQ(remove_tag_blocks(in, tag), out) << in;
-}
-
-TEST(ToolTitle, Table) {
-    EXPECT_EQ(tool_title(0), "字体文件夹");
-    EXPECT_EQ(tool_title(1), "Hosts 目录");
-    EXPECT_EQ(tool_title(5), "任务管理器");
-    EXPECT_EQ(tool_title(11), "环境变量");
-    EXPECT_EQ(tool_title(12), "");
-    EXPECT_EQ(tool_title(-1), "");
 }
 
 TEST(SortOrders, LowerCaseAndPathOrder) {

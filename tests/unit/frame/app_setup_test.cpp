@@ -4,6 +4,7 @@
 
 #include "core/manual_event_loop.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "fakes/fake_native_window.h"
 #include "fakes/test_registry.h"
 #include "platform/known_folders.h"
@@ -68,7 +69,7 @@ struct AppSetupTest : ::testing::Test {
 
 TEST_F(AppSetupTest, FixedListsFirstRenderAndHandlers) {
     AppRuntime rt = setup();
-    EXPECT_EQ(window->get_app_version(), "1.0.0");
+    EXPECT_EQ(window->get_app_version(), kCurrentVersion);
     EXPECT_EQ(window->get_tool_tiles().size(), 12u);
     EXPECT_EQ(window->get_tool_tiles()[2].title, "控制面板");
     EXPECT_EQ(window->get_repair_actions().size(), 36u);

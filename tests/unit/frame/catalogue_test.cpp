@@ -29,7 +29,11 @@ TEST(Catalogue, RepairActionsAreCompleteAndDistinct) {
 
 TEST(Catalogue, ToolTilesOpenTheirTargets) {
     const auto& t = tool_catalogue();
+    EXPECT_EQ(t[0].title, "字体文件夹");
+    EXPECT_EQ(t[1].title, "Hosts 目录");
     EXPECT_EQ(t[2].title, "控制面板");
+    EXPECT_EQ(t[5].title, "任务管理器");
+    EXPECT_EQ(t[11].title, "环境变量");
     EXPECT_EQ(t[2].program, "control.exe");
     EXPECT_TRUE(t[2].argument.empty());
     EXPECT_EQ(t[1].argument, "C:\\Windows\\System32\\drivers\\etc");

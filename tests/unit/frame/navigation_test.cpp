@@ -177,7 +177,7 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
     EXPECT_TRUE(w.get_memory_release_running());
     EXPECT_TRUE(w.get_update_dialog_open());
     EXPECT_TRUE(w.get_update_available());
-    EXPECT_EQ(w.get_update_current_version(), "1.0.0");
+    EXPECT_EQ(w.get_update_current_version(), kCurrentVersion);
     EXPECT_EQ(w.get_update_latest_version(), "1.2.0");
     EXPECT_EQ(w.get_update_log(), "修复");
     EXPECT_EQ(w.get_update_download_percent(), 40);

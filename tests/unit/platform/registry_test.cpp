@@ -105,7 +105,8 @@ TEST_F(RegistryTest, LastWriteFollowsEveryWriteToTheKey) {
     EXPECT_EQ(at(parent), filetime_from_time_point(t0 + 25s));
     set_clock_for_testing(nullptr);
 
-    EXPECT_EQ(time_point_from_filetime(filetime_from_time_point(t0)), t0);
+    EXPECT_EQ(filetime_from_time_point(std::chrono::system_clock::time_point{} + 1500ms),
+              116444736015000000ULL);
     EXPECT_EQ(filetime_from_time_point(std::chrono::system_clock::time_point{}), 116444736000000000ULL);
 }
 

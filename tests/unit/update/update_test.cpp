@@ -24,7 +24,7 @@ using test::FakeHttp;
 
 // ---- Versions
 
-TEST(UpdateVersion, OffersComparedWithTheBuiltInVersion) {
+TEST(UpdateVersion, OffersComparedWithAVersion) {
     struct Case {
         const char* offer;
         bool newer;
@@ -35,7 +35,7 @@ TEST(UpdateVersion, OffersComparedWithTheBuiltInVersion) {
         {"vv1.2", true},  {" 1.1 ", true},   {"\u30001.1\t", true}, {"+1.+1", true},      {"1. 1", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(version_is_newer(c.offer, kCurrentVersion), c.newer) << "offer '" << c.offer << "'";
+        EXPECT_EQ(version_is_newer(c.offer, "1.0.0"), c.newer) << "offer '" << c.offer << "'";
     }
 }
 
@@ -286,7 +286,7 @@ protected:
 };
 
 TEST_F(UpdateFlowTest, SilentCheckWithNothingNewLeavesTheDialogClosed) {
-    offer(R"({"version":"1.0.0"})");
+    offer(std::string(R"({"version":")") + kCurrentVersion + "\"}");
     start_update_check(h.backend, false);
     EXPECT_TRUE(h.state()->update_checking);
     EXPECT_TRUE(h.window->get_update_checking());
@@ -503,7 +503,7 @@ TEST_F(UpdateFlowTest, MandatoryOfferBringsAWindowMinimisedToTheTrayBack) {
 }
 
 TEST_F(UpdateFlowTest, OnlyTheFirstStartUpOneShotChecks) {
-    offer(R"({"version":"1.0.0"})");
+    offer(std::string(R"({"version":")") + kCurrentVersion + "\"}");
     for (int delay : {500, 1500, 3500}) {
         h.loop.start_timer(std::chrono::milliseconds(delay),
                            [this] { start_startup_update_check(h.backend); });

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "row_field.js" as RowField
 
 // One folder of the scan scope: its name over its path and "移除", with a
 // divider under every row but the last.
@@ -13,6 +12,12 @@ Item {
     property int row_index: 0
 
     readonly property real text_width: Math.max(0, row.width - 164)
+
+    // A field of the entry as text; a missing or null one shows nothing.
+    function field(name) {
+        const v = row.entry ? row.entry[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
+    }
 
     objectName: "scope_folder_row_" + row.row_index
     implicitHeight: 64
@@ -36,7 +41,7 @@ Item {
         y: 8
         width: row.text_width
         height: 20
-        text: RowField.text(row.entry, "name")
+        text: row.field("name")
         font.pixelSize: 13
         font.weight: Font.DemiBold
         color: Theme.text
@@ -51,7 +56,7 @@ Item {
         y: 31
         width: row.text_width
         height: 18
-        text: RowField.text(row.entry, "path")
+        text: row.field("path")
         font.pixelSize: 11
         color: Theme.text_faint
         verticalAlignment: Text.AlignVCenter

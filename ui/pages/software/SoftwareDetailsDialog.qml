@@ -22,8 +22,8 @@ Item {
     readonly property var record: dialog.revision >= 0
         ? Adapter.software_rows.get(Adapter.selected_software_row) : null
     function field(name) {
-        const value = dialog.record ? dialog.record[name] : undefined;
-        return value === undefined || value === null ? "" : String(value);
+        const v = dialog.record ? dialog.record[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
     }
 
     // The card keeps its fixed size, so the texts that wrap get the lines

@@ -23,9 +23,10 @@ Rectangle {
         return w && w.main_panel_origin !== undefined ? w.main_panel_origin : Qt.point(0, 0);
     }
 
-    // A field of the entry as text; a missing entry shows nothing.
+    // A field of the entry as text; a missing entry or field shows nothing.
     function field(name) {
-        return row.entry !== null && row.entry[name] !== undefined ? String(row.entry[name]) : "";
+        const v = row.entry ? row.entry[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
     }
 
     implicitHeight: 88

@@ -20,8 +20,8 @@ Item {
 
     readonly property bool item_enabled: row.entry !== null && row.entry.enabled === true
     function field(name) {
-        const value = row.entry !== null ? row.entry[name] : undefined;
-        return value === undefined || value === null ? "" : String(value);
+        const v = row.entry ? row.entry[name] : undefined;
+        return v === undefined || v === null ? "" : String(v);
     }
 
     implicitHeight: 104

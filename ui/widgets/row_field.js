@@ -1,5 +1,5 @@
-// A field of a row's entry as text; a missing field shows as empty, never
-// as "undefined".
+// A field of a row's entry as text: a missing entry, a missing field and a
+// null one all show as empty, never as "undefined" or "null".
 .pragma library
 
 function text(entry, name) {
