@@ -677,7 +677,7 @@ class RegExportTool : public RegistryMachine {
 protected:
     void SetUp() override {
 #ifdef _WIN32
-        GTEST_SKIP() << "these check this machine's stand-in for reg.exe (src/tools/reg_export.cpp); Windows "
+        GTEST_SKIP() << "these check this machine's stand-in for reg.exe (src/stand_in_programs/reg_export.cpp); Windows "
                         "runs its own reg.exe, which the clean cases above export with";
 #endif
     }
