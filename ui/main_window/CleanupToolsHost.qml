@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../pages/cleanup"
+import "../pages/cleanup_tools"
 import "../pages/duplicates"
 import "../pages/startup"
 

@@ -6,7 +6,7 @@ import Brenvo
 import "../pages/network"
 import "../pages/overview"
 import "../pages/quick_access"
-import "../pages/clean"
+import "../pages/clean_hub"
 import "../pages/repair"
 import "../pages/log"
 import "../pages/software"
