@@ -10,6 +10,7 @@ import "../pages/clean_hub"
 import "../pages/repair"
 import "../pages/log"
 import "../pages/software"
+import "../widgets"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../../main_window"
 import "../../widgets"
 import "../cleanup_tools"
 
