@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/path_util.h"
-#include "system/duplicates.h"
+#include "system/duplicate_scan.h"
 
 namespace {
 

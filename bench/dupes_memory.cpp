@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "backend/files/duplicates.h"
-#include "system/duplicates.h"
+#include "system/duplicate_scan.h"
 
 namespace {
 

@@ -125,12 +125,12 @@ if(BRENVO_BUILD_TESTS)
 
   # Small helper programs the tests start as child processes, where
   # test_tool() looks for them.
-  file(GLOB BRENVO_WIN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
+  file(GLOB BRENVO_WIN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/child_programs/*.cpp)
   set(BRENVO_WIN_TEST_TOOL_TARGETS)
   foreach(src ${BRENVO_WIN_TEST_TOOLS})
     get_filename_component(stem ${src} NAME_WE)
     add_executable(${stem} ${src})
-    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/tools)
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/child_programs)
     target_link_libraries(${stem} PRIVATE brenvo_json shell32)
     list(APPEND BRENVO_WIN_TEST_TOOL_TARGETS ${stem})
   endforeach()

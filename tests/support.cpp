@@ -136,9 +136,9 @@ std::string read_file(const std::filesystem::path& p) {
 
 std::filesystem::path test_tool(const std::string& name) {
 #ifdef _WIN32
-    return std::filesystem::path(test_paths::binary_dir) / "tools" / path_from_utf8(name + ".exe");
+    return std::filesystem::path(test_paths::binary_dir) / "child_programs" / path_from_utf8(name + ".exe");
 #else
-    return std::filesystem::path(test_paths::binary_dir) / "tools" / name;
+    return std::filesystem::path(test_paths::binary_dir) / "child_programs" / name;
 #endif
 }
 

@@ -56,7 +56,7 @@ private:
 
 void write_file(const std::filesystem::path& p, const std::string& content);
 std::string read_file(const std::filesystem::path& p);
-// Path of a helper program built from tests/tools/<name>.cpp.
+// Path of a helper program built from tests/child_programs/<name>.cpp.
 std::filesystem::path test_tool(const std::string& name);
 
 // A path's UTF-8 text.

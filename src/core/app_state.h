@@ -50,10 +50,9 @@ struct AppState {
     std::string current_page_subtitle;
     std::string status_text = "就绪";
     std::uint64_t running_tasks = 0;
-    std::uint32_t cleanup_tool =
-        0;  // 0 none, 1 junk, 2 registry, 3 drive C, 4 large files, 5 duplicates, 6 startup
-    std::uint32_t network_view = 0;  // 0 home, 1 information, 2 diagnosis, 3 DNS, 4 speed test
-    std::deque<LogEntry> log;        // newest first, at most kLogCapacity
+    CleanupTool cleanup_tool = CleanupTool::None;
+    NetworkView network_view = NetworkView::Home;
+    std::deque<LogEntry> log;  // newest first, at most kLogCapacity
 
     // ---- System status and memory
     SystemStatusSample status_sample;

@@ -29,6 +29,12 @@ enum class Page : std::uint8_t {
 
 enum class DnsPreset : std::uint8_t { Auto, Cloudflare, Google, Quad9, Aliyun, Tencent, Custom };
 
+// The cleanup tool page that is open; None shows the clean hub.
+enum class CleanupTool : std::uint8_t { None, Junk, Registry, CDrive, LargeFiles, Duplicates, StartupItems };
+
+// The network view that is shown; Home holds the four tool cards.
+enum class NetworkView : std::uint8_t { Home, Information, Diagnosis, Dns, SpeedTest };
+
 struct SettingsData {
     bool auto_release_enabled = false;
     std::uint8_t auto_release_threshold = 82;

@@ -1,5 +1,5 @@
 #pragma once
-// The test side of tests/tools/fake_program.cpp: registers it as the stand-in
+// The test side of tests/child_programs/fake_program.cpp: registers it as the stand-in
 // for Windows programs, writes its rules and reads what it recorded.
 //
 //   brenvo::test::FakePrograms fake;            // a folder of its own

@@ -36,7 +36,7 @@ struct SampleProfile {
 
 // Fills the profile. `registry` must take HKEY_LOCAL_MACHINE writes (an
 // administrator's handle); `uninstaller` is the fixture uninstaller program
-// (tests/tools/fake_uninstaller.cpp), copied into the install folder. An
+// (tests/child_programs/fake_uninstaller.cpp), copied into the install folder. An
 // empty text on success, else what failed.
 std::string fill_sample_profile(const WindowsProfileLayout& layout, Registry& registry,
                                 const std::filesystem::path& uninstaller, SampleProfile* out);

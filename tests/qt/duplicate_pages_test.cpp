@@ -133,7 +133,7 @@ protected:
             s->duplicate_entries = std::move(entries);
             s->duplicate_page = page;
             s->duplicates_scanned = true;
-            s->cleanup_tool = 5;
+            s->cleanup_tool = CleanupTool::Duplicates;
             s->duplicate_scope_shown = false;
             recount_duplicates(*s);
         }

@@ -538,7 +538,7 @@ protected:
         const QStringList seen = warnings.warnings();
         EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();
     }
-    void open(Page page, std::uint32_t tool, std::uint32_t view, bool scanning = false) {
+    void open(Page page, CleanupTool tool, NetworkView view, bool scanning = false) {
         {
             auto s = h.state();
             s->settings.page = page;
@@ -558,7 +558,7 @@ protected:
 
 TEST_F(HeaderWithBackend, BackBarReturnsToTheHub) {
     ASSERT_NE(ui->window(), nullptr);
-    open(Page::Cleaner, 4, 0);
+    open(Page::Cleaner, CleanupTool::LargeFiles, NetworkView::Home);
     ASSERT_EQ(ui->text("header_title"), QStringLiteral("扫描结果"));
     ASSERT_NE(ui->find("cleanup_tools_host"), nullptr);
     ui->click("back_bar");
@@ -571,13 +571,13 @@ TEST_F(HeaderWithBackend, BackBarReturnsToTheHub) {
     EXPECT_NE(ui->find("page_host"), nullptr) << "the clean hub's host is back";
     EXPECT_EQ(ui->find("cleanup_tools_host"), nullptr);
 
-    open(Page::Cleaner, 1, 0, true);
+    open(Page::Cleaner, CleanupTool::Junk, NetworkView::Home, true);
     ui->click("back_bar");
     ui->settle();
     EXPECT_EQ(h.window->get_cleanup_tool_index(), 1) << "a running scan keeps the tool page";
     EXPECT_NE(ui->find("back_bar"), nullptr);
 
-    open(Page::Network, 0, 2);
+    open(Page::Network, CleanupTool::None, NetworkView::Diagnosis);
     ASSERT_EQ(ui->text("header_title"), QStringLiteral("网络诊断"));
     ui->click("back_bar");
     ui->settle();
@@ -606,22 +606,23 @@ TEST_F(HeaderWithBackend, RendersInBothThemes) {
     struct Shot {
         const char* name;
         Page page;
-        std::uint32_t tool, view;
+        CleanupTool tool;
+        NetworkView view;
         std::function<void(MainWindow&)> task;
         std::vector<Probe> probes;
     };
     const Shot shots[] = {
         {"overview",
          Page::Dashboard,
-         0,
-         0,
+         CleanupTool::None,
+         NetworkView::Home,
          [](MainWindow& w) { w.set_busy(true); },
          {{"header_busy_indicator", {5, 16}, colour::warning_soft},
           {"refresh_button", {4, 20}, colour::surface}}},
         {"clean-tool",
          Page::Cleaner,
-         1,
-         0,
+         CleanupTool::Junk,
+         NetworkView::Home,
          [](MainWindow&) {},
          {{"back_bar", {4, 20}, colour::surface},
           {"tool_header_status", {5, 16}, colour::accent_soft},
@@ -630,8 +631,8 @@ TEST_F(HeaderWithBackend, RendersInBothThemes) {
         // ring (radius 34 of 100 units in a 48 px square: 16.32 px).
         {"network-view",
          Page::Network,
-         0,
-         3,
+         CleanupTool::None,
+         NetworkView::Dns,
          [](MainWindow& w) {
              w.set_dns_testing(true);
              w.set_dns_test_progress(0.5f);

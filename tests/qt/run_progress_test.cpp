@@ -58,7 +58,7 @@ protected:
 // (running, progress 0) after a run of the same kind that ended at `last`.
 struct RunCase {
     const char* what;
-    unsigned tool;
+    CleanupTool tool;
     enum Kind { Scan, Clean } kind;
     const char* bar;
     double floor;  // the least the bar shows
@@ -83,16 +83,16 @@ void set_run(AppState& s, const RunCase& c, bool running, float progress) {
 
 TEST_F(RunProgress, ANewRunsBarStartsEmptyNotAtTheLastRunsFill) {
     const RunCase cases[] = {
-        {"junk scan", 1, RunCase::Scan, "scan_bar", 0},
-        {"registry scan", 2, RunCase::Scan, "scan_bar", 0},
-        {"drive-C scan", 3, RunCase::Scan, "scan_bar", 0},
-        {"large-file scan", 4, RunCase::Scan, "scan_bar", 0},
-        {"duplicate scan", 5, RunCase::Scan, "scan_bar", 0.03},
-        {"junk clean", 1, RunCase::Clean, "clean_bar", 0},
-        {"registry clean", 2, RunCase::Clean, "clean_bar", 0},
-        {"drive-C clean", 3, RunCase::Clean, "clean_bar", 0},
-        {"large-file delete", 4, RunCase::Clean, "clean_bar", 0},
-        {"duplicate delete", 5, RunCase::Clean, "clean_bar", 0},
+        {"junk scan", CleanupTool::Junk, RunCase::Scan, "scan_bar", 0},
+        {"registry scan", CleanupTool::Registry, RunCase::Scan, "scan_bar", 0},
+        {"drive-C scan", CleanupTool::CDrive, RunCase::Scan, "scan_bar", 0},
+        {"large-file scan", CleanupTool::LargeFiles, RunCase::Scan, "scan_bar", 0},
+        {"duplicate scan", CleanupTool::Duplicates, RunCase::Scan, "scan_bar", 0.03},
+        {"junk clean", CleanupTool::Junk, RunCase::Clean, "clean_bar", 0},
+        {"registry clean", CleanupTool::Registry, RunCase::Clean, "clean_bar", 0},
+        {"drive-C clean", CleanupTool::CDrive, RunCase::Clean, "clean_bar", 0},
+        {"large-file delete", CleanupTool::LargeFiles, RunCase::Clean, "clean_bar", 0},
+        {"duplicate delete", CleanupTool::Duplicates, RunCase::Clean, "clean_bar", 0},
     };
     const QString shots = QString::fromLocal8Bit(qgetenv("BRENVO_SHOTS_DIR"));
     for (const RunCase& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(RunProgress, ANewRunsBarStartsEmptyNotAtTheLastRunsFill) {
                 ASSERT_TRUE(QDir().mkpath(shots));
                 window->grabWindow().save(QStringLiteral("%1/run-start-%2-%3-%4.png")
                                               .arg(shots)
-                                              .arg(c.tool)
+                                              .arg(cleanup_tool_index(c.tool))
                                               .arg(c.kind == RunCase::Scan ? "scan" : "clean")
                                               .arg(dark ? "dark" : "light"));
             }

@@ -296,7 +296,7 @@ EXE="$2" SHOTS="$3"
 begun=$SECONDS
 # The helper programs of the Windows build (cmake/windows.cmake) beside app/.
 TOOLS="$(dirname "$EXE")/../wine-tools"
-UNINSTALLER="$(dirname "$EXE")/../tests/tools/fake_uninstaller.exe"
+UNINSTALLER="$(dirname "$EXE")/../tests/child_programs/fake_uninstaller.exe"
 [ -f "$UNINSTALLER" ] || { echo "no uninstaller fixture at $UNINSTALLER (scripts/windows_app.sh --build makes it)" >&2; exit 1; }
 source "$HERE/../../scripts/wine_prefix.sh"
 rm -rf "$SHOTS"

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../pages/cleanup"
+import "../pages/cleanup_tools"
 import "../pages/duplicates"
 import "../pages/startup"
+import "../widgets"
 
 // The area that shows one cleanup tool page instead of the page host, by
 // cleanup_tool_index (1 junk, 2 registry, 3 drive C, 4 large files,

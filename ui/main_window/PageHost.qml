@@ -6,10 +6,11 @@ import "../widgets"
 import "../pages/network"
 import "../pages/overview"
 import "../pages/quick_access"
-import "../pages/clean"
+import "../pages/clean_hub"
 import "../pages/repair"
 import "../pages/log"
 import "../pages/software"
+import "../widgets"
 
 // The scrollable page area: seven slots, at most one filled (by
 // current_page). A page exists only while its slot is shown, so it starts

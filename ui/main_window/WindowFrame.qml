@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
+import "../widgets"
 
 // The window's own frame: rounded outer surface, title bar, and the body with
 // the sidebar and the main panel.

@@ -26,7 +26,7 @@ void push_cdrive_pages(AppState& s, ui::MainWindow& w) {
 
 void apply_cdrive_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
     if (!scan_report_is_current(s, r)) return;
-    s.cleanup_tool = 3;
+    s.cleanup_tool = CleanupTool::CDrive;
     apply_tool_scan_progress(s, w, r);
 }
 
@@ -83,7 +83,7 @@ void on_scan_cdrive(const Backend& b) {
         auto t = begin_tool_scan(*s);
         if (!t) return;
         ticket = *t;
-        s->cleanup_tool = 3;
+        s->cleanup_tool = CleanupTool::CDrive;
         s->scan_status_text = "正在准备 C 盘瘦身扫描...";
         s->cdrive_selection.clear();
         s->status_text = "正在扫描 C 盘...";
@@ -98,8 +98,9 @@ void on_scan_cdrive(const Backend& b) {
 
 void apply_cdrive_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                               const JunkScanOutcome& r) {
-    static constexpr LocationScanTexts kTexts{
-        3, "C 盘扫描失败", "C 盘扫描完成", "未发现可回收的 C 盘项目", "已找到 ", " 个可回收项目，共 "};
+    static constexpr LocationScanTexts kTexts{CleanupTool::CDrive, "C 盘扫描失败",
+                                              "C 盘扫描完成",      "未发现可回收的 C 盘项目",
+                                              "已找到 ",           " 个可回收项目，共 "};
     apply_location_scan_result(s, w, request_id, r, kTexts, s.cdrive_items, s.cdrive_scanned);
 }
 
@@ -123,7 +124,8 @@ void on_select_all_cdrive(const Backend& b, bool checked) {
 }
 
 void on_clean_cdrive(const Backend& b) {
-    static constexpr LocationCleanTexts kTexts{3, "没有可清理的 C 盘项目", "检查到没有可清理的 C 盘项目"};
+    static constexpr LocationCleanTexts kTexts{CleanupTool::CDrive, "没有可清理的 C 盘项目",
+                                               "检查到没有可清理的 C 盘项目"};
     start_location_clean(b, &AppState::cdrive_items, &AppState::cdrive_selection, kTexts,
                          apply_cdrive_clean_result);
 }

@@ -322,7 +322,7 @@ void push_junk_pages(AppState& s, ui::MainWindow& w) {
 
 void apply_junk_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
     if (!scan_report_is_current(s, r)) return;
-    s.cleanup_tool = 1;
+    s.cleanup_tool = CleanupTool::Junk;
     apply_tool_scan_progress(s, w, r);
 }
 
@@ -346,7 +346,7 @@ void on_scan_junk(const Backend& b) {
         // Only the junk scan resets the clean line; the other tools leave it.
         s->clean_task_progress = 0;
         s->clean_status_text.clear();
-        s->cleanup_tool = 1;
+        s->cleanup_tool = CleanupTool::Junk;
         s->scan_status_text = "正在准备垃圾扫描...";
         s->junk_selection.clear();
         s->status_text = "正在扫描垃圾...";
@@ -361,8 +361,8 @@ void on_scan_junk(const Backend& b) {
 
 void apply_junk_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                             const JunkScanOutcome& r) {
-    static constexpr LocationScanTexts kTexts{
-        1, "垃圾扫描失败", "垃圾扫描完成", "未发现可清理垃圾", "垃圾扫描完成，发现 ", " 个位置，共 "};
+    static constexpr LocationScanTexts kTexts{CleanupTool::Junk,  "垃圾扫描失败",        "垃圾扫描完成",
+                                              "未发现可清理垃圾", "垃圾扫描完成，发现 ", " 个位置，共 "};
     apply_location_scan_result(s, w, request_id, r, kTexts, s.junk_items, s.junk_scanned);
 }
 
@@ -371,19 +371,19 @@ void on_stop_scan(const Backend& b) {
     if (!s->scan_running) return;
     std::string name;
     switch (s->cleanup_tool) {
-        case 1:
+        case CleanupTool::Junk:
             name = "垃圾";
             break;
-        case 2:
+        case CleanupTool::Registry:
             name = "注册表";
             break;
-        case 3:
+        case CleanupTool::CDrive:
             name = "C 盘瘦身";
             break;
-        case 4:
+        case CleanupTool::LargeFiles:
             name = "大文件";
             break;
-        case 5:
+        case CleanupTool::Duplicates:
             name = "重复文件";
             break;
         default:
@@ -391,7 +391,7 @@ void on_stop_scan(const Backend& b) {
             break;
     }
     cancel_tool_scan(*s);
-    if (s->cleanup_tool == 5) s->duplicate_scope_shown = true;
+    if (s->cleanup_tool == CleanupTool::Duplicates) s->duplicate_scope_shown = true;
     s->scan_status_text = name + "扫描已取消";
     s->status_text = s->scan_status_text;
     push_log_entry(s->log, log_entry_info("用户取消了" + name + "扫描"));
@@ -418,7 +418,8 @@ void on_select_all_junk(const Backend& b, bool checked) {
 }
 
 void on_clean_junk(const Backend& b) {
-    static constexpr LocationCleanTexts kTexts{1, "没有可清理的垃圾", "检查到没有可清理的垃圾"};
+    static constexpr LocationCleanTexts kTexts{CleanupTool::Junk, "没有可清理的垃圾",
+                                               "检查到没有可清理的垃圾"};
     start_location_clean(b, &AppState::junk_items, &AppState::junk_selection, kTexts,
                          apply_junk_clean_result);
 }

@@ -19,7 +19,7 @@ std::filesystem::path junk_data_root();
 
 // The texts of one location scan's result (junk, drive C).
 struct LocationScanTexts {
-    std::uint32_t tool;              // cleanup tool page to show
+    CleanupTool tool;                // cleanup tool page to show
     std::string_view failed;         // status and scan line on failure; log prefix + "："
     std::string_view done;           // scan line on success
     std::string_view nothing_found;  // status when no location holds anything
@@ -53,7 +53,7 @@ void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t re
 using LocationCleanApplier = void (*)(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
                                       const JunkCleanOutcome& r);
 struct LocationCleanTexts {
-    std::uint32_t tool;               // cleanup tool page to show
+    CleanupTool tool;                 // cleanup tool page to show
     std::string_view nothing_status;  // status when no row is left to clean
     std::string_view nothing_log;     // INFO log line then
 };

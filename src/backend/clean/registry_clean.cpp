@@ -414,7 +414,7 @@ void on_scan_registry(const Backend& b) {
         ticket = *t;
         s->clean_task_progress = clean_progress;
         s->clean_status_text = clean_text;
-        s->cleanup_tool = 2;
+        s->cleanup_tool = CleanupTool::Registry;
         s->scan_status_text = "正在准备注册表扫描...";
         s->registry_selection.clear();
         s->status_text = "正在扫描注册表...";
@@ -438,7 +438,7 @@ void on_scan_registry(const Backend& b) {
 
 void apply_registry_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
     if (!scan_report_is_current(s, r)) return;
-    s.cleanup_tool = 2;
+    s.cleanup_tool = CleanupTool::Registry;
     s.scan_progress = progress_fraction(r.done, 3);
     // A full-width opening and an ASCII closing parenthesis, as the tool page shows them.
     s.scan_status_text = r.done >= 3 ? std::string("正在整理扫描结果...")
@@ -450,7 +450,7 @@ void apply_registry_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t re
                                 const RegistryScanOutcome& r) {
     if (!accept_tool_scan_result(s, request_id)) return;
     s.scan_running = false;
-    s.cleanup_tool = 2;
+    s.cleanup_tool = CleanupTool::Registry;
     if (!r.ok()) {
         s.scan_progress = 0;
         s.scan_status_text = "注册表扫描失败";

@@ -111,7 +111,7 @@ void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome
 void on_open_duplicate_finder(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         if (busy(s)) return;
-        s.cleanup_tool = 5;
+        s.cleanup_tool = CleanupTool::Duplicates;
         s.duplicate_scope_shown = true;
         s.duplicate_scope_notice.clear();
         s.status_text = "请设置重复文件扫描位置";
@@ -226,7 +226,7 @@ void recount_duplicates(AppState& s) {
 
 void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
     if (!scan_report_is_current(s, r)) return;
-    s.cleanup_tool = 5;
+    s.cleanup_tool = CleanupTool::Duplicates;
     if (r.total == 0) {
         s.scan_progress = 0.03f;
         s.scan_status_text = r.text;
@@ -245,7 +245,7 @@ void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const Progres
 void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                  DuplicateScanOutcome outcome) {
     if (!accept_tool_scan_result(s, request_id)) return;
-    s.cleanup_tool = 5;
+    s.cleanup_tool = CleanupTool::Duplicates;
     s.scan_running = false;
     if (outcome.error) {
         s.duplicate_entries.clear();
@@ -294,7 +294,7 @@ void on_scan_duplicates(const Backend& b) {
         if (busy(s)) return;
         folders = existing_scan_folders(s);
         if (folders.empty()) {
-            s.cleanup_tool = 5;
+            s.cleanup_tool = CleanupTool::Duplicates;
             s.duplicate_scope_shown = true;
             s.status_text = dupes::kNoRootText;
             s.duplicate_scope_notice = dupes::kNoRootText;
@@ -303,7 +303,7 @@ void on_scan_duplicates(const Backend& b) {
         }
         ticket = begin_tool_scan(s);
         if (!ticket) return;
-        s.cleanup_tool = 5;
+        s.cleanup_tool = CleanupTool::Duplicates;
         s.scan_progress = 0.0f;
         s.duplicate_scope_shown = false;
         s.duplicate_scope_notice.clear();

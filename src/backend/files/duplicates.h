@@ -12,7 +12,7 @@
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "platform/folder_picker.h"
-#include "system/duplicates.h"
+#include "system/duplicate_scan.h"
 
 namespace brenvo {
 

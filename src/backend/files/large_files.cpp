@@ -260,7 +260,7 @@ void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path>
 
 void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
     if (!scan_report_is_current(s, r)) return;
-    s.cleanup_tool = 4;
+    s.cleanup_tool = CleanupTool::LargeFiles;
     if (r.total == 0) {
         s.scan_progress = 0.0f;
         s.scan_status_text = "正在扫描大文件...";
@@ -278,7 +278,7 @@ void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const Progre
 void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                   const LargeFileScanOutcome& outcome) {
     if (!accept_tool_scan_result(s, request_id)) return;
-    s.cleanup_tool = 4;
+    s.cleanup_tool = CleanupTool::LargeFiles;
     s.scan_running = false;
     if (outcome.error) {
         s.large_files_scanned = false;
@@ -341,7 +341,7 @@ void on_scan_large_files(const Backend& b) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         ticket = begin_tool_scan(s);
         if (!ticket) return;
-        s.cleanup_tool = 4;
+        s.cleanup_tool = CleanupTool::LargeFiles;
         s.scan_progress = 0.0f;
         s.scan_status_text = "正在准备大文件扫描...";
         s.large_file_selection.clear();

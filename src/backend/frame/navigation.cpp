@@ -38,6 +38,42 @@ Page page_at_slot(int slot) {
     return kPageSlots[static_cast<std::size_t>(slot)];
 }
 
+int cleanup_tool_index(CleanupTool tool) {
+    switch (tool) {
+        case CleanupTool::None:
+            return 0;
+        case CleanupTool::Junk:
+            return 1;
+        case CleanupTool::Registry:
+            return 2;
+        case CleanupTool::CDrive:
+            return 3;
+        case CleanupTool::LargeFiles:
+            return 4;
+        case CleanupTool::Duplicates:
+            return 5;
+        case CleanupTool::StartupItems:
+            return 6;
+    }
+    return 0;
+}
+
+int network_view_index(NetworkView view) {
+    switch (view) {
+        case NetworkView::Home:
+            return 0;
+        case NetworkView::Information:
+            return 1;
+        case NetworkView::Diagnosis:
+            return 2;
+        case NetworkView::Dns:
+            return 3;
+        case NetworkView::SpeedTest:
+            return 4;
+    }
+    return 0;
+}
+
 int page_slot(Page page) {
     for (std::size_t i = 0; i < kPageSlots.size(); ++i)
         if (kPageSlots[i] == page) return static_cast<int>(i);
@@ -82,13 +118,13 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     w.set_scan_progress_text(shown_text(s.scan_status_text));
     w.set_clean_task_progress(s.clean_task_progress);
     w.set_clean_task_text(shown_text(s.clean_status_text));
-    w.set_cleanup_tool_index(static_cast<int>(s.cleanup_tool));
+    w.set_cleanup_tool_index(cleanup_tool_index(s.cleanup_tool));
     w.set_scan_running(s.scan_running);
     w.set_duplicate_scope_shown(s.duplicate_scope_shown);
     w.set_folder_picker_busy(s.folder_picker_open);
     w.set_clean_running(s.clean_running);
 
-    w.set_network_view_index(static_cast<int>(s.network_view));
+    w.set_network_view_index(network_view_index(s.network_view));
     w.set_network_info_loading(s.network_info_running);
     w.set_network_info_tone(static_cast<int>(s.network_status_level));
     w.set_network_diagnosing(s.diagnosis_running);
@@ -148,8 +184,8 @@ void on_switch_page(const Backend& b, int slot) {
     {
         auto s = b.state.lock();
         s->settings.page = page;
-        s->cleanup_tool = 0;
-        s->network_view = 0;
+        s->cleanup_tool = CleanupTool::None;
+        s->network_view = NetworkView::Home;
         s->repair_confirm_open = false;
         s->pending_repair_action.reset();
         refresh_page_titles(*s);
@@ -167,10 +203,13 @@ void on_switch_page(const Backend& b, int slot) {
 
 void on_open_network_tool(const Backend& b, int tool) {
     struct Tool {
-        std::uint32_t view;
+        NetworkView view;
         const char* name;
     };
-    static constexpr Tool kTools[] = {{1, "网络信息"}, {2, "网络诊断"}, {3, "dns优选"}, {4, "网速测试"}};
+    static constexpr Tool kTools[] = {{NetworkView::Information, "网络信息"},
+                                      {NetworkView::Diagnosis, "网络诊断"},
+                                      {NetworkView::Dns, "dns优选"},
+                                      {NetworkView::SpeedTest, "网速测试"}};
     if (tool < 0 || tool > 3) return;
     const Tool& t = kTools[tool];
     bool shown = b.with_window([&](AppState& s, ui::MainWindow& w) {
@@ -186,7 +225,7 @@ void on_open_network_tool(const Backend& b, int tool) {
 
 void on_back_to_network_home(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
-        s.network_view = 0;
+        s.network_view = NetworkView::Home;
         s.status_text = "已返回网络诊断主页";
         push_shell_state(w, s);
         push_network_info(w, s);
@@ -198,7 +237,7 @@ void on_back_to_network_home(const Backend& b) {
 void on_back_to_clean_home(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         if (s.scan_running) return;  // the scan must be stopped first
-        s.cleanup_tool = 0;
+        s.cleanup_tool = CleanupTool::None;
         s.status_text = "已返回清理加速主页";
         push_shell_state(w, s);
         push_overview_page(w, s);

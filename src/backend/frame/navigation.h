@@ -21,6 +21,11 @@ int page_slot(Page page);
 // Whether the page has its own slot (and a navigation row).
 bool page_has_slot(Page page);
 
+// What the window's cleanup_tool_index and network_view_index show for the
+// open cleanup tool page and the shown network view.
+int cleanup_tool_index(CleanupTool tool);
+int network_view_index(NetworkView view);
+
 // Locked state: the current page's title and subtitle.
 void refresh_page_titles(AppState& s);
 // The window frame from the state (see the table in the source). Does not

@@ -249,7 +249,7 @@ void on_test_all_dns(const Backend& b) {
         auto s = b.state.lock();
         if (s->dns_testing || s->dns_task_running) return;
         start_counted_run(*s);
-        s->network_view = 3;
+        s->network_view = NetworkView::Dns;
         s->dns_testing = true;
         s->fastest_dns_row.reset();
         s->status_text = "正在批量测试 DNS...";

@@ -76,7 +76,7 @@ void start_row_apply(const Backend& b, int row, bool fastest) {
         servers = {r.primary, r.secondary};
         name = r.name;
         start_counted_run(*s);
-        s->network_view = 3;
+        s->network_view = NetworkView::Dns;
         s->dns_task_running = true;
         s->status_text = (fastest ? "正在应用最快 DNS：" : "正在应用 DNS：") + name;
         if (auto w = b.window.upgrade()) {
@@ -294,7 +294,7 @@ void on_apply_dns_settings(const Backend& b) {
         secondary = s->settings.dns_custom_secondary;
     }
     b.with_window([](AppState& s, ui::MainWindow& w) {
-        s.network_view = 3;
+        s.network_view = NetworkView::Dns;
         s.dns_task_running = true;
         push_shell_state(w, s);
     });

@@ -313,7 +313,7 @@ void on_diagnose_network(const Backend& b) {
         if (diagnosis_busy(*s)) return;
         for (const DiagnosisItem& item : s->diagnosis_items) ids.push_back(item.id);
         start_counted_run(*s);
-        s->network_view = 2;
+        s->network_view = NetworkView::Diagnosis;
         s->diagnosis_running = true;
         s->status_text = "正在诊断网络...";
         s->diagnosis_summary = "正在逐项诊断网络...";
@@ -350,7 +350,7 @@ void on_repair_diagnosis_item(const Backend& b, int row_arg) {
         item_id = item.id;
         mark_repairing(*s, row);
         start_counted_run(*s);
-        s->network_view = 2;
+        s->network_view = NetworkView::Diagnosis;
         s->diagnosis_repairing = true;
         s->status_text = "正在修复：" + item.name;
         if (auto w = b.window.upgrade()) {
@@ -379,7 +379,7 @@ void on_repair_network(const Backend& b) {
             return;
         }
         start_counted_run(*s);
-        s->network_view = 2;
+        s->network_view = NetworkView::Diagnosis;
         s->diagnosis_repairing = true;
         s->status_text = "正在修复 " + decimal(targets.size()) + " 个网络异常项...";
         if (auto w = b.window.upgrade()) {

@@ -316,7 +316,7 @@ void start_network_info_read(const Backend& b) {
     {
         auto s = b.state.lock();
         if (s->network_info_running) return;
-        s->network_view = 1;
+        s->network_view = NetworkView::Information;
         s->network_info_running = true;
         s->status_text = "正在读取网络信息...";
         if (auto w = b.window.upgrade()) {

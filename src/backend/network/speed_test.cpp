@@ -364,7 +364,7 @@ void on_start_speed_test(const Backend& b) {
     // The caption under the gauge is a page property, so the page is pushed
     // with the frame: the running test shows "正在测试下载速度...".
     b.with_window([](AppState& s, ui::MainWindow& w) {
-        s.network_view = 4;
+        s.network_view = NetworkView::SpeedTest;
         s.speed_test_running = true;
         s.speed_headline = "正在测试下载速度...";
         push_shell_state(w, s);

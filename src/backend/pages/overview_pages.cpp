@@ -90,7 +90,7 @@ void push_overview_page(ui::MainWindow& w, const AppState& s) {
     w.set_large_file_total(s.large_files_scanned ? format_size(total_size(s.large_files))
                                                  : std::string("未扫描"));
 
-    const bool duplicate_scan_running = s.cleanup_tool == 5 && s.scan_running;
+    const bool duplicate_scan_running = s.cleanup_tool == CleanupTool::Duplicates && s.scan_running;
     if (duplicate_scan_running) {
         w.set_duplicate_total("扫描中");
     } else if (s.duplicates_scanned) {

@@ -443,7 +443,7 @@ std::vector<StartupItem> enumerate_startup_items() {
 void apply_startup_items(AppState& s, ui::MainWindow& w, std::vector<StartupItem> items) {
     s.startup_items = std::move(items);
     s.startup_loaded = true;
-    s.cleanup_tool = 6;
+    s.cleanup_tool = CleanupTool::StartupItems;
     s.status_text = s.startup_items.empty() ? std::string("未发现启动项")
                                             : "已加载 " + decimal(s.startup_items.size()) + " 个启动项";
     push_log_entry(s.log, log_entry_info(s.status_text));
@@ -454,7 +454,7 @@ void apply_startup_items(AppState& s, ui::MainWindow& w, std::vector<StartupItem
 namespace {
 
 void apply_startup_load_failure(AppState& s, ui::MainWindow& w, const std::string& error) {
-    s.cleanup_tool = 6;
+    s.cleanup_tool = CleanupTool::StartupItems;
     s.status_text = "启动项加载失败";
     push_log_entry(s.log, log_entry_error("启动项加载失败：" + error));
     finish_counted_run(s);
@@ -469,7 +469,7 @@ void on_load_startup_items(const Backend& b) {
     constexpr const char* kLoading = "正在加载启动项...";
     {
         auto s = b.state.lock();
-        s->cleanup_tool = 6;
+        s->cleanup_tool = CleanupTool::StartupItems;
         s->status_text = kLoading;
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);

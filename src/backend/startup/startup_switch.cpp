@@ -392,7 +392,7 @@ std::optional<std::string> set_startup_item_state_checked(const StartupOperation
 // ---- Results
 
 void apply_startup_update(AppState& s, ui::MainWindow& w, const StartupUpdate& update) {
-    s.cleanup_tool = 6;
+    s.cleanup_tool = CleanupTool::StartupItems;
     if (update.ok) {
         s.startup_items = update.items;
         s.startup_loaded = true;

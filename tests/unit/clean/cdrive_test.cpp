@@ -100,7 +100,7 @@ TEST_F(CDriveTest, ScanListsLargestFirstAndCleanRemovesOnlyTickedRows) {
     on_scan_cdrive(h.backend);
     EXPECT_EQ(h.state()->status_text, "正在扫描 C 盘...");
     EXPECT_EQ(h.state()->scan_status_text, "正在准备 C 盘瘦身扫描...");
-    EXPECT_EQ(h.state()->cleanup_tool, 3u);
+    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::CDrive);
     h.settle();
     {
         auto s = h.state();

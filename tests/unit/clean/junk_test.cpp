@@ -506,7 +506,7 @@ TEST_F(JunkHandlerTest, ScanFillsTheListLargestFirstAndIgnoresASecondPress) {
     {
         auto s = h.state();
         EXPECT_TRUE(s->scan_running);
-        EXPECT_EQ(s->cleanup_tool, 1u);
+        EXPECT_EQ(s->cleanup_tool, CleanupTool::Junk);
         EXPECT_EQ(s->running_tasks, 1u);
         EXPECT_EQ(s->status_text, "正在扫描垃圾...");
         EXPECT_EQ(s->scan_status_text, "正在准备垃圾扫描...");
@@ -585,13 +585,12 @@ TEST_F(JunkHandlerTest, StopShowsCancelledAtOnceAndDropsTheLateResult) {
 
 TEST_F(JunkHandlerTest, StopNamesTheRunningTool) {
     struct Case {
-        std::uint32_t tool;
+        CleanupTool tool;
         std::string text;
-    } cases[] = {{2, "注册表扫描已取消"},
-                 {3, "C 盘瘦身扫描已取消"},
-                 {4, "大文件扫描已取消"},
-                 {5, "重复文件扫描已取消"},
-                 {9, "当前扫描已取消"}};
+    } cases[] = {
+        {CleanupTool::Registry, "注册表扫描已取消"},   {CleanupTool::CDrive, "C 盘瘦身扫描已取消"},
+        {CleanupTool::LargeFiles, "大文件扫描已取消"}, {CleanupTool::Duplicates, "重复文件扫描已取消"},
+        {CleanupTool::StartupItems, "当前扫描已取消"}, {CleanupTool::None, "当前扫描已取消"}};
     for (const auto& c : cases) {
         {
             auto s = h.state();
@@ -602,7 +601,7 @@ TEST_F(JunkHandlerTest, StopNamesTheRunningTool) {
         }
         on_stop_scan(h.backend);
         EXPECT_EQ(h.state()->status_text, c.text);
-        EXPECT_EQ(h.state()->duplicate_scope_shown, c.tool == 5);
+        EXPECT_EQ(h.state()->duplicate_scope_shown, c.tool == CleanupTool::Duplicates);
     }
 }
 

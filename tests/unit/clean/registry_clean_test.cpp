@@ -677,7 +677,7 @@ class RegExportTool : public RegistryMachine {
 protected:
     void SetUp() override {
 #ifdef _WIN32
-        GTEST_SKIP() << "these check this machine's stand-in for reg.exe (src/tools/reg_export.cpp); Windows "
+        GTEST_SKIP() << "these check this machine's stand-in for reg.exe (src/stand_in_programs/reg_export.cpp); Windows "
                         "runs its own reg.exe, which the clean cases above export with";
 #endif
     }
@@ -1131,7 +1131,7 @@ TEST_F(RegistryHandlers, ScanShowsItsStateAndFindings) {
     h.window->fire_scan_registry();
     {
         auto s = h.state();
-        EXPECT_EQ(s->cleanup_tool, 2u);
+        EXPECT_EQ(s->cleanup_tool, CleanupTool::Registry);
         EXPECT_TRUE(s->scan_running);
         EXPECT_EQ(s->scan_status_text, "正在准备注册表扫描...");
         EXPECT_EQ(s->status_text, "正在扫描注册表...");
@@ -1224,7 +1224,7 @@ TEST_F(RegistryHandlers, SelectionAndCleanOfTickedOrAllRows) {
         auto s = h.state();
         EXPECT_TRUE(s->clean_running);
         EXPECT_EQ(s->clean_status_text, "正在清理注册表...");
-        EXPECT_EQ(s->cleanup_tool, 2u);
+        EXPECT_EQ(s->cleanup_tool, CleanupTool::Registry);
     }
     h.settle();
     {

@@ -28,7 +28,7 @@ struct SampleScan {
             auto s = b.state.lock();
             ticket = begin_tool_scan(*s);
             if (!ticket) return;
-            s->cleanup_tool = 1;
+            s->cleanup_tool = CleanupTool::Junk;
             s->status_text = "正在扫描垃圾...";
         }
         std::uint64_t id = ticket->request_id;

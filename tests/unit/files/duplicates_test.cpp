@@ -426,7 +426,7 @@ TEST_F(DuplicatesTest, NoExistingFolderKeepsTheScopeView) {
     auto s = h.state();
     EXPECT_EQ(s->status_text, "请至少选择一个有效的扫描位置");
     EXPECT_TRUE(s->duplicate_scope_shown);
-    EXPECT_EQ(s->cleanup_tool, 5u);
+    EXPECT_EQ(s->cleanup_tool, CleanupTool::Duplicates);
     EXPECT_FALSE(s->scan_running);
 }
 
@@ -625,7 +625,7 @@ TEST_F(DuplicatesTest, ScopeListEdits) {
     EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Desktop"));
     EXPECT_EQ(h.state()->status_text, "已恢复常用目录作为扫描范围");
     h.window->fire_open_duplicate_finder();
-    EXPECT_EQ(h.state()->cleanup_tool, 5u);
+    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::Duplicates);
     EXPECT_TRUE(h.state()->duplicate_scope_shown);
     EXPECT_EQ(h.state()->status_text, "请设置重复文件扫描位置");
 }

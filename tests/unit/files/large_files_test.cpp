@@ -116,7 +116,7 @@ TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
     EXPECT_TRUE(s->large_files_scanned);
     EXPECT_FALSE(s->scan_running);
     EXPECT_EQ(s->running_tasks, 0u);
-    EXPECT_EQ(s->cleanup_tool, 4u);
+    EXPECT_EQ(s->cleanup_tool, CleanupTool::LargeFiles);
     EXPECT_FLOAT_EQ(s->scan_progress, 1.0f);
     EXPECT_THAT(s->large_file_selection, IsEmpty());
     EXPECT_EQ(s->scan_status_text, "大文件扫描完成");
@@ -159,7 +159,7 @@ TEST_F(LargeFilesTest, ScanProgressTexts) {
         apply_large_file_scan_progress(*s, *h.window, ProgressReport{id, c.done, c.total, c.text});
         EXPECT_EQ(s->scan_status_text, c.status);
         EXPECT_FLOAT_EQ(s->scan_progress, c.progress);
-        EXPECT_EQ(s->cleanup_tool, 4u);
+        EXPECT_EQ(s->cleanup_tool, CleanupTool::LargeFiles);
     }
     auto s = h.state();
     apply_large_file_scan_progress(*s, *h.window, ProgressReport{id - 1, 1, 5, "/old"});

@@ -78,7 +78,7 @@ TEST_F(BackendTest, HandlerAfterWindowBeganClosingDoesNoWindowWork) {
     install_callback_handlers(*keep, detached);
     keep->fire_open_network_tool(2);
     keep->fire_back_to_clean_home();
-    EXPECT_EQ(h.state()->network_view, 0u);
+    EXPECT_EQ(h.state()->network_view, NetworkView::Home);
     EXPECT_EQ(keep->get_network_view_index(), 0);
 }
 

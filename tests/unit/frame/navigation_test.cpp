@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {
@@ -23,6 +25,22 @@ TEST(PageSlots, SlotTableAndOutOfRange) {
     EXPECT_FALSE(page_has_slot(Page::Settings));
 }
 
+// The window places its cleanup tool pages and network views by these
+// numbers; the backend's names for them must keep each one's number.
+TEST(PageSlots, CleanupToolsAndNetworkViewsKeepTheWindowsNumbers) {
+    const std::pair<CleanupTool, int> tools[] = {{CleanupTool::None, 0},        {CleanupTool::Junk, 1},
+                                                 {CleanupTool::Registry, 2},    {CleanupTool::CDrive, 3},
+                                                 {CleanupTool::LargeFiles, 4},  {CleanupTool::Duplicates, 5},
+                                                 {CleanupTool::StartupItems, 6}};
+    for (const auto& [tool, index] : tools) EXPECT_EQ(cleanup_tool_index(tool), index) << index;
+    const std::pair<NetworkView, int> views[] = {{NetworkView::Home, 0},
+                                                 {NetworkView::Information, 1},
+                                                 {NetworkView::Diagnosis, 2},
+                                                 {NetworkView::Dns, 3},
+                                                 {NetworkView::SpeedTest, 4}};
+    for (const auto& [view, index] : views) EXPECT_EQ(network_view_index(view), index) << index;
+}
+
 TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
     for (int slot : {7, -1}) {
         h.state()->settings.page = Page::Logs;
@@ -38,16 +56,16 @@ TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
 TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
     {
         auto s = h.state();
-        s->cleanup_tool = 3;
-        s->network_view = 2;
+        s->cleanup_tool = CleanupTool::CDrive;
+        s->network_view = NetworkView::Diagnosis;
         s->repair_confirm_open = true;
         s->pending_repair_action = 5;
     }
     on_switch_page(h.backend, 6);
     auto s = h.state();
     EXPECT_EQ(s->settings.page, Page::Logs);
-    EXPECT_EQ(s->cleanup_tool, 0u);
-    EXPECT_EQ(s->network_view, 0u);
+    EXPECT_EQ(s->cleanup_tool, CleanupTool::None);
+    EXPECT_EQ(s->network_view, NetworkView::Home);
     EXPECT_FALSE(s->repair_confirm_open);
     EXPECT_FALSE(s->pending_repair_action.has_value());
     EXPECT_EQ(s->status_text, "已切换到 日志");
@@ -105,11 +123,11 @@ TEST_F(BackendTest, OpenNetworkToolTable) {
 }
 
 TEST_F(BackendTest, OpenNetworkToolOutOfRangeChangesNothing) {
-    h.state()->network_view = 2;
+    h.state()->network_view = NetworkView::Diagnosis;
     h.state()->status_text = "原状态";
     on_open_network_tool(h.backend, 4);
     on_open_network_tool(h.backend, -1);
-    EXPECT_EQ(h.state()->network_view, 2u);
+    EXPECT_EQ(h.state()->network_view, NetworkView::Diagnosis);
     EXPECT_EQ(h.state()->status_text, "原状态");
     EXPECT_TRUE(h.property_changes.empty());
 }
@@ -124,16 +142,16 @@ TEST_F(BackendTest, BackToNetworkHome) {
 TEST_F(BackendTest, BackToCleanHomeRefusedWhileScanning) {
     {
         auto s = h.state();
-        s->cleanup_tool = 1;
+        s->cleanup_tool = CleanupTool::Junk;
         s->scan_running = true;
         s->status_text = "正在扫描垃圾...";
     }
     on_back_to_clean_home(h.backend);
-    EXPECT_EQ(h.state()->cleanup_tool, 1u);
+    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::Junk);
     EXPECT_EQ(h.state()->status_text, "正在扫描垃圾...");
     h.state()->scan_running = false;
     on_back_to_clean_home(h.backend);
-    EXPECT_EQ(h.state()->cleanup_tool, 0u);
+    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::None);
     EXPECT_EQ(h.window->get_cleanup_tool_index(), 0);
     EXPECT_EQ(h.window->get_busy_text(), "已返回清理加速主页");
 }
@@ -149,7 +167,7 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
         s->latest_version = "1.2.0";
         s->update_changelog = "修复";
         s->download_progress = 40;
-        s->cleanup_tool = 5;
+        s->cleanup_tool = CleanupTool::Duplicates;
         s->scan_running = true;
         s->scan_progress = 0.5f;
         s->scan_status_text = "扫描中";
@@ -158,7 +176,7 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
         s->clean_running = true;
         s->clean_task_progress = 0.25f;
         s->clean_status_text = "清理中";
-        s->network_view = 3;
+        s->network_view = NetworkView::Dns;
         s->network_info_running = true;
         s->network_status_level = 1;
         s->diagnosis_repairing = true;

@@ -272,7 +272,7 @@ TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
         auto s = h.state();
         EXPECT_TRUE(s->dns_testing);
         EXPECT_EQ(s->running_tasks, 1u);
-        EXPECT_EQ(s->network_view, 3u);
+        EXPECT_EQ(s->network_view, NetworkView::Dns);
         EXPECT_EQ(s->status_text, "正在批量测试 DNS...");
     }
     EXPECT_TRUE(h.window->get_dns_testing());

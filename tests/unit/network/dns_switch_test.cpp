@@ -320,7 +320,7 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
         EXPECT_EQ(h.window->get_dns_current_servers(), "以太网：192.168.1.1\nWLAN：自动获取");
         EXPECT_FALSE(s->dns_task_running);
         EXPECT_EQ(s->running_tasks, 0u);
-        EXPECT_EQ(s->network_view, 3u);
+        EXPECT_EQ(s->network_view, NetworkView::Dns);
         EXPECT_EQ(s->settings.dns_preset, c.preset);
     }
     EXPECT_EQ(saved_settings(), std::nullopt);

@@ -217,7 +217,7 @@ TEST_F(NetworkInfo, OneReadAtATimeAndTheViewShowsItLoading) {
     install();
     fake.answer("powershell.exe", "", fixture_reply("info_wired.json"));
     h.window->fire_refresh_network_info();
-    EXPECT_EQ(h.state()->network_view, 1u);
+    EXPECT_EQ(h.state()->network_view, NetworkView::Information);
     EXPECT_TRUE(h.window->get_network_info_loading());
     EXPECT_TRUE(h.window->get_busy());
     EXPECT_EQ(h.window->get_busy_text(), "正在读取网络信息...");

@@ -88,7 +88,7 @@ TEST_F(BackendTest, ToolTotalsBeforeAndAfterScans) {
     EXPECT_EQ(w.get_log_count_text(), "1 条");
     {
         auto s = h.state();
-        s->cleanup_tool = 5;
+        s->cleanup_tool = CleanupTool::Duplicates;
         s->scan_running = true;
     }
     h.refresh();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "backend/frame/navigation.h"
 #include "backend/pages/overview_pages.h"
@@ -33,7 +35,6 @@ const std::vector<Copy<AppState>> kShellCopies = {
     {"update_log", &AppState::update_changelog},
     {"update_status_text", &AppState::update_status_text},
     {"update_download_percent", &AppState::download_progress},
-    {"cleanup_tool_index", &AppState::cleanup_tool},
     {"scan_running", &AppState::scan_running},
     {"scan_progress", &AppState::scan_progress},
     {"scan_progress_text", &AppState::scan_status_text},
@@ -42,7 +43,6 @@ const std::vector<Copy<AppState>> kShellCopies = {
     {"clean_running", &AppState::clean_running},
     {"clean_task_progress", &AppState::clean_task_progress},
     {"clean_task_text", &AppState::clean_status_text},
-    {"network_view_index", &AppState::network_view},
     {"network_info_loading", &AppState::network_info_running},
     {"network_info_tone", &AppState::network_status_level},
     {"network_diagnosing", &AppState::diagnosis_running},
@@ -52,6 +52,18 @@ const std::vector<Copy<AppState>> kShellCopies = {
     {"residue_dialog_open", &AppState::residue_dialog_shown},
     {"repair_confirm_open", &AppState::repair_confirm_open},
 };
+
+// The open cleanup tool page and network view, one pair a pattern, with the
+// numbers the window shows for them.
+constexpr std::pair<CleanupTool, int> kToolPages[] = {
+    {CleanupTool::Duplicates, 5}, {CleanupTool::Junk, 1},     {CleanupTool::StartupItems, 6},
+    {CleanupTool::CDrive, 3},     {CleanupTool::Registry, 2}, {CleanupTool::LargeFiles, 4},
+    {CleanupTool::None, 0}};
+constexpr std::pair<NetworkView, int> kNetworkViews[] = {{NetworkView::SpeedTest, 4},
+                                                         {NetworkView::Dns, 3},
+                                                         {NetworkView::Information, 1},
+                                                         {NetworkView::Diagnosis, 2},
+                                                         {NetworkView::Home, 0}};
 
 // Icon, tone, title and subtitle of each navigation row, in slot order.
 std::vector<ui::rows::NavItem> nav_rows(int active_slot) {
@@ -78,6 +90,10 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
         s->running_tasks = test::code_bit(busy_code, p) ? 3 : 0;
         const int slot = p;  // a different page each pattern
         s->settings.page = kPageSlots[static_cast<std::size_t>(slot)];
+        const auto [tool, tool_index] = kToolPages[static_cast<std::size_t>(p) % std::size(kToolPages)];
+        const auto [view, view_index] = kNetworkViews[static_cast<std::size_t>(p) % std::size(kNetworkViews)];
+        s->cleanup_tool = tool;
+        s->network_view = view;
         s->repair_confirm_texts = {"确认标题", "即将执行的操作", "预期效果", "执行反馈", "注意事项"};
         const bool with_residue = p % 2 == 0;
         if (with_residue) {
@@ -95,6 +111,8 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
         check.properties(test::copied(*s, kShellCopies));
         check.properties({
             {"current_page", slot},
+            {"cleanup_tool_index", tool_index},
+            {"network_view_index", view_index},
             {"busy", s->running_tasks != 0},
             {"residue_program_name", std::string(with_residue ? "Contoso 画图" : "")},
             {"residue_summary",

@@ -923,7 +923,7 @@ TEST_F(StartupPageTest, LoadSwitchAndReload) {
     EXPECT_EQ(h.state()->running_tasks, 1u);
     EXPECT_TRUE(h.window->get_busy());
     EXPECT_EQ(h.window->get_busy_text(), "正在加载启动项...");
-    EXPECT_EQ(h.state()->cleanup_tool, 6u);
+    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::StartupItems);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "已加载 2 个启动项");
     EXPECT_EQ(last_log(), "INFO 已加载 2 个启动项");

@@ -27,7 +27,7 @@
 #include "platform/sha256.h"
 #include "platform/utf8_path.h"
 #include "support.h"
-#include "system/duplicates.h"
+#include "system/duplicate_scan.h"
 
 namespace brenvo::dupes {
 namespace {

@@ -1,6 +1,6 @@
 import QtQuick
 import Brenvo
-import "../../main_window"
+import "../../widgets"
 
 // The duplicate finder: the folders to search or what the search found,
 // never both. The backend chooses by duplicate_scope_shown; the view that is

@@ -1,7 +1,7 @@
 import QtQuick
 import Brenvo
 import "../../widgets"
-import "../cleanup"
+import "../cleanup_tools"
 
 // One file of a duplicate group: its group and role tags under its name and
 // path. The kept copy shows a shield, "保留" and "保留 1 份" and can be

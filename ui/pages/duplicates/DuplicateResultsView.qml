@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../../main_window"
 import "../../widgets"
-import "../cleanup"
+import "../cleanup_tools"
 
 // What a duplicate scan found, 32 entries a page: the scan card while it
 // runs, the deletion card while one runs, and the table with "全选重复项",

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../../main_window"
 import "../../widgets"
 
 // Where the user sets what the duplicate scan covers: the folder list with

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // The resolver table of the DNS optimiser: a header of the rows' four
 // columns over every row of dns_rows (all created) in a scroll view that

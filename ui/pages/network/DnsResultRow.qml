@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // One resolver of the benchmark table: icon tile, name (with the "最快" tag
 // on the fastest row), both addresses, the detail, the latency with its

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // Network view 2: the item-by-item diagnosis. "开始诊断" and the summary tag
 // over the result card: a header of the rows' five columns, the rows in a

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // Network view 1: the last network report. A refresh button and the status
 // tag, the overview card (the loading panel while a read runs) and four

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../../main_window"
+import "../../widgets"
 
 // The network page: one of its five views at a time, chosen by
 // network_view_index. A view exists only while it is selected, so a view

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // Network view 4: the speed test. The gauge and its start button, three
 // metric cards, the adapter used, the download sample (only after a

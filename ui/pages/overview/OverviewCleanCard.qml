@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // The overview's clean card: the last analysis (tag, progress row while it
 // runs, three tiles), the last one-click clean, and rescan / details.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
-import "../../main_window"
 
 // The first page: status strip, quick-maintenance header, the two one-click
 // panels, the memory and clean cards and, in a large window, the safety

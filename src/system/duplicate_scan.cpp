@@ -1,4 +1,4 @@
-#include "system/duplicates.h"
+#include "system/duplicate_scan.h"
 
 #include <algorithm>
 #include <atomic>

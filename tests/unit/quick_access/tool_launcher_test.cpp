@@ -1,4 +1,4 @@
-#include "backend/quick_access/tools.h"
+#include "backend/quick_access/tool_launcher.h"
 
 #include <gtest/gtest.h>
 
