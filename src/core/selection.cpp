@@ -49,26 +49,29 @@ void KeySelection::clear() {
     changed();
 }
 
-void KeySelection::insert(const std::string& key) {
-    if (all_ ? keys_.count(key) == 0 : keys_.count(key) != 0) return;
-    keys_.edit([&](SelectionKeys& k) {
-        if (all_)
-            k.erase(key);
-        else
+namespace {
+
+// `keys` lists the ticked keys, or with every key ticked the unticked ones.
+bool set_ticked(Shared<SelectionKeys>& keys, bool every, const std::string& key, bool ticked) {
+    const bool listed = ticked != every;
+    if ((keys.count(key) != 0) == listed) return false;
+    keys.edit([&](SelectionKeys& k) {
+        if (listed)
             k.insert(key);
+        else
+            k.erase(key);
     });
-    changed();
+    return true;
+}
+
+}  // namespace
+
+void KeySelection::insert(const std::string& key) {
+    if (set_ticked(keys_, all_, key, true)) changed();
 }
 
 void KeySelection::erase(const std::string& key) {
-    if (all_ ? keys_.count(key) != 0 : keys_.count(key) == 0) return;
-    keys_.edit([&](SelectionKeys& k) {
-        if (all_)
-            k.insert(key);
-        else
-            k.erase(key);
-    });
-    changed();
+    if (set_ticked(keys_, all_, key, false)) changed();
 }
 
 KeySelection::size_type KeySelection::count(const std::string& key) const {
