@@ -19,6 +19,8 @@
 
 #include "core/app_types.h"
 #include "core/log.h"
+#include "core/selection.h"
+#include "core/shared_value.h"
 #include "core/version.h"
 
 namespace brenvo {
@@ -39,8 +41,6 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> flag_;
 };
-
-using SelectionKeys = std::set<std::string>;
 
 struct AppState {
     // ---- Frame, navigation and settings
@@ -87,13 +87,14 @@ struct AppState {
     std::vector<RegistryCleanupEntry> registry_items;
     SelectionKeys registry_selection;
     bool registry_scanned = false;
-    std::vector<LargeFileItem> large_files;
-    SelectionKeys large_file_selection;
+    // Shared with the deletion workers, which take them as they were at the click.
+    Shared<std::vector<LargeFileItem>> large_files;
+    KeySelection large_file_selection;
     bool large_files_scanned = false;
     std::vector<FileScanRoot> large_file_roots;         // the roots of the listed files' scan
     std::vector<std::filesystem::path> scan_locations;  // filled by the setup with the defaults
-    std::vector<DuplicateEntry> duplicate_entries;
-    SelectionKeys duplicate_selection;
+    Shared<std::vector<DuplicateEntry>> duplicate_entries;
+    KeySelection duplicate_selection;
     std::uint64_t duplicate_page = 0;
     std::uint64_t duplicate_group_count = 0;
     std::uint64_t duplicate_copy_count = 0;

@@ -1,5 +1,7 @@
 #include "backend/files/duplicates.h"
 
+#include "backend/files/listed_file_delete.h"
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -30,6 +32,73 @@ bool is_existing_folder(const std::filesystem::path& p) {
 bool busy(const AppState& s) {
     return s.scan_running || s.clean_running;
 }
+
+bool duplicate_can_tick(const DuplicateEntry& e) {
+    return !e.keep;
+}
+
+// The page moved back to the last one (0 when nothing is left).
+void clamp_duplicate_page(AppState& s) {
+    const std::uint64_t pages = duplicate_page_count(s.duplicate_entries.size());
+    if (pages == 0)
+        s.duplicate_page = 0;
+    else if (s.duplicate_page >= pages)
+        s.duplicate_page = pages - 1;
+}
+
+SelectableKeys duplicate_copies(const AppState& s) {
+    return selectable_keys<DuplicateEntry>(s.duplicate_entries.share(),
+                                           static_cast<std::size_t>(s.duplicate_copy_count), duplicate_can_tick);
+}
+
+// The entries without those of `keys`, then without every group left with
+// one file.
+ListAfterDelete<DuplicateEntry> remove_duplicates(const std::vector<DuplicateEntry>& from,
+                                                  const SelectionKeys& keys,
+                                                  const std::optional<std::filesystem::path>&) {
+    ListAfterDelete<DuplicateEntry> out;
+    std::vector<bool> deleted(from.size());
+    std::map<std::uint64_t, std::size_t> per_group;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        std::string key = file_selection_key(from[i].path);
+        if (keys.count(key)) {
+            deleted[i] = true;
+            out.gone.insert(std::move(key));
+        } else {
+            ++per_group[from[i].group_number];
+        }
+    }
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (deleted[i]) continue;
+        const DuplicateEntry& e = from[i];
+        if (per_group[e.group_number] < 2) {
+            out.gone.insert(file_selection_key(e.path));
+            continue;
+        }
+        out.items.push_back(e);
+        if (!e.keep) ++out.can_tick;
+    }
+    for (const auto& [group, count] : per_group)
+        if (count >= 2) ++out.groups;
+    return out;
+}
+
+void adopt_duplicate_counts(AppState& s, const ListAfterDelete<DuplicateEntry>& after) {
+    s.duplicate_group_count = after.groups;
+    s.duplicate_copy_count = after.can_tick;
+    clamp_duplicate_page(s);
+}
+
+void apply_duplicate_delete(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
+                            const std::optional<std::filesystem::path>&, const SelectionKeys& keys,
+                            bool tidied) {
+    apply_duplicate_delete_result(s, w, outcome, keys, tidied);
+}
+
+const ListedFileDelete<DuplicateEntry> kDuplicateDelete{
+    &AppState::duplicate_entries, &AppState::duplicate_selection, &AppState::duplicate_roots,
+    duplicate_can_tick,           remove_duplicates,              adopt_duplicate_counts,
+    apply_duplicate_delete,       "没有选中的重复文件"};
 
 void push_results(ui::MainWindow& w, const AppState& s) {
     push_overview_page(w, s);
@@ -217,11 +286,7 @@ void recount_duplicates(AppState& s) {
     }
     s.duplicate_group_count = groups.size();
     s.duplicate_copy_count = copies;
-    const std::uint64_t pages = duplicate_page_count(s.duplicate_entries.size());
-    if (pages == 0)
-        s.duplicate_page = 0;
-    else if (s.duplicate_page >= pages)
-        s.duplicate_page = pages - 1;
+    clamp_duplicate_page(s);
 }
 
 void apply_duplicate_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
@@ -308,10 +373,12 @@ void on_scan_duplicates(const Backend& b) {
         s.duplicate_scope_shown = false;
         s.duplicate_scope_notice.clear();
         s.scan_status_text = "正在准备重复文件扫描...";
-        // Freed whole now, so that the worker gives the memory back with its own.
-        std::vector<DuplicateEntry>().swap(s.duplicate_entries);
-        s.duplicates_scanned = false;
+        // Let go now, so that the worker gives the memory back with its own;
+        // freed on a thread of its own, as it may be a large result.
         s.duplicate_selection.clear();
+        if (!s.duplicate_entries.empty()) release_aside(b, s.duplicate_entries.share());
+        s.duplicate_entries.clear();
+        s.duplicates_scanned = false;
         s.duplicate_page = 0;
         s.duplicate_group_count = 0;
         s.duplicate_copy_count = 0;
@@ -381,10 +448,10 @@ void on_toggle_duplicate_file(const Backend& b, int row, bool checked) {
 
 void on_select_all_duplicates(const Backend& b, bool checked) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.duplicate_selection.clear();
         if (checked)
-            for (const auto& e : s.duplicate_entries)
-                if (!e.keep) s.duplicate_selection.insert(file_selection_key(e.path));
+            s.duplicate_selection.select_all(duplicate_copies(s));
+        else
+            s.duplicate_selection.clear();
         push_results(w, s);
     });
 }
@@ -402,34 +469,27 @@ void on_open_duplicate_location(const Backend& b, int row) {
 }
 
 std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s) {
-    std::vector<std::filesystem::path> out;
-    for (const auto& e : s.duplicate_entries)
-        if (!e.keep && s.duplicate_selection.count(file_selection_key(e.path))) out.push_back(e.path);
-    return out;
+    return ticked_paths<DuplicateEntry>(s.duplicate_entries.get(), s.duplicate_selection, duplicate_can_tick);
 }
 
 void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys) {
-    auto& entries = s.duplicate_entries;
-    std::erase_if(entries,
-                  [&](const DuplicateEntry& e) { return keys.count(file_selection_key(e.path)) != 0; });
-    std::map<std::uint64_t, std::size_t> per_group;
-    for (const auto& e : entries) ++per_group[e.group_number];
-    std::erase_if(entries, [&](const DuplicateEntry& e) { return per_group[e.group_number] < 2; });
+    s.duplicate_entries = remove_duplicates(s.duplicate_entries.get(), keys, std::nullopt).items;
     std::set<std::string> remaining;
-    for (const auto& e : entries) remaining.insert(file_selection_key(e.path));
-    std::erase_if(s.duplicate_selection, [&](const std::string& k) { return remaining.count(k) == 0; });
+    for (const auto& e : s.duplicate_entries) remaining.insert(file_selection_key(e.path));
     recount_duplicates(s);
+    s.duplicate_selection = s.duplicate_selection.retain(
+        [&](const std::string& k) { return remaining.count(k) != 0; }, duplicate_copies(s));
 }
 
 void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
-                                   const SelectionKeys& keys) {
+                                   const SelectionKeys& keys, bool tidied) {
     s.clean_running = false;
     finish_counted_run(s);
     if (!outcome.ok) {
         s.status_text = "删除重复文件失败";
         push_log_entry(s.log, log_entry_error("删除重复文件失败：" + outcome.text));
     } else {
-        remove_deleted_duplicates(s, keys);
+        if (!tidied) remove_deleted_duplicates(s, keys);
         s.status_text = outcome.text;
         push_log_entry(s.log, log_entry_info(outcome.text));
     }
@@ -441,41 +501,13 @@ void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFil
 
 void on_delete_duplicate_file(const Backend& b, int row) {
     std::optional<DuplicateEntry> entry;
-    std::vector<FileScanRoot> roots;
-    b.with_window([&](AppState& s, ui::MainWindow&) {
-        entry = duplicate_entry_at(s, row);
-        roots = s.duplicate_roots;
-    });
+    b.with_window([&](AppState& s, ui::MainWindow&) { entry = duplicate_entry_at(s, row); });
     if (!entry || entry->keep) return;
-    SelectionKeys keys{file_selection_key(entry->path)};
-    start_user_file_delete(b, {entry->path}, std::move(roots), "正在删除重复文件...",
-                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-                               apply_duplicate_delete_result(s, w, out, keys);
-                           });
+    start_listed_file_delete(b, kDuplicateDelete, entry->path.path(), "正在删除重复文件...");
 }
 
 void on_delete_selected_duplicates(const Backend& b) {
-    std::vector<std::filesystem::path> paths;
-    std::vector<FileScanRoot> roots;
-    b.with_window([&](AppState& s, ui::MainWindow&) {
-        paths = selected_duplicate_paths(s);
-        roots = s.duplicate_roots;
-    });
-    if (paths.empty()) {
-        b.with_window([](AppState& s, ui::MainWindow& w) {
-            s.status_text = "没有选中的重复文件";
-            push_log_entry(s.log, log_entry_info(s.status_text));
-            push_shell_state(w, s);
-            push_log_page(w, s);
-        });
-        return;
-    }
-    SelectionKeys keys;
-    for (const auto& p : paths) keys.insert(file_selection_key(p));
-    start_user_file_delete(b, std::move(paths), std::move(roots), "正在批量删除重复文件...",
-                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-                               apply_duplicate_delete_result(s, w, out, keys);
-                           });
+    start_listed_file_delete(b, kDuplicateDelete, std::nullopt, "正在批量删除重复文件...");
 }
 
 }  // namespace brenvo

@@ -56,7 +56,8 @@ std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s);
 // Drops the entries of `keys`, then every group left with one file, then
 // ticks no entry has any more; recounts.
 void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys);
+// `tidied`: the entries and the selection are already without the files.
 void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
-                                   const SelectionKeys& keys);
+                                   const SelectionKeys& keys, bool tidied = false);
 
 }  // namespace brenvo

@@ -1,5 +1,7 @@
 #include "backend/files/large_files.h"
 
+#include "backend/files/listed_file_delete.h"
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -27,6 +29,27 @@ namespace {
 bool exists_no_follow(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+bool large_file_can_tick(const LargeFileItem&) {
+    return true;
+}
+
+// The list without the deleted files: the one path (component by component),
+// or every row of the ticked keys.
+ListAfterDelete<LargeFileItem> remove_large_files(const std::vector<LargeFileItem>& from,
+                                                  const SelectionKeys& keys,
+                                                  const std::optional<std::filesystem::path>& single) {
+    ListAfterDelete<LargeFileItem> out;
+    out.gone = keys;
+    out.items.reserve(from.size());
+    for (const LargeFileItem& item : from) {
+        const bool gone = single ? compare_path_order(item.path, *single) == 0
+                                 : keys.count(file_selection_key(item.path)) != 0;
+        if (!gone) out.items.push_back(item);
+    }
+    out.can_tick = out.items.size();
+    return out;
 }
 
 std::optional<LargeFileItem> large_file_at(const AppState& s, int row) {
@@ -109,10 +132,7 @@ LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& 
 }
 
 std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s) {
-    std::vector<std::filesystem::path> out;
-    for (const auto& item : s.large_files)
-        if (s.large_file_selection.count(file_selection_key(item.path))) out.push_back(item.path);
-    return out;
+    return ticked_paths<LargeFileItem>(s.large_files.get(), s.large_file_selection, large_file_can_tick);
 }
 
 // ---- User-file deletion
@@ -215,9 +235,21 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
     return {true, std::move(summary)};
 }
 
-void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                            std::vector<FileScanRoot> roots, std::string_view progress_text,
-                            UserFileDeleteApply apply) {
+void report_nothing_ticked(AppState& s, ui::MainWindow& w, std::string_view text) {
+    s.status_text = std::string(text);
+    push_log_entry(s.log, log_entry_info(s.status_text));
+    push_shell_state(w, s);
+    push_log_page(w, s);
+}
+
+void release_aside(const Backend& b, std::shared_ptr<const void> held) {
+    if (!held) return;
+    auto box = std::make_shared<std::shared_ptr<const void>>(std::move(held));
+    start_worker(b, [box] { box->reset(); }, [](const std::string&) {});
+}
+
+void start_user_file_delete(const Backend& b, std::vector<FileScanRoot> roots, std::string_view progress_text,
+                            UserFileDeleteJob job) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         start_counted_run(s);
         s.clean_running = true;
@@ -225,7 +257,6 @@ void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path>
         s.clean_status_text = std::string(progress_text);
         push_shell_state(w, s);
     });
-    const std::uint64_t n = paths.size();
     ProgressReporter reporter =
         make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
             s.clean_task_progress =
@@ -234,24 +265,35 @@ void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path>
             s.clean_status_text = "正在删除：" + r.text;
             push_shell_state(w, s);
         });
-    auto on_failure = [b, apply](const std::string& error) {
-        b.with_window([&](AppState& s, ui::MainWindow& w) {
-            apply(s, w, UserFileDeleteOutcome{false, error});
-        });
+    auto on_failure = [b, job](const std::string& error) {
+        b.with_window(
+            [&](AppState& s, ui::MainWindow& w) { job.finish(UserFileDeleteOutcome{false, error}, false)(s, w); });
     };
     start_worker(
         b,
-        [b, paths = std::move(paths), roots = std::move(roots), apply, reporter, n] {
-            UserFileDeleteOutcome out;
-            try {
-                out = quarantine_user_files(
-                    paths, roots, data_root_dir(),
-                    [&](std::uint64_t done, const std::string& text) { reporter(done, n, text); });
-            } catch (const std::exception& e) {
-                out = {false, e.what()};
+        [b, roots = std::move(roots), job, reporter] {
+            std::string error;
+            const std::vector<std::filesystem::path> paths = run_guarded([&] { return job.resolve(); }, error);
+            if (error.empty() && paths.empty()) {
+                b.post_locked([text = job.nothing_text](AppState& s, ui::MainWindow& w) {
+                    s.clean_running = false;
+                    finish_counted_run(s);
+                    report_nothing_ticked(s, w, text);
+                });
+                return;
             }
-            b.post_locked(
-                [apply, out = std::move(out)](AppState& s, ui::MainWindow& w) { apply(s, w, out); });
+            UserFileDeleteOutcome out{false, error};
+            if (error.empty()) {
+                const std::uint64_t n = paths.size();
+                try {
+                    out = quarantine_user_files(
+                        paths, roots, data_root_dir(),
+                        [&](std::uint64_t done, const std::string& text) { reporter(done, n, text); });
+                } catch (const std::exception& e) {
+                    out = {false, e.what()};
+                }
+            }
+            b.post_locked(job.finish(out, true));
         },
         on_failure);
 }
@@ -308,7 +350,7 @@ void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t 
 
 void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
                                     const std::optional<std::filesystem::path>& single,
-                                    const SelectionKeys& keys) {
+                                    const SelectionKeys& keys, bool tidied) {
     s.clean_running = false;
     finish_counted_run(s);
     if (!outcome.ok) {
@@ -316,15 +358,13 @@ void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFi
         push_log_entry(
             s.log, log_entry_error((single ? "删除大文件失败：" : "批量删除大文件失败：") + outcome.text));
     } else {
-        auto& items = s.large_files;
-        if (single) {
-            std::erase_if(items,
-                          [&](const LargeFileItem& i) { return compare_path_order(i.path, *single) == 0; });
-        } else {
-            std::erase_if(
-                items, [&](const LargeFileItem& i) { return keys.count(file_selection_key(i.path)) != 0; });
+        if (!tidied) {
+            ListAfterDelete<LargeFileItem> after = remove_large_files(s.large_files.get(), keys, single);
+            s.large_files = std::move(after.items);
+            s.large_file_selection = s.large_file_selection.without(
+                after.gone, selectable_keys<LargeFileItem>(s.large_files.share(), s.large_files.size(),
+                                                           large_file_can_tick));
         }
-        for (const auto& k : keys) s.large_file_selection.erase(k);
         s.status_text = outcome.text;
         push_log_entry(s.log, log_entry_info(outcome.text));
     }
@@ -395,10 +435,11 @@ void on_toggle_large_file(const Backend& b, int row, bool checked) {
 
 void on_select_all_large_files(const Backend& b, bool checked) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.large_file_selection.clear();
         if (checked)
-            for (const auto& item : s.large_files)
-                s.large_file_selection.insert(file_selection_key(item.path));
+            s.large_file_selection.select_all(
+                selectable_keys<LargeFileItem>(s.large_files.share(), s.large_files.size(), large_file_can_tick));
+        else
+            s.large_file_selection.clear();
         push_overview_page(w, s);
         push_large_file_list(w, s);
     });
@@ -415,44 +456,24 @@ void on_open_large_file_location(const Backend& b, int row) {
         });
 }
 
+namespace {
+
+const ListedFileDelete<LargeFileItem> kLargeFileDelete{
+    &AppState::large_files, &AppState::large_file_selection, &AppState::large_file_roots,
+    large_file_can_tick,    remove_large_files,             nullptr,
+    apply_large_file_delete_result, "没有选中的大文件"};
+
+}  // namespace
+
 void on_delete_large_file(const Backend& b, int row) {
     std::optional<LargeFileItem> item;
-    std::vector<FileScanRoot> roots;
-    b.with_window([&](AppState& s, ui::MainWindow&) {
-        item = large_file_at(s, row);
-        roots = s.large_file_roots;
-    });
+    b.with_window([&](AppState& s, ui::MainWindow&) { item = large_file_at(s, row); });
     if (!item) return;
-    const std::filesystem::path path = item->path;
-    SelectionKeys keys{file_selection_key(path)};
-    start_user_file_delete(b, {path}, std::move(roots), "正在删除大文件...",
-                           [path, keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-                               apply_large_file_delete_result(s, w, out, path, keys);
-                           });
+    start_listed_file_delete(b, kLargeFileDelete, item->path, "正在删除大文件...");
 }
 
 void on_delete_selected_large_files(const Backend& b) {
-    std::vector<std::filesystem::path> paths;
-    std::vector<FileScanRoot> roots;
-    b.with_window([&](AppState& s, ui::MainWindow&) {
-        paths = selected_large_file_paths(s);
-        roots = s.large_file_roots;
-    });
-    if (paths.empty()) {
-        b.with_window([&](AppState& s, ui::MainWindow& w) {
-            s.status_text = "没有选中的大文件";
-            push_log_entry(s.log, log_entry_info(s.status_text));
-            push_shell_state(w, s);
-            push_log_page(w, s);
-        });
-        return;
-    }
-    SelectionKeys keys;
-    for (const auto& p : paths) keys.insert(file_selection_key(p));
-    start_user_file_delete(b, std::move(paths), std::move(roots), "正在批量删除大文件...",
-                           [keys](AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& out) {
-                               apply_large_file_delete_result(s, w, out, std::nullopt, keys);
-                           });
+    start_listed_file_delete(b, kLargeFileDelete, std::nullopt, "正在批量删除大文件...");
 }
 
 }  // namespace brenvo

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,23 +70,36 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
                                             const std::filesystem::path& data_root,
                                             const UserFileDeleteProgress& report);
 
-using UserFileDeleteApply = std::function<void(AppState&, ui::MainWindow&, const UserFileDeleteOutcome&)>;
+// A deletion of listed files, as its worker runs it.
+struct UserFileDeleteJob {
+    // Worker: the files to move, in order; none when nothing ticked is left.
+    std::function<std::vector<std::filesystem::path>()> resolve;
+    // The result task of an outcome. `on_worker` is false when no thread
+    // could be started: the task then runs at once, on the window's thread.
+    std::function<LockedWork(const UserFileDeleteOutcome&, bool on_worker)> finish;
+    std::string_view nothing_text;  // status and INFO line when `resolve` finds none
+};
 // UI thread, AppState unlocked: a deletion of large files or duplicates
 // starts. Counts the run, sets the clean line to `progress_text` and starts
-// quarantine_user_files_worker on the paths. Its progress goes to
-// clean_task_progress / clean_status_text, its outcome to `apply` (also when
-// no thread could be started).
-void start_user_file_delete(const Backend& b, std::vector<std::filesystem::path> paths,
-                            std::vector<FileScanRoot> roots, std::string_view progress_text,
-                            UserFileDeleteApply apply);
+// a worker that resolves the files and moves them (quarantine_user_files).
+// Its progress goes to clean_task_progress / clean_status_text, its outcome to
+// the job's result task (also when no thread could be started).
+void start_user_file_delete(const Backend& b, std::vector<FileScanRoot> roots, std::string_view progress_text,
+                            UserFileDeleteJob job);
+// UI thread, AppState locked: nothing ticked to delete.
+void report_nothing_ticked(AppState& s, ui::MainWindow& w, std::string_view text);
+// Lets `held` go on a thread of its own: the last hold of a large result
+// frees it there, not on the window's thread.
+void release_aside(const Backend& b, std::shared_ptr<const void> held);
 
 // ---- Result tasks (UI thread, AppState locked)
 void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
 void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                   const LargeFileScanOutcome& outcome);
 // `single`: the one deleted path (single form); absent: the selection form.
+// `tidied`: the list and the selection are already without the files.
 void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
                                     const std::optional<std::filesystem::path>& single,
-                                    const SelectionKeys& keys);
+                                    const SelectionKeys& keys, bool tidied = false);
 
 }  // namespace brenvo

@@ -183,7 +183,7 @@ void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
             row.size_text = format_size(e.size);
             row.tone = e.keep ? 1 : 3;
             row.keep = e.keep;
-            row.selected = s.duplicate_selection.count(file_selection_key(e.path)) > 0;
+            row.selected = !e.keep && s.duplicate_selection.count(file_selection_key(e.path)) > 0;
             rows.push_back(std::move(row));
         }
     }

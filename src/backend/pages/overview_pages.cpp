@@ -26,7 +26,8 @@ struct Selection {
     int count;
     bool all;
 };
-Selection selection_of(const SelectionKeys& keys, std::size_t items) {
+template <class Keys>
+Selection selection_of(const Keys& keys, std::size_t items) {
     return {static_cast<int>(std::min<std::size_t>(keys.size(), std::numeric_limits<int>::max())),
             items > 0 && keys.size() == items};
 }

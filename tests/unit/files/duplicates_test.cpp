@@ -371,6 +371,69 @@ TEST_F(DuplicatesTest, ACopyPastTheLongestPathIsFoundAndQuarantined) {
 }
 #endif
 
+// A deletion runs on what was ticked at the click: ticks changed while its
+// worker moves files neither join nor leave it, and they are still there
+// when its result has tidied the list. Two deletions at once each take out
+// their own files, whichever list the state has when their result comes.
+TEST_F(DuplicatesTest, DeletionsTakeTheTicksOfTheirClickAndKeepLaterOnes) {
+    write_file(home / "D/one/a", "one");
+    write_file(home / "D/one/b", "one");
+    write_file(home / "D/one/c", "one");
+    write_file(home / "D/two/a", "two-two");
+    write_file(home / "D/two/b", "two-two");
+    scan({home / "D"});
+    ASSERT_EQ(entry_lines(), (std::vector<std::string>{
+                                 native_separators("1 keep D/one/a"), native_separators("1 copy D/one/b"),
+                                 native_separators("1 copy D/one/c"), native_separators("2 keep D/two/a"),
+                                 native_separators("2 copy D/two/b")}));
+
+    // Every copy ticked, one/c unticked: one/b and two/b go.
+    h.window->fire_select_all_duplicates(true);
+    h.window->fire_toggle_duplicate_file(2, false);
+    h.window->fire_delete_selected_duplicates();
+    EXPECT_EQ(h.state()->clean_status_text, "正在批量删除重复文件...");
+    h.window->fire_toggle_duplicate_file(2, true);   // one/c, while the files move
+    h.window->fire_toggle_duplicate_file(4, false);  // two/b
+    h.settle();
+    EXPECT_FALSE(fs::exists(home / "D/one/b"));
+    EXPECT_FALSE(fs::exists(home / "D/two/b"));
+    EXPECT_TRUE(fs::exists(home / "D/one/c"));
+    EXPECT_EQ(entry_lines(),
+              (std::vector<std::string>{native_separators("1 keep D/one/a"), native_separators("1 copy D/one/c")}));
+    {
+        auto s = h.state();
+        EXPECT_THAT(s->duplicate_selection, ElementsAre(at("D/one/c").string()));
+        EXPECT_EQ(s->duplicate_group_count, 1u);
+        EXPECT_EQ(s->duplicate_copy_count, 1u);
+        EXPECT_FALSE(s->clean_running);
+        EXPECT_EQ(s->running_tasks, 0u);
+    }
+    EXPECT_EQ(h.window->get_duplicate_selected_count(), 1);
+    EXPECT_TRUE(h.window->get_duplicate_all_selected());
+    const auto& rows = h.window->get_duplicate_entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].selected);  // the kept file is never ticked
+    EXPECT_TRUE(rows[1].selected);
+
+    // Two deletions at once; the second result finds the first one's list.
+    write_file(home / "E/a", "three");
+    write_file(home / "E/b", "three");
+    write_file(home / "E/c", "three");
+    write_file(home / "E/d", "three");
+    scan({home / "E"});
+    h.window->fire_delete_duplicate_file(1);  // E/b
+    h.window->fire_toggle_duplicate_file(3, true);
+    h.window->fire_delete_selected_duplicates();  // E/d
+    h.window->fire_toggle_duplicate_file(2, true);  // E/c, ticked meanwhile
+    h.settle();
+    EXPECT_FALSE(fs::exists(home / "E/b"));
+    EXPECT_FALSE(fs::exists(home / "E/d"));
+    EXPECT_EQ(entry_lines(),
+              (std::vector<std::string>{native_separators("1 keep E/a"), native_separators("1 copy E/c")}));
+    EXPECT_THAT(h.state()->duplicate_selection, ElementsAre(at("E/c").string()));
+    EXPECT_EQ(h.state()->duplicate_copy_count, 1u);
+}
+
 TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");

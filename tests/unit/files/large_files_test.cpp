@@ -258,6 +258,30 @@ TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
     EXPECT_EQ(s->clean_status_text, "正在删除：处理完成");
 }
 
+// Every file ticked in one step, then one unticked while they move: the
+// deletion still takes what was ticked at the click, and the untick of a
+// file that is gone leaves nothing ticked.
+TEST_F(LargeFilesTest, ADeletionTakesTheTicksOfItsClick) {
+    make_sized(home / "Desktop/one.iso", kHundredMiB);
+    make_sized(home / "Desktop/two.iso", kHundredMiB + 1);
+    make_sized(home / "Desktop/three.iso", kHundredMiB + 2);
+    scan();
+    h.window->fire_select_all_large_files(true);
+    EXPECT_EQ(h.window->get_large_file_selected_count(), 3);
+    h.window->fire_toggle_large_file(1, false);
+    h.window->fire_delete_selected_large_files();
+    h.window->fire_toggle_large_file(0, false);  // while the files move
+    h.window->fire_toggle_large_file(1, true);
+    h.settle();
+    EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/two.iso")));
+    EXPECT_TRUE(fs::exists(home / "Desktop/two.iso"));
+    EXPECT_FALSE(fs::exists(home / "Desktop/one.iso"));
+    EXPECT_FALSE(fs::exists(home / "Desktop/three.iso"));
+    EXPECT_THAT(h.state()->large_file_selection, ElementsAre(at("Desktop/two.iso").string()));
+    EXPECT_EQ(h.window->get_large_file_selected_count(), 1);
+    EXPECT_TRUE(h.window->get_large_file_all_selected());
+}
+
 TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     make_sized(home / "Downloads/a.bin", kHundredMiB);
     make_sized(home / "Downloads/b.bin", kHundredMiB);
