@@ -338,7 +338,7 @@ TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
                 EXPECT_FALSE(
                     folder_within(*resolved_folder_path(l.path), *resolved_folder_path(folder), true))
                     << l.category << " at " << text(l.path);
-            EXPECT_FALSE(skipped.empty());
+            ASSERT_FALSE(skipped.empty());
             for (const std::string& line : skipped)
                 EXPECT_NE(line.find("”：环境变量 " + c.variable + "=" + c.value + "，该位置 "),
                           std::string::npos)

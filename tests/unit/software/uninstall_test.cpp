@@ -975,7 +975,11 @@ std::string shell_link(const std::string& target, bool wide, bool environment = 
     out.resize(0x4C, '\0');
     if (!environment) {
         const std::uint32_t header = wide ? 0x24 : 0x1C;
-        const std::string narrow = target + '\0', suffix(1, '\0');
+        // The code page's form, where Windows writes "?" for what it cannot hold.
+        std::string narrow;
+        for (unsigned char b : target) narrow += b < 0x80 ? static_cast<char>(b) : '?';
+        narrow += '\0';
+        const std::string suffix(1, '\0');
         const std::string wide_target = wide ? utf16(target) : "", wide_suffix = wide ? utf16("") : "";
         const std::uint32_t base = header, common = base + static_cast<std::uint32_t>(narrow.size());
         const std::uint32_t wide_base = common + 1,
