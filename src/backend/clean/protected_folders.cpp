@@ -92,13 +92,21 @@ constexpr PublicFolder kPublicDocumentFolders[] = {{"Desktop", "公共桌面"}, 
 
 }  // namespace
 
-FolderPlace::FolderPlace(const std::filesystem::path& p) : path(p) {
+FolderPlace::FolderPlace(const std::filesystem::path& p, FolderIdentities* known) : path(p) {
     std::filesystem::path prefix;
     for (const auto& part : without_long_prefix(p)) {
         prefix /= part;
         names_.push_back(folder_name_key(part));
         // "C:" alone is the drive's current folder, not its root: no identity.
-        ids_.push_back(prefix.is_absolute() ? fs::file_identity(prefix) : std::nullopt);
+        if (!prefix.is_absolute()) {
+            ids_.push_back(std::nullopt);
+        } else if (!known) {
+            ids_.push_back(fs::file_identity(prefix));
+        } else {
+            auto [at, added] = known->try_emplace(prefix);
+            if (added) at->second = fs::file_identity(prefix);
+            ids_.push_back(at->second);
+        }
     }
 }
 
@@ -172,10 +180,10 @@ std::vector<std::filesystem::path> own_program_folders(const std::filesystem::pa
 
 ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesystem::path>& own_folders)
     : shell_(shell_folders(with_temp)) {
-    for (const ShellFolder& s : shell_) shell_places_.emplace_back(s.path);
+    for (const ShellFolder& s : shell_) shell_places_.push_back(place_of(s.path));
     for (const auto& own : own_folders) {
         if (auto r = resolved_folder_path(own))
-            own_.emplace_back(*r);
+            own_.push_back(place_of(*r));
         else
             own_unresolved_ = true;
     }
@@ -185,9 +193,9 @@ ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesy
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::optional<std::filesystem::path> drive = env.drive_folder(letter);
         if (!drive) continue;
-        if (auto r = resolved_folder_path(*drive)) drive_roots_.emplace_back(*r);
+        if (auto r = resolved_folder_path(*drive)) drive_roots_.push_back(place_of(*r));
     }
-    for (const ShellFolder& s : shell_) drive_roots_.emplace_back(s.path.root_path());
+    for (const ShellFolder& s : shell_) drive_roots_.push_back(place_of(s.path.root_path()));
     // What lies below these is the user's own, never junk.
     for (const NamedKnownFolder& f : kDocumentFolders)
         add_shell_folder(documents_, f.name, known_folder_path(f.folder));
@@ -198,14 +206,14 @@ ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesy
         for (const PublicFolder& f : kPublicDocumentFolders)
             add_shell_folder(documents_, f.name,
                              public_folder / std::filesystem::path(std::string(f.folder)));
-    for (const ShellFolder& d : documents_) document_places_.emplace_back(d.path);
+    for (const ShellFolder& d : documents_) document_places_.push_back(place_of(d.path));
 }
 
 std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path& folder) const {
     const std::optional<std::filesystem::path> p = resolved_folder_path(folder);
     if (!p) return "无法确定它实际所在的位置";
-    const FolderPlace place(*p);
-    if (is_root(*p) || place.same(FolderPlace(p->root_path())) ||
+    const FolderPlace place = place_of(*p);
+    if (is_root(*p) || place.same(place_of(p->root_path())) ||
         std::any_of(drive_roots_.begin(), drive_roots_.end(),
                     [&](const FolderPlace& d) { return place.same(d); }))
         return "是磁盘的根目录";

@@ -23,6 +23,7 @@
 // folded as Windows folds it (not only ASCII's).
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,15 @@
 
 namespace brenvo {
 
+// Identities already read, by path: the folders of one run of checks share
+// most of their ancestors, and each read opens the folder.
+using FolderIdentities = std::map<std::filesystem::path, std::optional<fs::FileIdentity>>;
+
 // A folder as the checks above compare it: its names and the identities of
-// it and of each folder holding it, read once.
+// it and of each folder holding it, read once (through `known` when given).
 class FolderPlace {
 public:
-    explicit FolderPlace(const std::filesystem::path& p);
+    explicit FolderPlace(const std::filesystem::path& p, FolderIdentities* known = nullptr);
     bool same(const FolderPlace& other) const;
     bool within(const FolderPlace& outer, bool or_equal) const;
     // How many of its names lie below `outer` when it is `outer` or inside it.
@@ -86,8 +91,13 @@ public:
     std::optional<std::string> refusal(const std::filesystem::path& folder) const;
 
     const std::vector<ShellFolder>& shell() const { return shell_; }
+    const std::vector<FolderPlace>& shell_places() const { return shell_places_; }  // of shell(), one for one
+    // A place compared through the identities this check has read; one
+    // thread at a time.
+    FolderPlace place_of(const std::filesystem::path& p) const { return FolderPlace(p, &known_); }
 
 private:
+    mutable FolderIdentities known_;
     std::vector<ShellFolder> shell_;
     std::vector<FolderPlace> shell_places_;  // of shell_, one for one
     std::vector<ShellFolder> documents_;     // the user's and Public's document folders

@@ -111,12 +111,12 @@ bool is_shared_name(const std::filesystem::path& component) {
 
 // The candidate is reached from a shell folder through shared names only.
 bool is_below_shell_through_shared_names(const std::filesystem::path& candidate,
-                                         const std::vector<ShellFolder>& shell) {
-    const FolderPlace place(candidate);
+                                         const ProtectedFolders& protect) {
+    const FolderPlace place = protect.place_of(candidate);
     const std::vector<std::filesystem::path> names(candidate.begin(), candidate.end());
-    for (const ShellFolder& folder : shell) {
+    for (const FolderPlace& folder : protect.shell_places()) {
         // Counted from the end: a junction may reach the shell folder by another depth.
-        const std::optional<std::size_t> below = place.names_below(FolderPlace(folder.path));
+        const std::optional<std::size_t> below = place.names_below(folder);
         if (!below || *below == 0) continue;
         if (std::all_of(names.end() - static_cast<std::ptrdiff_t>(*below), names.end(), is_shared_name))
             return true;
@@ -239,10 +239,11 @@ bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope&
         if (equal_or_inside(base, *candidate)) return false;
     const ProtectedFolders protect(/*with_temp=*/true, scope.own_folders);
     if (protect.refusal(*candidate)) return false;
-    if (is_below_shell_through_shared_names(*candidate, protect.shell())) return false;
+    if (is_below_shell_through_shared_names(*candidate, protect)) return false;
+    const FolderPlace candidate_place = protect.place_of(*candidate);
     for (const auto& place : scope.other_entry_places) {
         std::optional<std::filesystem::path> k = resolved_folder_path(place);
-        if (k && folder_within(*k, *candidate, /*or_equal=*/true)) return false;
+        if (k && protect.place_of(*k).within(candidate_place, /*or_equal=*/true)) return false;
     }
     return true;
 }

@@ -381,7 +381,7 @@ TEST_F(ProtectedLocationsTest, FoldersCompareAsTheFileSystemComparesThem) {
     }
 #ifdef _WIN32
     // Where the system knows a folder by more names than one.
-    const std::filesystem::path profile = tmp / path_from_utf8(std::string_view("José Long Name"));
+    const std::filesystem::path profile = tmp / std::string("José Long Name");
     std::filesystem::create_directories(profile / "Documents");
     layout.folders().set(KnownFolder::Profile, profile);
     layout.folders().set(KnownFolder::Documents, profile / "Documents");
@@ -392,7 +392,7 @@ TEST_F(ProtectedLocationsTest, FoldersCompareAsTheFileSystemComparesThem) {
     short_text.resize(n);
     const std::filesystem::path short_name(short_text);
     ASSERT_NE(short_name.filename(), profile.filename()) << text(short_name);
-    const std::filesystem::path upper = tmp / path_from_utf8(std::string_view("JOSÉ LONG NAME"));
+    const std::filesystem::path upper = tmp / std::string("JOSÉ LONG NAME");
     const std::filesystem::path prefixed(L"\\\\?\\" + profile.native());
     const ProtectedFolders protect(/*with_temp=*/false, {});
     for (const std::filesystem::path& name : {short_name, upper, prefixed}) {
