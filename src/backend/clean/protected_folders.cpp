@@ -135,9 +135,10 @@ bool FolderPlace::same(const FolderPlace& other) const {
 }
 
 std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem::path& p) {
-    if (p.empty() || !p.is_absolute()) return std::nullopt;
+    const std::filesystem::path plain = without_long_prefix(p);
+    if (plain.empty() || !plain.is_absolute()) return std::nullopt;
     std::error_code ec;
-    std::filesystem::path out = std::filesystem::weakly_canonical(without_long_prefix(p), ec);
+    std::filesystem::path out = std::filesystem::weakly_canonical(plain, ec);
     if (ec) return std::nullopt;
     out = out.lexically_normal();
     if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
