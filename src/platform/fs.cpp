@@ -103,6 +103,13 @@ std::string writer_temp_name(std::string_view name) {
 
 }  // namespace detail
 
+std::optional<FileIdentity> file_identity(const std::filesystem::path& p) {
+    const InfoResult r = file_info(p, /*follow_links=*/true);
+    if (r.error || r.info.kind == FileKind::Missing || r.info.kind == FileKind::Symlink) return std::nullopt;
+    if (r.info.device == 0 && r.info.inode == 0) return std::nullopt;  // the system gave none
+    return FileIdentity{r.info.device, r.info.inode};
+}
+
 std::optional<std::uint64_t> leftover_writer(std::string_view name, std::string_view entry) {
     const std::string prefix = std::string(name) + ".tmp-";
     if (name.empty() || entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix)

@@ -40,6 +40,19 @@ InfoResult file_info(const std::filesystem::path& p, bool follow_links);
 // True when `p` exists (links not followed: a dangling link exists).
 bool path_exists(const std::filesystem::path& p);
 
+// What tells two names of one file or folder from two files: its volume and
+// its number there (device and inode here; the volume serial and the file
+// index of a handle opened with backup semantics on Windows), links and
+// junctions followed. Short 8.3 names, junctions, subst drives, "\\?\" forms
+// and bind mounts of one folder give one identity. Absent when it cannot be
+// read, a missing path among them.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> file_identity(const std::filesystem::path& p);
+
 // ---- Entries of an open folder
 //
 // An entry is named by the folder that holds it, held open, and its own name.

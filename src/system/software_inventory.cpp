@@ -62,7 +62,9 @@ std::string read_text(const RegistryKey& key, std::string_view name) {
     return registry_text_value(read_registry_string(key, name));
 }
 
-std::optional<SoftwareItem> read_entry(const RegistryKey& root, RegistryRoot view, const std::string& name) {
+// Every key as it reads; `listed` says whether the list shows it.
+std::optional<SoftwareItem> read_entry(const RegistryKey& root, RegistryRoot view, const std::string& name,
+                                       bool* listed) {
     RegResult<RegistryKey> opened = root.open_subkey(name, RegistryAccess::Read);
     if (!opened.ok()) return std::nullopt;
     const RegistryKey& key = opened.value;
@@ -71,9 +73,8 @@ std::optional<SoftwareItem> read_entry(const RegistryKey& root, RegistryRoot vie
     item.uninstall_string = read_text(key, "UninstallString");
     item.quiet_uninstall_string = read_text(key, "QuietUninstallString");
     const std::uint32_t no_remove = read_registry_dword(key, "NoRemove").value_or(0);
-    if (no_remove == 1 || item.display_name.empty() ||
-        (item.uninstall_string.empty() && item.quiet_uninstall_string.empty()))
-        return std::nullopt;
+    *listed = !(no_remove == 1 || item.display_name.empty() ||
+                (item.uninstall_string.empty() && item.quiet_uninstall_string.empty()));
     item.display_version = read_text(key, "DisplayVersion");
     item.publisher = read_text(key, "Publisher");
     item.install_location = read_text(key, "InstallLocation");
@@ -168,18 +169,33 @@ void sort_software_inventory(std::vector<SoftwareItem>& items) {
     for (auto& k : keyed) items.push_back(std::move(k.item));
 }
 
-std::vector<SoftwareItem> read_software_inventory() {
+namespace {
+
+std::vector<SoftwareItem> read_uninstall_keys(bool listed_only) {
     std::vector<SoftwareItem> items;
     for (RegistryRoot view : {RegistryRoot::Hklm64, RegistryRoot::Hklm32, RegistryRoot::Hkcu}) {
         RegResult<RegistryKey> root = open_registry_key(view, kUninstallKeyPath, RegistryAccess::Read);
         if (!root.ok()) continue;
         SubkeyEnumeration names(root.value);
         while (std::optional<std::string> name = next_subkey_name(names)) {
-            if (auto item = read_entry(root.value, view, *name)) items.push_back(std::move(*item));
+            bool listed = false;
+            std::optional<SoftwareItem> item = read_entry(root.value, view, *name, &listed);
+            if (item && (listed || !listed_only)) items.push_back(std::move(*item));
         }
     }
+    return items;
+}
+
+}  // namespace
+
+std::vector<SoftwareItem> read_software_inventory() {
+    std::vector<SoftwareItem> items = read_uninstall_keys(/*listed_only=*/true);
     sort_software_inventory(items);
     return items;
+}
+
+std::vector<SoftwareItem> read_every_uninstall_entry() {
+    return read_uninstall_keys(/*listed_only=*/false);
 }
 
 std::string normalize_program_name(std::string_view name) {

@@ -25,6 +25,9 @@ inline constexpr std::string_view kUninstallKeyPath =
 // uninstall command left out; newest install first, equal times by name in
 // Unicode lower case.
 std::vector<SoftwareItem> read_software_inventory();
+// Every Uninstall key of the three views as it reads, in registry order,
+// the ones the list leaves out included: what other programs still keep.
+std::vector<SoftwareItem> read_every_uninstall_entry();
 
 // The install date of an entry: "%Y-%m-%d" and Unix seconds (UTC).
 struct InstallDate {

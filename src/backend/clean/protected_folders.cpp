@@ -7,7 +7,11 @@
 
 #include "base/unicode.h"
 #include "core/path_util.h"
+#include "platform/fs.h"
 #include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/state_folders.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 
 namespace brenvo {
@@ -49,9 +53,20 @@ constexpr NamedKnownFolder kShellKnownFolders[] = {{KnownFolder::Profile, "用�
                                                    {KnownFolder::Startup, "启动"},
                                                    {KnownFolder::CommonStartup, "公用启动"}};
 
-// Component texts as Windows compares folder names: ASCII letters folded.
-bool same_folder_name(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return ascii_lowered(path_text(a)) == ascii_lowered(path_text(b));
+// A name as Windows compares folder names: every letter folded to its
+// upper case, as the file system's own table does, not only ASCII's.
+std::string folder_name_key(const std::filesystem::path& name) {
+    return name_fold_key(path_text(name));
+}
+
+// The path without a "\\?\" prefix, which names the same place as the plain form.
+std::filesystem::path without_long_prefix(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const std::wstring& text = p.native();
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) return std::filesystem::path(L"\\\\" + text.substr(8));
+    if (text.rfind(L"\\\\?\\", 0) == 0) return std::filesystem::path(text.substr(4));
+#endif
+    return p;
 }
 
 void add_shell_folder(std::vector<ShellFolder>& out, std::string_view name,
@@ -64,16 +79,66 @@ bool is_root(const std::filesystem::path& p) {
     return p == p.root_path() || p.parent_path() == p;
 }
 
-bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return folder_within(a, b, /*or_equal=*/true) && folder_within(b, a, /*or_equal=*/true);
-}
+// The user's own document folders, and Public's: nothing below them is junk.
+constexpr NamedKnownFolder kDocumentFolders[] = {
+    {KnownFolder::Desktop, "桌面"}, {KnownFolder::Documents, "文档"}, {KnownFolder::Downloads, "下载"},
+    {KnownFolder::Music, "音乐"},   {KnownFolder::Pictures, "图片"},  {KnownFolder::Videos, "视频"}};
+struct PublicFolder {
+    std::string_view folder, name;
+};
+constexpr PublicFolder kPublicDocumentFolders[] = {{"Desktop", "公共桌面"},   {"Documents", "公共文档"},
+                                                   {"Downloads", "公共下载"}, {"Music", "公共音乐"},
+                                                   {"Pictures", "公共图片"},  {"Videos", "公共视频"}};
 
 }  // namespace
 
+FolderPlace::FolderPlace(const std::filesystem::path& p, FolderIdentities* known) : path(p) {
+    std::filesystem::path prefix;
+    for (const auto& part : without_long_prefix(p)) {
+        prefix /= part;
+        names_.push_back(folder_name_key(part));
+        // "C:" alone is the drive's current folder, not its root: no identity.
+        if (!prefix.is_absolute()) {
+            ids_.push_back(std::nullopt);
+        } else if (!known) {
+            ids_.push_back(fs::file_identity(prefix));
+        } else {
+            auto [at, added] = known->try_emplace(prefix);
+            if (added) at->second = fs::file_identity(prefix);
+            ids_.push_back(at->second);
+        }
+    }
+}
+
+bool FolderPlace::prefix_is(std::size_t count, const FolderPlace& other) const {
+    if (count == 0 || count > names_.size() || other.names_.empty()) return false;
+    const std::optional<fs::FileIdentity>& mine = ids_[count - 1];
+    const std::optional<fs::FileIdentity>& theirs = other.ids_.back();
+    if (mine && theirs) return *mine == *theirs;
+    return count == other.names_.size() &&
+           std::equal(other.names_.begin(), other.names_.end(), names_.begin());
+}
+
+std::optional<std::size_t> FolderPlace::names_below(const FolderPlace& outer) const {
+    for (std::size_t count = names_.size(); count > 0; --count)
+        if (prefix_is(count, outer)) return names_.size() - count;
+    return std::nullopt;
+}
+
+bool FolderPlace::within(const FolderPlace& outer, bool or_equal) const {
+    const std::optional<std::size_t> below = names_below(outer);
+    return below && (or_equal || *below > 0);
+}
+
+bool FolderPlace::same(const FolderPlace& other) const {
+    return prefix_is(names_.size(), other);
+}
+
 std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem::path& p) {
-    if (p.empty() || !p.is_absolute()) return std::nullopt;
+    const std::filesystem::path plain = without_long_prefix(p);
+    if (plain.empty() || !plain.is_absolute()) return std::nullopt;
     std::error_code ec;
-    std::filesystem::path out = std::filesystem::weakly_canonical(p, ec);
+    std::filesystem::path out = std::filesystem::weakly_canonical(plain, ec);
     if (ec) return std::nullopt;
     out = out.lexically_normal();
     if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
@@ -81,10 +146,7 @@ std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem:
 }
 
 bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal) {
-    auto i = inner.begin(), o = outer.begin();
-    for (; o != outer.end(); ++o, ++i)
-        if (i == inner.end() || !same_folder_name(*i, *o)) return false;
-    return or_equal || i != inner.end();
+    return FolderPlace(inner).within(FolderPlace(outer), or_equal);
 }
 
 std::vector<ShellFolder> shell_folders(bool with_temp) {
@@ -107,50 +169,77 @@ std::vector<std::filesystem::path> own_program_folders(const std::filesystem::pa
     // The machine's store of switched-off startup files, beside the user's.
     if (std::optional<std::filesystem::path> machine = machine_data_dir())
         out.push_back(std::filesystem::absolute(*machine, ec));
+    // What the platform layer keeps (here the registry stand-in and the
+    // profile's variables), and the program itself with the helpers and
+    // libraries beside it.
+    for (const auto& folder : platform_state_folders()) out.push_back(std::filesystem::absolute(folder, ec));
+    const std::variant<std::string, OsError> exe = current_executable_path();
+    if (const std::string* path = std::get_if<std::string>(&exe))
+        out.push_back(path_from_utf8(*path).parent_path());
     return out;
 }
 
 ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesystem::path>& own_folders)
     : shell_(shell_folders(with_temp)) {
+    for (const ShellFolder& s : shell_) shell_places_.push_back(place_of(s.path));
     for (const auto& own : own_folders) {
         if (auto r = resolved_folder_path(own))
-            own_.push_back(std::move(*r));
+            own_.push_back(place_of(*r));
         else
             own_unresolved_ = true;
     }
-    // The folders standing for drive letters here; a drive that is simply a
-    // drive ("C:\") is a root by its form already.
+    // The folders standing for drive letters here, and the roots the shell
+    // folders stand on: a junction or a bind mount of one is a root too.
     const WindowsEnvironment& env = windows_environment();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::optional<std::filesystem::path> drive = env.drive_folder(letter);
-        if (!drive || is_root(*drive)) continue;
-        if (auto r = resolved_folder_path(*drive)) drive_roots_.push_back(std::move(*r));
+        if (!drive) continue;
+        if (auto r = resolved_folder_path(*drive)) drive_roots_.push_back(place_of(*r));
     }
+    for (const ShellFolder& s : shell_) drive_roots_.push_back(place_of(s.path.root_path()));
+    // What lies below these is the user's own, never junk.
+    for (const NamedKnownFolder& f : kDocumentFolders)
+        add_shell_folder(documents_, f.name, known_folder_path(f.folder));
+    std::vector<std::filesystem::path> publics;
+    for (const ShellFolder& s : shell_)
+        if (s.name == "PUBLIC" || s.name == "公共目录") publics.push_back(s.path);
+    for (const auto& public_folder : publics)
+        for (const PublicFolder& f : kPublicDocumentFolders)
+            add_shell_folder(documents_, f.name,
+                             public_folder / std::filesystem::path(std::string(f.folder)));
+    for (const ShellFolder& d : documents_) document_places_.push_back(place_of(d.path));
 }
 
 std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path& folder) const {
     const std::optional<std::filesystem::path> p = resolved_folder_path(folder);
     if (!p) return "无法确定它实际所在的位置";
-    if (is_root(*p) || std::any_of(drive_roots_.begin(), drive_roots_.end(),
-                                   [&](const std::filesystem::path& d) { return same_folder(*p, d); }))
+    const FolderPlace place = place_of(*p);
+    if (is_root(*p) || place.same(place_of(p->root_path())) ||
+        std::any_of(drive_roots_.begin(), drive_roots_.end(),
+                    [&](const FolderPlace& d) { return place.same(d); }))
         return "是磁盘的根目录";
-    for (const ShellFolder& s : shell_)
-        if (same_folder(*p, s.path)) return "是共享文件夹“" + s.name + "”";
+    for (std::size_t i = 0; i < shell_.size(); ++i)
+        if (place.same(shell_places_[i])) return "是共享文件夹“" + shell_[i].name + "”";
     // Of the shell folders it holds, the outermost says most (the profile
     // rather than the AppData folders in it).
     const ShellFolder* held = nullptr;
-    for (const ShellFolder& s : shell_)
-        if (folder_within(s.path, *p, /*or_equal=*/false) &&
+    for (std::size_t i = 0; i < shell_.size(); ++i) {
+        const ShellFolder& s = shell_[i];
+        if (shell_places_[i].within(place, /*or_equal=*/false) &&
             (!held || std::distance(s.path.begin(), s.path.end()) <
                           std::distance(held->path.begin(), held->path.end())))
             held = &s;
+    }
     if (held) return "包含共享文件夹“" + held->name + "”（" + path_text(held->path) + "）";
+    for (std::size_t i = 0; i < documents_.size(); ++i)
+        if (place.within(document_places_[i], /*or_equal=*/false))
+            return "位于用户文件夹“" + documents_[i].name + "”中（" + path_text(documents_[i].path) + "）";
     if (own_unresolved_) return "无法确定本程序自己的数据文件夹";
-    for (const auto& own : own_) {
-        if (folder_within(own, *p, /*or_equal=*/true))
-            return "包含本程序自己的数据（" + path_text(own) + "）";
-        if (folder_within(*p, own, /*or_equal=*/false))
-            return "位于本程序自己的数据文件夹中（" + path_text(own) + "）";
+    for (const FolderPlace& own : own_) {
+        if (own.within(place, /*or_equal=*/true))
+            return "包含本程序自己的数据（" + path_text(own.path) + "）";
+        if (place.within(own, /*or_equal=*/false))
+            return "位于本程序自己的数据文件夹中（" + path_text(own.path) + "）";
     }
     return std::nullopt;
 }

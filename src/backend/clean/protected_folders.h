@@ -9,23 +9,58 @@
 //    the application-data roots, Program Files and Common Files,
 //    ProgramData, Public, Windows, OneDrive, the Startup folders, as the
 //    Windows environment and the known folders name them;
+//  - a folder below the user's own document folders (Desktop, Documents,
+//    Downloads, Music, Pictures, Videos) or Public's: what lies there is the
+//    user's, never junk;
 //  - this program's own folders (the one holding its data root, the one
-//    holding its settings), a folder inside one, or a folder holding one.
-// Paths are compared with links resolved as far as they exist, folder names
-// without regard to ASCII letter case, as Windows compares them.
+//    holding its settings, the machine's store, the platform layer's own
+//    state, the program's own folder), a folder inside one, or a folder
+//    holding one.
+// Two paths name one folder when the file system says so: by the folders'
+// identity (platform/fs.h) wherever both exist, so that short names,
+// junctions, subst drives and "\\?\" forms are seen through; by their names
+// otherwise, with links resolved as far as they exist and every letter
+// folded as Windows folds it (not only ASCII's).
+#include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
+
 namespace brenvo {
+
+// Identities already read, by path: the folders of one run of checks share
+// most of their ancestors, and each read opens the folder.
+using FolderIdentities = std::map<std::filesystem::path, std::optional<fs::FileIdentity>>;
+
+// A folder as the checks above compare it: its names and the identities of
+// it and of each folder holding it, read once (through `known` when given).
+class FolderPlace {
+public:
+    explicit FolderPlace(const std::filesystem::path& p, FolderIdentities* known = nullptr);
+    bool same(const FolderPlace& other) const;
+    bool within(const FolderPlace& outer, bool or_equal) const;
+    // How many of its names lie below `outer` when it is `outer` or inside it.
+    std::optional<std::size_t> names_below(const FolderPlace& outer) const;
+
+    std::filesystem::path path;
+
+private:
+    // Its first `count` names name `other`.
+    bool prefix_is(std::size_t count, const FolderPlace& other) const;
+    std::vector<std::string> names_;                    // folded, root first
+    std::vector<std::optional<fs::FileIdentity>> ids_;  // of the path of the first k + 1 names
+};
 
 // The absolute path with links resolved as far as it exists, without a
 // trailing separator; absent when it cannot be resolved.
 std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem::path& p);
 
-// `inner` lies inside `outer` (or is it, with `or_equal`), component by
-// component, folder names compared as Windows compares them.
+// `inner` lies inside `outer` (or is it, with `or_equal`), as the file
+// system sees them (above).
 bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal);
 
 struct ShellFolder {
@@ -37,8 +72,10 @@ struct ShellFolder {
 // the junk clean exists to empty it).
 std::vector<ShellFolder> shell_folders(bool with_temp);
 
-// This program's own folders: the one holding its data root, and the one
-// holding the settings file at `settings_path`.
+// This program's own folders: the one holding its data root, the one
+// holding the settings file at `settings_path`, the machine's store, the
+// platform layer's state (platform/state_folders.h) and the folder of the
+// running program.
 std::vector<std::filesystem::path> own_program_folders(const std::filesystem::path& settings_path);
 
 // The rule above, with the shell and own folders resolved once for a run of
@@ -54,11 +91,19 @@ public:
     std::optional<std::string> refusal(const std::filesystem::path& folder) const;
 
     const std::vector<ShellFolder>& shell() const { return shell_; }
+    const std::vector<FolderPlace>& shell_places() const { return shell_places_; }  // of shell(), one for one
+    // A place compared through the identities this check has read; one
+    // thread at a time.
+    FolderPlace place_of(const std::filesystem::path& p) const { return FolderPlace(p, &known_); }
 
 private:
+    mutable FolderIdentities known_;
     std::vector<ShellFolder> shell_;
-    std::vector<std::filesystem::path> own_;          // resolved
-    std::vector<std::filesystem::path> drive_roots_;  // the folders standing for drives here, resolved
+    std::vector<FolderPlace> shell_places_;  // of shell_, one for one
+    std::vector<ShellFolder> documents_;     // the user's and Public's document folders
+    std::vector<FolderPlace> document_places_;
+    std::vector<FolderPlace> own_;          // resolved
+    std::vector<FolderPlace> drive_roots_;  // the folders standing for drives here, resolved
     bool own_unresolved_ = false;
 };
 

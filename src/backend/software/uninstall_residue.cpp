@@ -11,6 +11,7 @@
 #include "backend/pages/software_pages.h"
 #include "backend/software/program_icons.h"
 #include "backend/software/uninstall.h"
+#include "backend/startup/startup_programs.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"
@@ -21,6 +22,7 @@
 #include "platform/win_env.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
+#include "system/software_inventory.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -103,21 +105,21 @@ bool equal_or_inside(const std::filesystem::path& inner, const std::filesystem::
 }
 
 bool is_shared_name(const std::filesystem::path& component) {
-    const std::string name = ascii_lowered(path_text(component));
     return std::any_of(std::begin(kSharedFolderNames), std::end(kSharedFolderNames),
-                       [&](std::string_view shared) { return ascii_lowered(shared) == name; });
+                       [&](std::string_view shared) { return names_equal(path_text(component), shared); });
 }
 
 // The candidate is reached from a shell folder through shared names only.
 bool is_below_shell_through_shared_names(const std::filesystem::path& candidate,
-                                         const std::vector<ShellFolder>& shell) {
-    for (const ShellFolder& folder : shell) {
-        if (!folder_within(candidate, folder.path, /*or_equal=*/false)) continue;
-        auto c = candidate.begin();
-        for (auto s = folder.path.begin(); s != folder.path.end(); ++s) ++c;
-        bool all_shared = true;
-        for (; c != candidate.end() && all_shared; ++c) all_shared = is_shared_name(*c);
-        if (all_shared) return true;
+                                         const ProtectedFolders& protect) {
+    const FolderPlace place = protect.place_of(candidate);
+    const std::vector<std::filesystem::path> names(candidate.begin(), candidate.end());
+    for (const FolderPlace& folder : protect.shell_places()) {
+        // Counted from the end: a junction may reach the shell folder by another depth.
+        const std::optional<std::size_t> below = place.names_below(folder);
+        if (!below || *below == 0) continue;
+        if (std::all_of(names.end() - static_cast<std::ptrdiff_t>(*below), names.end(), is_shared_name))
+            return true;
     }
     return false;
 }
@@ -179,23 +181,47 @@ std::optional<std::filesystem::path> registry_path_to_local(std::string_view tex
     return local;
 }
 
-ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
-    ResidueScope scope;
-    scope.own_folders = own_program_folders(s.settings_path);
+namespace {
+
+void keep_place(ResidueScope& scope, std::string_view text) {
+    if (auto place = registry_path_to_local(text)) scope.other_entry_places.push_back(std::move(*place));
+}
+
+// Where the entries other than `item`'s own point.
+void keep_entry_places(ResidueScope& scope, const std::vector<SoftwareItem>& entries,
+                       const SoftwareItem& item) {
     const std::string own = software_entry_key(item);
-    auto keep = [&](std::string_view text) {
-        if (auto place = registry_path_to_local(text)) scope.other_entry_places.push_back(std::move(*place));
-    };
-    for (const SoftwareItem& other : s.software_items) {
+    for (const SoftwareItem& other : entries) {
         if (software_entry_key(other) == own) continue;
-        keep(other.install_location);
+        keep_place(scope, other.install_location);
         // A bare name (MsiExec.exe) is the system's, found on its search path.
-        if (auto program = uninstaller_program(other); program && has_folder_part(*program)) keep(*program);
+        if (auto program = uninstaller_program(other); program && has_folder_part(*program))
+            keep_place(scope, *program);
         // An entry without a folder of its own (an MSI product) may still show
         // where its program lives only by its icon.
         const std::string icon = icon_file_text(other.display_icon);
-        if (has_folder_part(icon)) keep(icon);
+        if (has_folder_part(icon)) keep_place(scope, icon);
     }
+}
+
+}  // namespace
+
+ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item) {
+    ResidueScope scope;
+    scope.own_folders = own_program_folders(s.settings_path);
+    keep_entry_places(scope, s.software_items, item);
+    return scope;
+}
+
+ResidueScope with_installed_and_startup_places(ResidueScope scope, const SoftwareItem& item) {
+    // The list hides entries (NoRemove, no name, no uninstaller) whose
+    // programs are as much in use as the shown ones.
+    keep_entry_places(scope, read_every_uninstall_entry(), item);
+    // A program that starts at logon is in use, whatever lists it; one whose
+    // file is gone starts nothing.
+    for (const std::string& program : startup_program_texts())
+        if (auto place = registry_path_to_local(program); place && fs::path_exists(*place))
+            scope.other_entry_places.push_back(std::move(*place));
     return scope;
 }
 
@@ -213,10 +239,11 @@ bool is_safe_residue_path(const std::filesystem::path& path, const ResidueScope&
         if (equal_or_inside(base, *candidate)) return false;
     const ProtectedFolders protect(/*with_temp=*/true, scope.own_folders);
     if (protect.refusal(*candidate)) return false;
-    if (is_below_shell_through_shared_names(*candidate, protect.shell())) return false;
+    if (is_below_shell_through_shared_names(*candidate, protect)) return false;
+    const FolderPlace candidate_place = protect.place_of(*candidate);
     for (const auto& place : scope.other_entry_places) {
         std::optional<std::filesystem::path> k = resolved_folder_path(place);
-        if (k && folder_within(*k, *candidate, /*or_equal=*/true)) return false;
+        if (k && protect.place_of(*k).within(candidate_place, /*or_equal=*/true)) return false;
     }
     return true;
 }
@@ -253,7 +280,8 @@ std::vector<std::filesystem::path> residue_candidates(const SoftwareItem& item, 
 ResidueScanOutcome residue_scan(const SoftwareItem& item, const ResidueScope& scope) {
     UninstallResult result;
     result.item = item;
-    for (const std::filesystem::path& p : residue_candidates(item, scope)) {
+    for (const std::filesystem::path& p :
+         residue_candidates(item, with_installed_and_startup_places(scope, item))) {
         if (!fs::path_exists(p)) continue;
         count_residue(p, result);
         result.residue_paths.push_back(p);

@@ -16,9 +16,11 @@
 //    Start Menu, ...: LOCALAPPDATA\Microsoft, or the Start Menu's Programs
 //    under ProgramData\Microsoft\Windows), whatever the program is called;
 //  - not a place another installed entry points to, nor a folder holding
-//    one: its install folder, its uninstaller or the file of its icon.
-// Folder names compare without regard to ASCII letter case here, as Windows
-// compares them.
+//    one: its install folder, its uninstaller or the file of its icon, for
+//    every Uninstall key, the ones the software list hides included;
+//  - not a folder holding a program a startup item starts (a Run, RunOnce
+//    or policy value, a startup-folder file or its shortcut's target).
+// Folders compare as the file system compares them (protected_folders.h).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +43,11 @@ struct ResidueScope {
 };
 // UI thread: the scope of an uninstall of `item`, from the loaded inventory.
 ResidueScope residue_scope_for(const AppState& s, const SoftwareItem& item);
+// Worker thread: `scope` with the places of every Uninstall key of the three
+// views (those the list hides included) other than `item`'s, and the
+// programs of the startup items that are there (backend/startup/startup_programs.h).
+// residue_scan reads them when it runs, after the uninstaller.
+ResidueScope with_installed_and_startup_places(ResidueScope scope, const SoftwareItem& item);
 
 // This machine's path of a folder or file text from the registry: trimmed,
 // one pair of enclosing quotes removed, environment references expanded.

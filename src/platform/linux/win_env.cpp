@@ -1,5 +1,6 @@
 #include "platform/win_env.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/linux/registry_store.h"
 #include "platform/os_error.h"
+#include "platform/state_folders.h"
 #include "platform/win_env_system.h"
 
 namespace brenvo {
@@ -32,6 +34,16 @@ bool slash_starts_local_path() {
 
 std::filesystem::path windows_environment_file() {
     return RegistryStore::default_path().parent_path() / "environment.json";
+}
+
+std::vector<std::filesystem::path> platform_state_folders() {
+    std::vector<std::filesystem::path> out;
+    // The store in use, which a test or a tool may have put elsewhere.
+    if (const auto* store = dynamic_cast<const RegistryStore*>(&registry()))
+        out.push_back(store->file().parent_path());
+    const std::filesystem::path environment = windows_environment_file().parent_path();
+    if (std::find(out.begin(), out.end(), environment) == out.end()) out.push_back(environment);
+    return out;
 }
 
 std::optional<std::string> load_windows_environment_file(const std::filesystem::path& file,

@@ -9,6 +9,7 @@
 
 #include "platform/os_error.h"
 #include "platform/registry.h"
+#include "platform/state_folders.h"
 #include "platform/win32/wide.h"
 
 namespace brenvo {
@@ -341,6 +342,11 @@ public:
 };
 
 }  // namespace
+
+// The registry and the environment are the system's own here.
+std::vector<std::filesystem::path> platform_state_folders() {
+    return {};
+}
 
 Registry& system_registry() {
     static WindowsRegistry shared;

@@ -2,6 +2,9 @@
 // system's or this program's own folders are left out of every table, with
 // a WARN line, and nothing in those folders is ever moved.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -14,10 +17,14 @@
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
+#include "fakes/test_registry.h"
 #include "fakes/windows_profile.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/system_info.h"
+#include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
 #include "unit/clean/junk_table.h"
@@ -55,12 +62,14 @@ class ProtectedLocationsTest : public ::testing::Test {
 protected:
     ProtectedLocationsTest() : layout(tmp / "profile") {
         layout.use_windows_paths();
+        set_registry_for_testing(&store);
         set_windows_environment_for_testing(&layout.env());
         set_known_folders_for_testing(&layout.folders());
         set_clock_for_testing(&clock);
         set_worker_clock_for_testing(&worker);
     }
     ~ProtectedLocationsTest() override {
+        set_registry_for_testing(nullptr);
         set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
         set_clock_for_testing(nullptr);
@@ -70,25 +79,42 @@ protected:
     // The folders no clean may take whole, by a name for the messages, as
     // Windows texts.
     static std::vector<std::pair<std::string, std::string>> protected_folders() {
-        return {{"drive C", "C:\\"},
-                {"profile", "C:\\Users\\tester"},
-                {"Desktop", "C:\\Users\\tester\\Desktop"},
-                {"Documents", "C:\\Users\\tester\\Documents"},
-                {"Downloads", "C:\\Users\\tester\\Downloads"},
-                {"Music", "C:\\Users\\tester\\Music"},
-                {"Pictures", "C:\\Users\\tester\\Pictures"},
-                {"Videos", "C:\\Users\\tester\\Videos"},
-                {"Roaming", "C:\\Users\\tester\\AppData\\Roaming"},
-                {"Local", "C:\\Users\\tester\\AppData\\Local"},
-                {"Program Files", "C:\\Program Files"},
-                {"ProgramData", "C:\\ProgramData"},
-                {"Windows", "C:\\Windows"},
-                {"Users", "C:\\Users"},                                       // holds the profile
-                {"own folder", "C:\\Users\\tester\\AppData\\Local\\brenvo"},  // holds the data root
-                {"quarantine", "C:\\Users\\tester\\AppData\\Local\\brenvo\\safety\\quarantine"},
-                {"machine store", "C:\\ProgramData\\Brenvo"}};
+        return {
+            {"drive C", "C:\\"},
+            {"profile", "C:\\Users\\tester"},
+            {"Desktop", "C:\\Users\\tester\\Desktop"},
+            {"Documents", "C:\\Users\\tester\\Documents"},
+            {"Downloads", "C:\\Users\\tester\\Downloads"},
+            {"Music", "C:\\Users\\tester\\Music"},
+            {"Pictures", "C:\\Users\\tester\\Pictures"},
+            {"Videos", "C:\\Users\\tester\\Videos"},
+            {"Roaming", "C:\\Users\\tester\\AppData\\Roaming"},
+            {"Local", "C:\\Users\\tester\\AppData\\Local"},
+            {"Program Files", "C:\\Program Files"},
+            {"ProgramData", "C:\\ProgramData"},
+            {"Windows", "C:\\Windows"},
+            {"Users", "C:\\Users"},                                       // holds the profile
+            {"own folder", "C:\\Users\\tester\\AppData\\Local\\brenvo"},  // holds the data root
+            {"quarantine", "C:\\Users\\tester\\AppData\\Local\\brenvo\\safety\\quarantine"},
+            {"machine store", "C:\\ProgramData\\Brenvo"},
+#ifndef _WIN32
+            // The registry stand-in with its lock, and environment.json.
+            {"platform folder", "C:\\Users\\tester\\AppData\\Local\\brenvo-platform"},
+#endif
+        };
     }
-    std::filesystem::path local(const std::string& windows_text) const { return layout.local(windows_text); }
+    static bool is_own(const std::string& name) {
+        return name == "own folder" || name == "quarantine" || name == "machine store" ||
+               name == "platform folder";
+    }
+    // The user's own folders: nothing below them is junk either.
+    static bool is_document_folder(const std::string& name) {
+        return name == "Desktop" || name == "Documents" || name == "Downloads" || name == "Music" ||
+               name == "Pictures" || name == "Videos";
+    }
+    std::filesystem::path local(const std::string& windows_text) const {
+        return layout.local(windows_text);
+    }
 
     // Every table of the junk scan and the drive-C tool, with what each left out.
     JunkLocations all_locations(SkippedLocations& skipped) const {
@@ -99,6 +125,7 @@ protected:
 
     test::TempDir tmp;
     test::WindowsProfileLayout layout;
+    test::TestRegistry store{layout.registry_file(), [] { return true; }};
     test::ScopedTimeZone zone;
     FixedClock clock{sys_days{2024y / 5 / 1} + 3h};
     test::FakeWorkerClock worker;
@@ -119,10 +146,10 @@ TEST_F(ProtectedLocationsTest, AVariableNamingAProtectedFolderLeavesNoRowThere) 
                                 windir_rows = rows_of("WINDIR");
     std::vector<Case> cases;
     for (const auto& [name, folder] : protected_folders()) {
-        const bool own = name == "own folder" || name == "quarantine" || name == "machine store";
+        const bool inside_only = is_own(name) || is_document_folder(name);
         cases.push_back({"TEMP", name, folder, temp_rows});
-        cases.push_back({"LOCALAPPDATA", name, folder, own ? local_rows : std::set<std::string>{}});
-        cases.push_back({"WINDIR", name, folder, own ? windir_rows : std::set<std::string>{}});
+        cases.push_back({"LOCALAPPDATA", name, folder, inside_only ? local_rows : std::set<std::string>{}});
+        cases.push_back({"WINDIR", name, folder, inside_only ? windir_rows : std::set<std::string>{}});
     }
     // The temporary folder named as an application-data root or as Windows
     // makes it a shell folder: TEMP's row goes.
@@ -221,6 +248,165 @@ TEST_F(ProtectedLocationsTest, TheWarnLineNamesTheRowThePlaceTheReasonAndTheVari
     SkippedLocations skipped;
     EXPECT_FALSE(all_locations(skipped).empty());
     EXPECT_TRUE(skipped.empty()) << skipped.front();
+}
+
+// What the program keeps beside its data: the platform layer's state (here
+// the registry stand-in, its lock and environment.json) and the program's
+// own folder. A TEMP naming one leaves no row there, and the one-click clean
+// leaves the programs, uninstall entries and variables where they were.
+TEST_F(ProtectedLocationsTest, TheProgramsOwnStateAndFolderAreNeverJunk) {
+    std::vector<std::pair<std::string, std::filesystem::path>> places;
+#ifndef _WIN32
+    const std::filesystem::path platform = layout.registry_file().parent_path();
+    places.push_back({"C:\\Users\\tester\\AppData\\Local\\brenvo-platform", platform});
+    places.push_back({"C:\\Users\\tester\\AppData\\Local\\brenvo-platform\\sub", platform});
+#endif
+    const std::variant<std::string, OsError> exe = current_executable_path();
+    ASSERT_TRUE(std::holds_alternative<std::string>(exe));
+    const std::filesystem::path program = path_from_utf8(std::get<std::string>(exe)).parent_path();
+    places.push_back({path_text(program), program});
+    for (const auto& [value, own] : places) {
+        SCOPED_TRACE(value);
+        layout.env().set("TEMP", value);
+        SkippedLocations skipped;
+        const JunkLocations kept = junk_categories(&skipped);
+        EXPECT_TRUE(std::none_of(kept.begin(), kept.end(),
+                                 [](const JunkLocation& l) { return l.category == "用户临时文件"; }));
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_NE(skipped[0].find("本程序自己的数据"), std::string::npos) << skipped[0];
+        EXPECT_NE(skipped[0].find(text(*resolved_folder_path(own))), std::string::npos) << skipped[0];
+    }
+#ifndef _WIN32
+    // The one click itself, with the store in use and the variables on disk.
+    auto key =
+        create_registry_key(store, RegistryRoot::Hkcu, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    ASSERT_EQ(key.error, 0);
+    ASSERT_EQ(key.value.set_string("Sync", "C:\\Sync\\sync.exe"), 0);
+    layout.write_environment_file();
+    layout.env().set("TEMP", "C:\\Users\\tester\\AppData\\Local\\brenvo-platform");
+    std::map<std::filesystem::path, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(platform))
+        before[e.path()] = read_file(e.path());
+    ASSERT_GE(before.size(), 2u);  // the store and environment.json, the lock beside them
+    const QuickCleanOutcome r = run_quick_clean(data_root_dir());
+    EXPECT_TRUE(r.ok()) << r.error;
+    std::map<std::filesystem::path, std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(platform)) after[e.path()] = read_file(e.path());
+    EXPECT_EQ(after, before);
+    auto run = open_registry_key(store, RegistryRoot::Hkcu,
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Run", RegistryAccess::Read);
+    EXPECT_EQ(run.error, 0);
+#endif
+}
+
+// Nothing below the user's Desktop, Documents, Downloads, Music, Pictures or
+// Videos, nor below Public's, is junk: a variable naming a folder there (or
+// WINDIR naming one of them, whose Temp is the system's temporary folder)
+// leaves no row of it, with the WARN line saying which folder it lies in,
+// and the one-click clean moves nothing of the user's.
+TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
+    const struct {
+        std::string name, folder;
+    } folders[] = {
+        {"桌面", "C:\\Users\\tester\\Desktop"},       {"文档", "C:\\Users\\tester\\Documents"},
+        {"下载", "C:\\Users\\tester\\Downloads"},     {"音乐", "C:\\Users\\tester\\Music"},
+        {"图片", "C:\\Users\\tester\\Pictures"},      {"视频", "C:\\Users\\tester\\Videos"},
+        {"公共桌面", "C:\\Users\\Public\\Desktop"},   {"公共文档", "C:\\Users\\Public\\Documents"},
+        {"公共下载", "C:\\Users\\Public\\Downloads"}, {"公共音乐", "C:\\Users\\Public\\Music"},
+        {"公共图片", "C:\\Users\\Public\\Pictures"},  {"公共视频", "C:\\Users\\Public\\Videos"},
+    };
+    for (const auto& f : folders) {
+        const std::filesystem::path folder = local(f.folder);
+        const std::vector<std::filesystem::path> work = {folder / "Work" / "work.docx",
+                                                         folder / "Temp" / "work.docx"};
+        struct Case {
+            std::string variable, value;
+        };
+        const Case cases[] = {{"TEMP", f.folder + "\\Work"},
+                              {"WINDIR", f.folder},
+                              {"LOCALAPPDATA", f.folder + "\\Work"},
+                              {"PROGRAMDATA", f.folder + "\\Work"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.variable + " = " + c.value);
+            const std::string before = *layout.env().get(c.variable);
+            layout.env().set(c.variable, c.value);
+            SkippedLocations skipped;
+            const JunkLocations kept = all_locations(skipped);
+            for (const JunkLocation& l : kept)
+                EXPECT_FALSE(
+                    folder_within(*resolved_folder_path(l.path), *resolved_folder_path(folder), true))
+                    << l.category << " at " << text(l.path);
+            ASSERT_FALSE(skipped.empty());
+            for (const std::string& line : skipped)
+                EXPECT_NE(line.find("”：环境变量 " + c.variable + "=" + c.value + "，该位置 "),
+                          std::string::npos)
+                    << line;
+            EXPECT_NE(skipped.front().find(" 位于用户文件夹“" + f.name + "”中（" + text(folder) + "）"),
+                      std::string::npos)
+                << skipped.front();
+
+            // The clean itself where the user's files would be its targets.
+            if (c.variable != "TEMP" && c.variable != "WINDIR") {
+                layout.env().set(c.variable, before);
+                continue;
+            }
+            for (const auto& file : work) write_file(file, "mine");
+            const QuickCleanOutcome r = run_quick_clean(data_root_dir());
+            EXPECT_TRUE(r.ok()) << r.error;
+            for (const auto& file : work) EXPECT_EQ(read_file(file), "mine") << text(file);
+            layout.env().set(c.variable, before);
+        }
+    }
+}
+
+// Folders compare as the file system compares them: Windows folds every
+// letter, not only ASCII's, so the profile written in other letters is the
+// profile; and a folder that exists is known by its identity, whatever name
+// reaches it (a short 8.3 name, the "\\?\" form).
+TEST_F(ProtectedLocationsTest, FoldersCompareAsTheFileSystemComparesThem) {
+    const struct {
+        std::string user, other;
+    } spellings[] = {{"José", "JOSÉ"}, {"Ärger", "äRGER"}, {"Дмитрий", "дМИТРИЙ"}, {"Ωmega", "ωMEGA"}};
+    for (const auto& k : spellings) {
+        SCOPED_TRACE(k.other);
+        const std::filesystem::path profile = local("C:\\Users\\" + k.user);
+        std::filesystem::create_directories(profile);
+        layout.env().set("USERPROFILE", "C:\\Users\\" + k.user);
+        layout.env().set("TEMP", "C:\\Users\\" + k.other);
+        SkippedLocations skipped;
+        junk_categories(&skipped);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_NE(skipped[0].find(" 是共享文件夹“USERPROFILE”"), std::string::npos) << skipped[0];
+        layout.env().set("TEMP", "C:\\Users\\" + k.other + "\\Work");
+        skipped.clear();
+        junk_categories(&skipped);
+        EXPECT_TRUE(skipped.empty()) << skipped.front();  // a folder in it is not the profile
+    }
+#ifdef _WIN32
+    // Where the system knows a folder by more names than one.
+    const std::filesystem::path profile = tmp / std::string("José Long Name");
+    std::filesystem::create_directories(profile / "Documents");
+    layout.folders().set(KnownFolder::Profile, profile);
+    layout.folders().set(KnownFolder::Documents, profile / "Documents");
+    std::wstring short_text(32768, L'\0');
+    const DWORD n =
+        ::GetShortPathNameW(profile.c_str(), short_text.data(), static_cast<DWORD>(short_text.size()));
+    ASSERT_GT(n, 0u);
+    short_text.resize(n);
+    const std::filesystem::path short_name(short_text);
+    ASSERT_NE(short_name.filename(), profile.filename()) << text(short_name);
+    const std::filesystem::path upper = tmp / std::string("JOSÉ LONG NAME");
+    const std::filesystem::path prefixed(L"\\\\?\\" + profile.native());
+    const ProtectedFolders protect(/*with_temp=*/false, {});
+    for (const std::filesystem::path& name : {short_name, upper, prefixed}) {
+        SCOPED_TRACE(text(name));
+        EXPECT_EQ(protect.refusal(name), "是共享文件夹“用户文件夹”");
+        EXPECT_EQ(protect.refusal(name / "DOCUMENTS"), "是共享文件夹“文档”");
+        const std::optional<std::string> work = protect.refusal(name / "Documents" / "Work");
+        ASSERT_TRUE(work);
+        EXPECT_EQ(work->rfind("位于用户文件夹“文档”中", 0), 0u) << *work;
+    }
+#endif
 }
 
 // The overview's analysis, the junk tool, the drive-C tool and the one-click

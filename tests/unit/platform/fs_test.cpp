@@ -236,6 +236,22 @@ TEST_F(FsTest, InfoAndListingReportKindsWithoutFollowingLinks) {
     EXPECT_EQ(kinds, expected);
 }
 
+// A folder has one identity under every name that reaches it, two folders
+// have two, and a missing path has none.
+TEST_F(FsTest, AFolderHasOneIdentityUnderEveryName) {
+    std::filesystem::create_directories(tmp / "dir" / "sub");
+    std::filesystem::create_directories(tmp / "other");
+    const std::optional<fs::FileIdentity> id = fs::file_identity(tmp / "dir");
+    ASSERT_TRUE(id);
+    EXPECT_EQ(fs::file_identity(tmp / "dir" / "sub" / ".."), id);
+    EXPECT_NE(fs::file_identity(tmp / "other"), id);
+    EXPECT_NE(fs::file_identity(tmp / "dir" / "sub"), id);
+    EXPECT_EQ(fs::file_identity(tmp / "nope"), std::nullopt);
+    if (make_folder_link(tmp / "dir", tmp / "link")) {
+        EXPECT_EQ(fs::file_identity(tmp / "link"), id);
+    }
+}
+
 TEST_F(FsTest, AppendCreatesThenAppends) {
     EXPECT_FALSE(fs::append_to_file(tmp / "m", "one\n"));
     EXPECT_FALSE(fs::append_to_file(tmp / "m", "two\n"));

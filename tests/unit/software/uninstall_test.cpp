@@ -12,6 +12,8 @@
 #include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
 #include "backend/software/uninstall_residue.h"
+#include "backend/startup/startup_programs.h"
+#include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
@@ -945,6 +947,210 @@ TEST_F(UninstallMachine, AFolderAnotherEntryPointsIntoIsNeverAResidue) {
         ASSERT_TRUE(std::holds_alternative<UninstallResult>(scan)) << std::get<std::string>(scan);
         const auto& paths = std::get<UninstallResult>(scan).residue_paths;
         EXPECT_EQ(std::count(paths.begin(), paths.end(), local / "VendorX"), k.offered ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+// A shell link whose link information names `target`: as the system's code
+// page bytes (plain ASCII here), or, with `wide`, in the Unicode fields too;
+// with `environment`, only an environment block names it.
+std::string shell_link(const std::string& target, bool wide, bool environment = false) {
+    auto u32 = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto utf16 = [](const std::string& text) {
+        const std::vector<std::uint8_t> b = utf8_to_utf16le_bytes(text, /*nul_terminated=*/true);
+        return std::string(b.begin(), b.end());
+    };
+    std::string out;
+    u32(out, 0x4C);
+    const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    out.append(reinterpret_cast<const char*>(clsid), 16);
+    u32(out, environment ? 0x200u | 0x80u : 0x2u | 0x80u);  // HasExpString or HasLinkInfo; IsUnicode
+    out.resize(0x4C, '\0');
+    if (!environment) {
+        const std::uint32_t header = wide ? 0x24 : 0x1C;
+        // The code page's form, where Windows writes "?" for what it cannot hold.
+        std::string narrow;
+        for (unsigned char b : target) narrow += b < 0x80 ? static_cast<char>(b) : '?';
+        narrow += '\0';
+        const std::string suffix(1, '\0');
+        const std::string wide_target = wide ? utf16(target) : "", wide_suffix = wide ? utf16("") : "";
+        const std::uint32_t base = header, common = base + static_cast<std::uint32_t>(narrow.size());
+        const std::uint32_t wide_base = common + 1,
+                            wide_common = wide_base + static_cast<std::uint32_t>(wide_target.size());
+        const std::uint32_t size =
+            (wide ? wide_common + static_cast<std::uint32_t>(wide_suffix.size()) : common + 1);
+        u32(out, size);
+        u32(out, header);
+        u32(out, 0x1);  // VolumeIDAndLocalBasePath
+        u32(out, 0);    // no volume id read here
+        u32(out, base);
+        u32(out, 0);
+        u32(out, common);
+        if (wide) {
+            u32(out, wide_base);
+            u32(out, wide_common);
+        }
+        out += narrow + suffix + wide_target + wide_suffix;
+    }
+    u32(out, 0);  // no string data: the flags name none; then the extra data
+    if (environment) {
+        std::string block;
+        u32(block, 0x314);
+        u32(block, 0xA0000001);
+        std::string ansi = target;
+        ansi.resize(260, '\0');
+        std::string unicode = utf16(target);
+        unicode.resize(520, '\0');
+        out += block + ansi + unicode;
+    }
+    u32(out, 0);  // the terminal block
+    return out;
+}
+
+TEST(ShortcutTarget, ReadsTheLinkInformationOrTheEnvironmentBlock) {
+    const std::string han = "C:\\\xe5\xba\x94\xe7\x94\xa8\\a.exe";  // C:\应用\a.exe
+    EXPECT_EQ(shortcut_target(shell_link("C:\\App\\a.exe", false)), "C:\\App\\a.exe");
+    EXPECT_EQ(shortcut_target(shell_link(han, true)), han);
+    EXPECT_EQ(shortcut_target(shell_link("%LOCALAPPDATA%\\App\\a.exe", false, true)),
+              "%LOCALAPPDATA%\\App\\a.exe");
+    // Not a shell link, or cut short anywhere: no target, and nothing read past the end.
+    const std::string whole = shell_link(han, true);
+    for (std::size_t cut = 0; cut < whole.size() - 8; ++cut)
+        EXPECT_EQ(shortcut_target(whole.substr(0, cut)), std::nullopt) << cut;
+    EXPECT_EQ(shortcut_target("[InternetShortcut]\r\nURL=https://localhost/\r\n"), std::nullopt);
+}
+
+// A folder that another program still uses is never a residue, though the
+// software list does not show that program: an Uninstall key the list hides
+// (NoRemove 1, no DisplayName, no uninstall command) in any of the three
+// views, or a startup item (a Run, RunOnce or policy value of any root, a
+// startup-folder shortcut) whose program lies inside it. A startup value
+// whose program is gone starts nothing and protects nothing.
+TEST_F(UninstallMachine, AFolderAHiddenEntryOrAStartupItemUsesIsNeverAResidue) {
+    const std::filesystem::path local = c("Users\\u\\AppData\\Local");
+    const std::filesystem::path vendor = local / "VendorX";
+    on_c("Users\\u\\AppData\\Local\\VendorX\\main.exe");
+    on_c("Users\\u\\AppData\\Local\\VendorX\\Sync\\sync.exe");
+    const std::string sync = "C:\\Users\\u\\AppData\\Local\\VendorX\\Sync\\sync.exe";
+    const std::string startup = "Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string run_once = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    const std::string policy = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+    SoftwareItem main = entry("VendorX", "Vendor X", "%LOCALAPPDATA%\\VendorX", "C:\\x.exe");
+    list({main});
+
+    struct Value {
+        std::string name;
+        std::variant<std::string, std::uint32_t> data;
+    };
+    struct Case {
+        const char* what;
+        RegistryRoot root;
+        std::string key;
+        std::vector<Value> values;
+        std::string startup_file;  // a file of the user's startup folder, and its bytes
+        std::string startup_bytes;
+        bool offered;
+    } cases[] = {
+        {"entry with NoRemove, per user",
+         RegistryRoot::Hkcu,
+         kUninstall + "\\Sync",
+         {{"DisplayName", "Sync"},
+          {"UninstallString", sync + " /u"},
+          {"NoRemove", 1u},
+          {"InstallLocation", "%LOCALAPPDATA%\\VendorX\\Sync"}},
+         "",
+         "",
+         false},
+        {"entry without DisplayName, machine 64-bit",
+         RegistryRoot::Hklm64,
+         kUninstall + "\\Sync",
+         {{"UninstallString", "\"" + sync + "\" /u"}},
+         "",
+         "",
+         false},
+        {"entry without uninstaller, machine 32-bit",
+         RegistryRoot::Hklm32,
+         kUninstall + "\\Sync",
+         {{"DisplayName", "Sync"}, {"DisplayIcon", sync + ",0"}},
+         "",
+         "",
+         false},
+        {"Run value of the user",
+         RegistryRoot::Hkcu,
+         run,
+         {{"Sync", "\"" + sync + "\" /min"}},
+         "",
+         "",
+         false},
+        {"RunOnce value of the machine",
+         RegistryRoot::Hklm64,
+         run_once,
+         {{"Sync", "%LOCALAPPDATA%\\VendorX\\Sync\\sync.exe"}},
+         "",
+         "",
+         false},
+        {"policy Run value, 32-bit view", RegistryRoot::Hklm32, policy, {{"", sync}}, "", "", false},
+        {"startup shortcut", RegistryRoot::Hkcu, "", {}, "Sync.lnk", shell_link(sync, true), false},
+        {"startup shortcut by its environment block",
+         RegistryRoot::Hkcu,
+         "",
+         {},
+         "Sync.LNK",
+         shell_link("%LOCALAPPDATA%\\VendorX\\Sync\\sync.exe", false, true),
+         false},
+        {"Run value of a program that is gone",
+         RegistryRoot::Hkcu,
+         run,
+         {{"Gone", "C:\\Users\\u\\AppData\\Local\\VendorX\\Gone\\gone.exe"}},
+         "",
+         "",
+         true},
+        {"startup shortcut to elsewhere",
+         RegistryRoot::Hkcu,
+         "",
+         {},
+         "Other.lnk",
+         shell_link("C:\\Program Files\\Other\\o.exe", false),
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::path file;
+        if (!k.key.empty()) {
+            auto key = create_registry_key(*store_, k.root, k.key);
+            ASSERT_EQ(key.error, 0);
+            for (const Value& v : k.values) {
+                if (const auto* text = std::get_if<std::string>(&v.data))
+                    ASSERT_EQ(key.value.set_string(v.name, *text), 0);
+                else
+                    ASSERT_EQ(key.value.set_dword(v.name, std::get<std::uint32_t>(v.data)), 0);
+            }
+        } else {
+            file = on_c("Users\\u\\AppData\\Roaming\\" + startup + "\\" + k.startup_file, k.startup_bytes);
+        }
+        // The list still shows only the program being uninstalled.
+        ASSERT_EQ(h.state()->software_items.size(), 1u);
+
+        ResidueScanOutcome scan = residue_scan(main, residue_scope_for(*h.state(), main));
+        ASSERT_TRUE(std::holds_alternative<UninstallResult>(scan)) << std::get<std::string>(scan);
+        const auto& paths = std::get<UninstallResult>(scan).residue_paths;
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), vendor), k.offered ? 1 : 0);
+
+        if (!k.key.empty()) {
+            const bool entry_key = k.key.rfind(kUninstall, 0) == 0;
+            ASSERT_EQ(entry_key ? store_->delete_tree(k.root, k.key)
+                                : store_->delete_value(k.root, k.key, k.values[0].name),
+                      0);
+        }
+        if (!file.empty()) std::filesystem::remove(file);
     }
 }
 
