@@ -156,14 +156,22 @@ TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     app.settle();
     EXPECT_EQ(text_of(child_item(app.item("clean_panel"), "title")), QStringLiteral("一键清理"));
 
-    // The log page, reached through the navigation, shows the line first.
+    // The log page, reached through the navigation, shows the line first of
+    // what the program did; the start-up's exchanges with the maker's service
+    // (to a loopback address nothing answers) end when they end, and on a
+    // loaded machine their failures were logged after the clean.
     ASSERT_TRUE(app.click("nav_row_6"));
     ASSERT_NE(app.item("log_page"), nullptr);
     const QStringList messages = log_messages(app);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("一键清理完成，处理 2 个位置，释放 7.91 KB：")))
-        << messages.first().toStdString();
-    EXPECT_EQ(text_of(child_item(app.item("log_card_0"), "level")), QStringLiteral("INFO"));
+    int first = 0;
+    while (first < messages.size() && (messages[first].startsWith(QStringLiteral("上线统计")) ||
+                                       messages[first].startsWith(QStringLiteral("检查更新失败"))))
+        ++first;
+    ASSERT_LT(first, messages.size());
+    EXPECT_TRUE(messages[first].startsWith(QStringLiteral("一键清理完成，处理 2 个位置，释放 7.91 KB：")))
+        << messages[first].toStdString();
+    EXPECT_EQ(text_of(child_item(app.item(QStringLiteral("log_card_%1").arg(first)), "level")),
+              QStringLiteral("INFO"));
     EXPECT_EQ(messages.last(), QStringLiteral("Brenvo 已启动"));
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
