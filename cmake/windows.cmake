@@ -15,30 +15,23 @@ file(CREATE_LINK /usr/include/nlohmann ${BRENVO_HOST_HEADERS}/nlohmann SYMBOLIC)
 add_library(brenvo_json INTERFACE)
 target_include_directories(brenvo_json SYSTEM INTERFACE ${BRENVO_HOST_HEADERS})
 
+# The Qt-free program, one library per layer as in the Linux build
+# (cmake/layers.cmake): the platform layer over the Windows API, the window's
+# port (generated from its contract), the core, the system services and the
+# backend.
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
+brenvo_layer(brenvo_base base BELOW brenvo_json)
 file(GLOB BRENVO_WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/base/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
-add_library(brenvo_platform STATIC ${BRENVO_WIN_PLATFORM_SOURCES})
-target_include_directories(brenvo_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(brenvo_platform PUBLIC brenvo_json Threads::Threads
+brenvo_layer(brenvo_platform platform SOURCES ${BRENVO_WIN_PLATFORM_SOURCES} BELOW brenvo_base Threads::Threads
   advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
-brenvo_batch_sources(brenvo_platform)
-
-# The Qt-free program above the platform layer: the window's port (generated
-# from its contract), the core, the system services and the backend.
 add_subdirectory(${CMAKE_SOURCE_DIR}/src/window ${CMAKE_BINARY_DIR}/src/window)
-target_link_libraries(brenvo_window_port PUBLIC brenvo_json)
-file(GLOB_RECURSE BRENVO_WIN_BACKEND_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/core/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/system/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/backend/*.cpp)
-add_library(brenvo_backend STATIC ${BRENVO_WIN_BACKEND_SOURCES})
-target_include_directories(brenvo_backend PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(brenvo_backend PUBLIC brenvo_platform brenvo_window_port)
+brenvo_layer(brenvo_core core BELOW brenvo_window_port brenvo_platform)
+brenvo_layer(brenvo_system system BELOW brenvo_core)
+brenvo_layer(brenvo_backend backend BELOW brenvo_system)
 # The program's version for core/version.h, from project(VERSION) alone.
-target_compile_definitions(brenvo_backend PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
-brenvo_batch_sources(brenvo_backend)
+target_compile_definitions(brenvo_core PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
 
 # What the program's version information names (src/app/windows/brenvo.rc.in).
 set(BRENVO_PRODUCT_NAME "Brenvo" CACHE STRING "Product name in brenvo.exe's version information")

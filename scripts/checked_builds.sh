@@ -1,5 +1,5 @@
 # Shared by scripts/test and scripts/fuzz: the sanitizer builds of the Qt-free
-# library and its tests, with clang, in build folders of their own.
+# libraries and their tests, with clang, in build folders of their own.
 ASAN_BUILD_DIR="${BRENVO_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 TSAN_BUILD_DIR="${BRENVO_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 FUZZ_CORPUS_DIR="$ROOT/tests/fuzz/corpus"

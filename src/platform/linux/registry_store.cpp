@@ -37,7 +37,7 @@ RegistryStore::Batch& RegistryStore::Batch::operator=(Batch&&) noexcept = defaul
 
 namespace {
 
-using Node = RegistryStore::Node;
+using registry_file::Node;
 
 using registry_file::kMaxKeyDepth;
 using registry_file::value_index;

@@ -30,6 +30,11 @@
 
 namespace brenvo {
 
+namespace registry_file {
+struct Node;
+struct Snapshot;
+}  // namespace registry_file
+
 class RegistryStore : public Registry {
 public:
     // The largest store file read or written. Past it a change is refused
@@ -93,11 +98,12 @@ public:
     int commit_batch() override;
     void abandon_batch() override;
 
-    struct Node;  // one key, defined in the implementation
-    struct Snapshot;
     struct Change;  // one change of a key, as it is applied and replayed
 
 private:
+    // The keys in memory, as the store file holds them (registry_store_file.h).
+    using Node = registry_file::Node;
+    using Snapshot = registry_file::Snapshot;
     struct OperationFault {
         RegistryRoot root;
         std::vector<std::string> path;  // fold keys of the components

@@ -11,9 +11,6 @@
 namespace brenvo::registry_file {
 namespace {
 
-using Node = RegistryStore::Node;
-using Snapshot = RegistryStore::Snapshot;
-
 constexpr std::string_view kFormatName = "brenvo-registry";
 constexpr std::uint64_t kFormatVersion = 1;
 constexpr RegistryRoot kFileRoots[3] = {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32};

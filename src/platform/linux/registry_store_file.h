@@ -14,18 +14,9 @@
 #include <vector>
 
 #include "base/json_read.h"
-#include "platform/linux/registry_store.h"
+#include "platform/registry.h"
 
 namespace brenvo {
-
-struct RegistryStore::Node {
-    std::string name;
-    std::string key;  // name_fold_key(name)
-    std::uint64_t last_write = 0;
-    std::vector<RegistryValue> values;
-    std::vector<std::string> value_keys;  // name_fold_key of each value's name
-    std::vector<Node> subkeys;            // sorted by key
-};
 
 struct StoreFileSignature {
     bool exists = false;
@@ -37,12 +28,21 @@ struct StoreFileSignature {
     bool operator==(const StoreFileSignature&) const = default;
 };
 
-struct RegistryStore::Snapshot {
+namespace registry_file {
+
+struct Node {
+    std::string name;
+    std::string key;  // name_fold_key(name)
+    std::uint64_t last_write = 0;
+    std::vector<RegistryValue> values;
+    std::vector<std::string> value_keys;  // name_fold_key of each value's name
+    std::vector<Node> subkeys;            // sorted by key
+};
+
+struct Snapshot {
     Node roots[3];  // by RegistryRoot
     StoreFileSignature signature;
 };
-
-namespace registry_file {
 
 // The deepest key the file can hold within the JSON nesting every reader
 // accepts: the document, then per key its object and the object of its
@@ -53,14 +53,14 @@ namespace registry_file {
 constexpr std::size_t kMaxKeyDepth = (kMaxJsonDepth - 4) / 2;
 
 // The index of the value of that name in `n`, or n.values.size().
-std::size_t value_index(const RegistryStore::Node& n, std::string_view name);
+std::size_t value_index(const Node& n, std::string_view name);
 
 // The file's text: JSON indented by one blank per level.
-std::string text_of(const RegistryStore::Snapshot& snap);
+std::string text_of(const Snapshot& snap);
 
 // The keys of a file's text into `snap` (its signature is left alone). An
 // empty text when the text is a store file; else why it is not.
-std::string read(std::string_view text, RegistryStore::Snapshot* snap);
+std::string read(std::string_view text, Snapshot* snap);
 
 }  // namespace registry_file
 }  // namespace brenvo
