@@ -1,8 +1,8 @@
 #include "backend/repair/repairs.h"
 
-#include "backend/frame/catalogue.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_commands.h"
 #include "core/log.h"
 #include "window/main_window.h"

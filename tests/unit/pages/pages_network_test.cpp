@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
