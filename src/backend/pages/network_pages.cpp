@@ -186,4 +186,14 @@ void push_dns_page(ui::MainWindow& w, const AppState& s) {
     }
 }
 
+void push_network_flags(ui::MainWindow& w, const AppState& s) {
+    w.set_network_view_index(static_cast<int>(s.network_view));
+    w.set_network_info_loading(s.network_info_running);
+    w.set_network_info_tone(static_cast<int>(s.network_status_level));
+    w.set_network_diagnosing(s.diagnosis_running);
+    w.set_network_repairing(s.diagnosis_repairing);
+    w.set_dns_applying(s.dns_task_running);
+    w.set_speed_test_running(s.speed_test_running);
+}
+
 }  // namespace brenvo
