@@ -117,7 +117,7 @@ NetworkInfoReport network_report_placeholder() {
 }
 
 void fill_fixed_rows(AppState& s) {
-    s.network_report = network_report_placeholder();
+    *s.network_report = network_report_placeholder();
     s.diagnosis_items = initial_diagnosis_items();
     s.dns_rows = init_dns_test_rows();
 }

@@ -75,7 +75,7 @@ std::string dns_latency_text(const DnsBenchmarkRow& row) {
 }
 
 void push_network_info(ui::MainWindow& w, const AppState& s) {
-    const NetworkInfoReport& r = s.network_report;
+    const NetworkInfoReport& r = *s.network_report;
     w.set_net_info_status(r.status);
     w.set_net_info_summary(shown_text(r.summary));
     w.set_net_info_adapter_name(shown_text(r.adapter_name));

@@ -49,8 +49,8 @@ TEST(Catalogue, ResolversHaveDistinctNamesAndIpv4Addresses) {
 TEST(Catalogue, FixedRowsAsEveryWindowStartsWithThem) {
     AppState s;
     fill_fixed_rows(s);
-    EXPECT_EQ(s.network_report, network_report_placeholder());
-    EXPECT_EQ(s.network_report.status, "尚未读取");
+    EXPECT_EQ(*s.network_report, network_report_placeholder());
+    EXPECT_EQ(s.network_report->status, "尚未读取");
     EXPECT_EQ(s.diagnosis_items, initial_diagnosis_items());
     ASSERT_EQ(s.dns_rows.size(), dns_resolver_table().size());
     const DnsBenchmarkRow& last = s.dns_rows.back();
