@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "core/manual_event_loop.h"
 #include "fakes/udp_responder.h"

@@ -2,7 +2,18 @@
 
 #include <cstdint>
 
+#include "core/clean_records.h"
+#include "core/network_records.h"
+#include "core/startup_records.h"
+
 namespace brenvo {
+
+AppState::AppState() = default;
+AppState::~AppState() = default;
+AppState::AppState(const AppState&) = default;
+AppState::AppState(AppState&&) = default;
+AppState& AppState::operator=(const AppState&) = default;
+AppState& AppState::operator=(AppState&&) = default;
 
 void start_counted_run(AppState& s) {
     if (s.running_tasks != UINT64_MAX) ++s.running_tasks;

@@ -18,12 +18,29 @@
 #include <vector>
 
 #include "core/app_types.h"
+#include "core/boxed.h"
 #include "core/log.h"
 #include "core/selection.h"
 #include "core/shared_value.h"
+#include "core/software_records.h"
 #include "core/version.h"
 
 namespace brenvo {
+
+// The features' records are only declared here: the state keeps them in
+// vectors and boxes, so a field added to one compiles the files that read it
+// (they include core/<feature>_records.h) and not every file that holds the
+// state. The state's own constructors and assignments are in app_state.cpp.
+struct JunkItem;
+using CDriveItem = JunkItem;
+struct RegistryCleanupEntry;
+struct LargeFileItem;
+struct FileScanRoot;
+struct DuplicateEntry;
+struct StartupItem;
+struct NetworkInfoReport;
+struct DiagnosisItem;
+struct DnsBenchmarkRow;
 
 namespace ui {
 class MainWindow;
@@ -43,6 +60,13 @@ private:
 };
 
 struct AppState {
+    AppState();
+    ~AppState();
+    AppState(const AppState&);
+    AppState(AppState&&);
+    AppState& operator=(const AppState&);
+    AppState& operator=(AppState&&);
+
     // ---- Frame, navigation and settings
     SettingsData settings;
     std::filesystem::path settings_path;
@@ -129,7 +153,7 @@ struct AppState {
     bool repair_confirm_open = false;
     // title, confirmation text, expected effect, what happens, permission note
     std::array<std::string, 5> repair_confirm_texts;
-    NetworkInfoReport network_report;  // the setup starts it as the placeholder report
+    Boxed<NetworkInfoReport> network_report;  // the setup starts it as the placeholder report
     std::uint32_t network_status_level = 4;
     bool network_info_running = false;
     std::string diagnosis_summary = "尚未执行诊断";

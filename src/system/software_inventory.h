@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/app_types.h"
+#include "core/software_records.h"
 
 namespace brenvo {
 

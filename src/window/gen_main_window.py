@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates the main-window contract from main_window.tsv.
 
-  gen_main_window.py port    TSV OUTDIR   -> OUTDIR/window/main_window.{h,cpp}
+  gen_main_window.py port    TSV OUTDIR   -> OUTDIR/window/main_window.{h,cpp}, backend_callbacks.h
   gen_main_window.py adapter TSV OUTDIR   -> OUTDIR/window/main_window_adapter.{h,cpp}
 
 The table is the only place where a window property, model, row record or
@@ -24,6 +24,7 @@ CPP_TYPES = {
 VALUE_KINDS = {"bool": "Bool", "int": "Int", "float": "Float", "string": "String"}
 QT_TYPES = {"bool": "bool", "int": "int", "float": "float", "string": "QString"}
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+HANDLER_NAME = re.compile(r"handler function is `([A-Za-z_][A-Za-z0-9_]*)`")
 
 
 class TableError(Exception):
@@ -81,7 +82,18 @@ def load(path):
                 if len(bits) != 2 or bits[0] not in VALUE_KINDS or not IDENT.match(bits[1]):
                     raise TableError("%s: callback %s argument %r" % (where, name, part))
                 args.append({"type": bits[0], "name": bits[1]})
-            callbacks.append({"name": name, "args": args, "signature": typ})
+            # Who handles it: "handler: window" (the window's own timers and
+            # scroll views) or "handler: backend", the backend's function
+            # on_<name> unless a column names another ("handler function is
+            # `set_autostart`").
+            if "handler: window" in cols[4]:
+                handler = None
+            elif "handler: backend" in cols[4]:
+                named = [m.group(1) for c in cols[4:] for m in [HANDLER_NAME.search(c)] if m]
+                handler = named[0] if named else "on_" + name
+            else:
+                raise TableError("%s: callback %s names no handler" % (where, name))
+            callbacks.append({"name": name, "args": args, "signature": typ, "handler": handler})
         elif kind == "record":
             rec = {"name": name, "fields": []}
             records.append(rec)
@@ -499,6 +511,29 @@ void MainWindow::notify(ModelId id) {
     return "".join(o)
 
 
+def gen_backend_callbacks(props, models, callbacks, records):
+    """The list the backend wires its handlers from, one X(...) per callback."""
+    o = [BANNER, "#pragma once\n"]
+    o.append("""// X(callback, handler, signature) for every callback the backend handles:
+// the port's callback, the backend's function that handles it and the
+// callback's parameters as a function type. The handler's first parameter
+// is what its closure keeps (see frame/callbacks.cpp).
+#define BRENVO_BACKEND_CALLBACKS(X)""")
+    backend = [cb for cb in callbacks if cb["handler"]]
+    for cb in backend:
+        types = ["const std::string&" if a["type"] == "string" else CPP_TYPES[a["type"]] for a in cb["args"]]
+        o.append(" \\\n    X(%s, %s, void(%s))" % (cb["name"], cb["handler"], ", ".join(types)))
+    o.append("\n\n#include <array>\n#include <cstddef>\n#include <string_view>\n\nnamespace brenvo::ui {\n\n")
+    own = [cb["name"] for cb in callbacks if not cb["handler"]]
+    o.append("// The callbacks the window handles itself (timer ticks, scroll notifications).\n")
+    o.append("inline constexpr std::array<std::string_view, %d> kWindowHandledCallbacks = {\n" % len(own))
+    for n in own:
+        o.append('    "%s",\n' % n)
+    o.append("};\ninline constexpr std::size_t kBackendCallbackCount = %d;\n\n}  // namespace brenvo::ui\n"
+             % len(backend))
+    return "".join(o)
+
+
 def qt_getter_expr(p):
     if p["type"] == "string":
         return "QString::fromStdString(port_->get_%s())" % p["name"]
@@ -813,7 +848,8 @@ def main(argv):
     try:
         table = load(tsv)
         if mode == "port":
-            files = {"main_window.h": gen_port_header(*table), "main_window.cpp": gen_port_source(*table)}
+            files = {"main_window.h": gen_port_header(*table), "main_window.cpp": gen_port_source(*table),
+                     "backend_callbacks.h": gen_backend_callbacks(*table)}
         else:
             files = {"main_window_adapter.h": gen_adapter_header(*table),
                      "main_window_adapter.cpp": gen_adapter_source(*table)}

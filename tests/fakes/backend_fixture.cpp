@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "backend/frame/callbacks.h"
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/frame/navigation.h"
 #include "core/settings.h"
 #include "support.h"

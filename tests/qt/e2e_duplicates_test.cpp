@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "core/clean_records.h"
 #include "platform/folder_picker.h"
 #include "qml_support.h"
 #include "support.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "page_window.h"
+#include "core/clean_records.h"
 #include "qml_support.h"
 #include "widget_support.h"
 #include "window/main_window.h"

@@ -17,6 +17,7 @@
 #include "backend/frame/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/clean_records.h"
 #include "system/file_collector.h"
 
 namespace brenvo {

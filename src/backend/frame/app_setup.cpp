@@ -2,6 +2,9 @@
 
 #include "backend/frame/callbacks.h"
 #include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
+#include "backend/quick_access/tool_catalogue.h"
+#include "backend/repair/repair_catalogue.h"
 #include "backend/frame/desktop_handlers.h"
 #include "backend/network/dns_switch.h"
 #include "backend/files/duplicates.h"

@@ -30,6 +30,7 @@
 
 #include "backend/startup/startup_operation.h"
 #include "core/app_types.h"
+#include "core/clean_records.h"
 #include "platform/fs.h"
 
 namespace brenvo {

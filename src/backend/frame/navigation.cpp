@@ -8,6 +8,8 @@
 #include "backend/frame/handlers.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
+#include "backend/repair/repairs.h"
+#include "backend/update/update_flow.h"
 #include "core/backend_sync.h"
 #include "core/text_util.h"
 #include "window/main_window.h"
@@ -100,16 +102,7 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     w.set_memory_release_running(s.manual_release_running);
     w.set_quick_clean_running(s.quick_clean_running);
 
-    w.set_update_dialog_open(s.update_dialog_open);
-    w.set_update_checking(s.update_checking);
-    w.set_update_available(s.update_available);
-    w.set_update_downloading(s.update_downloading);
-    w.set_update_mandatory(s.update_mandatory);
-    w.set_update_current_version(s.current_version);
-    w.set_update_latest_version(s.latest_version);
-    w.set_update_log(s.update_changelog);
-    w.set_update_status_text(s.update_status_text);
-    w.set_update_download_percent(static_cast<int>(s.download_progress));
+    push_update_dialog(w, s);
 
     // A run's value and text before the flags that create its card: a bar
     // made while the last run's value was still there would glide back from
@@ -124,37 +117,9 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
     w.set_folder_picker_busy(s.folder_picker_open);
     w.set_clean_running(s.clean_running);
 
-    w.set_network_view_index(network_view_index(s.network_view));
-    w.set_network_info_loading(s.network_info_running);
-    w.set_network_info_tone(static_cast<int>(s.network_status_level));
-    w.set_network_diagnosing(s.diagnosis_running);
-    w.set_network_repairing(s.diagnosis_repairing);
-    w.set_dns_applying(s.dns_task_running);
-    w.set_speed_test_running(s.speed_test_running);
-
-    w.set_residue_dialog_open(s.residue_dialog_shown);
-    if (s.last_uninstall) {
-        const UninstallResult& u = *s.last_uninstall;
-        std::uint64_t items = u.residue_paths.size() + (u.registry_entry_remains ? 1 : 0);
-        w.set_residue_program_name(shown_text(u.item.display_name));
-        w.set_residue_summary(residue_summary_text(u));
-        w.set_residue_size(residue_size_text(u));
-        w.set_residue_count_text(decimal(items) + " 项");
-        w.set_residue_paths_text(residue_paths_text(u));
-    } else {
-        w.set_residue_program_name("");
-        w.set_residue_summary("");
-        w.set_residue_size("");
-        w.set_residue_count_text("");
-        w.set_residue_paths_text("");
-    }
-
-    w.set_repair_confirm_open(s.repair_confirm_open);
-    w.set_repair_confirm_title(s.repair_confirm_texts[0]);
-    w.set_repair_confirm_action(s.repair_confirm_texts[1]);
-    w.set_repair_confirm_effect(s.repair_confirm_texts[2]);
-    w.set_repair_confirm_feedback(s.repair_confirm_texts[3]);
-    w.set_repair_confirm_caution(s.repair_confirm_texts[4]);
+    push_network_flags(w, s);
+    push_residue_dialog(w, s);
+    push_repair_confirmation(w, s);
 
     std::vector<ui::rows::NavItem> nav;
     nav.reserve(kPageSlots.size());

@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/network_records.h"
 #include "platform/udp.h"
 
 namespace brenvo {

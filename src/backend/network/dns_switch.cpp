@@ -9,6 +9,7 @@
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/log.h"
+#include "core/network_records.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/fs.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/network_pages.h"

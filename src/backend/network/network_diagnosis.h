@@ -16,6 +16,7 @@
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "core/command.h"
+#include "core/network_records.h"
 
 namespace brenvo {
 

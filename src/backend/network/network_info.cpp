@@ -3,7 +3,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
@@ -299,12 +299,12 @@ void apply_network_info_result(AppState& s, ui::MainWindow& w, const NetworkInfo
     s.network_info_running = false;
     if (result.report) {
         s.network_status_level = network_status_level(result.report->status);
-        s.network_report = *result.report;
+        *s.network_report = *result.report;
         s.status_text = "网络信息已更新";
         push_log_entry(s.log, log_entry_info("已更新网络信息"));
     } else {
         s.network_status_level = 3;
-        s.network_report = network_failure_report(result.error);
+        *s.network_report = network_failure_report(result.error);
         s.status_text = "网络信息读取失败";
         push_log_entry(s.log, log_entry_error(with_detail("网络信息读取失败：" + result.error, result.detail)));
     }

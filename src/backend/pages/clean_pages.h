@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/clean_records.h"
 
 namespace brenvo {
 

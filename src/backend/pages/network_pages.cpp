@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
@@ -75,7 +76,7 @@ std::string dns_latency_text(const DnsBenchmarkRow& row) {
 }
 
 void push_network_info(ui::MainWindow& w, const AppState& s) {
-    const NetworkInfoReport& r = s.network_report;
+    const NetworkInfoReport& r = *s.network_report;
     w.set_net_info_status(r.status);
     w.set_net_info_summary(shown_text(r.summary));
     w.set_net_info_adapter_name(shown_text(r.adapter_name));
@@ -184,6 +185,16 @@ void push_dns_page(ui::MainWindow& w, const AppState& s) {
         w.set_dns_recommendation("暂无推荐");
         w.set_dns_can_apply_fastest(false);
     }
+}
+
+void push_network_flags(ui::MainWindow& w, const AppState& s) {
+    w.set_network_view_index(network_view_index(s.network_view));
+    w.set_network_info_loading(s.network_info_running);
+    w.set_network_info_tone(static_cast<int>(s.network_status_level));
+    w.set_network_diagnosing(s.diagnosis_running);
+    w.set_network_repairing(s.diagnosis_repairing);
+    w.set_dns_applying(s.dns_task_running);
+    w.set_speed_test_running(s.speed_test_running);
 }
 
 }  // namespace brenvo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/app_types.h"
+#include "core/network_records.h"
 
 namespace brenvo {
 

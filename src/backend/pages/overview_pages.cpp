@@ -7,6 +7,7 @@
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
+#include "core/startup_records.h"
 #include "core/text_util.h"
 #include "window/main_window.h"
 

@@ -27,6 +27,11 @@ void push_startup_list(ui::MainWindow& w, const AppState& s);
 void push_network_info(ui::MainWindow& w, const AppState& s);
 void push_network_diagnosis(ui::MainWindow& w, const AppState& s);
 void push_dns_page(ui::MainWindow& w, const AppState& s);
+// The network tools' flags of the window frame and the residue dialog: parts
+// of the frame that push_shell_state writes with the rest, and that their
+// features write alone.
+void push_network_flags(ui::MainWindow& w, const AppState& s);
+void push_residue_dialog(ui::MainWindow& w, const AppState& s);
 
 using PageSetter = void (*)(ui::MainWindow&, const AppState&);
 // The fourteen setters refresh_all_pages runs after push_shell_state, in its order.

@@ -270,4 +270,23 @@ void push_startup_list(ui::MainWindow& w, const AppState& s) {
     w.set_startup_rows(std::move(rows));
 }
 
+void push_residue_dialog(ui::MainWindow& w, const AppState& s) {
+    w.set_residue_dialog_open(s.residue_dialog_shown);
+    if (s.last_uninstall) {
+        const UninstallResult& u = *s.last_uninstall;
+        std::uint64_t items = u.residue_paths.size() + (u.registry_entry_remains ? 1 : 0);
+        w.set_residue_program_name(shown_text(u.item.display_name));
+        w.set_residue_summary(residue_summary_text(u));
+        w.set_residue_size(residue_size_text(u));
+        w.set_residue_count_text(decimal(items) + " 项");
+        w.set_residue_paths_text(residue_paths_text(u));
+    } else {
+        w.set_residue_program_name("");
+        w.set_residue_summary("");
+        w.set_residue_size("");
+        w.set_residue_count_text("");
+        w.set_residue_paths_text("");
+    }
+}
+
 }  // namespace brenvo

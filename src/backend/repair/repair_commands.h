@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/frame/catalogue.h"
+#include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_run.h"
 
 namespace brenvo {

@@ -1,8 +1,8 @@
 #include "backend/repair/repairs.h"
 
-#include "backend/frame/catalogue.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_commands.h"
 #include "core/log.h"
 #include "window/main_window.h"
@@ -17,6 +17,15 @@ void close_confirmation(AppState& s) {
 }
 
 }  // namespace
+
+void push_repair_confirmation(ui::MainWindow& w, const AppState& s) {
+    w.set_repair_confirm_open(s.repair_confirm_open);
+    w.set_repair_confirm_title(s.repair_confirm_texts[0]);
+    w.set_repair_confirm_action(s.repair_confirm_texts[1]);
+    w.set_repair_confirm_effect(s.repair_confirm_texts[2]);
+    w.set_repair_confirm_feedback(s.repair_confirm_texts[3]);
+    w.set_repair_confirm_caution(s.repair_confirm_texts[4]);
+}
 
 CommandSpec cmd_line_command(std::string_view line) {
     std::string text = "chcp 65001 >nul & ";
@@ -70,7 +79,7 @@ void on_request_repair_action(const Backend& b, int action) {
         s->repair_confirm_texts = {std::string(a.title), std::string(a.confirmation), std::string(a.effect),
                                    std::string(a.what_happens), std::string(a.permission)};
     }
-    push_shell_state(*w, *s);
+    push_repair_confirmation(*w, *s);
 }
 
 void on_cancel_repair_action(const Backend& b) {
@@ -78,7 +87,7 @@ void on_cancel_repair_action(const Backend& b) {
     if (!w) return;
     auto s = b.state.lock();
     close_confirmation(*s);
-    push_shell_state(*w, *s);
+    push_repair_confirmation(*w, *s);
 }
 
 void on_run_repair_action(const Backend& b) {
@@ -93,7 +102,7 @@ void on_run_repair_action(const Backend& b) {
             title = repair_catalogue()[row].title;
         }
         close_confirmation(*s);
-        if (auto w = b.window.upgrade()) push_shell_state(*w, *s);
+        if (auto w = b.window.upgrade()) push_repair_confirmation(*w, *s);
         if (!known) return;
     }
     begin_counted_run(b, "正在执行修复...");

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/app_types.h"
+#include "core/software_records.h"
 
 namespace brenvo {
 

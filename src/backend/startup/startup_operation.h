@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "core/app_types.h"
+#include "core/startup_records.h"
 
 namespace brenvo {
 

@@ -77,7 +77,7 @@ void start_update_check(const Backend& b, bool manual) {
         if (s->update_downloading) {
             if (manual) {
                 s->update_dialog_open = true;
-                if (w) push_shell_state(*w, *s);
+                if (w) push_update_dialog(*w, *s);
             }
             return;
         }
@@ -92,7 +92,7 @@ void start_update_check(const Backend& b, bool manual) {
         }
         if (s->update_mandatory && s->update_available) {
             s->update_dialog_open = true;
-            if (w) push_shell_state(*w, *s);
+            if (w) push_update_dialog(*w, *s);
             return;
         }
         s->update_checking = true;
@@ -178,7 +178,7 @@ void start_update_download(const Backend& b) {
         if (s->update_downloading || !s->update_available) return;
         if (trim_view(s->download_address).empty()) {
             s->update_status_text = "更新地址为空，请稍后重试";
-            if (w) push_shell_state(*w, *s);
+            if (w) push_update_dialog(*w, *s);
             return;
         }
         s->update_downloading = true;
@@ -186,7 +186,7 @@ void start_update_download(const Backend& b) {
         s->update_status_text = "正在连接...";
         job.address = s->download_address;
         job.version = s->latest_version;
-        if (w) push_shell_state(*w, *s);
+        if (w) push_update_dialog(*w, *s);
     }
     job.temp_dir = update_temp_dir();
     job.timeout = maker_service_config().download_timeout;
@@ -230,13 +230,26 @@ void apply_download_result(const Backend& b, const DownloadOutcome& outcome) {
     }
 }
 
+void push_update_dialog(ui::MainWindow& w, const AppState& s) {
+    w.set_update_dialog_open(s.update_dialog_open);
+    w.set_update_checking(s.update_checking);
+    w.set_update_available(s.update_available);
+    w.set_update_downloading(s.update_downloading);
+    w.set_update_mandatory(s.update_mandatory);
+    w.set_update_current_version(s.current_version);
+    w.set_update_latest_version(s.latest_version);
+    w.set_update_log(s.update_changelog);
+    w.set_update_status_text(s.update_status_text);
+    w.set_update_download_percent(static_cast<int>(s.download_progress));
+}
+
 // ---- Handlers
 
 void on_dismiss_update(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         if (s.update_downloading || s.update_checking || s.update_mandatory) return;
         s.update_dialog_open = false;
-        push_shell_state(w, s);
+        push_update_dialog(w, s);
     });
 }
 

@@ -29,6 +29,10 @@ class WindowShell;
 std::shared_ptr<UpdateFrame> update_frame_of(std::weak_ptr<WindowShell> shell);
 
 // ---- UI thread
+// The update dialog's part of the window frame (push_shell_state writes it
+// with the rest).
+void push_update_dialog(ui::MainWindow& w, const AppState& s);
+
 void start_update_check(const Backend& b, bool manual);
 // The start-up one-shots (+500, +1500, +3500 ms): a silent check, only while
 // no caller has asked for one yet, so only the first acts.

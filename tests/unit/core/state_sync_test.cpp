@@ -6,6 +6,7 @@
 #include "backend/frame/app_setup.h"
 #include "backend/frame/navigation.h"
 #include "core/backend_sync.h"
+#include "core/network_records.h"
 #include "core/version.h"
 #include "fakes/backend_fixture.h"
 
@@ -105,8 +106,8 @@ TEST(AppStateDefaults, InitialStateOfTheSetup) {
     ASSERT_EQ(s.log.size(), 1u);
     EXPECT_EQ(s.log.front().level, "INFO");
     EXPECT_EQ(s.log.front().message, "Brenvo 已启动");
-    EXPECT_EQ(s.network_report.status, "尚未读取");
-    EXPECT_EQ(s.network_report.refreshed_at, "尚未刷新");
+    EXPECT_EQ(s.network_report->status, "尚未读取");
+    EXPECT_EQ(s.network_report->refreshed_at, "尚未刷新");
     EXPECT_EQ(s.network_status_level, 4u);
     ASSERT_EQ(s.diagnosis_items.size(), 6u);
     EXPECT_EQ(s.diagnosis_items[3].id, "dns");

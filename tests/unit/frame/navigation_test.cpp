@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/network_records.h"
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {
@@ -257,7 +258,7 @@ TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {
         s->settings.page = Page::Repair;
         s->status_text = "完成";
         s->dns_current_text = "223.5.5.5";
-        s->network_report.ipv4 = "10.0.0.8";
+        s->network_report->ipv4 = "10.0.0.8";
     }
     h.refresh();
     EXPECT_EQ(h.state()->current_page_title, "系统修复");

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"

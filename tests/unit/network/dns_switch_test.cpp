@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/frame/handlers.h"
+#include "core/network_records.h"
 #include "core/path_util.h"
 #include "core/settings.h"
 #include "core/text_util.h"

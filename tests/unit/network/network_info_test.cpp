@@ -128,7 +128,7 @@ TEST_F(NetworkInfo, MissingNullAndBlankFieldsReadAsTheirPlaceholders) {
     // null, blanks, a tab and U+3000 are all empty.
     fake.clear_rules();
     read_with(fixture_reply("info_blank_fields.json"));
-    auto r = h.state()->network_report;
+    auto r = *h.state()->network_report;
     EXPECT_EQ(r.status, "局域网已连接");
     EXPECT_EQ(r.summary, "已读取当前网络信息");
     EXPECT_EQ(r.adapter_name, "未知接口");
@@ -250,7 +250,7 @@ TEST_F(NetworkInfo, AResultForAClosedWindowIsDropped) {
     h.settle();
     EXPECT_TRUE(h.state()->network_info_running);
     EXPECT_EQ(h.state()->running_tasks, 1u);
-    EXPECT_EQ(h.state()->network_report.status, "尚未读取");
+    EXPECT_EQ(h.state()->network_report->status, "尚未读取");
 }
 
 TEST(NetworkStatusLevel, ByTheWordsOfTheStatus) {

@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/clean_records.h"
 #include "window/main_window.h"
 #include "test_paths.h"
 

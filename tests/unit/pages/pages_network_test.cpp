@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
@@ -134,7 +134,7 @@ TEST(DnsProgress, WhileTesting) {
 TEST_F(BackendTest, NetworkInfoAndSpeedFigures) {
     {
         auto s = h.state();
-        s->network_report.wifi_info = "SSID home";
+        s->network_report->wifi_info = "SSID home";
         s->diagnosis_summary = "报告";
         s->speed_gauge_value = 87.5f;
         s->speed_gauge_max = 100.0f;
@@ -196,11 +196,11 @@ TEST(NetworkSetters, InfoShowsEachSourceUnderItsWindowName) {
     for (int p = 0; p < test::patterns_for(test::bool_count(kNetworkInfoCopies)); ++p) {
         BackendHarness h;
         auto s = h.state();
-        test::give_distinct_values(s->network_report, kReportCopies, p);
+        test::give_distinct_values(*s->network_report, kReportCopies, p);
         test::give_distinct_values(*s, kNetworkInfoCopies, p);
         PageCheck check(*h.window);
         push_network_info(*h.window, *s);
-        check.properties(test::copied(s->network_report, kReportCopies));
+        check.properties(test::copied(*s->network_report, kReportCopies));
         check.properties(test::copied(*s, kNetworkInfoCopies));
         check.covers({"push_network_info"});
     }

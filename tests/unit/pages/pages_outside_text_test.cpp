@@ -9,7 +9,9 @@
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
+#include "core/clean_records.h"
 #include "core/log.h"
+#include "core/network_records.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/utf8_path.h"
@@ -68,10 +70,10 @@ TEST_F(BackendTest, OutsideTextReachesEveryRowAndLineWithItsHiddenCharactersShow
         push_log_entry(s->log, log_entry_info("已定位并选中 " + kOverride));
         // The Wi-Fi name is chosen by anyone within radio range, the adapter
         // and profile names by whoever set up the machine or its drivers.
-        s->network_report.adapter_name = kOverride;
-        s->network_report.summary = "无线网络 · " + kOverride + " · 内网 192.168.1.5";
-        s->network_report.profile = kIsolate + " / Public";
-        s->network_report.wifi_info = "SSID " + kBreak + " · 信号 90% · 制式 " + kHidden;
+        s->network_report->adapter_name = kOverride;
+        s->network_report->summary = "无线网络 · " + kOverride + " · 内网 192.168.1.5";
+        s->network_report->profile = kIsolate + " / Public";
+        s->network_report->wifi_info = "SSID " + kBreak + " · 信号 90% · 制式 " + kHidden;
     }
     h.refresh();
     auto& w = *h.window;

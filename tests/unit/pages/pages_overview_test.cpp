@@ -2,6 +2,8 @@
 
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
+#include "core/network_records.h"
+#include "core/startup_records.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"

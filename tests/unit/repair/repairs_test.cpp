@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "backend/frame/catalogue.h"
+#include "backend/repair/repair_catalogue.h"
 #include "backend/frame/handlers.h"
 #include "backend/repair/repair_commands.h"
 #include "fakes/backend_fixture.h"
