@@ -32,9 +32,11 @@
 #include <vector>
 
 #include "backend/frame/callbacks.h"
-#include "backend/frame/catalogue.h"
+#include "backend/network/network_tables.h"
 #include "backend/frame/navigation.h"
 #include "core/app_state.h"
+#include "core/clean_records.h"
+#include "core/startup_records.h"
 #include "core/bridge.h"
 #include "core/log.h"
 #include "platform/event_loop.h"
@@ -319,7 +321,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 100000; ++i)
             s->junk_items.push_back({"临时文件", base / "junk" / ("j" + std::to_string(i) + ".tmp"), 4096, 1});
         s->junk_scanned = true;
-        s->cleanup_tool = 1;
+        s->cleanup_tool = brenvo::CleanupTool::Junk;
     }
     measure("junk: select all (100,000)", [&] { w.fire_select_all_junk(true); },
             [](const brenvo::AppState& s) { return s.junk_selection.size() == 100000; });
