@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
+#include "backend/network/network_tables.h"
 #include "core/manual_event_loop.h"
 #include "fakes/udp_responder.h"
 #include "window/main_window.h"

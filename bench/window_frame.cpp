@@ -74,8 +74,8 @@ std::vector<unsigned long> rows_of(Display* d, const Found& f) {
     for (int r = 0; r < kRows; ++r) {
         const int y = f.y + (f.height * (2 * r + 1)) / (2 * kRows);
         if (y < 0 || y >= sh) continue;
-        XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y, static_cast<unsigned>(x1 - x0), 1, AllPlanes,
-                                ZPixmap);
+        XImage* img =
+            XGetImage(d, DefaultRootWindow(d), x0, y, static_cast<unsigned>(x1 - x0), 1, AllPlanes, ZPixmap);
         if (!img) continue;
         for (int x = 0; x < x1 - x0; ++x) px.push_back(XGetPixel(img, x, 0));
         XDestroyImage(img);
@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
     if (before) XDestroyImage(before);
     XCloseDisplay(d);
     if (frame < 0) {
-        std::fprintf(stderr, exited ? "the program ended before its window was drawn\n"
-                                    : "no drawn window titled \"%s\" within 30 s\n",
+        std::fprintf(stderr,
+                     exited ? "the program ended before its window was drawn\n"
+                            : "no drawn window titled \"%s\" within 30 s\n",
                      title);
         return 1;
     }

@@ -32,13 +32,13 @@
 #include <vector>
 
 #include "backend/frame/callbacks.h"
-#include "backend/network/network_tables.h"
 #include "backend/frame/navigation.h"
+#include "backend/network/network_tables.h"
 #include "core/app_state.h"
-#include "core/clean_records.h"
-#include "core/startup_records.h"
 #include "core/bridge.h"
+#include "core/clean_records.h"
 #include "core/log.h"
+#include "core/startup_records.h"
 #include "platform/event_loop.h"
 #include "platform/registry.h"
 #include "window/main_window.h"
@@ -169,7 +169,8 @@ void make_tree(const fsys::path& root) {
         const fsys::path dir = root / ("empty-" + std::to_string(d));
         fsys::create_directories(dir);
         for (int f = 0; f < 1000; ++f) {
-            const int fd = ::open((dir / ("e" + std::to_string(f) + ".log")).c_str(), O_CREAT | O_WRONLY, 0644);
+            const int fd =
+                ::open((dir / ("e" + std::to_string(f) + ".log")).c_str(), O_CREAT | O_WRONLY, 0644);
             if (fd >= 0) ::close(fd);
         }
     }
@@ -177,7 +178,8 @@ void make_tree(const fsys::path& root) {
     for (int d = 0; d < 20; ++d) {
         const fsys::path dir = root / ("unique-" + std::to_string(d));
         fsys::create_directories(dir);
-        for (int f = 0; f < 1000; ++f) touch(dir / ("u" + std::to_string(f) + ".txt"), 1 + d * 1000 + f, d * 1000 + f);
+        for (int f = 0; f < 1000; ++f)
+            touch(dir / ("u" + std::to_string(f) + ".txt"), 1 + d * 1000 + f, d * 1000 + f);
     }
 }
 
@@ -218,7 +220,9 @@ struct Row {
 
 int main(int argc, char** argv) {
     const bool keep = argc > 1;
-    const fsys::path base = keep ? fsys::path(argv[1]) : fsys::temp_directory_path() / ("brenvo-window-thread-" + std::to_string(::getpid()));
+    const fsys::path base =
+        keep ? fsys::path(argv[1])
+             : fsys::temp_directory_path() / ("brenvo-window-thread-" + std::to_string(::getpid()));
     fsys::create_directories(base);
     const fsys::path home = base / "home";
     // The known folders, the quarantine and the registry store live in the profile.
@@ -256,7 +260,8 @@ int main(int argc, char** argv) {
     Probe probe(loop);
 
     std::vector<Row> rows;
-    auto measure = [&](const std::string& name, std::function<void()> fire, std::function<bool(const brenvo::AppState&)> done,
+    auto measure = [&](const std::string& name, std::function<void()> fire,
+                       std::function<bool(const brenvo::AppState&)> done,
                        std::chrono::seconds limit = std::chrono::seconds(300)) {
         loop.run_until([] { return false; }, std::chrono::seconds(0));
         probe.reset();
@@ -275,84 +280,118 @@ int main(int argc, char** argv) {
     auto& w = *window;
 
     // ---- Duplicates
-    measure("scan duplicates (220,000 files)", [&] { w.fire_scan_duplicates(); },
-            [](const brenvo::AppState& s) { return !s.scan_running && s.duplicates_scanned; });
+    measure(
+        "scan duplicates (220,000 files)", [&] { w.fire_scan_duplicates(); },
+        [](const brenvo::AppState& s) { return !s.scan_running && s.duplicates_scanned; });
     const std::size_t copies = shared.lock()->duplicate_copy_count;
-    std::fprintf(stderr, "  %zu entries, %zu copies\n", static_cast<std::size_t>(shared.lock()->duplicate_entries.size()), copies);
-    measure("duplicates: select all", [&] { w.fire_select_all_duplicates(true); },
-            [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() == copies; });
-    measure("duplicates: untick one", [&] { w.fire_toggle_duplicate_file(1, false); },
-            [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() + 1 == copies; });
-    measure("duplicates: tick one", [&] { w.fire_toggle_duplicate_file(1, true); },
-            [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() == copies; });
-    measure("duplicates: next page", [&] { w.fire_duplicate_next_page(); },
-            [](const brenvo::AppState& s) { return s.duplicate_page == 1; });
-    measure("duplicates: previous page", [&] { w.fire_duplicate_prev_page(); },
-            [](const brenvo::AppState& s) { return s.duplicate_page == 0; });
-    measure("duplicates: clear selection", [&] { w.fire_select_all_duplicates(false); },
-            [](const brenvo::AppState& s) { return s.duplicate_selection.empty(); });
+    std::fprintf(stderr, "  %zu entries, %zu copies\n",
+                 static_cast<std::size_t>(shared.lock()->duplicate_entries.size()), copies);
+    measure(
+        "duplicates: select all", [&] { w.fire_select_all_duplicates(true); },
+        [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() == copies; });
+    measure(
+        "duplicates: untick one", [&] { w.fire_toggle_duplicate_file(1, false); },
+        [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() + 1 == copies; });
+    measure(
+        "duplicates: tick one", [&] { w.fire_toggle_duplicate_file(1, true); },
+        [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() == copies; });
+    measure(
+        "duplicates: next page", [&] { w.fire_duplicate_next_page(); },
+        [](const brenvo::AppState& s) { return s.duplicate_page == 1; });
+    measure(
+        "duplicates: previous page", [&] { w.fire_duplicate_prev_page(); },
+        [](const brenvo::AppState& s) { return s.duplicate_page == 0; });
+    measure(
+        "duplicates: clear selection", [&] { w.fire_select_all_duplicates(false); },
+        [](const brenvo::AppState& s) { return s.duplicate_selection.empty(); });
     {
         auto s = shared.lock();
-        for (int i = 0; i < 100; ++i) brenvo::push_log_entry(s->log, brenvo::log_entry_info("记录 " + std::to_string(i)));
+        for (int i = 0; i < 100; ++i)
+            brenvo::push_log_entry(s->log, brenvo::log_entry_info("记录 " + std::to_string(i)));
     }
-    measure("log at 100 entries (nothing selected)", [&] { w.fire_delete_selected_duplicates(); },
-            [](const brenvo::AppState& s) { return s.status_text == "没有选中的重复文件"; });
-    measure("duplicates: select all again", [&] { w.fire_select_all_duplicates(true); },
-            [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() == copies; });
-    measure("duplicates: delete selected (199,999)", [&] { w.fire_delete_selected_duplicates(); },
-            [](const brenvo::AppState& s) { return !s.clean_running && s.duplicate_entries.size() < 200000; },
-            std::chrono::seconds(600));
+    measure(
+        "log at 100 entries (nothing selected)", [&] { w.fire_delete_selected_duplicates(); },
+        [](const brenvo::AppState& s) { return s.status_text == "没有选中的重复文件"; });
+    measure(
+        "duplicates: select all again", [&] { w.fire_select_all_duplicates(true); },
+        [copies](const brenvo::AppState& s) { return s.duplicate_selection.size() == copies; });
+    measure(
+        "duplicates: delete selected (199,999)", [&] { w.fire_delete_selected_duplicates(); },
+        [](const brenvo::AppState& s) { return !s.clean_running && s.duplicate_entries.size() < 200000; },
+        std::chrono::seconds(600));
 
     // ---- Large files
-    measure("scan large files (2,000)", [&] { w.fire_scan_large_files(); },
-            [](const brenvo::AppState& s) { return !s.scan_running && s.large_files_scanned; });
+    measure(
+        "scan large files (2,000)", [&] { w.fire_scan_large_files(); },
+        [](const brenvo::AppState& s) { return !s.scan_running && s.large_files_scanned; });
     const std::size_t large = shared.lock()->large_files.size();
-    measure("large files: select all", [&] { w.fire_select_all_large_files(true); },
-            [large](const brenvo::AppState& s) { return s.large_file_selection.size() == large; });
-    measure("large files: untick one", [&] { w.fire_toggle_large_file(0, false); },
-            [large](const brenvo::AppState& s) { return s.large_file_selection.size() + 1 == large; });
-    measure("large files: delete selected", [&] { w.fire_delete_selected_large_files(); },
-            [large](const brenvo::AppState& s) { return !s.clean_running && s.large_files.size() < large; });
+    measure(
+        "large files: select all", [&] { w.fire_select_all_large_files(true); },
+        [large](const brenvo::AppState& s) { return s.large_file_selection.size() == large; });
+    measure(
+        "large files: untick one", [&] { w.fire_toggle_large_file(0, false); },
+        [large](const brenvo::AppState& s) { return s.large_file_selection.size() + 1 == large; });
+    measure(
+        "large files: delete selected", [&] { w.fire_delete_selected_large_files(); },
+        [large](const brenvo::AppState& s) { return !s.clean_running && s.large_files.size() < large; });
 
     // ---- Junk rows (files that are gone by the clean: the rows are what costs)
     {
         auto s = shared.lock();
         s->junk_items.clear();
         for (int i = 0; i < 100000; ++i)
-            s->junk_items.push_back({"临时文件", base / "junk" / ("j" + std::to_string(i) + ".tmp"), 4096, 1});
+            s->junk_items.push_back(
+                {"临时文件", base / "junk" / ("j" + std::to_string(i) + ".tmp"), 4096, 1});
         s->junk_scanned = true;
         s->cleanup_tool = brenvo::CleanupTool::Junk;
     }
-    measure("junk: select all (100,000)", [&] { w.fire_select_all_junk(true); },
-            [](const brenvo::AppState& s) { return s.junk_selection.size() == 100000; });
-    measure("junk: clean", [&] { w.fire_clean_junk(); },
-            [](const brenvo::AppState& s) { return !s.clean_running && s.junk_selection.empty(); });
+    measure(
+        "junk: select all (100,000)", [&] { w.fire_select_all_junk(true); },
+        [](const brenvo::AppState& s) { return s.junk_selection.size() == 100000; });
+    measure(
+        "junk: clean", [&] { w.fire_clean_junk(); },
+        [](const brenvo::AppState& s) { return !s.clean_running && s.junk_selection.empty(); });
 
     // ---- Software
     {
         auto s = shared.lock();
         for (int i = 0; i < 1000; ++i) s->software_items.push_back(program(i));
     }
-    measure("software: search (1,000)", [&] {
-        w.set_software_search_text("程序 5");
-        w.fire_search_software();
-    }, [](const brenvo::AppState& s) { return s.software_query == "程序 5"; });
-    measure("software: clear search", [&] {
-        w.set_software_search_text("");
-        w.fire_search_software();
-    }, [](const brenvo::AppState& s) { return s.software_query.empty(); });
-    measure("software: sort by name", [&] {
-        w.set_software_sort_key(1);
-        w.fire_software_sort_changed();
-    }, [](const brenvo::AppState& s) { return s.software_sort_column == 1; });
-    measure("software: sort by size", [&] {
-        w.set_software_sort_key(2);
-        w.fire_software_sort_changed();
-    }, [](const brenvo::AppState& s) { return s.software_sort_column == 2; });
+    measure(
+        "software: search (1,000)",
+        [&] {
+            w.set_software_search_text("程序 5");
+            w.fire_search_software();
+        },
+        [](const brenvo::AppState& s) { return s.software_query == "程序 5"; });
+    measure(
+        "software: clear search",
+        [&] {
+            w.set_software_search_text("");
+            w.fire_search_software();
+        },
+        [](const brenvo::AppState& s) { return s.software_query.empty(); });
+    measure(
+        "software: sort by name",
+        [&] {
+            w.set_software_sort_key(1);
+            w.fire_software_sort_changed();
+        },
+        [](const brenvo::AppState& s) { return s.software_sort_column == 1; });
+    measure(
+        "software: sort by size",
+        [&] {
+            w.set_software_sort_key(2);
+            w.fire_software_sort_changed();
+        },
+        [](const brenvo::AppState& s) { return s.software_sort_column == 2; });
 
     // ---- Startup items
-    measure("startup: load (200)", [&] { w.fire_load_startup_items(); },
-            [](const brenvo::AppState& s) { return s.startup_loaded && s.startup_items.size() >= 200 && s.running_tasks == 0; });
+    measure(
+        "startup: load (200)", [&] { w.fire_load_startup_items(); },
+        [](const brenvo::AppState& s) {
+            return s.startup_loaded && s.startup_items.size() >= 200 && s.running_tasks == 0;
+        });
 
     std::printf("| action | longest stall (ms) | longest task (ms) | action (ms) |\n|---|---:|---:|---:|\n");
     for (const Row& r : rows)

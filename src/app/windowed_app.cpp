@@ -27,10 +27,10 @@
 #include "platform/qt/qt_file_manager.h"
 #include "platform/qt/qt_icon_extractor.h"
 #endif
-#include "platform/shell.h"
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_tray.h"
+#include "platform/shell.h"
 #include "theme.h"
 #include "theme/app_look.h"
 #include "window/main_window.h"

@@ -9,9 +9,15 @@ LogEntry make_entry(const char* level, std::string message) {
 }
 }  // namespace
 
-LogEntry log_entry_info(std::string message) { return make_entry("INFO", std::move(message)); }
-LogEntry log_entry_error(std::string message) { return make_entry("ERROR", std::move(message)); }
-LogEntry log_entry_warn(std::string message) { return make_entry("WARN", std::move(message)); }
+LogEntry log_entry_info(std::string message) {
+    return make_entry("INFO", std::move(message));
+}
+LogEntry log_entry_error(std::string message) {
+    return make_entry("ERROR", std::move(message));
+}
+LogEntry log_entry_warn(std::string message) {
+    return make_entry("WARN", std::move(message));
+}
 
 void push_log_entry(std::deque<LogEntry>& log, LogEntry entry) {
     log.push_front(std::move(entry));
@@ -20,8 +26,8 @@ void push_log_entry(std::deque<LogEntry>& log, LogEntry entry) {
 
 std::string format_log_time(const LocalTime& t) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     return buf;
 }
 

@@ -9,9 +9,9 @@
 namespace brenvo {
 
 struct LogEntry {
-    std::string level;    // "INFO", "WARN" or "ERROR"
+    std::string level;  // "INFO", "WARN" or "ERROR"
     std::string message;
-    LocalTime time;       // local time with its UTC offset, taken when built
+    LocalTime time;  // local time with its UTC offset, taken when built
 };
 
 constexpr std::size_t kLogCapacity = 100;

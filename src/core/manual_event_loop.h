@@ -2,9 +2,9 @@
 // An event loop on a virtual clock. Tests drive it with advance() and
 // run_until_idle(); nothing in it sleeps. Posts from other threads are
 // accepted and run on the thread that drives the loop.
+#include <deque>
 #include <map>
 #include <mutex>
-#include <deque>
 #include <utility>
 
 #include "platform/event_loop.h"

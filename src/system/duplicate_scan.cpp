@@ -356,8 +356,8 @@ struct alignas(64) ShownTally {
 struct Reader {
     std::vector<char> lead;                               // the bytes of the first file of a range
     std::vector<char> piece = std::vector<char>(kPiece);  // one read of another file
-    ReadTally tally;  // the calling thread's since the pacer last looked; another's in all
-    ShownTally* shown = nullptr;          // another thread's, where the pacer reads it
+    ReadTally tally;              // the calling thread's since the pacer last looked; another's in all
+    ShownTally* shown = nullptr;  // another thread's, where the pacer reads it
     std::function<void()> between_reads;  // the calling thread's own chores
 };
 
@@ -622,7 +622,7 @@ private:
     std::atomic<std::size_t> done_count_{0};
     std::deque<ShownTally> shown_;  // one per other thread
     ReadTally others_told_;         // what the pacer was told of them so far
-    Reader own_;        // the calling thread's
+    Reader own_;                    // the calling thread's
     std::uint64_t last_pace_ns_ = 0;
     std::exception_ptr error_;  // the first thrown by another thread
 };

@@ -328,7 +328,8 @@ QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
     }
 }
 
-std::string quarantine_summary(std::uint64_t moved, std::uint64_t failed, const std::filesystem::path& batch_dir) {
+std::string quarantine_summary(std::uint64_t moved, std::uint64_t failed,
+                               const std::filesystem::path& batch_dir) {
     return "已隔离 " + decimal(moved) + " 个对象，失败 " + decimal(failed) + " 个；可在安全目录恢复：" +
            path_to_utf8(batch_dir);
 }

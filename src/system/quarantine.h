@@ -99,6 +99,7 @@ QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
 
 // What a clean or deletion says once its moves into `batch_dir` are done:
 // "已隔离 N 个对象，失败 M 个；可在安全目录恢复：" and the batch folder.
-std::string quarantine_summary(std::uint64_t moved, std::uint64_t failed, const std::filesystem::path& batch_dir);
+std::string quarantine_summary(std::uint64_t moved, std::uint64_t failed,
+                               const std::filesystem::path& batch_dir);
 
 }  // namespace brenvo

@@ -26,10 +26,10 @@
 #include <system_error>
 #include <thread>
 
-#include "tool_text.h"
 #include "platform/registry.h"
 #include "platform/utf8_path.h"
 #include "system/software_inventory.h"
+#include "tool_text.h"
 #ifndef _WIN32
 #include "platform/linux/registry_store.h"
 #endif

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "backend/frame/callbacks.h"
-#include "backend/network/network_tables.h"
 #include "backend/frame/navigation.h"
+#include "backend/network/network_tables.h"
 #include "core/settings.h"
 #include "support.h"
 

@@ -155,9 +155,10 @@ bool UdpResponder::pause(int ms) {
     return Clock::now() < end_;
 }
 
-void UdpResponder::send_from(std::uintptr_t socket, const std::string& bytes, const void* to, unsigned to_len) {
-    ::sendto(socket_of(socket), bytes.data(), static_cast<int>(bytes.size()), 0, static_cast<const sockaddr*>(to),
-             static_cast<AddressLength>(to_len));
+void UdpResponder::send_from(std::uintptr_t socket, const std::string& bytes, const void* to,
+                             unsigned to_len) {
+    ::sendto(socket_of(socket), bytes.data(), static_cast<int>(bytes.size()), 0,
+             static_cast<const sockaddr*>(to), static_cast<AddressLength>(to_len));
 }
 
 void UdpResponder::run() {
@@ -168,8 +169,8 @@ void UdpResponder::run() {
         char buf[1500];
         sockaddr_in from{};
         AddressLength from_len = sizeof from;
-        const auto n = ::recvfrom(socket_of(main_socket_), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from),
-                                  &from_len);
+        const auto n = ::recvfrom(socket_of(main_socket_), buf, sizeof buf, 0,
+                                  reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n < 0) return;
         std::string query(buf, static_cast<std::size_t>(n));
         {

@@ -47,9 +47,9 @@ struct Outline {
 
 // A black AppIcon of `side` pixels, `at` pixels from the scene's corner.
 QByteArray black_icon_at(int side, int at) {
-    return QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) + "; y: " +
-           QByteArray::number(at) + "; width: " + QByteArray::number(side) + "; height: " +
-           QByteArray::number(side) + "; color: '#000000' }";
+    return QByteArray("AppIcon { objectName: 'icon'; x: ") + QByteArray::number(at) +
+           "; y: " + QByteArray::number(at) + "; width: " + QByteArray::number(side) +
+           "; height: " + QByteArray::number(side) + "; color: '#000000' }";
 }
 
 std::vector<Outline> source_outlines() {
@@ -209,9 +209,7 @@ TEST(AppIcon, EveryGlyphInksItsOutlineAndNothingElse) {
     ASSERT_EQ(source.size(), 43u);
     auto engine = test::make_engine();
     const int side = 96, at = 12;
-    test::SceneWindow scene(*engine,
-                            black_icon_at(side, at),
-                            side + 2 * at, side + 2 * at);
+    test::SceneWindow scene(*engine, black_icon_at(side, at), side + 2 * at, side + 2 * at);
     ASSERT_TRUE(scene.ok()) << scene.errors().toStdString();
     QQuickItem* icon = scene.item(QStringLiteral("icon"));
     ASSERT_NE(icon, nullptr);
@@ -243,7 +241,8 @@ TEST(AppIcon, EveryGlyphInksItsOutlineAndNothingElse) {
                     // the pixel under the point is well covered. The gear's
                     // thin pen edges a filled band: a pixel beside the point,
                     // on the band's side, is inked.
-                    const int x = static_cast<int>(std::floor(p.x())), y = static_cast<int>(std::floor(p.y()));
+                    const int x = static_cast<int>(std::floor(p.x())),
+                              y = static_cast<int>(std::floor(p.y()));
                     int best = ink(x, y);
                     if (part->filled)
                         for (int dy = -1; dy <= 1; ++dy)
@@ -289,9 +288,7 @@ TEST(AppIcon, DotsShowAtTheSizesRowsUse) {
     int dots_seen = 0;
     for (int side : {16, 20, 22}) {
         const int at = 4;
-        test::SceneWindow scene(*engine,
-                                black_icon_at(side, at),
-                                side + 2 * at, side + 2 * at);
+        test::SceneWindow scene(*engine, black_icon_at(side, at), side + 2 * at, side + 2 * at);
         ASSERT_TRUE(scene.ok()) << scene.errors().toStdString();
         QQuickItem* icon = scene.item(QStringLiteral("icon"));
         for (const Outline& o : source) {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
 #include "core/clean_records.h"
+#include "e2e_support.h"
 #include "platform/folder_picker.h"
 #include "qml_support.h"
 #include "support.h"

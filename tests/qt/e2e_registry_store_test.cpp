@@ -40,9 +40,9 @@ TEST(EndToEndRegistryStore, TheWindowComesUpOverAStoreThatIsNoFile) {
         // The start-up's update check (to a loopback address nothing answers)
         // ends with a status of its own; on a slow run it ended after the
         // switch's and replaced it.
-        ASSERT_TRUE(app.wait_until([&] { return logged(app, [](const std::string& m) {
-            return m.rfind("检查更新失败", 0) == 0;
-        }); }));
+        ASSERT_TRUE(app.wait_until([&] {
+            return logged(app, [](const std::string& m) { return m.rfind("检查更新失败", 0) == 0; });
+        }));
 
         ASSERT_TRUE(app.click("settings_button"));
         ASSERT_TRUE(app.wait_until([&] { return app.port().get_settings_open(); }));

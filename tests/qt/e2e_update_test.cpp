@@ -178,7 +178,8 @@ TEST(EndToEndUpdate, TheServicesOfferShowsAndARejectedInstallerReturnsToIt) {
     ASSERT_TRUE(app.click(QStringLiteral("update_now_button")));
     EXPECT_EQ(run_until([&] { return !app.port().get_update_downloading(); }), Waited::Done)
         << "the program ended instead of refusing the installer";
-    EXPECT_EQ(downloading_written, (std::vector<bool>{true, false})) << "one download, then back to the offer";
+    EXPECT_EQ(downloading_written, (std::vector<bool>{true, false}))
+        << "one download, then back to the offer";
     app.settle();
     EXPECT_EQ(server.installer_requests(), 1);
     EXPECT_TRUE(offer_shown(app));

@@ -108,8 +108,10 @@ protected:
     }
     // What the window shows now, without repainting anything.
     QImage shown() const {
-        return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     // A full repaint of the scene as it stands. A grab alone repaints only
     // what the renderer counts as changed; a new size gives the window a new
@@ -158,8 +160,8 @@ protected:
         QRect box(points.front(), QSize(1, 1));
         for (const QPoint& p : points) box |= QRect(p, QSize(1, 1));
         return std::to_string(points.size()) + " px within (" + std::to_string(box.x()) + "," +
-               std::to_string(box.y()) + " " + std::to_string(box.width()) + "x" + std::to_string(box.height()) +
-               ")";
+               std::to_string(box.y()) + " " + std::to_string(box.width()) + "x" +
+               std::to_string(box.height()) + ")";
     }
 };
 

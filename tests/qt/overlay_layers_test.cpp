@@ -72,13 +72,12 @@ protected:
 
     static constexpr const char* kLayers[] = {"help_menu_dismiss_layer",     "help_menu_layer",
                                               "software_menu_dismiss_layer", "software_action_menu_layer",
-                                              "software_details_layer",
-                                              "residue_scrim_layer",        "residue_dialog_layer",
-                                              "delete_confirm_scrim_layer", "delete_confirm_dialog_layer",
-                                              "repair_confirm_scrim_layer", "repair_confirm_dialog_layer",
-                                              "update_dialog_layer",        "settings_scrim_layer",
-                                              "about_scrim_layer",          "about_dialog_layer",
-                                              "settings_dialog_layer"};
+                                              "software_details_layer",      "residue_scrim_layer",
+                                              "residue_dialog_layer",        "delete_confirm_scrim_layer",
+                                              "delete_confirm_dialog_layer", "repair_confirm_scrim_layer",
+                                              "repair_confirm_dialog_layer", "update_dialog_layer",
+                                              "settings_scrim_layer",        "about_scrim_layer",
+                                              "about_dialog_layer",          "settings_dialog_layer"};
 
     MainWindow mw;
     MainWindowAdapter adapter{mw};

@@ -523,7 +523,8 @@ TEST_F(LogPage, HundredEntriesStackAtFixedHeightsAndANewOneComesFirst) {
 TEST_F(LogPage, ALongMessageEndsInsideItsCardAndShowsWholeOnHover) {
     std::string long_message;
     for (int i = 0; i < 30; ++i) long_message += "很长的日志消息会换行 ";
-    mw.set_log_rows({{"INFO", long_message, "2026-01-02 03:04:05"}, {"INFO", "短消息", "2026-01-02 03:04:06"}});
+    mw.set_log_rows(
+        {{"INFO", long_message, "2026-01-02 03:04:05"}, {"INFO", "短消息", "2026-01-02 03:04:06"}});
     for (QSize size : {QSize(900, 660), QSize(1600, 1000)}) {
         show_page(6, size.width(), size.height());
         QQuickItem* message = item("message", card(0));
@@ -570,7 +571,8 @@ TEST_F(LogPage, ACutMessageEndsInAnEllipsisAtTheRightEdge) {
         // The right-most column of the line that shows ink.
         qreal ink_right = area.left();
         for (qreal x = area.left(); x < area.right(); x += 1)
-            if (strongest_contrast(image, QRectF(x, area.top(), 1, area.height()), colour::surface.in(false)) > 2)
+            if (strongest_contrast(image, QRectF(x, area.top(), 1, area.height()),
+                                   colour::surface.in(false)) > 2)
                 ink_right = x;
         EXPECT_GT(ink_right, area.right() - 16) << "the line stops short of its edge without an ellipsis";
     }

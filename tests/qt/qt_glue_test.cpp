@@ -32,8 +32,8 @@
 #include "platform/qt/qt_tray.h"
 #include "platform/shell.h"
 #include "qml_support.h"
-#include "test_paths.h"
 #include "support.h"
+#include "test_paths.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -141,7 +141,8 @@ TEST(QtTray, AnIconThatCannotBeLoadedLeavesNoTray) {
         return QIcon();
     });
     std::string error;
-    EXPECT_EQ(facility.create(TrayMenu{"Brenvo", "打开主界面", "退出软件"}, std::make_shared<TrayChannel>(), &error),
+    EXPECT_EQ(facility.create(TrayMenu{"Brenvo", "打开主界面", "退出软件"}, std::make_shared<TrayChannel>(),
+                              &error),
               nullptr);
     EXPECT_EQ(error, "找不到映像文件中指定的资源类型。 (os error 1813)");
 }

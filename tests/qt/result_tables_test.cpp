@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "page_window.h"
 #include "core/clean_records.h"
+#include "page_window.h"
 #include "qml_support.h"
 #include "widget_support.h"
 #include "window/main_window.h"

@@ -848,8 +848,9 @@ TEST_F(SoftwarePage, DetailsCardBreaksWordsThatDoNotFit) {
                 EXPECT_LE(box.left() + drawn, close.left() - 12 + 0.5) << name << " runs under 关闭";
             }
             EXPECT_TRUE(text->property("truncated").toBool()) << name;
-            EXPECT_EQ(this->text(QString::fromLatin1(name)),
-                      QString::fromStdString(std::string(name) == "details_version" ? rows[1].version : word));
+            EXPECT_EQ(
+                this->text(QString::fromLatin1(name)),
+                QString::fromStdString(std::string(name) == "details_version" ? rows[1].version : word));
         }
         EXPECT_EQ(item("details_title")->property("lineCount").toInt(), 2) << "the title takes its two lines";
         // The pointer on the cut version line asks for the whole text.
@@ -894,13 +895,15 @@ TEST_F(SoftwarePage, DetailsCardFillsTheLineBeforeALongWord) {
             ASSERT_NE(shown, nullptr);
             const QFontMetricsF metrics(shown->property("font").value<QFont>());
             std::string word;
-            for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(word)) < 1.5 * shown->width(); ++i)
+            for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(word)) < 1.5 * shown->width();
+                 ++i)
                 word += "QingkongNotes"[i % 13];
             rows[1].*f.member = f.head + word;
             mw.set_software_rows(rows);
             settle();
             shown = item(QString::fromLatin1(f.item));
-            EXPECT_EQ(shown->property("natural_lines").toInt(), 2) << "the first line ends inside the long word";
+            EXPECT_EQ(shown->property("natural_lines").toInt(), 2)
+                << "the first line ends inside the long word";
             EXPECT_EQ(text(QString::fromLatin1(f.item)), QString::fromStdString(rows[1].*f.member));
             if (shown->property("cut").toBool()) {
                 EXPECT_GT(shown->property("ellipsis_x").toReal(), shown->width() * 0.75)
@@ -914,7 +917,8 @@ TEST_F(SoftwarePage, DetailsCardFillsTheLineBeforeALongWord) {
         QQuickItem* location = item("details_location");
         const QFontMetricsF metrics(location->property("font").value<QFont>());
         std::string folder;
-        for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(folder)) < 0.9 * location->width(); ++i)
+        for (int i = 0; metrics.horizontalAdvance(QString::fromStdString(folder)) < 0.9 * location->width();
+             ++i)
             folder += "QingkongNotes"[i % 13];
         rows[1].publisher = "Ab " + std::string(300, 'P');
         rows[1].location = "D:/Program Files/" + folder;

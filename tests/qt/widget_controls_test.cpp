@@ -442,7 +442,8 @@ TEST(LineFill, BreaksOnlyTheWordsWiderThanALine) {
     const QString wide = QString(40, QLatin1Char('w'));
     const qreal line = metrics.horizontalAdvance(QString(10, QLatin1Char('w')));
     // A combining accent and a flag stay on their letters.
-    const QString marked = QString(30, QLatin1Char('e')) + QStringLiteral("e\u0301") + QStringLiteral("\U0001F1E8\U0001F1F3");
+    const QString marked =
+        QString(30, QLatin1Char('e')) + QStringLiteral("e\u0301") + QStringLiteral("\U0001F1E8\U0001F1F3");
     struct Case {
         const char* what;
         QString text;
@@ -450,8 +451,10 @@ TEST(LineFill, BreaksOnlyTheWordsWiderThanALine) {
     };
     const Case cases[] = {
         {"short words", QStringLiteral("Ab cd ef gh ij kl mn op qr st uv wx yz"), false},
-        {"a word just fitting, blanks after it", QString(10, QLatin1Char('w')) + QStringLiteral("   x"), false},
-        {"Chinese text", QStringLiteral("晴空软件科技有限公司晴空软件科技有限公司晴空软件科技有限公司"), false},
+        {"a word just fitting, blanks after it", QString(10, QLatin1Char('w')) + QStringLiteral("   x"),
+         false},
+        {"Chinese text", QStringLiteral("晴空软件科技有限公司晴空软件科技有限公司晴空软件科技有限公司"),
+         false},
         {"a short word and a long one", QStringLiteral("Ab ") + wide, true},
         {"a path with a long last folder", QStringLiteral("D:/Program Files/") + wide, true},
         {"marks and flags", marked, true},
@@ -467,12 +470,14 @@ TEST(LineFill, BreaksOnlyTheWordsWiderThanALine) {
             ASSERT_GT(at, 0);
             ASSERT_LT(at + 1, out.size());
             EXPECT_FALSE(out.at(at - 1).isSpace() || out.at(at + 1).isSpace()) << "inside a word only";
-            EXPECT_FALSE(out.at(at + 1).isLowSurrogate() || out.at(at + 1).category() == QChar::Mark_NonSpacing)
+            EXPECT_FALSE(out.at(at + 1).isLowSurrogate() ||
+                         out.at(at + 1).category() == QChar::Mark_NonSpacing)
                 << "between whole characters";
         }
     }
     const QString path = QStringLiteral("D:/Program Files/") + wide;
-    EXPECT_TRUE(ui::LineFill::breakable(path, font, line).startsWith(QStringLiteral("D:/Program Files/w") + zw))
+    EXPECT_TRUE(
+        ui::LineFill::breakable(path, font, line).startsWith(QStringLiteral("D:/Program Files/w") + zw))
         << "the words that fit stay whole";
     EXPECT_EQ(ui::LineFill::breakable(path, font, 0), path) << "not laid out yet";
     EXPECT_TRUE(ui::LineFill::breakable(marked, font, line).endsWith(QStringLiteral("\U0001F1E8\U0001F1F3")))

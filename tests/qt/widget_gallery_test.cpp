@@ -55,10 +55,10 @@ TEST_F(Gallery, RendersEveryWidgetInBothThemes) {
         for (QQuickItem* child : item->childItems()) collect(child);
     };
     collect(window->contentItem());
-    for (const char* type : {"AppButton", "SizedIcon", "IconButton", "TagLabel", "MenuEntry",
-                             "ProgressIndicator", "ScanProgressBar", "BusyIndicator", "TaskStatePanel",
-                             "ToolCard", "ScanCard", "ResultTableFrame", "ResultRow",
-                             "ResultRowWide", "StatusMark", "CopyableField", "StatusMetricCard", "StatTile"})
+    for (const char* type :
+         {"AppButton", "SizedIcon", "IconButton", "TagLabel", "MenuEntry", "ProgressIndicator",
+          "ScanProgressBar", "BusyIndicator", "TaskStatePanel", "ToolCard", "ScanCard", "ResultTableFrame",
+          "ResultRow", "ResultRowWide", "StatusMark", "CopyableField", "StatusMetricCard", "StatTile"})
         EXPECT_TRUE(shown.contains(QLatin1String(type))) << type << " missing from the gallery";
     auto leave = [&] { QTest::mouseMove(window, QPoint(-20, -20)); };
 

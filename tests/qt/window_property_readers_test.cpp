@@ -64,7 +64,8 @@ TEST(WindowPropertyReaders, TheScanFindsWhatIsReadAndNothingElse) {
         std::set<std::string> reads;
     } cases[] = {
         {"Text { text: Adapter.busy_text }", {"busy_text"}},
-        {"Item { visible: Adapter.scan_running && !Adapter.clean_running }", {"scan_running", "clean_running"}},
+        {"Item { visible: Adapter.scan_running && !Adapter.clean_running }",
+         {"scan_running", "clean_running"}},
         {"Item { onClicked: Adapter.help_menu_open = true }", {}},
         {"Item { visible: Adapter.current_page == 2 || Adapter.network_view_index === 1 }",
          {"current_page", "network_view_index"}},
@@ -80,8 +81,8 @@ TEST(WindowPropertyReaders, TheScanFindsWhatIsReadAndNothingElse) {
 TEST(WindowPropertyReaders, EveryPropertyIsReadByAPageUnlessMarkedNotShown) {
     std::set<std::string> read;
     int files = 0;
-    QDirIterator it(QStringLiteral(":/Brenvo"), {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(":/Brenvo"), {QStringLiteral("*.qml"), QStringLiteral("*.js")},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);

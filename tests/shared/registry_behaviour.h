@@ -59,7 +59,9 @@ inline std::string registry_target_name(const ::testing::TestParamInfo<RegistryT
 // GoogleTest would print the parameter's bytes, pointers among them, into the
 // test lists, so the listed names (and CTest's case names with them) would
 // change from one run to the next.
-inline void PrintTo(const RegistryTarget& target, std::ostream* out) { *out << target.label; }
+inline void PrintTo(const RegistryTarget& target, std::ostream* out) {
+    *out << target.label;
+}
 
 class RegistryCase : public ::testing::TestWithParam<RegistryTarget> {
 protected:

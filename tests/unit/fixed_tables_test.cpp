@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <variant>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "backend/frame/app_setup.h"

@@ -73,7 +73,8 @@ protected:
         // row measured from the wrong place shows.
         std::uint64_t size = 1;
         for (const auto& row : rows) {
-            EXPECT_TRUE(row[0] == "junk" || row[0] == "privacy" || row[0] == "cdrive") << "no such scan: " << row[0];
+            EXPECT_TRUE(row[0] == "junk" || row[0] == "privacy" || row[0] == "cdrive")
+                << "no such scan: " << row[0];
             const fs::path p = place(row[2], row[3]);
             const std::string data(size, 'x');
             if (row[1] == "file")
@@ -87,9 +88,11 @@ protected:
         const fs::path local = tmp / "LOCALAPPDATA";
         for (const char* decoy :
              {"Google\\Chrome\\User Data\\profile 3\\Cache", "Google\\Chrome\\User Data\\Profile\\Cache",
-              "Google\\Chrome\\User Data\\Crashpad\\Cache", "Google\\Chrome\\User Data\\Default\\Service Worker",
-              "Microsoft\\Edge\\User Data\\Default\\Network", "Mozilla\\Firefox\\Profiles\\abcd.default-release\\storage",
-              "NVIDIA\\Other", "Microsoft\\Windows\\Other"})
+              "Google\\Chrome\\User Data\\Crashpad\\Cache",
+              "Google\\Chrome\\User Data\\Default\\Service Worker",
+              "Microsoft\\Edge\\User Data\\Default\\Network",
+              "Mozilla\\Firefox\\Profiles\\abcd.default-release\\storage", "NVIDIA\\Other",
+              "Microsoft\\Windows\\Other"})
             write_file(join_windows_subpath(local, decoy) / "decoy.bin", std::string(1000, 'd'));
         write_file(tmp / "WINDIR" / "System32" / "decoy.bin", "d");
         write_file(tmp / "PROGRAMDATA" / "Microsoft" / "Windows" / "decoy.bin", "d");
@@ -128,7 +131,8 @@ protected:
             EXPECT_EQ(it->second, path_to_utf8(place(row[2], row[3]))) << row[4];
             found.erase(it);
         }
-        for (const auto& [category, path] : found) ADD_FAILURE() << "not listed: " << category << " at " << path;
+        for (const auto& [category, path] : found)
+            ADD_FAILURE() << "not listed: " << category << " at " << path;
     }
     // Categories in list order without the second Chrome profile's rows, whose
     // place among the profiles follows the folder listing.
@@ -228,7 +232,8 @@ TEST_F(RegistryRootTable, RegistryScanReadsExactlyTheListedRootsAndViews) {
         const auto& row = rows[i];
         // The entry of the view the row names, carrying the row's root name.
         const std::string view_label(registry_root_label(view_of(row[2], row[3])));
-        want.push_back({"in " + view_label, row[1], row[4] + "\\k" + view_label, "安装目录与卸载程序均不存在"});
+        want.push_back(
+            {"in " + view_label, row[1], row[4] + "\\k" + view_label, "安装目录与卸载程序均不存在"});
         want_reports.emplace_back(i, row[5]);
         want_reports.emplace_back(i + 1, row[5]);
     }
@@ -294,7 +299,9 @@ TEST(StartupLocationTable, InventoryReadsEveryListedPlaceWithItsSourceAndNothing
     ASSERT_EQ(rows.size(), 11u);
     // Entry i of the table is named "row NN": the inventory's order by name
     // then gives back the table's order.
-    auto name_of = [](std::size_t i) { return "row " + std::string(i < 9 ? "0" : "") + std::to_string(i + 1); };
+    auto name_of = [](std::size_t i) {
+        return "row " + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
+    };
     std::vector<std::string> want;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
@@ -310,14 +317,16 @@ TEST(StartupLocationTable, InventoryReadsEveryListedPlaceWithItsSourceAndNothing
     // Keys and folders no row lists.
     for (RegistryRoot v : {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32}) {
         p.set_text(v, "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices", "decoy", "decoy.exe");
-        p.set_text(v, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\Run", "decoy", "d.exe");
+        p.set_text(v, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\Run", "decoy",
+                   "d.exe");
         p.set_text(v, "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", "decoy", "d.exe");
     }
     write_file(place("APPDATA", "Microsoft\\Windows\\Start Menu\\Programs") / "decoy.lnk", "x");
     write_file(place("PROGRAMDATA", "Microsoft\\Windows\\Start Menu") / "decoy.lnk", "x");
 
     std::vector<std::string> got;
-    for (const StartupItem& i : enumerate_startup_items()) got.push_back(i.name + " | " + i.source + " | " + i.command);
+    for (const StartupItem& i : enumerate_startup_items())
+        got.push_back(i.name + " | " + i.source + " | " + i.command);
     EXPECT_EQ(got, want);
 }
 

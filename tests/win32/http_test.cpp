@@ -465,7 +465,8 @@ TEST(WinHttp, RedirectsFollowTheSharedRule) {
         {"POST", "/old", "installer GET ", {"POST /old", "GET /dir/a", "GET /dir/b?x=1", "GET /new"}},
         {"POST", "/form", "installer GET ", {"POST /form", "GET /new"}},
         {"POST", "/again", "installer POST a=1", {"POST /again", "POST /new"}},
-        {"POST", "/repost",
+        {"POST",
+         "/repost",
          "拒绝跟随重定向：不会把请求内容重新发送到另一来源 http://localhost:" + std::to_string(server.port()),
          {"POST /repost"}},
         {"GET", "/outside", "拒绝跟随重定向：目标主机 127.0.0.2 不在允许的范围内", {"GET /outside"}},
@@ -589,7 +590,8 @@ class TestAuthority {
 public:
     explicit TestAuthority(const std::filesystem::path& pem)
         : container_(L"brenvo-test-ca-" + std::to_wstring(::GetCurrentProcessId())) {
-        ::CryptAcquireContextW(&prov_, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+        ::CryptAcquireContextW(&prov_, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                               CRYPT_DELETEKEYSET);
         prov_ = 0;
         HCRYPTKEY key = 0;
         BYTE name[128];
@@ -608,14 +610,15 @@ public:
         key_info.dwProvType = PROV_RSA_AES;
         key_info.dwKeySpec = AT_KEYEXCHANGE;
         CRYPT_ALGORITHM_IDENTIFIER sha256{const_cast<char*>(szOID_RSA_SHA256RSA), {}};
-        cert_ = ::CertCreateSelfSignCertificate(prov_, &subject, 0, &key_info, &sha256, nullptr, nullptr, nullptr);
+        cert_ = ::CertCreateSelfSignCertificate(prov_, &subject, 0, &key_info, &sha256, nullptr, nullptr,
+                                                nullptr);
         DWORD size = 0;
-        if (!cert_ || !::CryptBinaryToStringA(cert_->pbCertEncoded, cert_->cbCertEncoded, CRYPT_STRING_BASE64HEADER,
-                                              nullptr, &size))
+        if (!cert_ || !::CryptBinaryToStringA(cert_->pbCertEncoded, cert_->cbCertEncoded,
+                                              CRYPT_STRING_BASE64HEADER, nullptr, &size))
             return;
         std::string text(size, '\0');
-        ::CryptBinaryToStringA(cert_->pbCertEncoded, cert_->cbCertEncoded, CRYPT_STRING_BASE64HEADER, text.data(),
-                               &size);
+        ::CryptBinaryToStringA(cert_->pbCertEncoded, cert_->cbCertEncoded, CRYPT_STRING_BASE64HEADER,
+                               text.data(), &size);
         text.resize(size);
         std::ofstream(pem, std::ios::binary) << text;
         pem_ = win::narrow(pem.native());
@@ -624,7 +627,8 @@ public:
         if (cert_) ::CertFreeCertificateContext(cert_);
         if (prov_) ::CryptReleaseContext(prov_, 0);
         HCRYPTPROV gone = 0;
-        ::CryptAcquireContextW(&gone, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+        ::CryptAcquireContextW(&gone, container_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                               CRYPT_DELETEKEYSET);
     }
     TestAuthority(const TestAuthority&) = delete;
     TestAuthority& operator=(const TestAuthority&) = delete;
@@ -643,14 +647,14 @@ private:
 // The current user's trusted roots as the registry keeps them: the system
 // store's collection view reports a removal on Wine without making it.
 bool change_user_roots(PCCERT_CONTEXT cert, bool add) {
-    HCERTSTORE roots = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
-                                       L"Root");
+    HCERTSTORE roots =
+        ::CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     if (!roots) return false;
     bool done = false;
     if (add) {
         done = ::CertAddCertificateContextToStore(roots, cert, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-    } else if (PCCERT_CONTEXT found =
-                   ::CertFindCertificateInStore(roots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, cert, nullptr)) {
+    } else if (PCCERT_CONTEXT found = ::CertFindCertificateInStore(roots, X509_ASN_ENCODING, 0,
+                                                                   CERT_FIND_EXISTING, cert, nullptr)) {
         done = ::CertDeleteCertificateFromStore(found);
     }
     // The change reaches the registry when the store closes.
@@ -661,7 +665,8 @@ bool change_user_roots(PCCERT_CONTEXT cert, bool add) {
 // client never widens the system's trust. The roots changed here are the
 // user's own on Windows, and a throwaway prefix's under Wine.
 TEST(WinHttp, TheTestAuthorityCountsOnlyWhileTheSystemTrustsIt) {
-    if (!test::under_wine()) GTEST_SKIP() << "changes the user's trusted roots; done only in Wine's throwaway prefix";
+    if (!test::under_wine())
+        GTEST_SKIP() << "changes the user's trusted roots; done only in Wine's throwaway prefix";
     test::WinTempDir dir("brenvo-http-ca");
     TestAuthority ca(dir / "ca.pem");
     ASSERT_FALSE(ca.pem().empty());

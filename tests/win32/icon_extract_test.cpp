@@ -51,7 +51,8 @@ std::vector<std::uint8_t> entry_image(const Entry& e) {
     for (int y = e.side - 1; y >= 0; --y) {
         std::vector<std::uint8_t> row(static_cast<std::size_t>(row_bytes), 0);
         for (int x = 0; x < e.side; ++x)
-            if (e.masked(x, y)) row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (e.masked(x, y))
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         img.insert(img.end(), row.begin(), row.end());
     }
     return img;
@@ -94,8 +95,7 @@ Bgra at(const std::vector<std::uint8_t>& px, int x, int y) {
 }
 
 void expect_near(const Bgra& got, const Bgra& want, const char* where) {
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(got[c], want[c], 2) << where << " channel " << c;
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 2) << where << " channel " << c;
 }
 
 struct IconExtract : ::testing::Test {
@@ -131,7 +131,10 @@ TEST_F(IconExtract, IconWithAlphaIsBlendedOverWhatIsThere) {
 TEST_F(IconExtract, IconWithoutAlphaDrawsThroughItsMask) {
     // Alpha all 0: the AND mask decides; left half blue, right half masked.
     const auto file = dir / "classic.ico";
-    write_ico(file, {{kSide, [](int x, int) -> Bgra { return x < 16 ? Bgra{255, 0, 0, 0} : Bgra{0, 0, 0, 0}; },
+    write_ico(file, {{kSide,
+                      [](int x, int) -> Bgra {
+                          return x < 16 ? Bgra{255, 0, 0, 0} : Bgra{0, 0, 0, 0};
+                      },
                       [](int x, int) { return x >= 16; }}});
     auto icon = icons.extract(file, 0, kSide);
     ASSERT_NE(icon, nullptr);
@@ -143,7 +146,8 @@ TEST_F(IconExtract, IconWithoutAlphaDrawsThroughItsMask) {
         EXPECT_EQ((std::array<int, 3>{left[0], left[1], left[2]}), (std::array<int, 3>{255, 0, 0}));
     }
     const Bgra right_black = at(black, 28, 9), right_white = at(white, 28, 9);
-    EXPECT_EQ((std::array<int, 3>{right_black[0], right_black[1], right_black[2]}), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{right_black[0], right_black[1], right_black[2]}),
+              (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ((std::array<int, 3>{right_white[0], right_white[1], right_white[2]}),
               (std::array<int, 3>{255, 255, 255}));
 }
@@ -152,8 +156,13 @@ TEST_F(IconExtract, TheEntryMadeForTheAskedSizeIsTaken) {
     // A 16-pixel green entry and a 32-pixel red one: asked for 32, red comes;
     // asked for 16 and drawn at 16, green.
     const auto file = dir / "sizes.ico";
-    write_ico(file, {{16, [](int, int) -> Bgra { return {0, 255, 0, 255}; }},
-                     {kSide, [](int, int) -> Bgra { return {0, 0, 255, 255}; }}});
+    write_ico(file, {{16,
+                      [](int, int) -> Bgra {
+                          return {0, 255, 0, 255};
+                      }},
+                     {kSide, [](int, int) -> Bgra {
+                          return {0, 0, 255, 255};
+                      }}});
     auto big = icons.extract(file, 0, kSide);
     ASSERT_NE(big, nullptr);
     auto px = canvas(0x00);

@@ -188,7 +188,8 @@ std::string trim_line_end(std::string s) {
 stdfs::path temp_folder(const wchar_t* name) {
     wchar_t base[MAX_PATH + 1];
     EXPECT_GT(::GetTempPathW(MAX_PATH + 1, base), 0u);
-    stdfs::path dir = stdfs::path(base) / (std::wstring(name) + L"-" + std::to_wstring(::GetCurrentProcessId()));
+    stdfs::path dir =
+        stdfs::path(base) / (std::wstring(name) + L"-" + std::to_wstring(::GetCurrentProcessId()));
     std::error_code ec;
     stdfs::remove_all(dir, ec);
     stdfs::create_directories(dir);

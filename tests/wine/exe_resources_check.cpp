@@ -116,8 +116,8 @@ void check_icons(HMODULE module, const std::wstring& program) {
             continue;
         }
         HICON icon = ::CreateIconFromResourceEx(reinterpret_cast<BYTE*>(image.data()),
-                                                static_cast<DWORD>(image.size()), TRUE, 0x00030000, size, size,
-                                                LR_DEFAULTCOLOR);
+                                                static_cast<DWORD>(image.size()), TRUE, 0x00030000, size,
+                                                size, LR_DEFAULTCOLOR);
         if (!icon) {
             fail(tag + " does not load");
             continue;
@@ -146,7 +146,8 @@ void check_icons(HMODULE module, const std::wstring& program) {
         if (!found) fail("icon group 1 has no " + std::to_string(want) + "-pixel image");
     }
     // The shell's own reading of the program's icons.
-    if (::ExtractIconExW(program.c_str(), -1, nullptr, nullptr, 0) < 1) fail("the shell finds no icon in the file");
+    if (::ExtractIconExW(program.c_str(), -1, nullptr, nullptr, 0) < 1)
+        fail("the shell finds no icon in the file");
     HICON large = nullptr, small = nullptr;
     if (::ExtractIconExW(program.c_str(), 0, &large, &small, 1) < 1 || !large || !small)
         fail("the shell extracts no large and small icon");
@@ -160,7 +161,8 @@ void check_version(const std::wstring& program, const std::string& version, cons
     const DWORD size = ::GetFileVersionInfoSizeW(program.c_str(), &handle);
     if (size == 0) return fail("no version information");
     std::vector<char> info(size);
-    if (!::GetFileVersionInfoW(program.c_str(), 0, size, info.data())) return fail("the version information does not read");
+    if (!::GetFileVersionInfoW(program.c_str(), 0, size, info.data()))
+        return fail("the version information does not read");
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     if (!::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
@@ -220,7 +222,8 @@ void check_manifest(HMODULE module, const std::wstring& program) {
                     std::to_string(::GetLastError()) + ")");
     ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level{};
     SIZE_T got = 0;
-    if (!::QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, &got))
+    if (!::QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level,
+                        &got))
         fail("the activation context tells no run level");
     else if (level.RunLevel != ACTCTX_RUN_LEVEL_AS_INVOKER)
         fail("the program does not run as the invoker (run level " + std::to_string(level.RunLevel) + ")");
@@ -242,7 +245,8 @@ struct ResourceEntry {
 };
 
 std::wstring resource_id_text(LPCWSTR id) {
-    return IS_INTRESOURCE(id) ? L"#" + std::to_wstring(reinterpret_cast<std::uintptr_t>(id)) : std::wstring(id);
+    return IS_INTRESOURCE(id) ? L"#" + std::to_wstring(reinterpret_cast<std::uintptr_t>(id))
+                              : std::wstring(id);
 }
 
 std::vector<ResourceEntry> resource_entries(HMODULE module) {

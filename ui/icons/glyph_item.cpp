@@ -2,12 +2,12 @@
 
 #include <QHash>
 #include <QLineF>
-#include <QVector>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
 #include <QStringList>
 #include <QTransform>
+#include <QVector>
 #include <algorithm>
 #include <cmath>
 
@@ -63,8 +63,8 @@ const QPainterPath& outline_for(const QString& data) {
 
 }  // namespace
 
-void paint_glyph(QPainter& painter, const QString& data, qreal pen, bool filled, const QColor& color, qreal width,
-                 qreal height) {
+void paint_glyph(QPainter& painter, const QString& data, qreal pen, bool filled, const QColor& color,
+                 qreal width, qreal height) {
     if (data.isEmpty() || color.alpha() == 0) return;
     const qreal fit = std::max<qreal>(0, std::min((width - pen) / 24, (height - pen) / 24));
     if (fit <= 0) return;
@@ -89,7 +89,8 @@ void paint_glyph(QPainter& painter, const QString& data, qreal pen, bool filled,
     const QTransform back = device.inverted();
     for (int i = 0; i < fitted.elementCount(); ++i) {
         const QPainterPath::Element e = fitted.elementAt(i);
-        const bool lone_segment = e.isMoveTo() && i + 1 < fitted.elementCount() && fitted.elementAt(i + 1).isLineTo() &&
+        const bool lone_segment = e.isMoveTo() && i + 1 < fitted.elementCount() &&
+                                  fitted.elementAt(i + 1).isLineTo() &&
                                   (i + 2 >= fitted.elementCount() || fitted.elementAt(i + 2).isMoveTo());
         if (lone_segment) {
             const QPointF a(e), b(fitted.elementAt(i + 1));

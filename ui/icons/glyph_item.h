@@ -23,8 +23,8 @@ QPainterPath parse_glyph_outline(const QString& data);
 // the 24 x 24 view box is scaled uniformly into it and centred, and the pen
 // keeps `pen` pixels at any size, with round caps and joins. `filled` fills
 // by the non-zero rule before the stroke.
-void paint_glyph(QPainter& painter, const QString& data, qreal pen, bool filled, const QColor& color, qreal width,
-                 qreal height);
+void paint_glyph(QPainter& painter, const QString& data, qreal pen, bool filled, const QColor& color,
+                 qreal width, qreal height);
 
 class GlyphItem : public QQuickPaintedItem {
     Q_OBJECT

@@ -48,7 +48,8 @@ QColor color_helper(const QColor& color, const QColor& platform_accent) {
 QPalette standard_widget_palette(const QColor& platform_accent) {
     QPalette palette{QColor(kLightButton)};
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Highlight, color_helper(QColor(kDefaultHighlight), platform_accent));
+        palette.setColor(group, QPalette::Highlight,
+                         color_helper(QColor(kDefaultHighlight), platform_accent));
         palette.setColor(group, QPalette::Link,
                          color_helper(palette.color(group, QPalette::Link), platform_accent));
     }
@@ -73,7 +74,8 @@ QPalette dark_widget_palette(const QColor& platform_accent) {
         palette.setColor(group, QPalette::Midlight, hover);
         palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
         palette.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
-        palette.setColor(group, QPalette::Highlight, color_helper(QColor(kDefaultHighlight), platform_accent));
+        palette.setColor(group, QPalette::Highlight,
+                         color_helper(QColor(kDefaultHighlight), platform_accent));
         palette.setColor(group, QPalette::Link, color_helper(QColor(0x60, 0xa5, 0xfa), platform_accent));
     }
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})

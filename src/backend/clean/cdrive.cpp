@@ -5,9 +5,9 @@
 
 #include "backend/clean/location_scan.h"
 #include "backend/frame/navigation.h"
+#include "backend/frame/progress.h"
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
-#include "backend/frame/progress.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
 #include "core/path_util.h"

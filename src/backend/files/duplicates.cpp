@@ -1,13 +1,12 @@
 #include "backend/files/duplicates.h"
 
-#include "backend/files/listed_file_delete.h"
-
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include "backend/files/listed_file_delete.h"
 #include "backend/frame/explorer.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
@@ -47,8 +46,8 @@ void clamp_duplicate_page(AppState& s) {
 }
 
 SelectableKeys duplicate_copies(const AppState& s) {
-    return selectable_keys<DuplicateEntry>(s.duplicate_entries.share(),
-                                           static_cast<std::size_t>(s.duplicate_copy_count), duplicate_can_tick);
+    return selectable_keys<DuplicateEntry>(
+        s.duplicate_entries.share(), static_cast<std::size_t>(s.duplicate_copy_count), duplicate_can_tick);
 }
 
 // The entries without those of `keys`, then without every group left with
@@ -95,10 +94,14 @@ void apply_duplicate_delete(AppState& s, ui::MainWindow& w, const UserFileDelete
     apply_duplicate_delete_result(s, w, outcome, keys, tidied);
 }
 
-const ListedFileDelete<DuplicateEntry> kDuplicateDelete{
-    &AppState::duplicate_entries, &AppState::duplicate_selection, &AppState::duplicate_roots,
-    duplicate_can_tick,           remove_duplicates,              adopt_duplicate_counts,
-    apply_duplicate_delete,       "没有选中的重复文件"};
+const ListedFileDelete<DuplicateEntry> kDuplicateDelete{&AppState::duplicate_entries,
+                                                        &AppState::duplicate_selection,
+                                                        &AppState::duplicate_roots,
+                                                        duplicate_can_tick,
+                                                        remove_duplicates,
+                                                        adopt_duplicate_counts,
+                                                        apply_duplicate_delete,
+                                                        "没有选中的重复文件"};
 
 void push_results(ui::MainWindow& w, const AppState& s) {
     push_overview_page(w, s);

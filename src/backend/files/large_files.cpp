@@ -1,11 +1,10 @@
 #include "backend/files/large_files.h"
 
-#include "backend/files/listed_file_delete.h"
-
 #include <algorithm>
 #include <exception>
 #include <system_error>
 
+#include "backend/files/listed_file_delete.h"
 #include "backend/frame/explorer.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
@@ -245,7 +244,8 @@ void report_nothing_ticked(AppState& s, ui::MainWindow& w, std::string_view text
 void release_aside(const Backend& b, std::shared_ptr<const void> held) {
     if (!held) return;
     auto box = std::make_shared<std::shared_ptr<const void>>(std::move(held));
-    start_worker(b, [box] { box->reset(); }, [](const std::string&) {});
+    start_worker(
+        b, [box] { box->reset(); }, [](const std::string&) {});
 }
 
 void start_user_file_delete(const Backend& b, std::vector<FileScanRoot> roots, std::string_view progress_text,
@@ -266,14 +266,16 @@ void start_user_file_delete(const Backend& b, std::vector<FileScanRoot> roots, s
             push_shell_state(w, s);
         });
     auto on_failure = [b, job](const std::string& error) {
-        b.with_window(
-            [&](AppState& s, ui::MainWindow& w) { job.finish(UserFileDeleteOutcome{false, error}, false)(s, w); });
+        b.with_window([&](AppState& s, ui::MainWindow& w) {
+            job.finish(UserFileDeleteOutcome{false, error}, false)(s, w);
+        });
     };
     start_worker(
         b,
         [b, roots = std::move(roots), job, reporter] {
             std::string error;
-            const std::vector<std::filesystem::path> paths = run_guarded([&] { return job.resolve(); }, error);
+            const std::vector<std::filesystem::path> paths =
+                run_guarded([&] { return job.resolve(); }, error);
             if (error.empty() && paths.empty()) {
                 b.post_locked([text = job.nothing_text](AppState& s, ui::MainWindow& w) {
                     s.clean_running = false;
@@ -436,8 +438,8 @@ void on_toggle_large_file(const Backend& b, int row, bool checked) {
 void on_select_all_large_files(const Backend& b, bool checked) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {
         if (checked)
-            s.large_file_selection.select_all(
-                selectable_keys<LargeFileItem>(s.large_files.share(), s.large_files.size(), large_file_can_tick));
+            s.large_file_selection.select_all(selectable_keys<LargeFileItem>(
+                s.large_files.share(), s.large_files.size(), large_file_can_tick));
         else
             s.large_file_selection.clear();
         push_overview_page(w, s);
@@ -458,10 +460,14 @@ void on_open_large_file_location(const Backend& b, int row) {
 
 namespace {
 
-const ListedFileDelete<LargeFileItem> kLargeFileDelete{
-    &AppState::large_files, &AppState::large_file_selection, &AppState::large_file_roots,
-    large_file_can_tick,    remove_large_files,             nullptr,
-    apply_large_file_delete_result, "没有选中的大文件"};
+const ListedFileDelete<LargeFileItem> kLargeFileDelete{&AppState::large_files,
+                                                       &AppState::large_file_selection,
+                                                       &AppState::large_file_roots,
+                                                       large_file_can_tick,
+                                                       remove_large_files,
+                                                       nullptr,
+                                                       apply_large_file_delete_result,
+                                                       "没有选中的大文件"};
 
 }  // namespace
 

@@ -39,7 +39,8 @@ SelectableKeys selectable_keys(std::shared_ptr<const std::vector<Item>> list, st
 // The ticked files of a list, in list order, and their keys.
 template <class Item>
 std::vector<std::filesystem::path> ticked_paths(const std::vector<Item>& items, const KeySelection& selection,
-                                                bool (*can_tick)(const Item&), SelectionKeys* keys = nullptr) {
+                                                bool (*can_tick)(const Item&),
+                                                SelectionKeys* keys = nullptr) {
     std::vector<std::filesystem::path> out;
     if (selection.empty()) return out;
     for (const Item& item : items) {
@@ -123,10 +124,10 @@ bool adopt(AppState& s, const ListedFileDelete<Item>& d, Run<Item>& run) {
     run.replaced_list = (s.*d.list).share();
     (s.*d.list).adopt(items);
     KeySelection& sel = s.*d.selection;
-    KeySelection now = sel.version() == run.selection.version()
-                           ? std::move(run.selection_after)
-                           : sel.without(run.after->gone,
-                                         selectable_keys<Item>(items, run.after->can_tick, d.can_tick));
+    KeySelection now =
+        sel.version() == run.selection.version()
+            ? std::move(run.selection_after)
+            : sel.without(run.after->gone, selectable_keys<Item>(items, run.after->can_tick, d.can_tick));
     run.replaced_selection = std::exchange(sel, std::move(now));
     if (d.adopted) d.adopted(s, *run.after);
     return true;

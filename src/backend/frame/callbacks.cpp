@@ -27,7 +27,8 @@ struct HandlerBinding<void(Args...)> {
         } else if constexpr (std::is_invocable_v<Call, const WindowHandle&, Args...>) {
             return [win = b.window, call](Args... args) { call(win, args...); };
         } else {
-            static_assert(std::is_invocable_v<Call, Args...>, "a handler takes the context, the window or nothing");
+            static_assert(std::is_invocable_v<Call, Args...>,
+                          "a handler takes the context, the window or nothing");
             return [call](Args... args) { call(args...); };
         }
     }
@@ -42,8 +43,8 @@ bool is_window_handled_callback(std::string_view name) {
 }
 
 void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
-#define BRENVO_INSTALL_HANDLER(callback, handler, signature)                                   \
-    w.on_##callback(HandlerBinding<signature>::bind(                                           \
+#define BRENVO_INSTALL_HANDLER(callback, handler, signature) \
+    w.on_##callback(HandlerBinding<signature>::bind(         \
         b, [](const auto&... args) -> decltype(handler(args...)) { return handler(args...); }));
     BRENVO_BACKEND_CALLBACKS(BRENVO_INSTALL_HANDLER)
 #undef BRENVO_INSTALL_HANDLER

@@ -44,7 +44,8 @@ std::string start_explorer(const std::filesystem::path& target, bool no_window) 
 
 }  // namespace
 
-ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label, bool no_window) {
+ExplorerOutcome open_in_explorer(const std::filesystem::path& path, const std::string& label,
+                                 bool no_window) {
     std::filesystem::path target = path;
     if (names_regular_file(path) && path.has_parent_path()) target = path.parent_path();
 #ifdef _WIN32

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "backend/overview/memory_release.h"
 #include "backend/clean/quick_clean.h"
+#include "backend/overview/memory_release.h"
 
 namespace brenvo {
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <mutex>
 
-#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/network/network_tables.h"
 #include "backend/pages/page_setters.h"
 #include "core/log.h"
 #include "core/text_util.h"

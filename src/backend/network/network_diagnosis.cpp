@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/network/network_tables.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "backend/repair/repair_run.h"

@@ -3,16 +3,16 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/network/network_tables.h"
 #include "backend/pages/page_setters.h"
 #include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/app_types.h"
-#include "core/text_util.h"
 #include "core/command.h"
 #include "core/log.h"
+#include "core/text_util.h"
 #include "platform/clock.h"
 #include "window/main_window.h"
 
@@ -306,7 +306,8 @@ void apply_network_info_result(AppState& s, ui::MainWindow& w, const NetworkInfo
         s.network_status_level = 3;
         *s.network_report = network_failure_report(result.error);
         s.status_text = "网络信息读取失败";
-        push_log_entry(s.log, log_entry_error(with_detail("网络信息读取失败：" + result.error, result.detail)));
+        push_log_entry(s.log,
+                       log_entry_error(with_detail("网络信息读取失败：" + result.error, result.detail)));
     }
     finish_counted_run(s);
     refresh_all_pages(w, s);

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "backend/frame/handlers.h"
-#include "backend/overview/memory_release.h"
 #include "backend/frame/navigation.h"
+#include "backend/overview/memory_release.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/log.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "backend/quick_access/tool_catalogue.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/quick_access/tool_catalogue.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "platform/process.h"

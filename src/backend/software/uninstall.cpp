@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "backend/clean/uninstall_keys.h"
 #include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/software_pages.h"
-#include "backend/clean/uninstall_keys.h"
 #include "base/unicode.h"
 #include "core/command.h"
 #include "core/log.h"

@@ -106,7 +106,9 @@ bool equal_or_inside(const std::filesystem::path& inner, const std::filesystem::
 
 bool is_shared_name(const std::filesystem::path& component) {
     return std::any_of(std::begin(kSharedFolderNames), std::end(kSharedFolderNames),
-                       [&](std::string_view shared) { return name_fold_key(path_text(component)) == name_fold_key(shared); });
+                       [&](std::string_view shared) {
+                           return name_fold_key(path_text(component)) == name_fold_key(shared);
+                       });
 }
 
 // The candidate is reached from a shell folder through shared names only.

@@ -14,12 +14,11 @@ namespace brenvo {
 
 // Installs the catalogues into `app` and returns the translator, owned by
 // `app`; nullptr (and nothing installed) when Qt's translations are missing.
-inline QTranslator* install_qt_translations(QCoreApplication* app,
-                                            const QString& folder = QLibraryInfo::path(
-                                                QLibraryInfo::TranslationsPath)) {
+inline QTranslator* install_qt_translations(
+    QCoreApplication* app, const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath)) {
     auto* translator = new QTranslator(app);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
-                          folder) ||
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
+                          QStringLiteral("_"), folder) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include "platform/folder_picker_native.h"
 #include "platform/os_error.h"

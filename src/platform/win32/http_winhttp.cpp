@@ -3,8 +3,8 @@
 // the whole exchange) as its time-out just before it starts.
 #include <windows.h>
 // windows.h first: winhttp.h relies on its types.
-#include <winhttp.h>
 #include <wincrypt.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -100,8 +100,8 @@ bool system_trusts_authority(const std::string& pem_file) {
     if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
                                 reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr))
         return false;
-    PCCERT_CONTEXT cert = ::CertCreateCertificateContext(
-        X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), size);
+    PCCERT_CONTEXT cert =
+        ::CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), size);
     if (!cert) return false;
     // An engine of the system's roots as they are now: Wine's shared default
     // engine keeps the roots it saw first for the life of the process. The
@@ -113,9 +113,10 @@ bool system_trusts_authority(const std::string& pem_file) {
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    const bool trusted = ::CertCreateCertificateChainEngine(&config, &engine) &&
-                         ::CertGetCertificateChain(engine, cert, nullptr, nullptr, &para, 0, nullptr, &chain) &&
-                         chain->TrustStatus.dwErrorStatus == CERT_TRUST_NO_ERROR;
+    const bool trusted =
+        ::CertCreateCertificateChainEngine(&config, &engine) &&
+        ::CertGetCertificateChain(engine, cert, nullptr, nullptr, &para, 0, nullptr, &chain) &&
+        chain->TrustStatus.dwErrorStatus == CERT_TRUST_NO_ERROR;
     if (chain) ::CertFreeCertificateChain(chain);
     if (engine) ::CertFreeCertificateChainEngine(engine);
     ::CertFreeCertificateContext(cert);
@@ -371,9 +372,9 @@ private:
             Hop hop;
             if (!exchange(session.get(), win::widen(url), method, request, send_deadline, hop, why))
                 return nullptr;
-            const std::optional<std::wstring> location =
-                is_http_redirect_status(static_cast<int>(hop.status)) ? location_of(hop.request.get())
-                                                                       : std::nullopt;
+            const std::optional<std::wstring> location = is_http_redirect_status(static_cast<int>(hop.status))
+                                                             ? location_of(hop.request.get())
+                                                             : std::nullopt;
             if (!location) {
                 const auto length = stated_length(hop.request.get());
                 return std::make_unique<WinHttpResponse>(std::move(session), std::move(hop.connection),

@@ -49,7 +49,10 @@ TEST(WholeUtf8, LeavesOutEveryBrokenCharacterAndKeepsTheRest) {
     const Case cases[] = {
         {"last read: '\xE6'", "last read: ''"},
         {"\xE6\x9C\xAA\xE6\xA3", "\xE6\x9C\xAA"},  // "未" and a cut "检"
-        {"a\xFF" "b\xC0\xAF" "c", "abc"},
+        {"a\xFF"
+         "b\xC0\xAF"
+         "c",
+         "abc"},
         {"\xEF\xBF\xBD kept", "\xEF\xBF\xBD kept"},  // a real U+FFFD stays
         {"plain", "plain"},
     };

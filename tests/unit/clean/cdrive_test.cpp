@@ -76,9 +76,8 @@ TEST_F(CDriveTest, LocationsInPathOrderEachPathOnce) {
     // first once it is set.
     auto in_path_order = [] {
         std::vector<test::JunkTableRow> rows = test::junk_table_listed({"junk", "cdrive"});
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return compare_path_order(a.path, b.path) < 0;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return compare_path_order(a.path, b.path) < 0; });
         return test::categories_of(rows);
     };
     EXPECT_EQ(cats, in_path_order());

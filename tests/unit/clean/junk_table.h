@@ -19,7 +19,7 @@ struct JunkTableRow {
     std::string kind;      // "junk", "privacy" or "cdrive"
     std::string variable;  // the environment variable of its folder
     std::string category;
-    std::filesystem::path path;  // empty when the variable is not set
+    std::filesystem::path path;    // empty when the variable is not set
     bool browser_profile = false;  // a cache of one browser profile
 };
 
@@ -29,7 +29,8 @@ inline std::vector<JunkTableRow> junk_table(bool placed = true) {
     std::vector<JunkTableRow> out;
     for (const TableRow& row : read_table("junk_locations.tsv", 5)) {
         JunkTableRow r{row[0], row[2], row[4], {}, false};
-        if (const std::optional<std::filesystem::path> base = placed ? windows_env_folder(row[2]) : std::nullopt)
+        if (const std::optional<std::filesystem::path> base =
+                placed ? windows_env_folder(row[2]) : std::nullopt)
             r.path = row[3] == "-" ? *base : join_windows_subpath(*base, row[3]);
         r.browser_profile = row[0] == "junk" && (row[3].find("\\User Data\\") != std::string::npos ||
                                                  row[3].find("\\Firefox\\Profiles\\") != std::string::npos);

@@ -116,10 +116,12 @@ TEST_F(JunkEngineTest, LocationTableOrderProfilesAndDeDuplication) {
         });
         return std::make_pair(categories, second);
     };
-    EXPECT_EQ(apart(categories(l)), apart(test::categories_of(want))) << ::testing::PrintToString(categories(l));
+    EXPECT_EQ(apart(categories(l)), apart(test::categories_of(want)))
+        << ::testing::PrintToString(categories(l));
     for (const JunkLocation& got : l) {
-        const auto row = std::find_if(want.begin(), want.end(),
-                                      [&](const test::JunkTableRow& r) { return r.category == got.category; });
+        const auto row = std::find_if(want.begin(), want.end(), [&](const test::JunkTableRow& r) {
+            return r.category == got.category;
+        });
         if (row != want.end()) {
             EXPECT_EQ(got.path, row->path) << got.category;
         }

@@ -93,8 +93,8 @@ TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
     const std::string size = format_size(3082);
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
     EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
-    EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
-                                          "：" + quarantine_summary(3, 0, batch));
+    EXPECT_EQ(s->log.front().message,
+              "一键清理完成，处理 2 个位置，释放 " + size + "：" + quarantine_summary(3, 0, batch));
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 3, 3082}));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "a.tmp"));
     EXPECT_FALSE(std::filesystem::exists(local / "Temp" / "b"));
@@ -111,8 +111,8 @@ TEST_F(QuickCleanTest, ReleasedIsWhatActuallyMoved) {
     const std::string size = format_size(2048 + 10);  // c.tmp (1 KB) stayed where it was
     auto batch = data_root_dir() / "quarantine" / "junk-clean" / "20240501110000000";
     EXPECT_EQ(s->status_text, "一键清理完成：处理 2 个位置，释放 " + size);
-    EXPECT_EQ(s->log.front().message, "一键清理完成，处理 2 个位置，释放 " + size +
-                                          "：" + quarantine_summary(2, 1, batch));
+    EXPECT_EQ(s->log.front().message,
+              "一键清理完成，处理 2 个位置，释放 " + size + "：" + quarantine_summary(2, 1, batch));
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 2, 2058}));
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "b" / "c.tmp"));
 }

@@ -111,7 +111,8 @@ public:
     int create_key(RegistryRoot r, std::string_view p, bool* created) override {
         const std::optional<std::string> name = entry_name(p);
         if (name && !owns(r, *name) &&
-            system_registry().check_key(r, uninstall_path(*name), RegistryAccess::Read) != oserr::kFileNotFound)
+            system_registry().check_key(r, uninstall_path(*name), RegistryAccess::Read) !=
+                oserr::kFileNotFound)
             return oserr::kAccessDenied;  // the machine's own entry
         const int err = twice(p, [&](Registry& g) { return g.create_key(r, p, created); });
         if (name && err == 0) {
@@ -533,8 +534,9 @@ TEST_F(RegistryKeyClean, ArgumentsViewsAndTheBackupName) {
     ASSERT_EQ(calls.size(), 1u);
     // The 32-bit view's key by its name in the 64-bit view, which its backup
     // then names too.
-    const std::string full = "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\"
-                             "Uninstall\\{A1B2}";
+    const std::string full =
+        "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\"
+        "Uninstall\\{A1B2}";
     ASSERT_EQ(calls[0].size(), 5u);
     EXPECT_EQ(calls[0][0], "export");
     EXPECT_EQ(calls[0][1], full);
@@ -571,9 +573,9 @@ TEST_F(RegistryKeyClean, ABackupImportedAsItIsRestoresTheKeyIntoItsOwnView) {
 #endif
     const std::string name = "{Brenvo Restore Test}";
     const RegistryRoot views[] = {RegistryRoot::Hklm64, RegistryRoot::Hklm32, RegistryRoot::Hkcu};
-    for (const auto& [root_name, view] : {std::pair{"HKLM64", RegistryRoot::Hklm64},
-                                          std::pair{"HKLM32", RegistryRoot::Hklm32},
-                                          std::pair{"HKCU", RegistryRoot::Hkcu}}) {
+    for (const auto& [root_name, view] :
+         {std::pair{"HKLM64", RegistryRoot::Hklm64}, std::pair{"HKLM32", RegistryRoot::Hklm32},
+          std::pair{"HKCU", RegistryRoot::Hkcu}}) {
         SCOPED_TRACE(root_name);
         RegistryKey key = entry(view, name, {{"DisplayName", root_name}, {"InstallLocation", "C:\\Gone"}});
         ASSERT_EQ(key.create_subkey("Child").value.set_dword("v", 7), 0);
@@ -582,8 +584,8 @@ TEST_F(RegistryKeyClean, ABackupImportedAsItIsRestoresTheKeyIntoItsOwnView) {
         const std::vector<std::filesystem::path> files = files_below(backups());
         ASSERT_EQ(files.size(), 1u);
 
-        auto outcome = run_process(ProcessStart{reg_tool(), {"import", path_to_utf8(files[0])},
-                                                {{kElevatedEnvName, "1"}}, {}});
+        auto outcome = run_process(
+            ProcessStart{reg_tool(), {"import", path_to_utf8(files[0])}, {{kElevatedEnvName, "1"}}, {}});
         ASSERT_TRUE(std::holds_alternative<ProcessResult>(outcome));
         const ProcessResult& imported = std::get<ProcessResult>(outcome);
         EXPECT_EQ(imported.exit_code, 0u) << imported.stdout_bytes << imported.stderr_bytes;
@@ -593,7 +595,8 @@ TEST_F(RegistryKeyClean, ABackupImportedAsItIsRestoresTheKeyIntoItsOwnView) {
             if (!restored) continue;
             EXPECT_EQ(system.query_value(v, uninstall_path(name), "DisplayName").value.data,
                       reg_sz_data(root_name));
-            EXPECT_EQ(system.query_value(v, uninstall_path(name + "\\Child"), "v").value.data, reg_dword_data(7));
+            EXPECT_EQ(system.query_value(v, uninstall_path(name + "\\Child"), "v").value.data,
+                      reg_dword_data(7));
         }
         for (RegistryRoot v : views) system.delete_tree(v, uninstall_path(name));
         std::filesystem::remove_all(backups());
@@ -677,7 +680,8 @@ class RegExportTool : public RegistryMachine {
 protected:
     void SetUp() override {
 #ifdef _WIN32
-        GTEST_SKIP() << "these check this machine's stand-in for reg.exe (src/stand_in_programs/reg_export.cpp); Windows "
+        GTEST_SKIP() << "these check this machine's stand-in for reg.exe "
+                        "(src/stand_in_programs/reg_export.cpp); Windows "
                         "runs its own reg.exe, which the clean cases above export with";
 #endif
     }

@@ -35,7 +35,7 @@ TEST(KeySelectionTest, TickingEveryRowThenSomeAgainCountsAndListsWhatIsTicked) {
     EXPECT_EQ(s.size(), 4u);
     EXPECT_EQ(s.count("b"), 1u);
     s.erase("c");
-    s.erase("c");  // twice: still one row unticked
+    s.erase("c");   // twice: still one row unticked
     s.insert("a");  // ticked already
     EXPECT_EQ(s.size(), 3u);
     EXPECT_EQ(s.count("c"), 0u);
@@ -83,7 +83,8 @@ TEST(KeySelectionTest, WithoutRowsThatLeftTheList) {
     EXPECT_TRUE(after.all_mode());
     EXPECT_EQ(after.size(), 2u);
     EXPECT_THAT(after, ElementsAre("a", "b"));
-    EXPECT_THAT(every.retain([](const std::string& k) { return k != "d"; }, letters(3)), ElementsAre("a", "b"));
+    EXPECT_THAT(every.retain([](const std::string& k) { return k != "d"; }, letters(3)),
+                ElementsAre("a", "b"));
 }
 
 TEST(SharedTest, ChangesCopyOnlyWhatSomeoneStillHolds) {

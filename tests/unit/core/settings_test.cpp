@@ -201,7 +201,7 @@ TEST_F(SettingsFile, InvalidFilesLoadAsAllDefaults) {
     for (const auto& c : cases) EXPECT_EQ(load_text(c.text), defaults) << c.what;
     EXPECT_EQ(load_settings_file(dir_ / "missing.json"), defaults);
     EXPECT_EQ(load_settings_file(dir_.path()), defaults);  // a folder cannot be read as the file
-#ifndef _WIN32  // no FIFOs in a Windows folder
+#ifndef _WIN32                                             // no FIFOs in a Windows folder
     // Nor a FIFO, which would hold the start until another program wrote to it.
     ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
     EXPECT_EQ(load_settings_file(dir_ / "fifo.json"), defaults);

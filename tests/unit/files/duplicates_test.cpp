@@ -398,8 +398,8 @@ TEST_F(DuplicatesTest, DeletionsTakeTheTicksOfTheirClickAndKeepLaterOnes) {
     EXPECT_FALSE(fs::exists(home / "D/one/b"));
     EXPECT_FALSE(fs::exists(home / "D/two/b"));
     EXPECT_TRUE(fs::exists(home / "D/one/c"));
-    EXPECT_EQ(entry_lines(),
-              (std::vector<std::string>{native_separators("1 keep D/one/a"), native_separators("1 copy D/one/c")}));
+    EXPECT_EQ(entry_lines(), (std::vector<std::string>{native_separators("1 keep D/one/a"),
+                                                       native_separators("1 copy D/one/c")}));
     {
         auto s = h.state();
         EXPECT_THAT(s->duplicate_selection, ElementsAre(at("D/one/c").string()));
@@ -423,7 +423,7 @@ TEST_F(DuplicatesTest, DeletionsTakeTheTicksOfTheirClickAndKeepLaterOnes) {
     scan({home / "E"});
     h.window->fire_delete_duplicate_file(1);  // E/b
     h.window->fire_toggle_duplicate_file(3, true);
-    h.window->fire_delete_selected_duplicates();  // E/d
+    h.window->fire_delete_selected_duplicates();    // E/d
     h.window->fire_toggle_duplicate_file(2, true);  // E/c, ticked meanwhile
     h.settle();
     EXPECT_FALSE(fs::exists(home / "E/b"));

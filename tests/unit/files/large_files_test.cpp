@@ -346,8 +346,8 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
         return newest;
     }();
     auto s = h.state();
-    EXPECT_EQ(s->status_text, quarantine_summary(1, 1, batch) + "（首个：" +
-                                  at("Desktop/b.iso").string() + "：" + denied + "）");
+    EXPECT_EQ(s->status_text, quarantine_summary(1, 1, batch) + "（首个：" + at("Desktop/b.iso").string() +
+                                  "：" + denied + "）");
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_FALSE(fs::exists(home / "Desktop/a.iso"));
     EXPECT_TRUE(fs::exists(home / "Desktop/b.iso"));

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "backend/network/network_tables.h"
 #include "backend/frame/handlers.h"
+#include "backend/network/network_tables.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "fakes/udp_responder.h"

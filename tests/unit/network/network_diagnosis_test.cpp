@@ -5,9 +5,9 @@
 #include "backend/repair/repair_commands.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "unit/network_test_support.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "unit/network_test_support.h"
 
 namespace brenvo {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <variant>
@@ -14,11 +14,11 @@
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
-#include "unit/network_test_support.h"
-#include "unit/table_fixtures.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "unit/network_test_support.h"
+#include "unit/table_fixtures.h"
 
 namespace brenvo {
 namespace {
@@ -152,8 +152,8 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
     struct Case {
         const char* name;
         test::FakeReply reply;
-        std::string error;        // what the view and the log show
-        std::string words_head;   // the reader's words in the log start so
+        std::string error;       // what the view and the log show
+        std::string words_head;  // the reader's words in the log start so
     } cases[] = {
         {"a field that is a number", fixture_reply("info_numeric_field.json"),
          "解析网络信息失败：字段 link_speed 不是文本",
@@ -164,10 +164,15 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
          "[json.exception.parse_error.101] parse error at line 1, column 1"},
         // Valid JSON with noise on standard error is not one JSON object.
         {"noise on stderr", fixture_reply("info_wired.json", "info_stderr_noise.err"),
-         "解析网络信息失败：第 3 行第 1 列不是有效的 JSON", "[json.exception.parse_error.101] parse error at line 3"},
-        {"cut off", {"{\"status\":\"互联网可达\"", "", 0, 0}, "解析网络信息失败：内容在第 1 行第 18 列提前结束",
+         "解析网络信息失败：第 3 行第 1 列不是有效的 JSON",
+         "[json.exception.parse_error.101] parse error at line 3"},
+        {"cut off",
+         {"{\"status\":\"互联网可达\"", "", 0, 0},
+         "解析网络信息失败：内容在第 1 行第 18 列提前结束",
          "[json.exception.parse_error.101]"},
-        {"a broken escape", {"{\"status\":\"\\x\"}", "", 0, 0}, "解析网络信息失败：第 1 行第 13 列的字符串无效",
+        {"a broken escape",
+         {"{\"status\":\"\\x\"}", "", 0, 0},
+         "解析网络信息失败：第 1 行第 13 列的字符串无效",
          "[json.exception.parse_error.101]"},
         {"a JSON array",
          {"[\"互联网可达\"]", "", 0, 0},

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "core/clean_records.h"
-#include "window/main_window.h"
 #include "test_paths.h"
+#include "window/main_window.h"
 
 namespace brenvo::test {
 

@@ -5,9 +5,9 @@
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "fakes/backend_fixture.h"
-#include "unit/pages/pages_checks.h"
 #include "platform/known_folders.h"
 #include "platform/utf8_path.h"
+#include "unit/pages/pages_checks.h"
 
 namespace brenvo {
 namespace {

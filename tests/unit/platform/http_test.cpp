@@ -193,7 +193,8 @@ TEST_F(HttpTest, TrustedCertificateForAnotherNameIsRefused) {
 // on the loopback address with no resolver asked (none knows it), and the
 // request and the certificate check keep the name.
 TEST_F(HttpTest, NamesUnderLocalhostAreReachedOnLoopbackUnderTheirOwnName) {
-    LocalHttpsServer server([](const RecordedRequest&) { return ScriptedReply{}; }, "DNS:update.brenvo.localhost");
+    LocalHttpsServer server([](const RecordedRequest&) { return ScriptedReply{}; },
+                            "DNS:update.brenvo.localhost");
     ASSERT_TRUE(server.ok()) << server.error();
     set_http_trusted_ca_for_testing(server.ca_file());
     const std::string authority = "update.brenvo.localhost:" + std::to_string(server.port());
@@ -348,8 +349,10 @@ TEST_F(HttpTest, RedirectsAreFollowedOnlyWithinHttpsToTheGivenHosts) {
         {"/again", "POST", "installer POST a=1", {"POST /again", "POST /new"}, "localhost"},
         {"/to-ip", "GET", "拒绝跟随重定向：目标主机 127.0.0.1 不在允许的范围内", {"GET /to-ip"}},
         {"/down", "POST", "拒绝跟随重定向：目标不是 HTTPS 地址", {"POST /down"}},
-        {"/repost", "POST", "拒绝跟随重定向：不会把请求内容重新发送到另一来源 https://localhost:" +
-                                std::to_string(server.port()),
+        {"/repost",
+         "POST",
+         "拒绝跟随重定向：不会把请求内容重新发送到另一来源 https://localhost:" +
+             std::to_string(server.port()),
          {"POST /repost"}},
     };
     std::size_t before = 0;

@@ -85,7 +85,8 @@ TEST(Process, EnvironmentAndDirectory) {
                    path_to_utf8(dir.path())};
     auto r = run_ok(s);
     EXPECT_THAT(r.stdout_bytes, testing::HasSubstr("env=v1\n"));
-    EXPECT_THAT(r.stdout_bytes, testing::HasSubstr("cwd=" + path_to_utf8(std::filesystem::canonical(dir.path()))));
+    EXPECT_THAT(r.stdout_bytes,
+                testing::HasSubstr("cwd=" + path_to_utf8(std::filesystem::canonical(dir.path()))));
     s.directory = path_to_utf8(dir / "missing");
     EXPECT_EQ(start_error(s), kMissingDirectoryError);
 }

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "backend/repair/repair_catalogue.h"
 #include "backend/frame/handlers.h"
+#include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_commands.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/icon_extract.h"
 #include "fakes/test_registry.h"
+#include "platform/icon_extract.h"
 #include "platform/win_env.h"
 #include "support.h"
 #include "system/software_inventory.h"

@@ -234,7 +234,9 @@ protected:
 #endif
     }
 
-    std::filesystem::path c(const std::string& rel) const { return join_windows_subpath(dir_ / "C", rel); }
+    std::filesystem::path c(const std::string& rel) const {
+        return join_windows_subpath(dir_ / "C", rel);
+    }
     // C:\<rel> created: a folder with a trailing "\", else a small file.
     std::filesystem::path on_c(const std::string& rel, const std::string& content = "data") {
         const std::filesystem::path p = c(rel);
@@ -840,8 +842,8 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
     env_.set("CommonProgramFiles", "C:\\Program Files\\Common Files");
     SoftwareItem self = entry("Self", "Self", "", "C:\\x.exe", false);
     // Siblings in one vendor folder: one known by its folder, one only by its uninstaller.
-    SoftwareItem suite =
-        entry("Suite", "Suite", "C:\\Program Files\\Vendor\\Suite", "C:\\Program Files\\Vendor\\Suite\\u.exe", false);
+    SoftwareItem suite = entry("Suite", "Suite", "C:\\Program Files\\Vendor\\Suite",
+                               "C:\\Program Files\\Vendor\\Suite\\u.exe", false);
     SoftwareItem tool = entry("Tool", "Tool", "", "\"C:\\ProgramData\\Maker\\Tool\\unins000.exe\" /S", false);
     SoftwareItem msi = entry("Msi", "Msi", "", "MsiExec.exe /X{1}", false);
     list({self, suite, tool, msi});
@@ -858,7 +860,7 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
         {"Packages", "", {}},
         // The name itself is shared; its joined form is not.
         {"Start Menu", "", {data / "StartMenu", roaming / "StartMenu", local / "StartMenu"}},
-        {"MICROSOFT", "", {}},  // Windows folder names know no letter case
+        {"MICROSOFT", "", {}},                                     // Windows folder names know no letter case
         {"Scratch", "", {data / "Scratch", roaming / "Scratch"}},  // LOCALAPPDATA\Scratch holds TEMP
         {"X", "C:\\Program Files\\Common Files", {}},
         {"X", "C:\\Program Files\\Microsoft", {}},
@@ -872,7 +874,9 @@ TEST_F(UninstallMachine, SharedFoldersAreNeverResidues) {
         {"X",
          "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\App",
          {roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "App"}},
-        {"X", "C:\\Program Files\\Common Files\\Vendor\\App", {c("Program Files\\Common Files\\Vendor\\App")}},
+        {"X",
+         "C:\\Program Files\\Common Files\\Vendor\\App",
+         {c("Program Files\\Common Files\\Vendor\\App")}},
         {"X", "C:\\Program Files\\Vendor\\Other", {c("Program Files\\Vendor\\Other")}},
         {"X", "C:\\ProgramData\\Maker\\Other", {c("ProgramData\\Maker\\Other")}},
     };

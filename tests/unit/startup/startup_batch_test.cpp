@@ -34,12 +34,15 @@ protected:
 
     StartupOperation move(bool enabled) const {
         return StartupOperationRegistryBackup{
-            RegistryRoot::Hkcu, std::string(kRunOnceSubkey), kName, kData, id_,
-            StartupApprovalLocation{RegistryRoot::Hkcu, std::string(kApprovedRunSubkey), kName}, enabled};
+            RegistryRoot::Hkcu,
+            std::string(kRunOnceSubkey),
+            kName,
+            kData,
+            id_,
+            StartupApprovalLocation{RegistryRoot::Hkcu, std::string(kApprovedRunSubkey), kName},
+            enabled};
     }
-    bool live() {
-        return store_->query_value(RegistryRoot::Hkcu, kRunOnceSubkey, kName).ok();
-    }
+    bool live() { return store_->query_value(RegistryRoot::Hkcu, kRunOnceSubkey, kName).ok(); }
     bool stored() {
         return store_->check_key(RegistryRoot::Hkcu, std::string(kDisabledStoreSubkey) + "\\" + id_,
                                  RegistryAccess::Read) == 0;

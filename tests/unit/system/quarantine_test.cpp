@@ -114,11 +114,14 @@ TEST(QuarantineNames, KindFoldersAndTimes) {
 // The one completion text of every clean and deletion into the quarantine;
 // their own tests compare what they say with it.
 TEST(QuarantineSummary, CountsAndTheBatchFolder) {
-    const std::filesystem::path batch = path_from_utf8(std::string_view("/d/安全/quarantine/junk-clean/20240501090000000"));
-    EXPECT_EQ(quarantine_summary(2, 1, batch),
-              "已隔离 2 个对象，失败 1 个；可在安全目录恢复：/d/安全/quarantine/junk-clean/20240501090000000");
-    EXPECT_EQ(quarantine_summary(0, 0, batch),
-              "已隔离 0 个对象，失败 0 个；可在安全目录恢复：/d/安全/quarantine/junk-clean/20240501090000000");
+    const std::filesystem::path batch =
+        path_from_utf8(std::string_view("/d/安全/quarantine/junk-clean/20240501090000000"));
+    EXPECT_EQ(
+        quarantine_summary(2, 1, batch),
+        "已隔离 2 个对象，失败 1 个；可在安全目录恢复：/d/安全/quarantine/junk-clean/20240501090000000");
+    EXPECT_EQ(
+        quarantine_summary(0, 0, batch),
+        "已隔离 0 个对象，失败 0 个；可在安全目录恢复：/d/安全/quarantine/junk-clean/20240501090000000");
     EXPECT_EQ(quarantine_summary(18446744073709551615u, 10, {}),
               "已隔离 18446744073709551615 个对象，失败 10 个；可在安全目录恢复：");
 }

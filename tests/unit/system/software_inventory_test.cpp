@@ -8,8 +8,8 @@
 #include "backend/software/software_load.h"
 #include "base/unicode.h"
 #include "fakes/backend_fixture.h"
-#include "platform/clock.h"
 #include "fakes/test_registry.h"
+#include "platform/clock.h"
 #include "support.h"
 
 namespace brenvo {

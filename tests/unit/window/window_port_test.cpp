@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "window/main_window.h"
 #include "test_paths.h"
+#include "window/main_window.h"
 
 namespace brenvo::ui {
 namespace {
