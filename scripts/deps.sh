@@ -20,7 +20,7 @@ PACKAGES=(
   xvfb xauth x11-utils python3 tzdata iproute2 procps
   xdg-utils
   dbus-daemon
-  clang-14 libfuzzer-14-dev lld
+  clang-14 libfuzzer-14-dev lld clang-format-14
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
   # The stamp of Qt for Windows (scripts/windows_qt.sh) names the shader
   # baker's version: without it the shared build of Qt is not taken, and
