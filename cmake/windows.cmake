@@ -156,7 +156,7 @@ if(BRENVO_BUILD_TESTS)
   # timings of an earlier run for CTest to order by, does not end on one of
   # them running alone.
   foreach(slow fixed_tables:33:4 startup_exchange:31:2 dns_switch:14:2 network_diagnosis:13:2 repairs:13:2
-      tools:8:1 junk:6:1 uninstall:5:1 protected_locations:60:3)
+      tools:8:1 junk:6:1 uninstall:5:1 protected_locations:120:8)
     string(REPLACE ":" ";" slow ${slow})
     list(GET slow 0 name)
     list(GET slow 1 BRENVO_WIN_COST_${name})

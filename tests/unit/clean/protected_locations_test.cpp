@@ -136,7 +136,12 @@ protected:
 // program's own go, each with one WARN line naming the row's variable and its
 // value; no row left is or holds a protected folder; and a one-click clean
 // leaves every file of the user, the system and this program where it is.
-TEST_F(ProtectedLocationsTest, AVariableNamingAProtectedFolderLeavesNoRowThere) {
+// Under Wine each check opens the folders it compares, slowly: the cases are
+// dealt out over eight tests, which the Windows run puts in shards of their own.
+constexpr int kCaseParts = 8;
+class ProtectedLocationsCases : public ProtectedLocationsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProtectedLocationsCases, AVariableNamingAProtectedFolderLeavesNoRowThere) {
     ASSERT_EQ(local("C:\\Users\\tester\\AppData\\Local\\brenvo\\safety"), data_root_dir());
     struct Case {
         std::string variable, name, value;
@@ -169,7 +174,9 @@ TEST_F(ProtectedLocationsTest, AVariableNamingAProtectedFolderLeavesNoRowThere) 
         mine.push_back(local(folder) / ("mine-" + name + ".txt"));
     mine.push_back(layout.registry_file());
 
-    for (const Case& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (static_cast<int>(i % kCaseParts) != GetParam()) continue;
+        const Case& c = cases[i];
         SCOPED_TRACE(c.variable + " = " + c.name);
         const std::string before = *layout.env().get(c.variable);
         layout.env().set(c.variable, c.value);
@@ -220,6 +227,7 @@ TEST_F(ProtectedLocationsTest, AVariableNamingAProtectedFolderLeavesNoRowThere) 
         layout.env().set(c.variable, before);
     }
 }
+INSTANTIATE_TEST_SUITE_P(EveryCase, ProtectedLocationsCases, ::testing::Range(0, kCaseParts));
 
 // The WARN line says which row, where, why, and which variable with its value.
 TEST_F(ProtectedLocationsTest, TheWarnLineNamesTheRowThePlaceTheReasonAndTheVariable) {
