@@ -25,7 +25,7 @@ file(GLOB BRENVO_WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
 brenvo_layer(brenvo_platform platform SOURCES ${BRENVO_WIN_PLATFORM_SOURCES} BELOW brenvo_base Threads::Threads
-  advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll)
+  advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll dwmapi)
 add_subdirectory(${CMAKE_SOURCE_DIR}/src/window ${CMAKE_BINARY_DIR}/src/window)
 brenvo_layer(brenvo_core core BELOW brenvo_window_port brenvo_platform)
 brenvo_layer(brenvo_system system BELOW brenvo_core)

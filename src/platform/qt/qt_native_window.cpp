@@ -1,5 +1,7 @@
 #include "platform/qt/qt_native_window.h"
 
+#include "platform/window_corners.h"
+
 namespace brenvo {
 
 bool QtNativeWindow::is_minimized() const {
@@ -62,9 +64,15 @@ void QtNativeWindow::start_system_move() {
     if (window_) window_->startSystemMove();
 }
 
-// Corner rounding and the frame shadow are the window manager's to draw;
-// none this window is shown by is asked for them, so the choice goes no further.
-void QtNativeWindow::set_corner_preference(CornerPreference) {}
+void QtNativeWindow::set_corner_preference(CornerPreference preference) {
+    // A refusal (a system before Windows 11, an X11 window manager) leaves the
+    // corners as the window manager draws them; there is nothing else to try.
+    if (window_) ask_window_corners(static_cast<std::uintptr_t>(window_->winId()), preference);
+}
+
+// A frameless window's system shadow needs a system frame kept and hidden,
+// which the toolkit's frameless window does not have; its own drawing stands
+// in for it.
 
 void QtNativeWindow::set_frame_shadow(bool) {}
 
