@@ -77,6 +77,14 @@ protected:
         if (!it || !f) return {};
         return QRectF(it->mapToItem(f, QPointF(0, 0)), QSizeF(it->width(), it->height()));
     }
+    // The navigation header's height by its rule: the logo's 42 px or its
+    // text column (two lines 2 px apart), whichever is taller.
+    qreal nav_header_height() {
+        QQuickItem* title = item("nav_title");
+        QQuickItem* subtitle = item("nav_subtitle");
+        if (!title || !subtitle) return 0;
+        return std::max<qreal>(42, title->height() + 2 + subtitle->height());
+    }
     QColor theme(const char* name) { return ThemeGlobal::instance()->color(name); }
     QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
     QQmlComponent* component(const QByteArray& qml) {
@@ -94,6 +102,8 @@ protected:
 };
 
 TEST_F(WindowFrameQml, BoxesAtTheMinimumSizeAndMaximised) {
+    // The list starts below the header, which is as tall as its taller cell.
+    const qreal below = nav_header_height() - 42;
     struct Box {
         const char* name;
         QRectF at_minimum;  // 900 x 660, not maximised
@@ -112,7 +122,7 @@ TEST_F(WindowFrameQml, BoxesAtTheMinimumSizeAndMaximised) {
         {"main_panel", {258, 48, 630, 600}, {254, 44, 638, 608}},
         // As tall as its parts (height -1: not checked here).
         {"header_row", {272, 62, 602, -1}, {268, 58, 610, -1}},
-        {"nav_scroll", {30, 141, 196, 489}, {26, 137, 196, 497}},
+        {"nav_scroll", {30, 141 + below, 196, 489 - below}, {26, 137 + below, 196, 497 - below}},
     };
     for (bool maximised : {false, true}) {
         mw.set_window_maximized(maximised);
@@ -179,29 +189,30 @@ TEST_F(WindowFrameQml, ResizeBandsAlongEveryEdgeAndCorner) {
     }
 }
 
-// The header is as tall as its taller cell: the 42 px logo with the
-// toolkit's default font here. A font with taller lines (Noto Sans CJK SC
-// draws the two header lines in 47 px) moves the list down by the difference.
+// The header is as tall as its taller cell: the 42 px logo, or the two text
+// lines where the font's lines are taller (the program's CJK font draws them
+// in 47 px); the list moves down by the difference.
 TEST_F(WindowFrameQml, NavigationListRowsAndScrolling) {
-    EXPECT_EQ(box("nav_header"), QRectF(30, 66, 196, 42));
-    EXPECT_EQ(box("nav_separator"), QRectF(30, 124, 196, 1));
+    const qreal header = nav_header_height();
+    EXPECT_EQ(box("nav_header"), QRectF(30, 66, 196, header));
+    EXPECT_EQ(box("nav_separator"), QRectF(30, 66 + header + 16, 196, 1));
     for (int i = 0; i < 7; ++i) {
         const std::string name = "nav_row_" + std::to_string(i);
-        EXPECT_EQ(box(name.c_str()), QRectF(30, 141 + 68 * i, 192, 60)) << name;
+        EXPECT_EQ(box(name.c_str()), QRectF(30, 66 + header + 33 + 68 * i, 192, 60)) << name;
     }
     auto vertical_bar_shown = [&] {
         QQuickItem* bar = test::vertical_scroll_bar(item("nav_scroll"));
         if (!bar) ADD_FAILURE() << "no vertical scroll bar";
         return test::scroll_bar_drawn(bar);
     };
-    EXPECT_FALSE(vertical_bar_shown()) << "seven rows (468 px) fit in 489 px";
+    EXPECT_FALSE(vertical_bar_shown()) << "seven rows (468 px) fit in the list";
     set_nav_rows(8);
     settle();
     EXPECT_TRUE(vertical_bar_shown()) << "an eighth row (536 px) scrolls";
     set_nav_rows(0);
     settle();
     EXPECT_FALSE(vertical_bar_shown());
-    EXPECT_EQ(box("nav_header"), QRectF(30, 66, 196, 42)) << "an empty list keeps the header";
+    EXPECT_EQ(box("nav_header"), QRectF(30, 66, 196, header)) << "an empty list keeps the header";
 }
 
 TEST_F(WindowFrameQml, CornersStayRoundOverWhatTheContentPaints) {

@@ -31,6 +31,7 @@ Item {
                 Layout.alignment: Qt.AlignTop
 
                 Text {
+                    objectName: "nav_title"
                     text: "Brenvo"
                     textFormat: Text.PlainText
                     font.pixelSize: 18
@@ -40,6 +41,7 @@ Item {
                     Accessible.name: text
                 }
                 Text {
+                    objectName: "nav_subtitle"
                     text: "系统优化与网络修复"
                     textFormat: Text.PlainText
                     font.pixelSize: 12
