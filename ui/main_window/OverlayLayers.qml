@@ -1,7 +1,5 @@
 import QtQuick
 import Brenvo
-import "../dialogs"
-import "../pages/software"
 
 // The menus, dialogs and dimming layers above the window's content, back to
 // front; the last one is drawn topmost and takes the pointer first. Each layer
@@ -9,30 +7,21 @@ import "../pages/software"
 Item {
     id: overlays
 
-    // The components the layers hold; null draws nothing.
-    property Component help_menu: Component {
-        HelpMenu {}
-    }
-    property Component software_action_menu: SoftwareActionMenu { objectName: "software_action_menu" }
-    property Component software_details_dialog: SoftwareDetailsDialog { objectName: "software_details_dialog" }
-    property Component uninstall_residue_dialog: UninstallResidueDialog { objectName: "uninstall_residue_dialog" }
-    property Component delete_confirm_dialog: Component {
-        DeleteConfirmDialog {}
-    }
-    property Component action_confirm_dialog: Component {
-        ActionConfirmDialog {}
-    }
-    property Component update_dialog: Component {
-        UpdateDialog {
-            onDismiss: Adapter.dismiss_update()
-            onUpdate_now: Adapter.update_now()
-        }
-    }
-    property Component about_dialog: Component {
-        AboutDialog {}
-    }
-    property Component settings_dialog: Component {
-        SettingsDialog {}
+    // The files of the parts the layers hold, each read the first time its
+    // layer shows (none is part of the window's first frame); empty draws
+    // nothing.
+    property string help_menu: "../dialogs/HelpMenu.qml"
+    property string software_action_menu: "../pages/software/SoftwareActionMenu.qml"
+    property string software_details_dialog: "../pages/software/SoftwareDetailsDialog.qml"
+    property string uninstall_residue_dialog: "../pages/software/UninstallResidueDialog.qml"
+    property string delete_confirm_dialog: "../dialogs/DeleteConfirmDialog.qml"
+    property string action_confirm_dialog: "../dialogs/ActionConfirmDialog.qml"
+    property string update_dialog: "../dialogs/UpdateDialog.qml"
+    property string about_dialog: "../dialogs/AboutDialog.qml"
+    property string settings_dialog: "../dialogs/SettingsDialog.qml"
+
+    function file_url(file: string): url {
+        return file === "" ? "" : Qt.resolvedUrl(file);
     }
 
     readonly property bool software_row_selected: Adapter.selected_software_row >= 0
@@ -56,7 +45,7 @@ Item {
     Loader {
         objectName: "help_menu_layer"
         active: Adapter.help_menu_open
-        sourceComponent: overlays.help_menu
+        source: overlays.file_url(overlays.help_menu)
     }
 
     // Closes the program menu on a press anywhere outside it, the blank
@@ -79,13 +68,15 @@ Item {
     Loader {
         objectName: "software_action_menu_layer"
         active: Adapter.software_menu_open && overlays.software_row_selected
-        sourceComponent: overlays.software_action_menu
+        source: overlays.file_url(overlays.software_action_menu)
+        onLoaded: item.objectName = "software_action_menu"
     }
 
     Loader {
         objectName: "software_details_layer"
         active: Adapter.software_details_open && overlays.software_row_valid
-        sourceComponent: overlays.software_details_dialog
+        source: overlays.file_url(overlays.software_details_dialog)
+        onLoaded: item.objectName = "software_details_dialog"
     }
 
     Loader {
@@ -101,7 +92,8 @@ Item {
     Loader {
         objectName: "residue_dialog_layer"
         active: Adapter.residue_dialog_open
-        sourceComponent: overlays.uninstall_residue_dialog
+        source: overlays.file_url(overlays.uninstall_residue_dialog)
+        onLoaded: item.objectName = "uninstall_residue_dialog"
     }
 
     Loader {
@@ -117,7 +109,7 @@ Item {
     Loader {
         objectName: "delete_confirm_dialog_layer"
         active: Adapter.delete_confirm_open
-        sourceComponent: overlays.delete_confirm_dialog
+        source: overlays.file_url(overlays.delete_confirm_dialog)
     }
 
     Loader {
@@ -133,7 +125,7 @@ Item {
     Loader {
         objectName: "repair_confirm_dialog_layer"
         active: Adapter.repair_confirm_open
-        sourceComponent: overlays.action_confirm_dialog
+        source: overlays.file_url(overlays.action_confirm_dialog)
     }
 
     // The update dialog draws its own backdrop, which decides when a click
@@ -146,9 +138,16 @@ Item {
         visible: update_layer.active
 
         Loader {
+            id: update_card
             objectName: "update_dialog_card_layer"
             active: Adapter.update_dialog_open
-            sourceComponent: overlays.update_dialog
+            source: overlays.file_url(overlays.update_dialog)
+        }
+        Connections {
+            target: update_card.item
+            ignoreUnknownSignals: true
+            function onDismiss() { Adapter.dismiss_update() }
+            function onUpdate_now() { Adapter.update_now() }
         }
     }
 
@@ -179,12 +178,12 @@ Item {
     Loader {
         objectName: "about_dialog_layer"
         active: Adapter.about_open
-        sourceComponent: overlays.about_dialog
+        source: overlays.file_url(overlays.about_dialog)
     }
 
     Loader {
         objectName: "settings_dialog_layer"
         active: Adapter.settings_open
-        sourceComponent: overlays.settings_dialog
+        source: overlays.file_url(overlays.settings_dialog)
     }
 }

@@ -3,13 +3,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../widgets"
-import "../pages/network"
 import "../pages/overview"
-import "../pages/quick_access"
-import "../pages/clean_hub"
-import "../pages/repair"
-import "../pages/log"
-import "../pages/software"
 import "../widgets"
 
 // The scrollable page area: seven slots, at most one filled (by
@@ -30,8 +24,16 @@ Item {
         + slot5.shown_minimum_height + slot6.shown_minimum_height
     readonly property real page_content_height: Math.max(host.height, host.page_minimum_height)
     // The page of each slot, in slot order: overview, quick access, clean,
-    // software, system repair, network, log.
-    property list<Component> pages: [overview_page, tool_launcher_page, clean_page, software_page, system_repair_page, network_tools_page, log_page]
+    // software, system repair, network, log; a component, or the file of
+    // one. The overview is drawn in the window's first frame; every other
+    // page is named by its file, which is read the first time it is shown,
+    // so the start does not read them all.
+    property var pages: [overview_page, "../pages/quick_access/ToolLauncherPage.qml", "../pages/clean_hub/CleanPage.qml",
+        "../pages/software/SoftwarePage.qml", "../pages/repair/SystemRepairPage.qml",
+        "../pages/network/NetworkToolsPage.qml", "../pages/log/LogPage.qml"]
+    // The object names of the pages made from files.
+    readonly property list<string> page_names: ["overview_page", "tool_launcher_page", "clean_page", "software_page",
+        "system_repair_page", "network_tools_page", "log_page"]
 
     // The page and network view shown. They follow current_page and
     // network_view_index, but only once the offset of the page that goes has
@@ -108,47 +110,20 @@ Item {
             objectName: "overview_page"
         }
     }
-    Component {
-        id: tool_launcher_page
-        ToolLauncherPage {
-            objectName: "tool_launcher_page"
-        }
-    }
-    Component {
-        id: clean_page
-        CleanPage {
-            objectName: "clean_page"
-        }
-    }
-    Component {
-        id: system_repair_page
-        SystemRepairPage {
-            objectName: "system_repair_page"
-        }
-    }
-    Component {
-        id: log_page
-        LogPage {
-            objectName: "log_page"
-        }
-    }
-    Component {
-        id: software_page
-        SoftwarePage {
-            objectName: "software_page"
-        }
-    }
-    Component {
-        id: network_tools_page
-        NetworkToolsPage {
-            objectName: "network_tools_page"
-        }
-    }
 
     component PageSlot: ConditionalSlot {
         id: slot
         required property int slot_index
+        required property int shown_page
+        // The slot's entry of `pages`, and the name a page made from a file goes by.
+        required property var page
+        required property string page_name
+        readonly property bool page_is_file: typeof slot.page === "string"
         objectName: "page_slot_" + slot.slot_index
+        part_name: slot.page_is_file ? slot.page_name : ""
+        active: slot.shown_page === slot.slot_index && !!slot.page
+        sourceComponent: slot.page_is_file ? null : slot.page
+        source: slot.page_is_file ? Qt.resolvedUrl(slot.page) : ""
         // Every page spans the content width. A page that does not fill
         // gets its preferred height, or less down to its minimum when the
         // content is shorter: the toolkit's layouts resize only filling
@@ -177,50 +152,57 @@ Item {
                 id: slot0
                 slot_index: 0
                 owner: host
-                active: host.shown_page === 0 && host.pages[0] !== null
-                sourceComponent: host.pages[0]
+                shown_page: host.shown_page
+                page: host.pages[0]
+                page_name: host.page_names[0]
             }
             PageSlot {
                 id: slot1
                 slot_index: 1
                 owner: host
-                active: host.shown_page === 1 && host.pages[1] !== null
-                sourceComponent: host.pages[1]
+                shown_page: host.shown_page
+                page: host.pages[1]
+                page_name: host.page_names[1]
             }
             PageSlot {
                 id: slot2
                 slot_index: 2
                 owner: host
-                active: host.shown_page === 2 && host.pages[2] !== null
-                sourceComponent: host.pages[2]
+                shown_page: host.shown_page
+                page: host.pages[2]
+                page_name: host.page_names[2]
             }
             PageSlot {
                 id: slot3
                 slot_index: 3
                 owner: host
-                active: host.shown_page === 3 && host.pages[3] !== null
-                sourceComponent: host.pages[3]
+                shown_page: host.shown_page
+                page: host.pages[3]
+                page_name: host.page_names[3]
             }
             PageSlot {
                 id: slot4
                 slot_index: 4
                 owner: host
-                active: host.shown_page === 4 && host.pages[4] !== null
-                sourceComponent: host.pages[4]
+                shown_page: host.shown_page
+                page: host.pages[4]
+                page_name: host.page_names[4]
             }
             PageSlot {
                 id: slot5
                 slot_index: 5
                 owner: host
-                active: host.shown_page === 5 && host.pages[5] !== null
-                sourceComponent: host.pages[5]
+                shown_page: host.shown_page
+                page: host.pages[5]
+                page_name: host.page_names[5]
             }
             PageSlot {
                 id: slot6
                 slot_index: 6
                 owner: host
-                active: host.shown_page === 6 && host.pages[6] !== null
-                sourceComponent: host.pages[6]
+                shown_page: host.shown_page
+                page: host.pages[6]
+                page_name: host.page_names[6]
             }
         }
     }

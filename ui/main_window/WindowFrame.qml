@@ -190,12 +190,13 @@ Item {
                         }
                     }
 
+                    // Read from its file when a tool page first opens: the
+                    // tool pages are no part of the window's first frame.
                     ConditionalSlot {
                         objectName: "cleanup_tools_host_slot"
                         active: frame.tool_page_open
-                        sourceComponent: CleanupToolsHost {
-                            objectName: "cleanup_tools_host"
-                        }
+                        source: Qt.resolvedUrl("CleanupToolsHost.qml")
+                        part_name: "cleanup_tools_host"
                     }
                 }
 

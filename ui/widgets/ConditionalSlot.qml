@@ -12,6 +12,9 @@ Loader {
 
     // Handed to the part as its `host` when it declares one.
     property Item owner: null
+    // The object name the part goes by, given to it once made; a part made
+    // from a file (`source`) can be named no other way.
+    property string part_name: ""
     // The part's minimum height while it exists, 0 otherwise.
     readonly property real shown_minimum_height: slot.active && slot.item ? slot.Layout.minimumHeight : 0
     // The height the part asks for: its preferred height, else its implicit one.
@@ -30,6 +33,8 @@ Loader {
     Layout.fillHeight: slot.item ? slot.item.Layout.fillHeight : false
 
     onLoaded: {
+        if (slot.item && slot.part_name !== "")
+            slot.item.objectName = slot.part_name;
         if (slot.item && ("host" in slot.item))
             slot.item.host = slot.owner;
     }
