@@ -67,8 +67,12 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     std::_Exit(1);
 }
 
+// Decoded once for the window and the tray alike: a QIcon made from the file
+// decodes the whole 512 px image as it is made, a cost the start paid twice.
+// Never destroyed, so it cannot outlive the application object's pixmaps.
 QIcon program_logo() {
-    return QIcon(QStringLiteral(":/Brenvo/assets/logo.png"));
+    static const QIcon* logo = new QIcon(QStringLiteral(":/Brenvo/assets/logo.png"));
+    return *logo;
 }
 
 }  // namespace
