@@ -2,10 +2,13 @@
 // the window callbacks.
 #include <gtest/gtest.h>
 
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,67 @@ protected:
     QQuickWindow* window = nullptr;
     std::vector<std::string> calls;
 };
+
+// Every QML file the engine reads, by its path under qrc:/Brenvo/.
+class FilesRead : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl& url, DataType type) override {
+        if (type == QmlFile) paths.insert(url.path().toStdString());
+        return url;
+    }
+    std::set<std::string> paths;
+};
+
+// The start reads the frame and the overview, not the files of what is not
+// shown: the other pages, the cleanup tools and the dialogs are read when
+// they first show, and are then made and named as before.
+TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    MainWindowAdapter::set_instance(&adapter);
+    FilesRead read;
+    {
+        QQmlApplicationEngine engine;
+        engine.addUrlInterceptor(&read);
+        QQuickWindow* window = test::load_main_window(engine);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(read.paths.count("/Brenvo/pages/overview/OverviewPage.qml"));
+        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("overview_page")), nullptr);
+        struct Part {
+            const char* file;
+            const char* object_name;
+            std::function<void()> show;
+        };
+        const Part parts[] = {
+            {"/Brenvo/pages/quick_access/ToolLauncherPage.qml", "tool_launcher_page",
+             [&] { mw.set_current_page(1); }},
+            {"/Brenvo/pages/clean_hub/CleanPage.qml", "clean_page", [&] { mw.set_current_page(2); }},
+            {"/Brenvo/main_window/CleanupToolsHost.qml", "cleanup_tools_host",
+             [&] { mw.set_cleanup_tool_index(1); }},
+            {"/Brenvo/pages/software/SoftwarePage.qml", "software_page", [&] { mw.set_current_page(3); }},
+            {"/Brenvo/pages/repair/SystemRepairPage.qml", "system_repair_page",
+             [&] { mw.set_current_page(4); }},
+            {"/Brenvo/pages/network/NetworkToolsPage.qml", "network_tools_page",
+             [&] { mw.set_current_page(5); }},
+            {"/Brenvo/pages/log/LogPage.qml", "log_page", [&] { mw.set_current_page(6); }},
+            {"/Brenvo/dialogs/SettingsDialog.qml", "settings_dialog", [&] { mw.set_settings_open(true); }},
+            {"/Brenvo/dialogs/AboutDialog.qml", "about_dialog", [&] { mw.set_about_open(true); }},
+            {"/Brenvo/dialogs/HelpMenu.qml", "help_menu", [&] { mw.set_help_menu_open(true); }},
+            {"/Brenvo/dialogs/UpdateDialog.qml", "update_dialog", [&] { mw.set_update_dialog_open(true); }},
+        };
+        for (const Part& p : parts)
+            EXPECT_FALSE(read.paths.count(p.file)) << p.file << " read before it shows";
+        for (const Part& p : parts) {
+            p.show();
+            EXPECT_TRUE(read.paths.count(p.file)) << p.file;
+            EXPECT_NE(test::find_item(window->contentItem(), QString::fromLatin1(p.object_name)), nullptr)
+                << p.object_name;
+        }
+        mw.set_cleanup_tool_index(0);
+        mw.set_current_page(0);
+    }
+    MainWindowAdapter::set_instance(nullptr);
+}
 
 TEST(MainWindowQmlLoad, LoadsWithoutWarnings) {
     MainWindow mw;
