@@ -15,7 +15,7 @@
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/udp.h"
-#include "window/main_window.h"
+#include "window/ports/network.h"
 
 namespace brenvo {
 
@@ -323,9 +323,10 @@ void on_dns_preset_changed(const Backend& b) {
     SettingsData snapshot;
     {
         auto s = b.state.lock();
-        s->settings->dns_custom_primary = w->get_dns_custom_primary();
-        s->settings->dns_custom_secondary = w->get_dns_custom_secondary();
-        s->settings->dns_preset = dns_preset_at_index(w->get_dns_preset_index());
+        const ui::NetworkPort& net = ui::network_port(*w);
+        s->settings->dns_custom_primary = net.get_dns_custom_primary();
+        s->settings->dns_custom_secondary = net.get_dns_custom_secondary();
+        s->settings->dns_preset = dns_preset_at_index(net.get_dns_preset_index());
         path = s->settings_path;
         snapshot = *s->settings;
     }

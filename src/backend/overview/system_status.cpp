@@ -11,7 +11,7 @@
 #include "core/settings_records.h"
 #include "core/text_util.h"
 #include "system/status_sampler.h"
-#include "window/main_window.h"
+#include "window/ports/overview.h"
 
 namespace brenvo {
 
@@ -43,10 +43,7 @@ void start_status_refresh(const Backend& b, StatusRefreshMode mode) {
         auto s = b.state.lock();
         start_counted_run(*s);
         s->status_text = "正在刷新系统状态...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(shown_text(s->status_text));
-        }
+        if (auto w = b.window.upgrade()) show_busy(*w, *s);
     }
     start_worker(
         b, [b, mode] { system_status_worker(b, mode); },

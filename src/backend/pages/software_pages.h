@@ -9,7 +9,7 @@
 #include "core/app_state.h"
 #include "core/software_records.h"
 #include "core/startup_records.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 
