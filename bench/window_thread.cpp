@@ -38,6 +38,8 @@
 #include "core/bridge.h"
 #include "core/clean_records.h"
 #include "core/log.h"
+#include "core/settings_records.h"
+#include "core/software_records.h"
 #include "core/startup_records.h"
 #include "platform/event_loop.h"
 #include "platform/registry.h"

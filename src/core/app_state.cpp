@@ -4,7 +4,10 @@
 
 #include "core/clean_records.h"
 #include "core/network_records.h"
+#include "core/settings_records.h"
+#include "core/software_records.h"
 #include "core/startup_records.h"
+#include "core/status_records.h"
 
 namespace brenvo {
 

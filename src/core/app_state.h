@@ -22,7 +22,6 @@
 #include "core/log.h"
 #include "core/selection.h"
 #include "core/shared_value.h"
-#include "core/software_records.h"
 #include "core/version.h"
 
 namespace brenvo {
@@ -41,6 +40,11 @@ struct StartupItem;
 struct NetworkInfoReport;
 struct DiagnosisItem;
 struct DnsBenchmarkRow;
+struct SettingsData;
+struct SystemStatusSample;
+struct CleanTotals;
+struct SoftwareItem;
+struct UninstallResult;
 
 namespace ui {
 class MainWindow;
@@ -68,7 +72,7 @@ struct AppState {
     AppState& operator=(AppState&&);
 
     // ---- Frame, navigation and settings
-    SettingsData settings;
+    Boxed<SettingsData> settings;
     std::filesystem::path settings_path;
     std::string current_page_title;
     std::string current_page_subtitle;
@@ -79,7 +83,7 @@ struct AppState {
     std::deque<LogEntry> log;  // newest first, at most kLogCapacity
 
     // ---- System status and memory
-    SystemStatusSample status_sample;
+    Boxed<SystemStatusSample> status_sample;
     bool manual_release_running = false;
     bool auto_release_running = false;
     std::optional<std::chrono::steady_clock::time_point> last_auto_release;
@@ -91,7 +95,7 @@ struct AppState {
     float overview_progress = 0.0f;
     std::string overview_status_text = "准备扫描";
     bool quick_clean_running = false;
-    std::optional<CleanTotals> last_quick_clean;
+    OptionalBox<CleanTotals> last_quick_clean;
     bool junk_scanned = false;
 
     // ---- Cleanup tools: one scan slot shared by junk, drive C, registry, large files, duplicates
@@ -143,7 +147,7 @@ struct AppState {
     std::optional<std::string> selected_software_key;
     bool software_details_shown = false;
     std::set<std::string> background_uninstalls;
-    std::optional<UninstallResult> last_uninstall;
+    OptionalBox<UninstallResult> last_uninstall;
     bool residue_dialog_shown = false;
     std::vector<StartupItem> startup_items;
     bool startup_loaded = false;

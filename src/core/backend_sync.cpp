@@ -3,10 +3,15 @@
 #include <limits>
 #include <utility>
 
+#include "window/ports/shell.h"
+
 namespace brenvo {
 namespace {
 thread_local std::uint32_t t_depth = 0;
 }  // namespace
+
+BackendSyncGuard::BackendSyncGuard(ui::MainWindow& window)
+    : BackendSyncGuard(Setter([&shell = ui::shell_port(window)](bool v) { shell.set_backend_sync(v); })) {}
 
 BackendSyncGuard::BackendSyncGuard(Setter set_backend_sync) : set_(std::move(set_backend_sync)) {
     enter();

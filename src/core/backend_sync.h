@@ -7,9 +7,16 @@
 
 namespace brenvo {
 
+namespace ui {
+class MainWindow;
+}
+
 class BackendSyncGuard {
 public:
     using Setter = std::function<void(bool)>;
+    // The main window port; needs only its declaration, so that a handler
+    // that writes through page setters need not include the whole port.
+    explicit BackendSyncGuard(ui::MainWindow& window);
     // Writes the window's backend_sync property (the main window port).
     template <class Window>
     requires requires(Window& w) { w.set_backend_sync(true); }

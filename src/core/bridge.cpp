@@ -7,7 +7,7 @@
 
 #include "core/text_util.h"
 #include "platform/os_error.h"
-#include "window/main_window.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 
@@ -102,14 +102,17 @@ bool start_worker(const Backend& backend, std::function<void()> body,
     return started;
 }
 
+void show_busy(ui::MainWindow& w, const AppState& s) {
+    ui::ShellPort& shell = ui::shell_port(w);
+    shell.set_busy(true);
+    shell.set_busy_text(shown_text(s.status_text));
+}
+
 void begin_counted_run(const Backend& b, std::string status_text) {
     auto s = b.state.lock();
     start_counted_run(*s);
     s->status_text = std::move(status_text);
-    if (auto w = b.window.upgrade()) {
-        w->set_busy(true);
-        w->set_busy_text(shown_text(s->status_text));
-    }
+    if (auto w = b.window.upgrade()) show_busy(*w, *s);
 }
 
 std::optional<RunTicket> begin_tool_scan(AppState& s) {

@@ -118,6 +118,10 @@ auto run_guarded(Work work, std::string& error) -> decltype(work()) {
     return {};
 }
 
+// The window's busy flag set and its busy text from status_text, before the
+// run's own setters follow (they run when its result arrives).
+void show_busy(ui::MainWindow& w, const AppState& s);
+
 // Starts a run that only counts toward the window's busy flag: under the lock,
 // running_tasks + 1 and the status text; while the window exists busy and the
 // busy text. The run ends with finish_counted_run in its result task.

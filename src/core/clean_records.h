@@ -8,6 +8,15 @@
 
 namespace brenvo {
 
+// Item count, file count and bytes of the last one-click or junk clean.
+struct CleanTotals {
+    std::uint64_t item_count = 0;
+    std::uint64_t file_count = 0;
+    std::uint64_t bytes = 0;
+
+    bool operator==(const CleanTotals&) const = default;
+};
+
 // One junk location found by a scan. The drive-C tool uses the same record.
 struct JunkItem {
     std::string category;

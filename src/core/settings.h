@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/app_types.h"
+#include "core/settings_records.h"
 
 namespace brenvo {
 

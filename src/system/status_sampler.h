@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/app_types.h"
+#include "core/status_records.h"
 #include "platform/system_info.h"
 
 namespace brenvo {

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Generates the main-window contract from main_window.tsv.
 
-  gen_main_window.py port    TSV OUTDIR   -> OUTDIR/window/main_window.{h,cpp}, backend_callbacks.h
-  gen_main_window.py adapter TSV OUTDIR   -> OUTDIR/window/main_window_adapter.{h,cpp}
+  gen_main_window.py port    TSV PAGES OUTDIR -> OUTDIR/window/main_window.{h,cpp}, backend_callbacks.h,
+                                               OUTDIR/window/ports/<page>.h for every page of PAGES
+  gen_main_window.py adapter TSV OUTDIR       -> OUTDIR/window/main_window_adapter.{h,cpp}
 
 The table is the only place where a window property, model, row record or
 callback is declared; everything that names them (the Qt-free port the backend
 writes, the QObject adapter QML binds to) is written from it, so the two cannot
-drift apart. Standard library only.
+drift apart. PAGES (main_window_pages.txt) says which page each property,
+model and callback belongs to; the port is written as one abstract part per
+page, which the backend code of that page includes alone. Standard library
+only.
 """
 
 import os
@@ -66,12 +70,13 @@ def load(path):
             # writer ("UI: the settings dialog"); the rest are the backend's or
             # the window logic's, and QML reads them.
             writers = cols[4]
-            props.append({"name": name, "type": typ, "initial": initial, "ui_writable": "UI:" in writers})
+            props.append({"name": name, "type": typ, "initial": initial, "ui_writable": "UI:" in writers,
+                          "where": where, "kind": kind})
         elif kind == "model":
             m = re.match(r"^model<(\w+)>$", typ)
             if not m:
                 raise TableError("%s: model %s has type %s" % (where, name, typ))
-            models.append({"name": name, "record": m.group(1)})
+            models.append({"name": name, "record": m.group(1), "where": where, "kind": kind})
         elif kind == "callback":
             m = re.match(r"^\((.*)\)$", typ)
             if not m:
@@ -93,9 +98,10 @@ def load(path):
                 handler = named[0] if named else "on_" + name
             else:
                 raise TableError("%s: callback %s names no handler" % (where, name))
-            callbacks.append({"name": name, "args": args, "signature": typ, "handler": handler})
+            callbacks.append({"name": name, "args": args, "signature": typ, "handler": handler,
+                              "where": where, "kind": kind})
         elif kind == "record":
-            rec = {"name": name, "fields": []}
+            rec = {"name": name, "fields": [], "where": where}
             records.append(rec)
             record_by_name[name] = rec
         elif kind == "row":
@@ -121,6 +127,81 @@ def load(path):
             raise TableError("name %s used twice" % item["name"])
         seen[item["name"]] = True
     return props, models, callbacks, records
+
+
+PAGE_NAME = re.compile(r"^[a-z][a-z0-9_]*$")
+
+
+def load_pages(path, props, models, callbacks, records):
+    """Reads the page grouping and gives each item and record its page.
+
+    Returns the page names in file order. Every property, model and callback
+    of the table is listed under exactly one page; a record goes with the
+    page of the models that show it."""
+    pages = []
+    page_of = {}
+    current = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for lineno, line in enumerate(lines, start=1):
+        where = "%s:%d" % (path, lineno)
+        text = line.split("#", 1)[0].strip()
+        if not text:
+            continue
+        if text.startswith("["):
+            if not text.endswith("]") or not PAGE_NAME.match(text[1:-1]):
+                raise TableError("%s: bad page heading %r (a lower-case name in brackets)" % (where, text))
+            current = text[1:-1]
+            if current in pages:
+                raise TableError("%s: page %s named twice" % (where, current))
+            pages.append(current)
+            continue
+        if current is None:
+            raise TableError("%s: names before the first [page]" % where)
+        for name in text.split():
+            if name in page_of:
+                raise TableError("%s: %s is listed twice (also under [%s])" % (where, name, page_of[name][0]))
+            page_of[name] = (current, where)
+    known = {}
+    for item in props + models + callbacks:
+        known[item["name"]] = item
+        if item["name"] not in page_of:
+            raise TableError("%s: %s %s belongs to no page: list it under one [page] of %s"
+                             % (item["where"], item["kind"], item["name"], path))
+        item["page"] = page_of[item["name"]][0]
+    for name, (page, where) in page_of.items():
+        if name not in known:
+            raise TableError("%s: %s is no property, model or callback of the table" % (where, name))
+    # A record shown on several pages goes to window/ports/shared_rows.h,
+    # which only those pages include.
+    for r in records:
+        shown_on = sorted({m["page"] for m in models if m["record"] == r["name"]})
+        r["page"] = shown_on[0] if len(shown_on) == 1 else SHARED_ROWS
+        r["shown_on"] = shown_on
+    return pages
+
+
+SHARED_ROWS = "shared_rows"
+
+
+def gen_shared_rows_header(records):
+    o = [BANNER, "#pragma once\n"]
+    o.append("""// The row records that more than one page shows; the parts of those pages
+// include this header.
+#include <string>
+
+#include "window/ports/common.h"
+
+namespace brenvo::ui {
+
+""")
+    gen_records(o, on_page(records, SHARED_ROWS))
+    o.append("}  // namespace brenvo::ui\n")
+    return "".join(o)
+
+
+def port_class(page):
+    return "".join(part.capitalize() for part in page.split("_")) + "Port"
 
 
 def initial_expr(p):
@@ -186,7 +267,124 @@ def write_if_changed(path, text):
 BANNER = "// Generated by src/window/gen_main_window.py from src/window/main_window.tsv. Do not edit.\n"
 
 
-def gen_port_header(props, models, callbacks, records):
+IMAGE = """// A decoded bitmap, 8-bit RGBA, rows top to bottom without padding.
+// Pixels as R, G, B, A bytes, row after row, with the colour premultiplied by
+// alpha (as program pictures are drawn).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    bool empty() const { return width <= 0 || height <= 0 || rgba.empty(); }
+    bool operator==(const Image&) const = default;
+};
+"""
+
+
+def gen_common_header():
+    return "".join([BANNER, "#pragma once\n", """// What every part of the main-window port shares: the bitmap of row records
+// and the whole window's name, which each part converts from.
+#include <cstdint>
+#include <vector>
+
+namespace brenvo::ui {
+
+""", IMAGE, """
+class MainWindow;
+
+}  // namespace brenvo::ui
+"""])
+
+
+def gen_records(o, records):
+    o.append("namespace rows {\n")
+    for r in records:
+        o.append("\nstruct %s {\n" % r["name"])
+        for f in r["fields"]:
+            init = {"bool": " = false", "int": " = 0", "float": " = 0.0f"}.get(f["type"], "")
+            o.append("    %s %s%s;\n" % (CPP_TYPES[f["type"]], f["name"], init))
+        o.append("    bool operator==(const %s&) const = default;\n};\n" % r["name"])
+    o.append("\n}  // namespace rows\n\n")
+
+
+def member_decls(o, props, models, callbacks, tail):
+    """The port's typed members; tail is " = 0" for a part, " override" for the whole window."""
+    if props:
+        o.append("    // Properties.\n")
+    for p in props:
+        o.append("    %svoid set_%s(%s v)%s;\n" % ("virtual " if tail == " = 0" else "", p["name"],
+                                                  param_type(p["type"]), tail))
+        if tail == " = 0":
+            o.append("    virtual %s get_%s() const = 0;\n" % (getter_ret(p["type"]), p["name"]))
+        else:
+            o.append("    %s get_%s() const override { return %s_; }\n"
+                     % (getter_ret(p["type"]), p["name"], p["name"]))
+    if models:
+        o.append("\n    // Models: a set replaces the whole list.\n")
+    for m in models:
+        t = model_cpp_type(m)
+        virt = "virtual " if tail == " = 0" else ""
+        o.append("    %svoid set_%s(std::vector<%s> rows)%s;\n" % (virt, m["name"], t, tail))
+        if tail == " = 0":
+            o.append("    virtual const std::vector<%s>& get_%s() const = 0;\n" % (t, m["name"]))
+        else:
+            o.append("    const std::vector<%s>& get_%s() const override { return %s_; }\n"
+                     % (t, m["name"], m["name"]))
+    if callbacks:
+        o.append("\n    // Callbacks: on_ installs (or replaces) the handler, fire_ calls it; no handler, no effect.\n")
+    for cb in callbacks:
+        virt = "virtual " if tail == " = 0" else ""
+        o.append("    %svoid on_%s(%s handler)%s;\n" % (virt, cb["name"], cb_fn_type(cb), tail))
+        o.append("    %svoid fire_%s(%s)%s;\n" % (virt, cb["name"], cb_params(cb), tail))
+        if tail == " = 0":
+            o.append("    virtual bool has_%s_handler() const = 0;\n" % cb["name"])
+        else:
+            o.append("    bool has_%s_handler() const override { return static_cast<bool>(%s_handler_); }\n"
+                     % (cb["name"], cb["name"]))
+
+
+def on_page(items, page):
+    return [i for i in items if i["page"] == page]
+
+
+def gen_page_header(page, props, models, callbacks, records):
+    shared = any(page in r["shown_on"] and r["page"] == SHARED_ROWS for r in records)
+    props, models, callbacks, records = (on_page(props, page), on_page(models, page),
+                                         on_page(callbacks, page), on_page(records, page))
+    cls = port_class(page)
+    o = [BANNER, "#pragma once\n"]
+    o.append("""// The %s page's part of the main-window port: its properties, models and
+// callbacks, as window/main_window.h describes them. Code of this page
+// includes this part alone, so that a row of another page does not compile it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "window/ports/common.h"
+%s
+namespace brenvo::ui {
+
+""" % (page.replace("_", " "), '#include "window/ports/shared_rows.h"\n' if shared else ""))
+    if records:
+        gen_records(o, records)
+    o.append("class %s {\npublic:\n" % cls)
+    member_decls(o, props, models, callbacks, " = 0")
+    o.append("""
+protected:
+    %s() = default;
+    %s(const %s&) = default;
+    %s& operator=(const %s&) = default;
+    ~%s() = default;
+};
+
+// The part of a whole window.
+%s& %s_port(MainWindow& window);
+const %s& %s_port(const MainWindow& window);
+
+}  // namespace brenvo::ui
+""" % (cls, cls, cls, cls, cls, cls, cls, page, cls, page))
+    return "".join(o)
+
+
+def gen_port_header(pages, props, models, callbacks, records):
     o = [BANNER, "#pragma once\n"]
     o.append("""#include <array>
 #include <cstddef>
@@ -197,27 +395,13 @@ def gen_port_header(props, models, callbacks, records):
 #include <variant>
 #include <vector>
 
+""")
+    for page in pages:
+        o.append('#include "window/ports/%s.h"\n' % page)
+    o.append("""
 namespace brenvo::ui {
 
-// A decoded bitmap, 8-bit RGBA, rows top to bottom without padding.
-// Pixels as R, G, B, A bytes, row after row, with the colour premultiplied by
-// alpha (as program pictures are drawn).
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    bool empty() const { return width <= 0 || height <= 0 || rgba.empty(); }
-    bool operator==(const Image&) const = default;
-};
-
-namespace rows {
 """)
-    for r in records:
-        o.append("\nstruct %s {\n" % r["name"])
-        for f in r["fields"]:
-            init = {"bool": " = false", "int": " = 0", "float": " = 0.0f"}.get(f["type"], "")
-            o.append("    %s %s%s;\n" % (CPP_TYPES[f["type"]], f["name"], init))
-        o.append("    bool operator==(const %s&) const = default;\n};\n" % r["name"])
-    o.append("\n}  // namespace rows\n\n")
 
     def enum(name, items):
         o.append("enum class %s : int {\n" % name)
@@ -283,8 +467,10 @@ using PropertyValue = std::variant<bool, int, float, std::string>;
 
 // The main window as the backend sees it: typed properties, whole-list models
 // and callbacks. UI thread only. A set that changes a value notifies the
-// observers before it returns; an equal set notifies nothing.
-class MainWindow {
+// observers before it returns; an equal set notifies nothing. It is made of
+// one part per page (window/ports/<page>.h): code of one page takes that part
+// (<page>_port(window)) and includes its header alone.
+class MainWindow final %s {
 public:
     using ObserverId = std::uint64_t;
 
@@ -293,24 +479,13 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-""" % (len(props), len(models), len(callbacks), len(records)))
-    o.append("    // Properties.\n")
-    for p in props:
-        o.append("    void set_%s(%s v);\n" % (p["name"], param_type(p["type"])))
-        o.append("    %s get_%s() const { return %s_; }\n" % (getter_ret(p["type"]), p["name"], p["name"]))
-    o.append("\n    // Models: a set replaces the whole list.\n")
-    for m in models:
-        t = model_cpp_type(m)
-        o.append("    void set_%s(std::vector<%s> rows);\n" % (m["name"], t))
-        o.append("    const std::vector<%s>& get_%s() const { return %s_; }\n" % (t, m["name"], m["name"]))
-    o.append("\n    // Callbacks: on_ installs (or replaces) the handler, fire_ calls it; no handler, no effect.\n")
-    for cb in callbacks:
-        o.append("    void on_%s(%s handler);\n" % (cb["name"], cb_fn_type(cb)))
-        o.append("    void fire_%s(%s);\n" % (cb["name"], cb_params(cb)))
-        o.append("    bool has_%s_handler() const { return static_cast<bool>(%s_handler_); }\n"
-                 % (cb["name"], cb["name"]))
-    o.append("""
-    // Generic access.
+""" % (len(props), len(models), len(callbacks), len(records),
+       ": " + ", ".join("public " + port_class(page) for page in pages)))
+    for page in pages:
+        o.append("    // ---- %s\n" % port_class(page))
+        member_decls(o, on_page(props, page), on_page(models, page), on_page(callbacks, page), " override")
+        o.append("\n")
+    o.append("""    // Generic access.
     PropertyValue get_property(PropertyId id) const;
     // Writes through the typed setter; false (and no write) when the value's
     // type is not the property's.
@@ -355,8 +530,12 @@ private:
     return "".join(o)
 
 
-def gen_port_source(props, models, callbacks, records):
+def gen_port_source(pages, props, models, callbacks, records):
     o = [BANNER, '#include "window/main_window.h"\n\n#include <utility>\n\nnamespace brenvo::ui {\n\n']
+    for page in pages:
+        cls = port_class(page)
+        o.append("%s& %s_port(MainWindow& window) { return window; }\n" % (cls, page))
+        o.append("const %s& %s_port(const MainWindow& window) { return window; }\n\n" % (cls, page))
     o.append("namespace {\n")
     for r in records:
         o.append("const FieldInfo k%sFields[] = {\n" % r["name"])
@@ -841,15 +1020,21 @@ void MainWindowAdapter::emit_changed(PropertyId id) {
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("port", "adapter"):
+    if not ((len(argv) == 5 and argv[1] == "port") or (len(argv) == 4 and argv[1] == "adapter")):
         sys.stderr.write(__doc__)
         return 2
-    mode, tsv, outdir = argv[1], argv[2], argv[3]
+    mode, tsv, outdir = argv[1], argv[2], argv[-1]
     try:
         table = load(tsv)
         if mode == "port":
-            files = {"main_window.h": gen_port_header(*table), "main_window.cpp": gen_port_source(*table),
-                     "backend_callbacks.h": gen_backend_callbacks(*table)}
+            pages = load_pages(argv[3], *table)
+            files = {"main_window.h": gen_port_header(pages, *table),
+                     "main_window.cpp": gen_port_source(pages, *table),
+                     "backend_callbacks.h": gen_backend_callbacks(*table),
+                     os.path.join("ports", "common.h"): gen_common_header(),
+                     os.path.join("ports", SHARED_ROWS + ".h"): gen_shared_rows_header(table[3])}
+            for page in pages:
+                files[os.path.join("ports", page + ".h")] = gen_page_header(page, *table)
         else:
             files = {"main_window_adapter.h": gen_adapter_header(*table),
                      "main_window_adapter.cpp": gen_adapter_source(*table)}

@@ -25,6 +25,7 @@
 #include "core/backend_sync.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_http.h"
 #include "platform/http.h"
@@ -899,7 +900,7 @@ TEST_F(BackendDialogs, SettingsAreWrittenBackAndAFailedAutostartShowsIt) {
     EXPECT_TRUE(h.window->get_launch_on_startup());
     settle();
     EXPECT_EQ(h.window->get_busy_text(), "已开启开机启动");
-    EXPECT_TRUE(h.state()->settings.launch_on_startup);
+    EXPECT_TRUE(h.state()->settings->launch_on_startup);
     EXPECT_TRUE(startup->property("checked").toBool());
     EXPECT_EQ(knob_x(startup), 24);
 
@@ -910,7 +911,7 @@ TEST_F(BackendDialogs, SettingsAreWrittenBackAndAFailedAutostartShowsIt) {
     EXPECT_FALSE(h.window->get_launch_on_startup());
     settle();
     EXPECT_EQ(h.window->get_busy_text(), "开机启动设置失败");
-    EXPECT_TRUE(h.state()->settings.launch_on_startup);
+    EXPECT_TRUE(h.state()->settings->launch_on_startup);
     EXPECT_TRUE(h.window->get_launch_on_startup());
     EXPECT_TRUE(startup->property("checked").toBool());
     EXPECT_EQ(knob_x(startup), 24);
@@ -919,7 +920,7 @@ TEST_F(BackendDialogs, SettingsAreWrittenBackAndAFailedAutostartShowsIt) {
     // The tray switch goes to the settings.
     scene->click(tray);
     settle();
-    EXPECT_TRUE(h.state()->settings.minimize_to_tray);
+    EXPECT_TRUE(h.state()->settings->minimize_to_tray);
     EXPECT_EQ(h.window->get_busy_text(), "设置已更新");
 
     // Reopening shows what the window holds now, changes made meanwhile included.
@@ -948,7 +949,7 @@ TEST_F(BackendDialogs, ThemeCardsSwitchTheWholeWindow) {
     settle();
     EXPECT_TRUE(h.window->get_dark_mode());
     EXPECT_TRUE(ThemeGlobal::instance()->dark());
-    EXPECT_TRUE(h.state()->settings.dark_mode);
+    EXPECT_TRUE(h.state()->settings->dark_mode);
     EXPECT_TRUE(h.window->get_settings_open()) << "the dialog stays open";
     EXPECT_TRUE(dark->property("selected").toBool());
     EXPECT_FALSE(light->property("selected").toBool());
@@ -966,7 +967,7 @@ TEST_F(BackendDialogs, ThemeCardsSwitchTheWholeWindow) {
     settle();
     EXPECT_FALSE(h.window->get_dark_mode());
     EXPECT_FALSE(ThemeGlobal::instance()->dark());
-    EXPECT_FALSE(h.state()->settings.dark_mode);
+    EXPECT_FALSE(h.state()->settings->dark_mode);
     EXPECT_EQ(test::color_of(light), test::colour::accent_faint.in(false));
     EXPECT_EQ(test::color_of(dark), test::colour::surface.in(false));
 }

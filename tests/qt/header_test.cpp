@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "backend/frame/navigation.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "qml_support.h"
 #include "theme/theme.h"
@@ -541,7 +542,7 @@ protected:
     void open(Page page, CleanupTool tool, NetworkView view, bool scanning = false) {
         {
             auto s = h.state();
-            s->settings.page = page;
+            s->settings->page = page;
             s->cleanup_tool = tool;
             s->network_view = view;
             s->scan_running = scanning;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "backend/frame/navigation.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "qml_support.h"
 #include "widget_support.h"
@@ -65,7 +66,7 @@ struct RunCase {
 };
 
 void set_run(AppState& s, const RunCase& c, bool running, float progress) {
-    s.settings.page = Page::Cleaner;
+    s.settings->page = Page::Cleaner;
     s.cleanup_tool = c.tool;
     s.duplicate_scope_shown = false;
     refresh_page_titles(s);

@@ -20,6 +20,7 @@
 #include "backend/repair/repairs.h"
 #include "core/app_types.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
@@ -279,9 +280,9 @@ TEST_F(DnsTables, EveryPresetAppliesItsServers) {
         ASSERT_EQ(dns_preset_name(static_cast<DnsPreset>(index)), p[1]);
         {
             auto s = h.state();
-            s->settings.dns_preset = static_cast<DnsPreset>(index);
-            s->settings.dns_custom_primary = "10.0.0.53";
-            s->settings.dns_custom_secondary = " 10.0.1.53 ";
+            s->settings->dns_preset = static_cast<DnsPreset>(index);
+            s->settings->dns_custom_primary = "10.0.0.53";
+            s->settings->dns_custom_secondary = " 10.0.1.53 ";
         }
         h.window->fire_apply_dns_settings();
         if (p[2] == "-")

@@ -13,7 +13,7 @@
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "platform/win_env.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {

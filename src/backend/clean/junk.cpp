@@ -20,7 +20,7 @@
 #include "platform/win_env.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {

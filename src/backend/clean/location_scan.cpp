@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {

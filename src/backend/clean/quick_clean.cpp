@@ -12,7 +12,8 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "platform/system_info.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
+#include "window/ports/overview.h"
 
 namespace brenvo {
 namespace {
@@ -77,7 +78,7 @@ void start_quick_clean(const Backend& b) {
         s->quick_clean_running = true;
         if (auto w = b.window.upgrade()) {
             BackendSyncGuard sync(*w);
-            w->set_quick_clean_running(true);
+            ui::overview_port(*w).set_quick_clean_running(true);
             push_overview_clean_summary(*w, *s);
         }
     }

@@ -21,7 +21,7 @@
 #include "platform/win_env.h"
 #include "system/quarantine.h"
 #include "system/software_inventory.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {

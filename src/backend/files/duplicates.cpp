@@ -17,7 +17,7 @@
 #include "platform/fs.h"
 #include "platform/known_folders.h"
 #include "platform/memory.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 

@@ -19,7 +19,7 @@
 #include "platform/utf8_path.h"
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 

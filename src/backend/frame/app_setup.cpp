@@ -16,6 +16,7 @@
 #include "backend/update/launch_stats.h"
 #include "backend/update/update_flow.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "core/version.h"
 #include "window/main_window.h"
 
@@ -133,7 +134,7 @@ AppRuntime app_setup(const AppSetupInput& in) {
     arm(b, 1400, [](const Backend& x) { start_temp_analysis(x); });
     {
         auto s = state.lock();
-        if (s->settings.page == Page::Uninstall && s->software_items.empty())
+        if (s->settings->page == Page::Uninstall && s->software_items.empty())
             arm(b, 220, [](const Backend& x) { start_software_load(x); });
     }
     arm(b, 5000, [](const Backend& x) { report_launch_and_fetch_ad(x); });

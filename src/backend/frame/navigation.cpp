@@ -11,6 +11,7 @@
 #include "backend/repair/repairs.h"
 #include "backend/update/update_flow.h"
 #include "core/backend_sync.h"
+#include "core/settings_records.h"
 #include "core/text_util.h"
 #include "window/main_window.h"
 
@@ -89,12 +90,12 @@ bool page_has_slot(Page page) {
 }
 
 void refresh_page_titles(AppState& s) {
-    s.current_page_title = std::string(page_title(s.settings.page));
-    s.current_page_subtitle = std::string(page_subtitle(s.settings.page));
+    s.current_page_title = std::string(page_title(s.settings->page));
+    s.current_page_subtitle = std::string(page_subtitle(s.settings->page));
 }
 
 void push_shell_state(ui::MainWindow& w, const AppState& s) {
-    w.set_current_page(page_slot(s.settings.page));
+    w.set_current_page(page_slot(s.settings->page));
     w.set_current_page_title(s.current_page_title);
     w.set_current_page_subtitle(s.current_page_subtitle);
     w.set_busy_text(shown_text(s.status_text));
@@ -129,7 +130,7 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
         row.title = std::string(page_title(kPageSlots[i]));
         row.subtitle = std::string(page_subtitle(kPageSlots[i]));
         row.accent = kNavLooks[i].tone;
-        row.active = kPageSlots[i] == s.settings.page;
+        row.active = kPageSlots[i] == s.settings->page;
         nav.push_back(std::move(row));
     }
     w.set_nav_items(std::move(nav));
@@ -148,7 +149,7 @@ void on_switch_page(const Backend& b, int slot) {
     SettingsData snapshot;
     {
         auto s = b.state.lock();
-        s->settings.page = page;
+        s->settings->page = page;
         s->cleanup_tool = CleanupTool::None;
         s->network_view = NetworkView::Home;
         s->repair_confirm_open = false;
@@ -156,7 +157,7 @@ void on_switch_page(const Backend& b, int slot) {
         refresh_page_titles(*s);
         s->status_text = "已切换到 " + std::string(page_title(page));
         path = s->settings_path;
-        snapshot = s->settings;
+        snapshot = *s->settings;
     }
     start_settings_save(b, std::move(path), std::move(snapshot));
     b.with_window([](AppState& s, ui::MainWindow& w) { refresh_all_pages(w, s); });

@@ -4,6 +4,7 @@
 #include "backend/pages/page_setters.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "platform/process.h"
 #include "window/main_window.h"
 
@@ -42,15 +43,15 @@ void on_settings_changed(const Backend& b) {
     SettingsData snapshot;
     {
         auto s = b.state.lock();
-        s->settings.auto_release_enabled = w->get_auto_release_enabled();
-        s->settings.auto_release_threshold =
+        s->settings->auto_release_enabled = w->get_auto_release_enabled();
+        s->settings->auto_release_threshold =
             static_cast<std::uint8_t>(static_cast<unsigned>(w->get_auto_release_threshold()) & 0xFFu);
-        s->settings.dark_mode = w->get_dark_mode();
-        s->settings.minimize_to_tray = w->get_tray_on_close();
+        s->settings->dark_mode = w->get_dark_mode();
+        s->settings->minimize_to_tray = w->get_tray_on_close();
         s->status_text = "设置已更新";
         push_log_entry(s->log, log_entry_info("已更新设置"));
         path = s->settings_path;
-        snapshot = s->settings;
+        snapshot = *s->settings;
     }
     start_settings_save(b, std::move(path), std::move(snapshot));
     render_settings_change(b);
@@ -64,7 +65,7 @@ void on_apply_settings(const Backend& b) {
         s->status_text = "设置已保存";
         push_log_entry(s->log, log_entry_info("已保存设置"));
         path = s->settings_path;
-        snapshot = s->settings;
+        snapshot = *s->settings;
     }
     start_settings_save(b, std::move(path), std::move(snapshot));
     b.with_window([](AppState& s, ui::MainWindow& w) {
@@ -93,13 +94,13 @@ void set_autostart(const Backend& b) {
         auto s = b.state.lock();
         if (!error) error = write_autostart_value(on, exe);
         if (!error) {
-            s->settings.launch_on_startup = on;
+            s->settings->launch_on_startup = on;
             std::string text = on ? "已开启开机启动" : "已关闭开机启动";
             s->status_text = text;
             push_log_entry(s->log, log_entry_info(text));
             save = true;
             path = s->settings_path;
-            snapshot = s->settings;
+            snapshot = *s->settings;
         } else {
             s->status_text = "开机启动设置失败";
             push_log_entry(s->log, log_entry_error("开机启动设置失败：" + *error));

@@ -11,10 +11,11 @@
 #include "core/log.h"
 #include "core/network_records.h"
 #include "core/path_util.h"
+#include "core/settings_records.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
 #include "platform/udp.h"
-#include "window/main_window.h"
+#include "window/ports/network.h"
 
 namespace brenvo {
 
@@ -264,9 +265,9 @@ void apply_dns_row_result(const Backend& b, const std::string& name, const std::
             s.status_text = "DNS 应用失败";
             push_log_entry(s.log, log_entry_error("应用 DNS " + name + " 失败：" + result.error().text));
         } else {
-            s.settings.dns_preset = DnsPreset::Custom;
-            s.settings.dns_custom_primary = servers.empty() ? std::string() : servers[0];
-            s.settings.dns_custom_secondary = servers.size() < 2 ? std::string() : servers[1];
+            s.settings->dns_preset = DnsPreset::Custom;
+            s.settings->dns_custom_primary = servers.empty() ? std::string() : servers[0];
+            s.settings->dns_custom_secondary = servers.size() < 2 ? std::string() : servers[1];
             s.dns_current_text = servers_text;
             if (row < s.dns_rows.size()) {
                 DnsBenchmarkRow& r = s.dns_rows[row];
@@ -278,7 +279,7 @@ void apply_dns_row_result(const Backend& b, const std::string& name, const std::
             push_log_entry(s.log, log_entry_info(s.status_text));
             save = true;
             path = s.settings_path;
-            snapshot = s.settings;
+            snapshot = *s.settings;
         }
         refresh_all_pages(w, s);
     });
@@ -290,9 +291,9 @@ void on_apply_dns_settings(const Backend& b) {
     std::string primary, secondary;
     {
         auto s = b.state.lock();
-        preset = s->settings.dns_preset;
-        primary = s->settings.dns_custom_primary;
-        secondary = s->settings.dns_custom_secondary;
+        preset = s->settings->dns_preset;
+        primary = s->settings->dns_custom_primary;
+        secondary = s->settings->dns_custom_secondary;
     }
     b.with_window([](AppState& s, ui::MainWindow& w) {
         s.network_view = NetworkView::Dns;
@@ -322,11 +323,12 @@ void on_dns_preset_changed(const Backend& b) {
     SettingsData snapshot;
     {
         auto s = b.state.lock();
-        s->settings.dns_custom_primary = w->get_dns_custom_primary();
-        s->settings.dns_custom_secondary = w->get_dns_custom_secondary();
-        s->settings.dns_preset = dns_preset_at_index(w->get_dns_preset_index());
+        const ui::NetworkPort& net = ui::network_port(*w);
+        s->settings->dns_custom_primary = net.get_dns_custom_primary();
+        s->settings->dns_custom_secondary = net.get_dns_custom_secondary();
+        s->settings->dns_preset = dns_preset_at_index(net.get_dns_preset_index());
         path = s->settings_path;
-        snapshot = s->settings;
+        snapshot = *s->settings;
     }
     start_settings_save(b, std::move(path), std::move(snapshot));
     auto s = b.state.lock();

@@ -14,7 +14,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "platform/clock.h"
-#include "window/main_window.h"
+#include "window/ports/network.h"
 
 namespace brenvo {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/command.h"
 #include "core/log.h"
 #include "core/text_util.h"
-#include "window/main_window.h"
+#include "window/ports/network.h"
 
 namespace brenvo {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/backend_sync.h"
 #include "core/bridge.h"
 #include "core/log.h"
-#include "window/main_window.h"
+#include "window/ports/overview.h"
 
 namespace brenvo {
 
@@ -78,7 +78,7 @@ void start_memory_release(const Backend& b) {
         auto s = b.state.lock();
         if (s->manual_release_running) return;
         s->manual_release_running = true;
-        if (auto w = b.window.upgrade()) w->set_memory_release_running(true);
+        if (auto w = b.window.upgrade()) ui::overview_port(*w).set_memory_release_running(true);
     }
     begin_counted_run(b, "正在释放内存...");
     start_worker(

@@ -8,9 +8,10 @@
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
 #include "core/log.h"
+#include "core/settings_records.h"
 #include "core/text_util.h"
 #include "system/status_sampler.h"
-#include "window/main_window.h"
+#include "window/ports/overview.h"
 
 namespace brenvo {
 
@@ -29,8 +30,8 @@ std::chrono::steady_clock::time_point ui_monotonic_now(const Backend& b) {
 
 bool auto_release_due(const AppState& s, std::uint8_t memory_percent,
                       std::chrono::steady_clock::time_point now) {
-    if (!s.settings.auto_release_enabled || s.auto_release_running) return false;
-    if (memory_percent < s.settings.auto_release_threshold) return false;
+    if (!s.settings->auto_release_enabled || s.auto_release_running) return false;
+    if (memory_percent < s.settings->auto_release_threshold) return false;
     if (!s.last_auto_release) return true;
     // Whole seconds only: 299.999 s is still 299.
     return now >= *s.last_auto_release && std::chrono::duration_cast<std::chrono::seconds>(
@@ -42,10 +43,7 @@ void start_status_refresh(const Backend& b, StatusRefreshMode mode) {
         auto s = b.state.lock();
         start_counted_run(*s);
         s->status_text = "正在刷新系统状态...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(shown_text(s->status_text));
-        }
+        if (auto w = b.window.upgrade()) show_busy(*w, *s);
     }
     start_worker(
         b, [b, mode] { system_status_worker(b, mode); },
@@ -85,7 +83,7 @@ void apply_system_status(const Backend& b, const StatusResult& result, StatusRef
                 push_log_entry(
                     s->log,
                     log_entry_info("内存占用 " + std::to_string(unsigned{percent}) + "%，达到自动释放阈值 " +
-                                   std::to_string(unsigned{s->settings.auto_release_threshold}) + "%"));
+                                   std::to_string(unsigned{s->settings->auto_release_threshold}) + "%"));
             }
         } else {
             if (manual) s->status_text = "系统状态刷新失败";

@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/status_records.h"
 
 namespace brenvo {
 

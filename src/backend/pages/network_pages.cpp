@@ -7,6 +7,7 @@
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
+#include "core/settings_records.h"
 #include "core/text_util.h"
 #include "window/main_window.h"
 
@@ -146,9 +147,9 @@ void push_network_diagnosis(ui::MainWindow& w, const AppState& s) {
 void push_dns_page(ui::MainWindow& w, const AppState& s) {
     {
         BackendSyncGuard sync(w);
-        w.set_dns_preset_index(static_cast<int>(s.settings.dns_preset));
-        w.set_dns_custom_primary(s.settings.dns_custom_primary);
-        w.set_dns_custom_secondary(s.settings.dns_custom_secondary);
+        w.set_dns_preset_index(static_cast<int>(s.settings->dns_preset));
+        w.set_dns_custom_primary(s.settings->dns_custom_primary);
+        w.set_dns_custom_secondary(s.settings->dns_custom_secondary);
     }
     w.set_dns_current_servers(s.dns_current_text);
     const bool busy = s.dns_testing || s.dns_task_running;

@@ -7,7 +7,10 @@
 #include "backend/pages/clean_pages.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"
+#include "core/settings_records.h"
+#include "core/software_records.h"
 #include "core/startup_records.h"
+#include "core/status_records.h"
 #include "core/text_util.h"
 #include "window/main_window.h"
 
@@ -135,7 +138,7 @@ void push_overview_page(ui::MainWindow& w, const AppState& s) {
 }
 
 void push_system_status(ui::MainWindow& w, const AppState& s) {
-    const SystemStatusSample& st = s.status_sample;
+    const SystemStatusSample& st = *s.status_sample;
     w.set_memory_load(std::min(1.0f, static_cast<float>(st.memory_percent) / 100.0f));
     w.set_memory_load_text(decimal(st.memory_percent) + "%");
     w.set_memory_used_text(format_size(st.used_memory));
@@ -152,11 +155,11 @@ void push_system_status(ui::MainWindow& w, const AppState& s) {
 
 void push_settings(ui::MainWindow& w, const AppState& s) {
     BackendSyncGuard sync(w);
-    w.set_auto_release_enabled(s.settings.auto_release_enabled);
-    w.set_auto_release_threshold(static_cast<int>(s.settings.auto_release_threshold));
-    w.set_dark_mode(s.settings.dark_mode);
-    w.set_tray_on_close(s.settings.minimize_to_tray);
-    w.set_launch_on_startup(s.settings.launch_on_startup);
+    w.set_auto_release_enabled(s.settings->auto_release_enabled);
+    w.set_auto_release_threshold(static_cast<int>(s.settings->auto_release_threshold));
+    w.set_dark_mode(s.settings->dark_mode);
+    w.set_tray_on_close(s.settings->minimize_to_tray);
+    w.set_launch_on_startup(s.settings->launch_on_startup);
 }
 
 void push_log_page(ui::MainWindow& w, const AppState& s) {

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/software_records.h"
 #include "core/startup_records.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 

@@ -5,7 +5,7 @@
 #include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_commands.h"
 #include "core/log.h"
-#include "window/main_window.h"
+#include "window/ports/repair.h"
 
 namespace brenvo {
 namespace {
@@ -18,7 +18,8 @@ void close_confirmation(AppState& s) {
 
 }  // namespace
 
-void push_repair_confirmation(ui::MainWindow& w, const AppState& s) {
+void push_repair_confirmation(ui::MainWindow& window, const AppState& s) {
+    ui::RepairPort& w = ui::repair_port(window);
     w.set_repair_confirm_open(s.repair_confirm_open);
     w.set_repair_confirm_title(s.repair_confirm_texts[0]);
     w.set_repair_confirm_action(s.repair_confirm_texts[1]);

@@ -16,7 +16,7 @@
 #include "backend/pages/software_pages.h"
 #include "core/app_types.h"
 #include "platform/fs.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 

@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/text_util.h"
 #include "platform/fs.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 
@@ -30,7 +30,7 @@ std::variant<std::filesystem::path, std::string> software_location_target(const 
 
 void on_search_software(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
-        s.software_query = w.get_software_search_text();
+        s.software_query = ui::software_port(w).get_software_search_text();
         rebuild_visible_software(s);
         push_overview_page(w, s);
         push_software_list(w, s);
@@ -41,8 +41,8 @@ void on_software_sort_changed(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         // A negative key reads as a huge column: inventory order, like any unknown one.
         s.software_sort_column =
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(w.get_software_sort_key()));
-        s.software_sort_descending = w.get_software_sort_order();
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(ui::software_port(w).get_software_sort_key()));
+        s.software_sort_descending = ui::software_port(w).get_software_sort_order();
         rebuild_visible_software(s);
         s.status_text = "软件排序已更新";
         push_shell_state(w, s);
@@ -60,13 +60,13 @@ void on_load_more_software(const Backend& b) {
         const std::uint64_t total = s.visible_software.size();
         if (s.software_loading_more || s.software_shown >= total) return;
         s.software_loading_more = true;
-        w.set_software_loading_more(true);
+        ui::software_port(w).set_software_loading_more(true);
         s.software_shown = std::min(total, s.software_shown + kSoftwarePageRows);
         push_overview_page(w, s);
         push_software_list(w, s);
         s.software_loading_more = false;
-        w.set_software_loading_more(false);
-        w.set_software_has_more(s.software_shown < total);
+        ui::software_port(w).set_software_loading_more(false);
+        ui::software_port(w).set_software_has_more(s.software_shown < total);
     });
 }
 
@@ -86,7 +86,7 @@ void on_close_software_details(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         s.selected_software_key.reset();
         s.software_details_shown = false;
-        w.set_software_details_open(false);
+        ui::software_port(w).set_software_details_open(false);
         push_software_list(w, s);
     });
 }
@@ -98,14 +98,14 @@ void on_open_software_menu(const Backend& b, int row, float x, float y) {
             s.software_details_shown = false;
         }
         push_software_list(w, s);
-        w.set_software_menu_x(x);
-        w.set_software_menu_y(y);
-        w.set_software_menu_open(true);
+        ui::software_port(w).set_software_menu_x(x);
+        ui::software_port(w).set_software_menu_y(y);
+        ui::software_port(w).set_software_menu_open(true);
     });
 }
 
 void on_close_software_menu(const WindowHandle& window) {
-    if (auto w = window.upgrade()) w->set_software_menu_open(false);
+    if (auto w = window.upgrade()) ui::software_port(*w).set_software_menu_open(false);
 }
 
 void on_open_software_location(const Backend& b, int row) {

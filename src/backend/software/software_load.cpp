@@ -5,7 +5,7 @@
 #include "backend/pages/software_pages.h"
 #include "core/log.h"
 #include "system/software_inventory.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 

@@ -19,7 +19,7 @@
 #include "platform/system_info.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 namespace {
@@ -318,10 +318,7 @@ void on_uninstall_software(const Backend& b, int row) {
         job = UninstallJob{*item, residue_scope_for(*s, *item)};
         start_counted_run(*s);
         s->status_text = "正在启动并等待卸载完成...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(shown_text(s->status_text));
-        }
+        if (auto w = b.window.upgrade()) show_busy(*w, *s);
     }
     start_worker(
         b, [b, job = *job] { run_uninstall_worker(b, job); },

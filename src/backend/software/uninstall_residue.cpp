@@ -23,7 +23,7 @@
 #include "system/dir_walker.h"
 #include "system/quarantine.h"
 #include "system/software_inventory.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 namespace {
@@ -351,10 +351,7 @@ void on_clean_uninstall_residue(const Backend& b) {
         copy = *s->last_uninstall;
         start_counted_run(*s);
         s->status_text = "正在清理卸载残留...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(s->status_text);
-        }
+        if (auto w = b.window.upgrade()) show_busy(*w, *s);
     }
     start_worker(
         b,

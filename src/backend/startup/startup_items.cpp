@@ -20,7 +20,7 @@
 #include "platform/sha256.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 

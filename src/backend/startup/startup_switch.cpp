@@ -20,7 +20,7 @@
 #include "platform/os_error.h"
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 
@@ -438,10 +438,7 @@ void on_set_startup_item_enabled(const Backend& b, int row, bool enabled) {
         if (!item) return;
         start_counted_run(*s);
         s->status_text = "正在更新启动项...";
-        if (auto w = b.window.upgrade()) {
-            w->set_busy(true);
-            w->set_busy_text(shown_text(s->status_text));
-        }
+        if (auto w = b.window.upgrade()) show_busy(*w, *s);
     }
     start_worker(
         b,

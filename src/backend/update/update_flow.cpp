@@ -11,7 +11,7 @@
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/text_util.h"
-#include "window/main_window.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 
@@ -230,7 +230,8 @@ void apply_download_result(const Backend& b, const DownloadOutcome& outcome) {
     }
 }
 
-void push_update_dialog(ui::MainWindow& w, const AppState& s) {
+void push_update_dialog(ui::MainWindow& window, const AppState& s) {
+    ui::ShellPort& w = ui::shell_port(window);
     w.set_update_dialog_open(s.update_dialog_open);
     w.set_update_checking(s.update_checking);
     w.set_update_available(s.update_available);

@@ -7,6 +7,7 @@
 #include "backend/frame/navigation.h"
 #include "core/backend_sync.h"
 #include "core/network_records.h"
+#include "core/settings_records.h"
 #include "core/version.h"
 #include "fakes/backend_fixture.h"
 
@@ -82,8 +83,8 @@ TEST_F(BackendTest, RefreshInsideAGuardKeepsSyncUntilOutermostLeave) {
 TEST_F(BackendTest, RefreshWritesUserEditablePropertiesUnderSync) {
     {
         auto s = h.state();
-        s->settings.dns_preset = DnsPreset::Quad9;
-        s->settings.dns_custom_primary = "9.9.9.9";
+        s->settings->dns_preset = DnsPreset::Quad9;
+        s->settings->dns_custom_primary = "9.9.9.9";
     }
     std::vector<std::pair<ui::PropertyId, bool>> writes;
     h.window->add_property_observer([&](ui::PropertyId id) {

@@ -4,6 +4,7 @@
 
 #include "core/manual_event_loop.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "core/version.h"
 #include "fakes/fake_native_window.h"
 #include "fakes/test_registry.h"
@@ -97,7 +98,7 @@ TEST_F(AppSetupTest, StartPageCorrectedAndRunValueWins) {
     write_settings("Dns", false);
     ASSERT_EQ(write_autostart_value(true, "/opt/brenvo/brenvo"), std::nullopt);
     AppRuntime rt = setup();
-    EXPECT_EQ(rt.backend.state.lock()->settings.page, Page::Network);
+    EXPECT_EQ(rt.backend.state.lock()->settings->page, Page::Network);
     EXPECT_EQ(window->get_current_page(), 5);
     EXPECT_TRUE(window->get_launch_on_startup());
     EXPECT_FALSE(

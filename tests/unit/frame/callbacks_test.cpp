@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "backend/frame/desktop_handlers.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
 #include "test_paths.h"
@@ -55,7 +56,7 @@ TEST(CallbackTable, WindowHandledSetMatchesTheTable) {
 TEST_F(BackendTest, FiredCallbackRunsItsHandlerWithArguments) {
     h.install_handlers();
     h.window->fire_switch_page(5);
-    EXPECT_EQ(h.state()->settings.page, Page::Network);
+    EXPECT_EQ(h.state()->settings->page, Page::Network);
     EXPECT_EQ(h.window->get_current_page(), 5);
     h.window->fire_open_network_tool(1);
     EXPECT_EQ(h.window->get_network_view_index(), 2);

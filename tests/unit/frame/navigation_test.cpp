@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/network_records.h"
+#include "core/settings_records.h"
+#include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 
 namespace brenvo {
@@ -44,9 +46,9 @@ TEST(PageSlots, CleanupToolsAndNetworkViewsKeepTheWindowsNumbers) {
 
 TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
     for (int slot : {7, -1}) {
-        h.state()->settings.page = Page::Logs;
+        h.state()->settings->page = Page::Logs;
         on_switch_page(h.backend, slot);
-        EXPECT_EQ(h.state()->settings.page, Page::Dashboard);
+        EXPECT_EQ(h.state()->settings->page, Page::Dashboard);
         EXPECT_EQ(h.window->get_current_page(), 0);
         EXPECT_EQ(h.window->get_current_page_title(), "概览");
         EXPECT_EQ(h.window->get_current_page_subtitle(), "系统状态与关键指标");
@@ -64,7 +66,7 @@ TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
     }
     on_switch_page(h.backend, 6);
     auto s = h.state();
-    EXPECT_EQ(s->settings.page, Page::Logs);
+    EXPECT_EQ(s->settings->page, Page::Logs);
     EXPECT_EQ(s->cleanup_tool, CleanupTool::None);
     EXPECT_EQ(s->network_view, NetworkView::Home);
     EXPECT_FALSE(s->repair_confirm_open);
@@ -79,7 +81,7 @@ TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
 TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
     h.close_window();
     on_switch_page(h.backend, 2);
-    EXPECT_EQ(h.state()->settings.page, Page::Cleaner);
+    EXPECT_EQ(h.state()->settings->page, Page::Cleaner);
     EXPECT_EQ(h.state()->current_page_title, "清理加速");
 }
 
@@ -100,7 +102,7 @@ TEST_F(BackendTest, NavigationRowsFollowThePageTable) {
 }
 
 TEST_F(BackendTest, PageWithoutSlotShowsSlotZeroWithItsOwnTitle) {
-    h.state()->settings.page = Page::Dns;
+    h.state()->settings->page = Page::Dns;
     h.refresh();
     EXPECT_EQ(h.window->get_current_page(), 0);
     EXPECT_EQ(h.window->get_current_page_title(), "DNS 优选");
@@ -255,7 +257,7 @@ TEST_F(BackendTest, ShellStateShowsResidueDialog) {
 TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {
     {
         auto s = h.state();
-        s->settings.page = Page::Repair;
+        s->settings->page = Page::Repair;
         s->status_text = "完成";
         s->dns_current_text = "223.5.5.5";
         s->network_report->ipv4 = "10.0.0.8";

@@ -2,6 +2,7 @@
 
 #include "backend/frame/handlers.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #ifdef _WIN32
 #include "fakes/sandbox_registry.h"
@@ -92,7 +93,7 @@ TEST_F(SettingsHandlers, StartWithWindowsOnAndOff) {
     h.window->set_launch_on_startup(true);
     set_autostart(h.backend);
     EXPECT_EQ(status(), "已开启开机启动");
-    EXPECT_TRUE(h.state()->settings.launch_on_startup);
+    EXPECT_TRUE(h.state()->settings->launch_on_startup);
     EXPECT_TRUE(autostart_value_present());
     ASSERT_TRUE(saved());
     EXPECT_TRUE(saved()->launch_on_startup);
@@ -116,7 +117,7 @@ TEST_F(SettingsHandlers, RegistryRefusalKeepsTheOldStateAndTheSwitch) {
 #else
     EXPECT_EQ(last_log(), "ERROR 开机启动设置失败：拒绝访问。 (os error 5)");
 #endif
-    EXPECT_FALSE(h.state()->settings.launch_on_startup);
+    EXPECT_FALSE(h.state()->settings->launch_on_startup);
     EXPECT_FALSE(h.window->get_launch_on_startup());  // the switch goes back
     wait_for_settings_saves();
     EXPECT_FALSE(std::filesystem::exists(h.state()->settings_path));

@@ -6,6 +6,7 @@
 #include "core/network_records.h"
 #include "core/path_util.h"
 #include "core/settings.h"
+#include "core/settings_records.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
@@ -299,9 +300,9 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
         clock.advance(std::chrono::milliseconds(1));
         {
             auto s = h.state();
-            s->settings.dns_preset = c.preset;
-            s->settings.dns_custom_primary = c.primary;
-            s->settings.dns_custom_secondary = c.secondary;
+            s->settings->dns_preset = c.preset;
+            s->settings->dns_custom_primary = c.primary;
+            s->settings->dns_custom_secondary = c.secondary;
         }
         h.window->fire_apply_dns_settings();
         EXPECT_TRUE(h.window->get_busy());
@@ -322,7 +323,7 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
         EXPECT_FALSE(s->dns_task_running);
         EXPECT_EQ(s->running_tasks, 0u);
         EXPECT_EQ(s->network_view, NetworkView::Dns);
-        EXPECT_EQ(s->settings.dns_preset, c.preset);
+        EXPECT_EQ(s->settings->dns_preset, c.preset);
     }
     EXPECT_EQ(saved_settings(), std::nullopt);
 }
@@ -344,9 +345,9 @@ TEST_F(DnsSwitchFlow, TestedRowAppliesAndBecomesTheCustomPair) {
     EXPECT_EQ(s->dns_rows[6].detail, "已应用到在线网卡：" + message);
     EXPECT_EQ(s->status_text, "已应用 DNS：Cloudflare");
     EXPECT_EQ(last_log(), "INFO 已应用 DNS：Cloudflare");
-    EXPECT_EQ(s->settings.dns_preset, DnsPreset::Custom);
-    EXPECT_EQ(s->settings.dns_custom_primary, "1.1.1.1");
-    EXPECT_EQ(s->settings.dns_custom_secondary, "1.0.0.1");
+    EXPECT_EQ(s->settings->dns_preset, DnsPreset::Custom);
+    EXPECT_EQ(s->settings->dns_custom_primary, "1.1.1.1");
+    EXPECT_EQ(s->settings->dns_custom_secondary, "1.0.0.1");
     EXPECT_EQ(h.window->get_dns_preset_index(), 6);
     EXPECT_EQ(s->running_tasks, 0u);
     std::optional<SettingsData> saved = saved_settings();
@@ -377,7 +378,7 @@ TEST_F(DnsSwitchFlow, FastestRowApplies) {
     EXPECT_EQ(change_scripts(),
               std::vector<std::string>{wrapped(dns_change_script({"223.5.5.5", "223.6.6.6"}))});
     EXPECT_EQ(h.state()->dns_rows[0].state, kDnsApplied);
-    EXPECT_EQ(h.state()->settings.dns_custom_primary, "223.5.5.5");
+    EXPECT_EQ(h.state()->settings->dns_custom_primary, "223.5.5.5");
     // The recommendation still names the row, as before the apply.
     EXPECT_EQ(h.state()->fastest_dns_row, std::optional<std::size_t>(0));
 }
@@ -393,9 +394,9 @@ TEST_F(DnsSwitchFlow, FailingChangeScriptIsAFailure) {
     EXPECT_EQ(last_log(), "ERROR 应用 DNS Cloudflare 失败：Set-DnsClientServerAddress : 拒绝访问。");
     EXPECT_EQ(s->dns_rows[6].state, kDnsUsable);
     EXPECT_EQ(s->dns_rows[6].status_text, "正常");
-    EXPECT_EQ(s->settings.dns_preset, DnsPreset::Auto);
-    EXPECT_EQ(s->settings.dns_custom_primary, "1.1.1.1");
-    EXPECT_EQ(s->settings.dns_custom_secondary, "1.0.0.1");
+    EXPECT_EQ(s->settings->dns_preset, DnsPreset::Auto);
+    EXPECT_EQ(s->settings->dns_custom_primary, "1.1.1.1");
+    EXPECT_EQ(s->settings->dns_custom_secondary, "1.0.0.1");
     EXPECT_EQ(s->dns_current_text, before);
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_FALSE(s->dns_task_running);
@@ -404,7 +405,7 @@ TEST_F(DnsSwitchFlow, FailingChangeScriptIsAFailure) {
 
     usual_machine({"", "", 1, 0});
     clock.advance(std::chrono::milliseconds(1));
-    h.state()->settings.dns_preset = DnsPreset::Google;
+    h.state()->settings->dns_preset = DnsPreset::Google;
     h.window->fire_apply_dns_settings();
     h.settle();
     EXPECT_EQ(h.state()->status_text, "DNS 应用失败");
@@ -416,7 +417,7 @@ TEST_F(DnsSwitchFlow, FailingReaderBacksNothingUpAndChangesNothing) {
     fake.answer("powershell.exe", "$_.ifIndex, $_.Name", {"12|以太网", "", 0, 0});
     fake.answer("powershell.exe", "Get-DnsClientServerAddress",
                 {"以太网|10.0.0.1", "找不到 cmdlet\r\n", 1, 0});
-    h.state()->settings.dns_preset = DnsPreset::Cloudflare;
+    h.state()->settings->dns_preset = DnsPreset::Cloudflare;
     h.window->fire_apply_dns_settings();
     h.settle();
     EXPECT_EQ(last_log(), "ERROR DNS 应用失败：无法备份当前 DNS 配置：以太网|10.0.0.1\n找不到 cmdlet");
@@ -461,7 +462,7 @@ TEST_F(DnsSwitchFlow, PresetChoiceIsStoredAndSavedButNotApplied) {
         h.window->set_dns_custom_primary("9.9.9.9");
         h.window->set_dns_custom_secondary("");
         h.window->fire_dns_preset_changed();
-        EXPECT_EQ(h.state()->settings.dns_preset, c.preset) << c.index;
+        EXPECT_EQ(h.state()->settings->dns_preset, c.preset) << c.index;
         EXPECT_EQ(h.window->get_dns_preset_index(), static_cast<int>(c.preset)) << c.index;
         std::optional<SettingsData> saved = saved_settings();
         ASSERT_TRUE(saved.has_value());

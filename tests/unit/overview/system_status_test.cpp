@@ -7,6 +7,8 @@
 
 #include "backend/frame/handlers.h"
 #include "backend/overview/memory_release.h"
+#include "core/settings_records.h"
+#include "core/status_records.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"
@@ -118,8 +120,8 @@ protected:
 
     void enable_auto_release(std::uint8_t threshold) {
         auto s = h.state();
-        s->settings.auto_release_enabled = true;
-        s->settings.auto_release_threshold = threshold;
+        s->settings->auto_release_enabled = true;
+        s->settings->auto_release_threshold = threshold;
     }
 
     std::string newest_log() { return h.state()->log.empty() ? "" : h.state()->log.front().message; }
@@ -139,9 +141,9 @@ TEST_F(StatusRefreshTest, PeriodicSampleLeavesBusyStateAndTextsAlone) {
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();
     auto s = h.state();
-    EXPECT_EQ(s->status_sample.memory_percent, 83);
-    EXPECT_EQ(s->status_sample.used_memory, 825u);
-    EXPECT_EQ(s->status_sample.process_count, 3u);
+    EXPECT_EQ(s->status_sample->memory_percent, 83);
+    EXPECT_EQ(s->status_sample->used_memory, 825u);
+    EXPECT_EQ(s->status_sample->process_count, 3u);
     EXPECT_EQ(s->status_text, "正在扫描");
     EXPECT_EQ(s->running_tasks, 2u);
     EXPECT_EQ(h.changes_of(ui::PropertyId::busy_text), 0u);
@@ -186,12 +188,12 @@ TEST_F(StatusRefreshTest, ManualFailureCountsOutAndLogs) {
 TEST_F(StatusRefreshTest, FailuresOfOtherModesOnlyLogAndCounterStaysAtZero) {
     {
         auto s = h.state();
-        s->status_sample.process_count = 9;
+        s->status_sample->process_count = 9;
     }
     apply_system_status(h.backend, StatusResult{std::nullopt, "采样失败"}, StatusRefreshMode::Periodic);
     EXPECT_EQ(newest_log(), "系统状态刷新失败：采样失败");
     EXPECT_EQ(h.state()->status_text, "就绪");
-    EXPECT_EQ(h.state()->status_sample.process_count, 9u);
+    EXPECT_EQ(h.state()->status_sample->process_count, 9u);
     // A manual result with nothing counted never takes the counter below 0.
     apply_system_status(h.backend, StatusResult{SystemStatusSample{}, {}}, StatusRefreshMode::Manual);
     EXPECT_EQ(h.state()->running_tasks, 0u);
@@ -241,8 +243,8 @@ TEST_F(StatusRefreshTest, RuleNeedsSwitchAndThreshold) {
     };
     for (const Case& c : cases) {
         AppState s;
-        s.settings.auto_release_enabled = c.enabled;
-        s.settings.auto_release_threshold = c.threshold;
+        s.settings->auto_release_enabled = c.enabled;
+        s.settings->auto_release_threshold = c.threshold;
         EXPECT_EQ(auto_release_due(s, c.percent, std::chrono::steady_clock::time_point{}), c.fires)
             << int{c.threshold} << " " << int{c.percent};
     }
@@ -264,7 +266,7 @@ TEST_F(StatusRefreshTest, StartupSampleSkipsTheWait) {
     start_status_refresh(h.backend, StatusRefreshMode::Startup);
     h.settle();
     EXPECT_TRUE(sys.clock.sleeps().empty());
-    EXPECT_EQ(h.state()->status_sample.memory_percent, 83);
+    EXPECT_EQ(h.state()->status_sample->memory_percent, 83);
     EXPECT_EQ(h.state()->status_text, "就绪");
 }
 

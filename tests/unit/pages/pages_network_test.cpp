@@ -3,6 +3,7 @@
 #include "backend/network/network_tables.h"
 #include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
 
@@ -335,10 +336,10 @@ TEST(NetworkSetters, DnsPageShowsEachSourceUnderItsWindowName) {
     for (int p = 0; p < 3; ++p) {
         BackendHarness h;
         auto s = h.state();
-        test::give_distinct_values(s->settings, kDnsSettingsCopies, p);
+        test::give_distinct_values(*s->settings, kDnsSettingsCopies, p);
         test::give_distinct_values(*s, kDnsStateCopies, p);
         s->dns_task_running = test::code_bit(2, p);
-        s->settings.dns_preset = static_cast<DnsPreset>(3 + p);
+        s->settings->dns_preset = static_cast<DnsPreset>(3 + p);
         s->dns_rows = {dns_row(0, 23, kDnsUsable, false), dns_row(1, std::nullopt, kDnsFailed, false),
                        dns_row(2, 7, kDnsUsable, true)};
         s->fastest_dns_row = 2;
@@ -347,7 +348,7 @@ TEST(NetworkSetters, DnsPageShowsEachSourceUnderItsWindowName) {
 
         PageCheck check(*h.window);
         push_dns_page(*h.window, *s);
-        check.properties(test::copied(s->settings, kDnsSettingsCopies));
+        check.properties(test::copied(*s->settings, kDnsSettingsCopies));
         check.properties(test::copied(*s, kDnsStateCopies));
         check.properties({
             {"dns_preset_index", 3 + p},

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/network_records.h"
 #include "core/path_util.h"
+#include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "platform/utf8_path.h"
 

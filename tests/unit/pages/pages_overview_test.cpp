@@ -3,7 +3,9 @@
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
 #include "core/network_records.h"
+#include "core/settings_records.h"
 #include "core/startup_records.h"
+#include "core/status_records.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
@@ -166,7 +168,7 @@ TEST_F(BackendTest, SystemStatusCards) {
         {"进程", "当前运行", "211", 4},
     };
     EXPECT_EQ(w.get_status_cards(), expected);
-    h.state()->status_sample.memory_percent = 250;  // a byte beyond 100 still fills the ring only once
+    h.state()->status_sample->memory_percent = 250;  // a byte beyond 100 still fills the ring only once
     h.refresh();
     EXPECT_FLOAT_EQ(w.get_memory_load(), 1.0f);
 }
@@ -174,11 +176,11 @@ TEST_F(BackendTest, SystemStatusCards) {
 TEST_F(BackendTest, SettingsWrittenUnderSyncAndLogRowsNewestFirst) {
     {
         auto s = h.state();
-        s->settings.auto_release_enabled = true;
-        s->settings.auto_release_threshold = 90;
-        s->settings.dark_mode = true;
-        s->settings.minimize_to_tray = true;
-        s->settings.launch_on_startup = true;
+        s->settings->auto_release_enabled = true;
+        s->settings->auto_release_threshold = 90;
+        s->settings->dark_mode = true;
+        s->settings->minimize_to_tray = true;
+        s->settings->launch_on_startup = true;
         push_log_entry(s->log, log_entry_info("旧"));
         push_log_entry(s->log, log_entry_error("新"));
     }
@@ -375,10 +377,10 @@ TEST(OverviewSetters, SettingsShowEachSwitchUnderItsWindowName) {
     for (int p = 0; p < test::patterns_for(test::bool_count(kSettingsCopies)); ++p) {
         BackendHarness h;
         auto s = h.state();
-        test::give_distinct_values(s->settings, kSettingsCopies, p);
+        test::give_distinct_values(*s->settings, kSettingsCopies, p);
         PageCheck check(*h.window);
         push_settings(*h.window, *s);
-        check.properties(test::copied(s->settings, kSettingsCopies));
+        check.properties(test::copied(*s->settings, kSettingsCopies));
         check.covers({"push_settings"});
     }
 }

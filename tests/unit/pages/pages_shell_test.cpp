@@ -9,6 +9,8 @@
 #include "backend/frame/navigation.h"
 #include "backend/pages/overview_pages.h"
 #include "backend/pages/page_setters.h"
+#include "core/settings_records.h"
+#include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
 
@@ -89,7 +91,7 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
         test::give_distinct_values(*s, kShellCopies, p);
         s->running_tasks = test::code_bit(busy_code, p) ? 3 : 0;
         const int slot = p;  // a different page each pattern
-        s->settings.page = kPageSlots[static_cast<std::size_t>(slot)];
+        s->settings->page = kPageSlots[static_cast<std::size_t>(slot)];
         const auto [tool, tool_index] = kToolPages[static_cast<std::size_t>(p) % std::size(kToolPages)];
         const auto [view, view_index] = kNetworkViews[static_cast<std::size_t>(p) % std::size(kNetworkViews)];
         s->cleanup_tool = tool;
@@ -136,14 +138,14 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
 // window's initial value, so each setter writes it.
 AppState edited_state() {
     AppState s = test::fresh_state();
-    s.settings.auto_release_enabled = true;
-    s.settings.auto_release_threshold = 61;
-    s.settings.dark_mode = true;
-    s.settings.minimize_to_tray = true;
-    s.settings.launch_on_startup = true;
-    s.settings.dns_preset = DnsPreset::Quad9;
-    s.settings.dns_custom_primary = "9.9.9.9";
-    s.settings.dns_custom_secondary = "149.112.112.112";
+    s.settings->auto_release_enabled = true;
+    s.settings->auto_release_threshold = 61;
+    s.settings->dark_mode = true;
+    s.settings->minimize_to_tray = true;
+    s.settings->launch_on_startup = true;
+    s.settings->dns_preset = DnsPreset::Quad9;
+    s.settings->dns_custom_primary = "9.9.9.9";
+    s.settings->dns_custom_secondary = "149.112.112.112";
     s.software_query = "画图";
     s.software_sort_column = 2;
     s.software_sort_descending = false;

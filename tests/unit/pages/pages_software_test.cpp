@@ -3,6 +3,7 @@
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/software_pages.h"
+#include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
 
