@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/shared_value.h"
 
@@ -80,6 +81,14 @@ private:
     SelectableKeys universe_;
     mutable std::shared_ptr<const SelectionKeys> gathered_;  // keys() with all_
     std::uint64_t version_ = 0;
+};
+
+// The rows a window was last given for one list: which window, the list
+// they were made from and each row's key.
+struct ShownRows {
+    const void* window = nullptr;
+    std::shared_ptr<const void> list;
+    std::shared_ptr<const std::vector<std::string>> keys;
 };
 
 }  // namespace brenvo
