@@ -118,7 +118,8 @@ void on_toggle_cdrive_item(const Backend& b, int row, bool checked) {
 void on_select_all_cdrive(const Backend& b, bool checked) {
     auto s = b.state.lock();
     if (checked)
-        s->cdrive_selection.select_all(selectable_keys<JunkItem>(s->cdrive_items.share(), s->cdrive_items.size(), location_row_can_tick));
+        s->cdrive_selection.select_all(selectable_keys<JunkItem>(
+            s->cdrive_items.share(), s->cdrive_items.size(), location_row_can_tick));
     else
         s->cdrive_selection.clear();
     if (auto w = b.window.upgrade()) push_cdrive_pages(*s, *w);
@@ -127,8 +128,8 @@ void on_select_all_cdrive(const Backend& b, bool checked) {
 void on_clean_cdrive(const Backend& b) {
     static constexpr LocationCleanTexts kTexts{CleanupTool::CDrive, "没有可清理的 C 盘项目",
                                                "检查到没有可清理的 C 盘项目"};
-    start_location_clean(b, {&AppState::cdrive_items, &AppState::cdrive_selection, location_row_can_tick}, kTexts,
-                         apply_cdrive_clean_result);
+    start_location_clean(b, {&AppState::cdrive_items, &AppState::cdrive_selection, location_row_can_tick},
+                         kTexts, apply_cdrive_clean_result);
 }
 
 void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,

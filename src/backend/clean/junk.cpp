@@ -412,7 +412,8 @@ void on_toggle_junk_item(const Backend& b, int row, bool checked) {
 void on_select_all_junk(const Backend& b, bool checked) {
     auto s = b.state.lock();
     if (checked)
-        s->junk_selection.select_all(selectable_keys<JunkItem>(s->junk_items.share(), s->junk_items.size(), location_row_can_tick));
+        s->junk_selection.select_all(
+            selectable_keys<JunkItem>(s->junk_items.share(), s->junk_items.size(), location_row_can_tick));
     else
         s->junk_selection.clear();
     if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);

@@ -64,12 +64,12 @@ void apply_location_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t
     push_shell_state(w, s);
 }
 
-void location_clean_worker(const Backend& b, std::shared_ptr<LocationClean> c, const TickedList<JunkItem>& list,
-                           const LocationCleanTexts& texts, std::filesystem::path data_root,
-                           LocationCleanApplier apply) {
+void location_clean_worker(const Backend& b, std::shared_ptr<LocationClean> c,
+                           const TickedList<JunkItem>& list, const LocationCleanTexts& texts,
+                           std::filesystem::path data_root, LocationCleanApplier apply) {
     std::string error;
-    c->run.targets = run_guarded([&] { return clean_targets(*c->swap.from, c->swap.selection, c->run.keys); },
-                                 error);
+    c->run.targets =
+        run_guarded([&] { return clean_targets(*c->swap.from, c->swap.selection, c->run.keys); }, error);
     if (error.empty() && c->run.targets.empty()) {
         // Every ticked key was stale: nothing was cleaned, as if nothing was listed.
         b.post_locked([c, texts](AppState& s, ui::MainWindow& w) {

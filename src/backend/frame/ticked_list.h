@@ -77,7 +77,8 @@ void take_ticked_list(const AppState& s, const TickedList<Item>& t, ListSwap<Ite
 // Worker: records `after`, the click's list without some rows, and the
 // click's ticks without those rows.
 template <class Item>
-void tidy_ticked_list_on_worker(const TickedList<Item>& t, ListSwap<Item>& swap, ListAfterDelete<Item> after) {
+void tidy_ticked_list_on_worker(const TickedList<Item>& t, ListSwap<Item>& swap,
+                                ListAfterDelete<Item> after) {
     swap.after = std::move(after);
     SelectableKeys now;
     if (swap.selection.all_mode()) {

@@ -51,8 +51,9 @@ struct TickedRows {
 // that a push changes only the ticks that differ, a run of rows at a time,
 // so ticking one row or every row does not make and compare every row again.
 template <class Item, class Row>
-void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items, const KeySelection& selection,
-                      ShownRows& shown, Row (*make)(const Item&, std::size_t), const TickedRows<Row>& model) {
+void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
+                      const KeySelection& selection, ShownRows& shown, Row (*make)(const Item&, std::size_t),
+                      const TickedRows<Row>& model) {
     std::shared_ptr<const std::vector<Item>> list = items.share();
     const std::vector<Row>& now = (w.*model.get)();
     if (shown.window != &w || shown.list != list || !shown.keys || now.size() != list->size()) {
@@ -85,12 +86,10 @@ void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
     }
 }
 
-constexpr TickedRows<ui::rows::CleanResultItem> kJunkRows{&ui::MainWindow::get_junk_rows,
-                                                          &ui::MainWindow::set_junk_rows,
-                                                          &ui::MainWindow::edit_junk_rows};
-constexpr TickedRows<ui::rows::CleanResultItem> kCDriveRows{&ui::MainWindow::get_cdrive_rows,
-                                                            &ui::MainWindow::set_cdrive_rows,
-                                                            &ui::MainWindow::edit_cdrive_rows};
+constexpr TickedRows<ui::rows::CleanResultItem> kJunkRows{
+    &ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows, &ui::MainWindow::edit_junk_rows};
+constexpr TickedRows<ui::rows::CleanResultItem> kCDriveRows{
+    &ui::MainWindow::get_cdrive_rows, &ui::MainWindow::set_cdrive_rows, &ui::MainWindow::edit_cdrive_rows};
 constexpr TickedRows<ui::rows::LargeFileEntry> kLargeFileRows{&ui::MainWindow::get_large_file_rows,
                                                               &ui::MainWindow::set_large_file_rows,
                                                               &ui::MainWindow::edit_large_file_rows};
