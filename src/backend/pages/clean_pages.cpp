@@ -56,7 +56,7 @@ void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
                       const TickedRows<Row>& model) {
     std::shared_ptr<const std::vector<Item>> list = items.share();
     const std::vector<Row>& now = (w.*model.get)();
-    if (shown.window != &w || shown.list != list || !shown.keys || now.size() != list->size()) {
+    if (!shown.shows(&w, list) || !shown.keys || now.size() != list->size()) {
         auto keys = std::make_shared<std::vector<std::string>>();
         keys->reserve(list->size());
         std::vector<Row> rows;
