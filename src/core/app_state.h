@@ -107,10 +107,11 @@ struct AppState {
     bool clean_running = false;
     float clean_task_progress = 0.0f;
     std::string clean_status_text;
-    std::vector<JunkItem> junk_items;
-    SelectionKeys junk_selection;
-    std::vector<CDriveItem> cdrive_items;
-    SelectionKeys cdrive_selection;
+    // Shared with the clean workers, which take them as they were at the click.
+    Shared<std::vector<JunkItem>> junk_items;
+    KeySelection junk_selection;
+    Shared<std::vector<CDriveItem>> cdrive_items;
+    KeySelection cdrive_selection;
     bool cdrive_scanned = false;
     std::vector<RegistryCleanupEntry> registry_items;
     SelectionKeys registry_selection;
@@ -134,6 +135,12 @@ struct AppState {
     std::vector<FileScanRoot> duplicate_roots;  // the roots of the listed entries' scan
     bool folder_picker_open = false;
     bool duplicates_scanned = false;
+
+    // The lists the window's rows were last made from: a change of the ticks
+    // alone then changes only the rows whose tick changed.
+    mutable ShownRows junk_rows_shown;
+    mutable ShownRows cdrive_rows_shown;
+    mutable ShownRows large_file_rows_shown;
 
     // ---- Software and startup items
     std::vector<SoftwareItem> software_items;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/shared_value.h"
 
@@ -80,6 +81,20 @@ private:
     SelectableKeys universe_;
     mutable std::shared_ptr<const SelectionKeys> gathered_;  // keys() with all_
     std::uint64_t version_ = 0;
+};
+
+// The rows a window was last given for one list: which window, the list
+// they were made from and each row's key. The list is not held: a replaced
+// list is let go where its run lets it go (off the window's thread), and one
+// that is gone cannot be the list of now.
+struct ShownRows {
+    const void* window = nullptr;
+    std::weak_ptr<const void> list;
+    std::shared_ptr<const std::vector<std::string>> keys;
+
+    bool shows(const void* w, const std::shared_ptr<const void>& l) const {
+        return window == w && !list.expired() && !list.owner_before(l) && !l.owner_before(list);
+    }
 };
 
 }  // namespace brenvo

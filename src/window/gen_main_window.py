@@ -282,13 +282,28 @@ struct Image {
 def gen_common_header():
     return "".join([BANNER, "#pragma once\n", """// What every part of the main-window port shares: the bitmap of row records
 // and the whole window's name, which each part converts from.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brenvo::ui {
 
 """, IMAGE, """
 class MainWindow;
+
+// A change of some rows of a model in place: called with each row's index and
+// the row. A model's observers that follow edits get the same change, so a copy
+// of the rows (the Qt adapter's) changes alike without reading every row.
+template <class Row>
+using RowChange = std::function<void(std::size_t, Row&)>;
+// What an edit observer is told: rows first .. first + count - 1 changed by
+// `change`, which points at the model's RowChange<Row>.
+struct RowEdit {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    const void* change = nullptr;
+};
 
 }  // namespace brenvo::ui
 """])
@@ -318,11 +333,14 @@ def member_decls(o, props, models, callbacks, tail):
             o.append("    %s get_%s() const override { return %s_; }\n"
                      % (getter_ret(p["type"]), p["name"], p["name"]))
     if models:
-        o.append("\n    // Models: a set replaces the whole list.\n")
+        o.append("\n    // Models: a set replaces the whole list; an edit changes `count` rows from\n"
+                 "    // `first` in place (rows past the end are left out).\n")
     for m in models:
         t = model_cpp_type(m)
         virt = "virtual " if tail == " = 0" else ""
         o.append("    %svoid set_%s(std::vector<%s> rows)%s;\n" % (virt, m["name"], t, tail))
+        o.append("    %svoid edit_%s(std::size_t first, std::size_t count, const RowChange<%s>& change)%s;\n"
+                 % (virt, m["name"], t, tail))
         if tail == " = 0":
             o.append("    virtual const std::vector<%s>& get_%s() const = 0;\n" % (t, m["name"]))
         else:
@@ -465,6 +483,7 @@ bool find_callback(std::string_view name, CallbackId& out);
 // matches the property's ValueType.
 using PropertyValue = std::variant<bool, int, float, std::string>;
 
+
 // The main window as the backend sees it: typed properties, whole-list models
 // and callbacks. UI thread only. A set that changes a value notifies the
 // observers before it returns; an equal set notifies nothing. It is made of
@@ -495,14 +514,17 @@ public:
 
     // Observers run synchronously after a change, in the order they were added.
     // An observer may write the window; one added during a notification first
-    // sees the next one.
+    // sees the next one. A model observer without `edited` is told of an edit
+    // as of any other change of the model.
     ObserverId add_property_observer(std::function<void(PropertyId)> observer);
-    ObserverId add_model_observer(std::function<void(ModelId)> observer);
+    ObserverId add_model_observer(std::function<void(ModelId)> observer,
+                                  std::function<void(ModelId, const RowEdit&)> edited = {});
     void remove_observer(ObserverId id);
 
 private:
     void notify(PropertyId id);
     void notify(ModelId id);
+    void notify(ModelId id, const RowEdit& edit);
     void compact_observers();
 
     struct PropertyObserver {
@@ -512,6 +534,7 @@ private:
     struct ModelObserver {
         ObserverId id;
         std::function<void(ModelId)> fn;
+        std::function<void(ModelId, const RowEdit&)> edited;
     };
     std::vector<PropertyObserver> property_observers_;
     std::vector<ModelObserver> model_observers_;
@@ -531,7 +554,7 @@ private:
 
 
 def gen_port_source(pages, props, models, callbacks, records):
-    o = [BANNER, '#include "window/main_window.h"\n\n#include <utility>\n\nnamespace brenvo::ui {\n\n']
+    o = [BANNER, '#include "window/main_window.h"\n\n#include <algorithm>\n#include <utility>\n\nnamespace brenvo::ui {\n\n']
     for page in pages:
         cls = port_class(page)
         o.append("%s& %s_port(MainWindow& window) { return window; }\n" % (cls, page))
@@ -598,6 +621,12 @@ MainWindow::~MainWindow() = default;
         o.append("    if (%s_ == rows) return;\n" % n)
         o.append("    %s_ = std::move(rows);\n" % n)
         o.append("    notify(ModelId::%s);\n}\n\n" % n)
+        o.append("void MainWindow::edit_%s(std::size_t first, std::size_t count, const RowChange<%s>& change) {\n"
+                 % (n, model_cpp_type(m)))
+        o.append("    if (first >= %s_.size() || count == 0) return;\n" % n)
+        o.append("    count = std::min(count, %s_.size() - first);\n" % n)
+        o.append("    for (std::size_t i = first; i < first + count; ++i) change(i, %s_[i]);\n" % n)
+        o.append("    notify(ModelId::%s, RowEdit{first, count, &change});\n}\n\n" % n)
     for cb in callbacks:
         n = cb["name"]
         o.append("void MainWindow::on_%s(%s handler) { %s_handler_ = std::move(handler); }\n\n"
@@ -634,9 +663,10 @@ MainWindow::~MainWindow() = default;
     return id;
 }
 
-MainWindow::ObserverId MainWindow::add_model_observer(std::function<void(ModelId)> observer) {
+MainWindow::ObserverId MainWindow::add_model_observer(std::function<void(ModelId)> observer,
+                                                     std::function<void(ModelId, const RowEdit&)> edited) {
     const ObserverId id = next_observer_id_++;
-    model_observers_.push_back({id, std::move(observer)});
+    model_observers_.push_back({id, std::move(observer), std::move(edited)});
     return id;
 }
 
@@ -646,7 +676,10 @@ void MainWindow::remove_observer(ObserverId id) {
         if (o.id == id) o.fn = nullptr;
     }
     for (auto& o : model_observers_) {
-        if (o.id == id) o.fn = nullptr;
+        if (o.id == id) {
+            o.fn = nullptr;
+            o.edited = nullptr;
+        }
     }
     observers_dirty_ = true;
     compact_observers();
@@ -677,6 +710,22 @@ void MainWindow::notify(ModelId id) {
     const std::size_t n = model_observers_.size();
     for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
         if (model_observers_[i].fn) {
+            auto fn = model_observers_[i].fn;
+            fn(id);
+        }
+    }
+    --notify_depth_;
+    compact_observers();
+}
+
+void MainWindow::notify(ModelId id, const RowEdit& edit) {
+    ++notify_depth_;
+    const std::size_t n = model_observers_.size();
+    for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
+        if (model_observers_[i].edited) {
+            auto fn = model_observers_[i].edited;
+            fn(id, edit);
+        } else if (model_observers_[i].fn) {
             auto fn = model_observers_[i].fn;
             fn(id);
         }
@@ -780,6 +829,14 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     const std::vector<T>& rows() const { return rows_; }
 
+    // The port's edit of rows first .. first + count - 1, made to this copy.
+    void edit(std::size_t first, std::size_t count, const RowChange<T>& change) {
+        if (first >= rows_.size() || count == 0) return;
+        count = std::min(count, rows_.size() - first);
+        for (std::size_t i = first; i < first + count; ++i) change(i, rows_[i]);
+        emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(first + count - 1)));
+    }
+
     void replace(const std::vector<T>& next) {
         const std::size_t common = std::min(rows_.size(), next.size());
         std::size_t i = 0;
@@ -872,6 +929,7 @@ private:
     void attach();
     void emit_changed(PropertyId id);
     void apply_model(ModelId id);
+    void apply_model_edit(ModelId id, const RowEdit& edit);
 
     std::unique_ptr<MainWindow> owned_port_;
     MainWindow* port_ = nullptr;
@@ -982,7 +1040,8 @@ void MainWindowAdapter::attach() {
         o.append("    %s_model_ = new PortRowModel<%s>(this);\n" % (m["name"], model_cpp_type(m)))
         o.append("    %s_model_->replace(port_->get_%s());\n" % (m["name"], m["name"]))
     o.append("""    property_observer_ = port_->add_property_observer([this](PropertyId id) { emit_changed(id); });
-    model_observer_ = port_->add_model_observer([this](ModelId id) { apply_model(id); });
+    model_observer_ = port_->add_model_observer([this](ModelId id) { apply_model(id); },
+                                                [this](ModelId id, const RowEdit& e) { apply_model_edit(id, e); });
 }
 
 void MainWindowAdapter::emit_changed(PropertyId id) {
@@ -995,6 +1054,13 @@ void MainWindowAdapter::emit_changed(PropertyId id) {
     for m in models:
         o.append("        case ModelId::%s:\n            %s_model_->replace(port_->get_%s());\n            return;\n"
                  % (m["name"], m["name"], m["name"]))
+    o.append("    }\n}\n\n")
+    o.append("void MainWindowAdapter::apply_model_edit(ModelId id, const RowEdit& e) {\n    switch (id) {\n")
+    for m in models:
+        o.append("        case ModelId::%s:\n" % m["name"])
+        o.append("            %s_model_->edit(e.first, e.count, *static_cast<const RowChange<%s>*>(e.change));\n"
+                 % (m["name"], model_cpp_type(m)))
+        o.append("            return;\n")
     o.append("    }\n}\n\n")
     for p in props:
         n, qt = p["name"], QT_TYPES[p["type"]]

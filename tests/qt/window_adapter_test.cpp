@@ -275,6 +275,32 @@ TEST(WindowAdapter, ModelReplacementIsAppliedAsADiff) {
     }
 }
 
+TEST(WindowAdapter, AnEditOfThePortReachesTheModelAsOneChangeOfItsRows) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    QAbstractItemModel* model = adapter.get_junk_rows();
+    std::vector<rows::CleanResultItem> rows(6);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].name = "位置 " + std::to_string(i);
+    mw.set_junk_rows(rows);
+    const int selected_role = model->roleNames().key("selected");
+    const int name_role = model->roleNames().key("name");
+
+    ModelSpy spy(model);
+    mw.edit_junk_rows(1, 4, [](std::size_t i, rows::CleanResultItem& r) { r.selected = i % 2 == 1; });
+    ASSERT_EQ(spy.changed.count(), 1);
+    EXPECT_EQ(spy.changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(spy.changed[0][1].toModelIndex().row(), 4);
+    EXPECT_EQ(spy.reset.count() + spy.inserted.count() + spy.removed.count(), 0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(model->data(model->index(i, 0), selected_role).toBool(), i == 1 || i == 3) << i;
+        EXPECT_EQ(model->data(model->index(i, 0), name_role).toString().toStdString(),
+                  "位置 " + std::to_string(i));
+    }
+    // The model's copy is the port's rows again, so a later diff starts from them.
+    EXPECT_EQ(static_cast<PortRowModel<rows::CleanResultItem>*>(adapter.get_junk_rows())->rows(),
+              mw.get_junk_rows());
+}
+
 TEST(WindowAdapter, StringModelsUseModelDataAndImagesBecomeQImages) {
     MainWindow mw;
     MainWindowAdapter adapter(mw);

@@ -117,17 +117,19 @@ void on_toggle_cdrive_item(const Backend& b, int row, bool checked) {
 
 void on_select_all_cdrive(const Backend& b, bool checked) {
     auto s = b.state.lock();
-    s->cdrive_selection.clear();
     if (checked)
-        for (const auto& i : s->cdrive_items) s->cdrive_selection.insert(file_selection_key(i.path));
+        s->cdrive_selection.select_all(selectable_keys<JunkItem>(
+            s->cdrive_items.share(), s->cdrive_items.size(), location_row_can_tick));
+    else
+        s->cdrive_selection.clear();
     if (auto w = b.window.upgrade()) push_cdrive_pages(*s, *w);
 }
 
 void on_clean_cdrive(const Backend& b) {
     static constexpr LocationCleanTexts kTexts{CleanupTool::CDrive, "没有可清理的 C 盘项目",
                                                "检查到没有可清理的 C 盘项目"};
-    start_location_clean(b, &AppState::cdrive_items, &AppState::cdrive_selection, kTexts,
-                         apply_cdrive_clean_result);
+    start_location_clean(b, {&AppState::cdrive_items, &AppState::cdrive_selection, location_row_can_tick},
+                         kTexts, apply_cdrive_clean_result);
 }
 
 void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
@@ -140,9 +142,13 @@ void apply_cdrive_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRu
         s.status_text = "清理 C 盘项目失败";
         push_log_entry(s.log, log_entry_error("清理 C 盘项目失败：" + r.error));
     } else {
-        std::erase_if(s.cdrive_items,
-                      [&](const JunkItem& i) { return run.keys.count(file_selection_key(i.path)) > 0; });
-        for (const auto& k : run.keys) s.cdrive_selection.erase(k);
+        // The other ticks stay, those changed while the clean ran too.
+        if (!run.tidied) {
+            remove_cleaned_rows(s.cdrive_items, run.keys);
+            s.cdrive_selection = s.cdrive_selection.without(
+                run.keys, selectable_keys<JunkItem>(s.cdrive_items.share(), s.cdrive_items.size(),
+                                                    location_row_can_tick));
+        }
         s.clean_task_progress = 1;
         s.clean_status_text = "C 盘清理完成";
         s.status_text = r.summary;

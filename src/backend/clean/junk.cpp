@@ -411,16 +411,18 @@ void on_toggle_junk_item(const Backend& b, int row, bool checked) {
 
 void on_select_all_junk(const Backend& b, bool checked) {
     auto s = b.state.lock();
-    s->junk_selection.clear();
     if (checked)
-        for (const auto& i : s->junk_items) s->junk_selection.insert(file_selection_key(i.path));
+        s->junk_selection.select_all(
+            selectable_keys<JunkItem>(s->junk_items.share(), s->junk_items.size(), location_row_can_tick));
+    else
+        s->junk_selection.clear();
     if (auto w = b.window.upgrade()) push_junk_pages(*s, *w);
 }
 
 void on_clean_junk(const Backend& b) {
     static constexpr LocationCleanTexts kTexts{CleanupTool::Junk, "没有可清理的垃圾",
                                                "检查到没有可清理的垃圾"};
-    start_location_clean(b, &AppState::junk_items, &AppState::junk_selection, kTexts,
+    start_location_clean(b, {&AppState::junk_items, &AppState::junk_selection, location_row_can_tick}, kTexts,
                          apply_junk_clean_result);
 }
 
@@ -434,8 +436,7 @@ void apply_junk_clean_result(AppState& s, ui::MainWindow& w, const JunkCleanRun&
         s.status_text = "清理垃圾失败";
         push_log_entry(s.log, log_entry_error("清理垃圾失败：" + r.error));
     } else {
-        std::erase_if(s.junk_items,
-                      [&](const JunkItem& i) { return run.keys.count(file_selection_key(i.path)) > 0; });
+        if (!run.tidied) remove_cleaned_rows(s.junk_items, run.keys);
         s.junk_scanned = true;
         s.last_quick_clean = released_totals(run.targets.size(), r);
         s.junk_selection.clear();

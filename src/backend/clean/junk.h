@@ -80,10 +80,12 @@ JunkScanOutcome scan_junk_locations(const JunkLocations& locations, const JunkPr
 // Files a clean of `targets` handles, for its progress.
 std::uint64_t count_files_to_clean(const std::vector<JunkItem>& targets);
 
-// One clean run: its targets and the selection keys of their rows.
+// One clean run: its targets and the selection keys of their rows; `tidied`
+// when the result step has already swapped in the list without them.
 struct JunkCleanRun {
     std::vector<JunkItem> targets;
     SelectionKeys keys;
+    bool tidied = false;
 };
 
 struct JunkCleanOutcome {

@@ -14,11 +14,47 @@
 namespace brenvo {
 namespace {
 
-std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const SelectionKeys& selection) {
+// The rows a clean takes: the ticked ones in list order, every row when none
+// is ticked; a key that matches no row is left out.
+std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const KeySelection& selection,
+                                    SelectionKeys& keys) {
     std::vector<JunkItem> targets;
-    for (const auto& i : items)
-        if (selection.empty() || selection.count(file_selection_key(i.path))) targets.push_back(i);
+    const bool every = selection.empty();
+    for (const auto& i : items) {
+        std::string key = file_selection_key(i.path);
+        if (!every && !selection.count(key)) continue;
+        targets.push_back(i);
+        keys.insert(std::move(key));
+    }
     return targets;
+}
+
+ListAfterDelete<JunkItem> without_cleaned_rows(const std::vector<JunkItem>& from, const SelectionKeys& keys) {
+    ListAfterDelete<JunkItem> out;
+    for (const JunkItem& i : from) {
+        std::string key = file_selection_key(i.path);
+        if (keys.count(key))
+            out.gone.insert(std::move(key));
+        else
+            out.items.push_back(i);
+    }
+    out.can_tick = out.items.size();
+    return out;
+}
+
+// One location clean from its click to its result.
+struct LocationClean {
+    JunkCleanRun run;
+    ListSwap<JunkItem> swap;
+};
+
+void report_nothing_to_clean(AppState& s, ui::MainWindow* w, const LocationCleanTexts& texts) {
+    s.status_text = std::string(texts.nothing_status);
+    push_log_entry(s.log, log_entry_info(std::string(texts.nothing_log)));
+    if (!w) return;
+    BackendSyncGuard sync(*w);
+    push_shell_state(*w, s);
+    push_log_page(*w, s);
 }
 
 void apply_location_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t done, std::uint64_t total,
@@ -28,24 +64,49 @@ void apply_location_clean_progress(AppState& s, ui::MainWindow& w, std::uint64_t
     push_shell_state(w, s);
 }
 
-void location_clean_worker(const Backend& b, JunkCleanRun run, std::filesystem::path data_root,
-                           LocationCleanApplier apply) {
+void location_clean_worker(const Backend& b, std::shared_ptr<LocationClean> c,
+                           const TickedList<JunkItem>& list, const LocationCleanTexts& texts,
+                           std::filesystem::path data_root, LocationCleanApplier apply) {
     std::string error;
+    c->run.targets =
+        run_guarded([&] { return clean_targets(*c->swap.from, c->swap.selection, c->run.keys); }, error);
+    if (error.empty() && c->run.targets.empty()) {
+        // Every ticked key was stale: nothing was cleaned, as if nothing was listed.
+        b.post_locked([c, texts](AppState& s, ui::MainWindow& w) {
+            s.clean_running = false;
+            finish_counted_run(s);
+            report_nothing_to_clean(s, &w, texts);
+        });
+        return;
+    }
     ProgressReporter reporter =
         make_plain_reporter(b, [](AppState& s, ui::MainWindow& w, const ProgressReport& r) {
             apply_location_clean_progress(s, w, r.done, r.total, r.text);
         });
-    JunkCleanOutcome out = run_guarded(
-        [&] {
-            return clean_junk_items(
-                run.targets,
-                [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
-                data_root);
-        },
-        error);
+    JunkCleanOutcome out;
+    if (error.empty())
+        out = run_guarded(
+            [&] {
+                return clean_junk_items(
+                    c->run.targets,
+                    [&](std::uint64_t d, std::uint64_t t, std::string_view text) { reporter(d, t, text); },
+                    data_root);
+            },
+            error);
     if (!error.empty()) out.error = error;
-    b.post_locked([apply, run = std::move(run), out = std::move(out)](AppState& s, ui::MainWindow& w) {
-        apply(s, w, run, out);
+    if (out.ok()) {
+        try {
+            tidy_ticked_list_on_worker(list, c->swap, without_cleaned_rows(*c->swap.from, c->run.keys));
+        } catch (...) {
+            c->swap.after.reset();  // the window's thread tidies instead
+        }
+    }
+    b.post_locked([b, c, list, apply, out = std::move(out)](AppState& s, ui::MainWindow& w) mutable {
+        if (out.ok()) c->run.tidied = adopt_ticked_list(s, list, c->swap);
+        apply(s, w, c->run, out);
+        // The run may hold the last of a large list (the one replaced, the
+        // click's): it goes on a thread of its own.
+        release_aside(b, std::move(c));
     });
 }
 
@@ -97,7 +158,7 @@ void start_location_scan_worker(const Backend& b, const RunTicket& ticket, Locat
 
 void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                 const JunkScanOutcome& r, const LocationScanTexts& texts,
-                                std::vector<JunkItem>& items, bool& scanned) {
+                                Shared<std::vector<JunkItem>>& items, bool& scanned) {
     if (!accept_tool_scan_result(s, request_id)) return;
     s.scan_running = false;
     s.cleanup_tool = texts.tool;
@@ -124,25 +185,18 @@ void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t re
     refresh_all_pages(w, s);
 }
 
-void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
-                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
+void start_location_clean(const Backend& b, const TickedList<JunkItem>& list, const LocationCleanTexts& texts,
                           LocationCleanApplier apply) {
-    JunkCleanRun run;
+    auto c = std::make_shared<LocationClean>();
     {
         auto s = b.state.lock();
         if (s->scan_running || s->clean_running) return;
-        run.targets = clean_targets((*s).*items, (*s).*selection);
-        for (const auto& t : run.targets) run.keys.insert(file_selection_key(t.path));
-        if (run.targets.empty()) {
-            s->status_text = std::string(texts.nothing_status);
-            push_log_entry(s->log, log_entry_info(std::string(texts.nothing_log)));
-            if (auto w = b.window.upgrade()) {
-                BackendSyncGuard sync(*w);
-                push_shell_state(*w, *s);
-                push_log_page(*w, *s);
-            }
+        if (((*s).*list.list).empty()) {
+            auto w = b.window.upgrade();
+            report_nothing_to_clean(*s, w.get(), texts);
             return;
         }
+        take_ticked_list(*s, list, c->swap);
         start_counted_run(*s);
         s->cleanup_tool = texts.tool;
         s->clean_running = true;
@@ -152,14 +206,20 @@ void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*ite
     }
     std::filesystem::path root = junk_data_root();
     start_worker(
-        b, [b, run, root, apply] { location_clean_worker(b, run, root, apply); },
-        [b, run, apply](const std::string& error) {
+        b, [b, c, list, texts, root, apply] { location_clean_worker(b, c, list, texts, root, apply); },
+        [b, c, apply](const std::string& error) {
             b.with_window([&](AppState& s, ui::MainWindow& w) {
                 JunkCleanOutcome out;
                 out.error = error;
-                apply(s, w, run, out);
+                apply(s, w, c->run, out);
             });
         });
+}
+
+void remove_cleaned_rows(Shared<std::vector<JunkItem>>& items, const SelectionKeys& keys) {
+    items.edit([&](std::vector<JunkItem>& list) {
+        std::erase_if(list, [&](const JunkItem& i) { return keys.count(file_selection_key(i.path)) > 0; });
+    });
 }
 
 }  // namespace brenvo

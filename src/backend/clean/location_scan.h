@@ -9,10 +9,16 @@
 
 #include "backend/clean/junk.h"
 #include "backend/frame/progress.h"
+#include "backend/frame/ticked_list.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 
 namespace brenvo {
+
+// Every row of a location list can be ticked.
+inline bool location_row_can_tick(const JunkItem&) {
+    return true;
+}
 
 // The data root of the quarantine, as the handlers pass it to their workers.
 std::filesystem::path junk_data_root();
@@ -48,7 +54,7 @@ void start_location_scan_worker(const Backend& b, const RunTicket& ticket, Locat
 // the items, sets the texts and the log line, ends the run, re-renders.
 void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t request_id,
                                 const JunkScanOutcome& r, const LocationScanTexts& texts,
-                                std::vector<JunkItem>& items, bool& scanned);
+                                Shared<std::vector<JunkItem>>& items, bool& scanned);
 
 using LocationCleanApplier = void (*)(AppState& s, ui::MainWindow& w, const JunkCleanRun& run,
                                       const JunkCleanOutcome& r);
@@ -58,10 +64,17 @@ struct LocationCleanTexts {
     std::string_view nothing_log;     // INFO log line then
 };
 // The shared start of a location clean (junk, drive C): refuses while a scan
-// or clean runs, takes the ticked rows (every row when none is ticked),
-// counts the run and starts the worker, whose outcome goes to `apply`.
-void start_location_clean(const Backend& b, std::vector<JunkItem> AppState::*items,
-                          SelectionKeys AppState::*selection, const LocationCleanTexts& texts,
+// or clean runs, counts the run and starts the worker. The worker takes the
+// ticked rows of the list as it was at the click (every row when none is
+// ticked), cleans them and works out the list without them; the result step
+// swaps that list in before `apply` runs (JunkCleanRun::tidied), unless the
+// list was replaced meanwhile. A selection whose every key is stale leaves
+// nothing to clean: the run ends with the nothing texts.
+void start_location_clean(const Backend& b, const TickedList<JunkItem>& list, const LocationCleanTexts& texts,
                           LocationCleanApplier apply);
+
+// The old way of a clean's result, where the list changed meanwhile: the
+// run's rows leave the list the state has now.
+void remove_cleaned_rows(Shared<std::vector<JunkItem>>& items, const SelectionKeys& keys);
 
 }  // namespace brenvo

@@ -241,13 +241,6 @@ void report_nothing_ticked(AppState& s, ui::MainWindow& w, std::string_view text
     push_log_page(w, s);
 }
 
-void release_aside(const Backend& b, std::shared_ptr<const void> held) {
-    if (!held) return;
-    auto box = std::make_shared<std::shared_ptr<const void>>(std::move(held));
-    start_worker(
-        b, [box] { box->reset(); }, [](const std::string&) {});
-}
-
 void start_user_file_delete(const Backend& b, std::vector<FileScanRoot> roots, std::string_view progress_text,
                             UserFileDeleteJob job) {
     b.with_window([&](AppState& s, ui::MainWindow& w) {

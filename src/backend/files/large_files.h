@@ -89,9 +89,6 @@ void start_user_file_delete(const Backend& b, std::vector<FileScanRoot> roots, s
                             UserFileDeleteJob job);
 // UI thread, AppState locked: nothing ticked to delete.
 void report_nothing_ticked(AppState& s, ui::MainWindow& w, std::string_view text);
-// Lets `held` go on a thread of its own: the last hold of a large result
-// frees it there, not on the window's thread.
-void release_aside(const Backend& b, std::shared_ptr<const void> held);
 
 // ---- Result tasks (UI thread, AppState locked)
 void apply_large_file_scan_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);

@@ -17,24 +17,13 @@
 #include <vector>
 
 #include "backend/files/large_files.h"
+#include "backend/frame/ticked_list.h"
 #include "backend/pages/clean_pages.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "core/selection.h"
 
 namespace brenvo {
-
-// Every key of `list` that can be ticked; `count` of them.
-template <class Item>
-SelectableKeys selectable_keys(std::shared_ptr<const std::vector<Item>> list, std::size_t count,
-                               bool (*can_tick)(const Item&)) {
-    const std::vector<Item>* items = list.get();
-    return SelectableKeys{std::move(list), count,
-                          [items, can_tick](const std::function<void(const std::string&)>& each) {
-                              for (const Item& item : *items)
-                                  if (can_tick(item)) each(file_selection_key(item.path));
-                          }};
-}
 
 // The ticked files of a list, in list order, and their keys.
 template <class Item>
@@ -52,15 +41,6 @@ std::vector<std::filesystem::path> ticked_paths(const std::vector<Item>& items, 
     }
     return out;
 }
-
-// A list after a deletion, as the worker made it from the click's list.
-template <class Item>
-struct ListAfterDelete {
-    std::vector<Item> items;
-    SelectionKeys gone;          // keys of the rows that left it
-    std::uint64_t can_tick = 0;  // rows of `items` that can be ticked
-    std::uint64_t groups = 0;    // duplicate groups left (lists with groups)
-};
 
 // One tool's part in a deletion.
 template <class Item>
@@ -89,48 +69,14 @@ namespace listed_delete_detail {
 // What one deletion carries from the click to its result.
 template <class Item>
 struct Run {
-    std::shared_ptr<const std::vector<Item>> from;  // the list at the click
-    KeySelection selection;                         // the selection at the click
-    std::optional<std::filesystem::path> single;    // the one file, or the ticked ones
-    SelectionKeys keys;                             // keys of the files to move
-    std::optional<ListAfterDelete<Item>> after;     // the click's list without them
-    KeySelection selection_after;                   // the click's selection without them
-    // What the state held before the worker's list and selection took their
-    // place: released with the run, off the window's thread.
-    std::shared_ptr<const std::vector<Item>> replaced_list;
-    KeySelection replaced_selection;
+    ListSwap<Item> swap;                          // the list and ticks at the click, and after
+    std::optional<std::filesystem::path> single;  // the one file, or the ticked ones
+    SelectionKeys keys;                           // keys of the files to move
 };
 
-// Worker, after the move: the click's list and selection without the files.
 template <class Item>
-void tidy_on_worker(const ListedFileDelete<Item>& d, Run<Item>& run) {
-    run.after = d.remove(*run.from, run.keys, run.single);
-    SelectableKeys now;
-    if (run.selection.all_mode()) {
-        // Copied once more for the selection's own hold: the list itself
-        // moves into the state.
-        auto items = std::make_shared<const std::vector<Item>>(run.after->items);
-        now = selectable_keys<Item>(std::move(items), run.after->can_tick, d.can_tick);
-    }
-    run.selection_after = run.selection.without(run.after->gone, std::move(now));
-}
-
-// UI thread: takes the worker's list in while the state still holds the
-// click's; false when the caller must tidy the list the state has now.
-template <class Item>
-bool adopt(AppState& s, const ListedFileDelete<Item>& d, Run<Item>& run) {
-    if (!run.after || !(s.*d.list).is(run.from)) return false;
-    auto items = std::make_shared<std::vector<Item>>(std::move(run.after->items));
-    run.replaced_list = (s.*d.list).share();
-    (s.*d.list).adopt(items);
-    KeySelection& sel = s.*d.selection;
-    KeySelection now =
-        sel.version() == run.selection.version()
-            ? std::move(run.selection_after)
-            : sel.without(run.after->gone, selectable_keys<Item>(items, run.after->can_tick, d.can_tick));
-    run.replaced_selection = std::exchange(sel, std::move(now));
-    if (d.adopted) d.adopted(s, *run.after);
-    return true;
+TickedList<Item> ticked_list(const ListedFileDelete<Item>& d) {
+    return {d.list, d.selection, d.can_tick};
 }
 
 }  // namespace listed_delete_detail
@@ -152,11 +98,10 @@ void start_listed_file_delete(const Backend& b, const ListedFileDelete<Item>& d,
             report_nothing_ticked(s, w, d.nothing_text);
             return;
         }
-        run->from = (s.*d.list).share();
-        run->selection = s.*d.selection;
+        take_ticked_list(s, listed_delete_detail::ticked_list(d), run->swap);
         roots = s.*d.roots;
     });
-    if (nothing || !run->from) return;
+    if (nothing || !run->swap.from) return;
 
     UserFileDeleteJob job;
     job.resolve = [run, d] {
@@ -164,18 +109,21 @@ void start_listed_file_delete(const Backend& b, const ListedFileDelete<Item>& d,
             run->keys.insert(file_selection_key(*run->single));
             return std::vector<std::filesystem::path>{*run->single};
         }
-        return ticked_paths<Item>(*run->from, run->selection, d.can_tick, &run->keys);
+        return ticked_paths<Item>(*run->swap.from, run->swap.selection, d.can_tick, &run->keys);
     };
     job.finish = [b, run, d](const UserFileDeleteOutcome& outcome, bool on_worker) -> LockedWork {
         if (outcome.ok && on_worker) {
             try {
-                listed_delete_detail::tidy_on_worker(d, *run);
+                tidy_ticked_list_on_worker(listed_delete_detail::ticked_list(d), run->swap,
+                                           d.remove(*run->swap.from, run->keys, run->single));
             } catch (...) {
-                run->after.reset();  // the window's thread tidies instead
+                run->swap.after.reset();  // the window's thread tidies instead
             }
         }
         return [b, run, d, outcome](AppState& s, ui::MainWindow& w) mutable {
-            const bool tidied = outcome.ok && listed_delete_detail::adopt(s, d, *run);
+            const bool tidied =
+                outcome.ok && adopt_ticked_list(s, listed_delete_detail::ticked_list(d), run->swap);
+            if (tidied && d.adopted) d.adopted(s, *run->swap.after);
             d.apply(s, w, outcome, run->single, run->keys, tidied);
             // The run may hold the last of a large result (the old list and
             // selection, the keys): it goes on a thread of its own.

@@ -20,23 +20,70 @@ bool contains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
 }
 
-std::vector<ui::rows::CleanResultItem> clean_rows(const std::vector<JunkItem>& items,
-                                                  const SelectionKeys& sel) {
-    std::vector<ui::rows::CleanResultItem> rows;
-    rows.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const JunkItem& it = items[i];
-        ui::rows::CleanResultItem row;
-        row.icon = junk_category_icon(it);
-        row.name = shown_text(it.category);
-        row.path = shown_text(path_text(it.path));
-        row.count_text = decimal(it.file_count) + " 个文件";
-        row.size_text = format_size(it.size);
-        row.tone = static_cast<int>(i % 3);
-        row.selected = sel.count(file_selection_key(it.path)) > 0;
-        rows.push_back(std::move(row));
+ui::rows::CleanResultItem clean_row(const JunkItem& it, std::size_t i) {
+    ui::rows::CleanResultItem row;
+    row.icon = junk_category_icon(it);
+    row.name = shown_text(it.category);
+    row.path = shown_text(path_text(it.path));
+    row.count_text = decimal(it.file_count) + " 个文件";
+    row.size_text = format_size(it.size);
+    row.tone = static_cast<int>(i % 3);
+    return row;
+}
+
+ui::rows::LargeFileEntry large_file_row(const LargeFileItem& f, std::size_t) {
+    ui::rows::LargeFileEntry row;
+    row.name = shown_text(f.name);
+    row.path = shown_text(path_text(f.path));
+    row.size_text = format_size(f.size);
+    return row;
+}
+
+// One ticked list's model in the window.
+template <class Row>
+struct TickedRows {
+    const std::vector<Row>& (ui::MainWindow::*get)() const;
+    void (ui::MainWindow::*set)(std::vector<Row>);
+    void (ui::MainWindow::*edit)(std::size_t, std::size_t, const ui::RowChange<Row>&);
+};
+
+// The rows of a list are made when the list is new to the window; after
+// that a push changes only the ticks that differ, a run of rows at a time,
+// so ticking one row or every row does not make and compare every row again.
+template <class Item, class Row>
+void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
+                      const KeySelection& selection, ShownRows& shown, Row (*make)(const Item&, std::size_t),
+                      const TickedRows<Row>& model) {
+    std::shared_ptr<const std::vector<Item>> list = items.share();
+    const std::vector<Row>& now = (w.*model.get)();
+    if (!shown.shows(&w, list) || !shown.keys || now.size() != list->size()) {
+        auto keys = std::make_shared<std::vector<std::string>>();
+        keys->reserve(list->size());
+        std::vector<Row> rows;
+        rows.reserve(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Item& item = (*list)[i];
+            keys->push_back(file_selection_key(item.path));
+            rows.push_back(make(item, i));
+            rows.back().selected = selection.count(keys->back()) > 0;
+        }
+        shown = ShownRows{&w, list, keys};
+        (w.*model.set)(std::move(rows));
+        return;
     }
-    return rows;
+    const std::vector<std::string>& keys = *shown.keys;
+    const auto differs = [&](std::size_t i) { return now[i].selected != (selection.count(keys[i]) > 0); };
+    const ui::RowChange<Row> flip = [](std::size_t, Row& r) { r.selected = !r.selected; };
+    for (std::size_t i = 0; i < now.size();) {
+        if (!differs(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < now.size() && differs(end)) ++end;
+        (w.*model.edit)(i, end - i, flip);
+        i = end + 1;  // the row at `end` was found equal
+    }
 }
 
 }  // namespace
@@ -116,11 +163,17 @@ std::string scan_location_label(const std::filesystem::path& folder) {
 }
 
 void push_junk_list(ui::MainWindow& w, const AppState& s) {
-    w.set_junk_rows(clean_rows(s.junk_items, s.junk_selection));
+    push_ticked_rows(
+        w, s.junk_items, s.junk_selection, s.junk_rows_shown, clean_row,
+        TickedRows<ui::rows::CleanResultItem>{&ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows,
+                                              &ui::MainWindow::edit_junk_rows});
 }
 
 void push_cdrive_list(ui::MainWindow& w, const AppState& s) {
-    w.set_cdrive_rows(clean_rows(s.cdrive_items, s.cdrive_selection));
+    push_ticked_rows(w, s.cdrive_items, s.cdrive_selection, s.cdrive_rows_shown, clean_row,
+                     TickedRows<ui::rows::CleanResultItem>{&ui::MainWindow::get_cdrive_rows,
+                                                           &ui::MainWindow::set_cdrive_rows,
+                                                           &ui::MainWindow::edit_cdrive_rows});
 }
 
 void push_registry_list(ui::MainWindow& w, const AppState& s) {
@@ -141,17 +194,10 @@ void push_registry_list(ui::MainWindow& w, const AppState& s) {
 }
 
 void push_large_file_list(ui::MainWindow& w, const AppState& s) {
-    std::vector<ui::rows::LargeFileEntry> rows;
-    rows.reserve(s.large_files.size());
-    for (const LargeFileItem& f : s.large_files) {
-        ui::rows::LargeFileEntry row;
-        row.name = shown_text(f.name);
-        row.path = shown_text(path_text(f.path));
-        row.size_text = format_size(f.size);
-        row.selected = s.large_file_selection.count(file_selection_key(f.path)) > 0;
-        rows.push_back(std::move(row));
-    }
-    w.set_large_file_rows(std::move(rows));
+    push_ticked_rows(w, s.large_files, s.large_file_selection, s.large_file_rows_shown, large_file_row,
+                     TickedRows<ui::rows::LargeFileEntry>{&ui::MainWindow::get_large_file_rows,
+                                                          &ui::MainWindow::set_large_file_rows,
+                                                          &ui::MainWindow::edit_large_file_rows});
 }
 
 void push_duplicate_page(ui::MainWindow& w, const AppState& s) {

@@ -39,7 +39,7 @@ Selection selection_of(const Keys& keys, std::size_t items) {
 }  // namespace
 
 void push_overview_clean_summary(ui::MainWindow& w, const AppState& s) {
-    CleanTotals t = junk_totals(s.junk_items);
+    CleanTotals t = junk_totals(s.junk_items.get());
     std::string status;
     bool shown;
     if (s.overview_running) {

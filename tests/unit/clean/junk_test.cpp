@@ -720,5 +720,130 @@ TEST_F(JunkHandlerTest, ScanSupersedesTheOverviewAnalysis) {
     EXPECT_EQ(s->overview_request_id, 5u);
 }
 
+// ---- A clean's list and ticks: taken at the click, worked out on the worker
+
+class JunkCleanListTest : public JunkHandlerTest {
+protected:
+    void SetUp() override {
+        JunkHandlerTest::SetUp();
+        for (const char* name : {"a", "b", "c"}) write_file(tmp / name / "f", name);
+    }
+    JunkItem row(const char* name) { return {std::string("行") + name, tmp / name, 1, 1}; }
+    std::string key(const char* name) { return path_text(tmp / name); }
+    std::vector<std::string> listed(const std::vector<JunkItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items) out.push_back(i.category);
+        return out;
+    }
+    void start_clean(bool cdrive) {
+        if (cdrive)
+            on_clean_cdrive(h.backend);
+        else
+            on_clean_junk(h.backend);
+        ASSERT_EQ(h.pending_workers(), 1u);
+        ASSERT_TRUE(h.state()->clean_running);
+    }
+};
+
+TEST_F(JunkCleanListTest, TheTargetsAreTheTicksOfTheClickAndTheListWithoutThemIsSwappedIn) {
+    h.state()->junk_items = {row("a"), row("b"), row("c")};
+    on_toggle_junk_item(h.backend, 0, true);
+    on_toggle_junk_item(h.backend, 1, true);
+    start_clean(false);
+    // Ticked and unticked while the clean runs: it cleans what the click took.
+    on_toggle_junk_item(h.backend, 2, true);
+    on_toggle_junk_item(h.backend, 0, false);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(listed(s->junk_items.get()), (std::vector<std::string>{"行c"}));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "a" / "f"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "b" / "f"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "c" / "f"));
+    EXPECT_TRUE(s->junk_selection.empty());  // a junk clean empties the ticks
+    EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 2, 2}));
+    ASSERT_EQ(h.window->get_junk_rows().size(), 1u);
+    EXPECT_EQ(h.window->get_junk_rows()[0].name, "行c");
+    EXPECT_FALSE(h.window->get_junk_rows()[0].selected);
+}
+
+TEST_F(JunkCleanListTest, EveryRowTickedInOneStepIsCleanedButTheOneUntickedBeforeTheClick) {
+    h.state()->junk_items = {row("a"), row("b"), row("c")};
+    on_select_all_junk(h.backend, true);
+    EXPECT_EQ(h.state()->junk_selection.size(), 3u);
+    on_toggle_junk_item(h.backend, 1, false);
+    start_clean(false);
+    h.settle();
+    EXPECT_EQ(listed(h.state()->junk_items.get()), (std::vector<std::string>{"行b"}));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "b" / "f"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "c" / "f"));
+}
+
+TEST_F(JunkCleanListTest, AListReplacedWhileTheCleanRanLosesTheCleanedRowsTheOldWay) {
+    h.state()->junk_items = {row("a"), row("b")};
+    on_toggle_junk_item(h.backend, 0, true);
+    start_clean(false);
+    // The overview analysis delivers a new list meanwhile.
+    h.state()->junk_items = {row("c"), row("a"), row("b")};
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(listed(s->junk_items.get()), (std::vector<std::string>{"行c", "行b"}));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "a" / "f"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "c" / "f"));
+}
+
+TEST_F(JunkCleanListTest, DriveCTicksChangedWhileTheCleanRanSurviveIt) {
+    struct Case {
+        const char* name;
+        bool every;     // every row ticked in one step at the click
+        bool replaced;  // a scan's list replaced the clean's meanwhile
+    } cases[] = {{"ticked rows", false, false}, {"every row", true, false}, {"list replaced", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"a", "b", "c"}) write_file(tmp / name / "f", name);
+        {
+            auto s = h.state();
+            s->cdrive_items = {row("a"), row("b"), row("c")};
+            s->cdrive_selection.clear();
+        }
+        if (c.every) {
+            on_select_all_cdrive(h.backend, true);
+            on_toggle_cdrive_item(h.backend, 2, false);
+        } else {
+            on_toggle_cdrive_item(h.backend, 0, true);
+            on_toggle_cdrive_item(h.backend, 1, true);
+        }
+        start_clean(true);
+        on_toggle_cdrive_item(h.backend, 1, false);  // one of the click's targets: it goes all the same
+        on_toggle_cdrive_item(h.backend, 2, true);
+        if (c.replaced) h.state()->cdrive_items = {row("a"), row("b"), row("c")};
+        h.settle();
+        auto s = h.state();
+        EXPECT_EQ(listed(s->cdrive_items.get()), (std::vector<std::string>{"行c"}));
+        EXPECT_EQ(s->cdrive_selection, SelectionKeys{key("c")});
+        EXPECT_EQ(s->cdrive_selection.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(tmp / "b" / "f"));
+        EXPECT_TRUE(std::filesystem::exists(tmp / "c" / "f"));
+        ASSERT_EQ(h.window->get_cdrive_rows().size(), 1u);
+        EXPECT_TRUE(h.window->get_cdrive_rows()[0].selected);
+        EXPECT_FALSE(s->clean_running);
+        EXPECT_EQ(s->running_tasks, 0u);
+    }
+}
+
+TEST_F(JunkCleanListTest, TicksOfNoListedRowLeaveNothingToClean) {
+    h.state()->junk_items = {row("a")};
+    h.state()->junk_selection = {"a key of another list"};
+    on_clean_junk(h.backend);
+    h.settle();
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "没有可清理的垃圾");
+    EXPECT_EQ(s->log.front().message, "检查到没有可清理的垃圾");
+    EXPECT_FALSE(s->clean_running);
+    EXPECT_EQ(s->running_tasks, 0u);
+    EXPECT_EQ(s->junk_items.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(tmp / "a" / "f"));
+    EXPECT_FALSE(std::filesystem::exists(data_root_dir() / "quarantine" / "junk-clean"));
+}
+
 }  // namespace
 }  // namespace brenvo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "backend/pages/clean_pages.h"
@@ -34,6 +35,74 @@ TEST(JunkCategoryIcon, FirstMatchOnLowerCasedText) {
         {junk("其他", "/x/y"), "box"},
     };
     for (const Case& c : cases) EXPECT_EQ(junk_category_icon(c.item), c.icon) << c.item.category;
+}
+
+// Which rows of a ticked list reach the window, and how: the whole list, or
+// an edit of the rows whose tick changed.
+TEST(TickedRows, ATickChangesOnlyTheRowsWhoseTickChanged) {
+    BackendHarness h;
+    ui::MainWindow& w = *h.window;
+    struct Told {
+        int sets = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> edits;
+    } told;
+    w.add_model_observer(
+        [&](ui::ModelId id) {
+            if (id == ui::ModelId::junk_rows) ++told.sets;
+        },
+        [&](ui::ModelId id, const ui::RowEdit& e) {
+            if (id == ui::ModelId::junk_rows) told.edits.emplace_back(e.first, e.count);
+        });
+    auto ticks = [&] {
+        std::string out;
+        for (const auto& r : w.get_junk_rows()) out += r.selected ? 'x' : '.';
+        return out;
+    };
+    auto s = h.state();
+    s->junk_items = {junk("A", "/j/a"), junk("B", "/j/b"), junk("C", "/j/c"), junk("D", "/j/d")};
+    push_junk_list(w, *s);
+    EXPECT_EQ(told.sets, 1);
+    EXPECT_EQ(ticks(), "....");
+
+    struct Step {
+        std::function<void()> change;
+        const char* ticks;
+        std::vector<std::pair<std::size_t, std::size_t>> edits;  // told since the step before
+    } steps[] = {
+        {[&] { s->junk_selection.insert("/j/b"); }, ".x..", {{1, 1}}},
+        {[&] {}, ".x..", {}},
+        {[&] {
+             s->junk_selection.select_all(
+                 {s->junk_items.share(), 4, [&](const std::function<void(const std::string&)>& each) {
+                      for (const auto& i : s->junk_items) each(file_selection_key(i.path));
+                  }});
+         },
+         "xxxx",
+         {{0, 1}, {2, 2}}},
+        {[&] { s->junk_selection.erase("/j/c"); }, "xx.x", {{2, 1}}},
+        {[&] { s->junk_selection.clear(); }, "....", {{0, 2}, {3, 1}}},
+    };
+    for (Step& step : steps) {
+        SCOPED_TRACE(step.ticks);
+        told.edits.clear();
+        step.change();
+        push_junk_list(w, *s);
+        EXPECT_EQ(ticks(), step.ticks);
+        EXPECT_EQ(told.edits, step.edits);
+        EXPECT_EQ(told.sets, 1);  // the rows themselves were made once
+    }
+
+    // A new list is made whole, and so are the rows of another window.
+    s->junk_items = {junk("E", "/j/e")};
+    s->junk_selection = {"/j/e"};
+    push_junk_list(w, *s);
+    EXPECT_EQ(told.sets, 2);
+    EXPECT_EQ(ticks(), "x");
+    ui::MainWindow other;
+    push_junk_list(other, *s);
+    ASSERT_EQ(other.get_junk_rows().size(), 1u);
+    EXPECT_TRUE(other.get_junk_rows()[0].selected);
+    EXPECT_EQ(other.get_junk_rows()[0].name, "E");
 }
 
 TEST(JunkTotals, SumsAndSaturates) {

@@ -147,6 +147,49 @@ TEST(WindowPort, ModelReplacementNotifiesOnlyOnChange) {
     EXPECT_TRUE(mw.get_nav_items()[1].active);
 }
 
+TEST(WindowPort, AnEditChangesRowsInPlaceAndTellsEachObserverItsWay) {
+    MainWindow mw;
+    std::vector<rows::NavItem> nav{
+        {"a", "A", "", 0, false}, {"b", "B", "", 1, false}, {"c", "C", "", 2, false}};
+    mw.set_nav_items(nav);
+    // One observer keeps a copy and follows edits on it; one only hears of a change.
+    std::vector<rows::NavItem> copy = mw.get_nav_items();
+    std::vector<std::pair<std::size_t, std::size_t>> edits;
+    int plain = 0, edit_observer_plain = 0;
+    mw.add_model_observer([&](ModelId) { ++edit_observer_plain; },
+                          [&](ModelId id, const RowEdit& e) {
+                              EXPECT_EQ(id, ModelId::nav_items);
+                              edits.emplace_back(e.first, e.count);
+                              const auto& change = *static_cast<const RowChange<rows::NavItem>*>(e.change);
+                              for (std::size_t i = e.first; i < e.first + e.count; ++i) change(i, copy[i]);
+                          });
+    mw.add_model_observer([&](ModelId) { ++plain; });
+    const RowChange<rows::NavItem> activate = [](std::size_t, rows::NavItem& r) { r.active = true; };
+    struct Case {
+        std::size_t first, count;
+        std::vector<bool> active;  // afterwards
+        std::vector<std::pair<std::size_t, std::size_t>> told;
+    } cases[] = {
+        {1, 1, {false, true, false}, {{1, 1}}},
+        {2, 5, {false, true, true}, {{1, 1}, {2, 1}}},  // rows past the end are left out
+        {3, 1, {false, true, true}, {{1, 1}, {2, 1}}},  // nothing there: nobody is told
+        {0, 0, {false, true, true}, {{1, 1}, {2, 1}}},
+    };
+    int expected_plain = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.count));
+        mw.edit_nav_items(c.first, c.count, activate);
+        if (c.first < 3 && c.count > 0) ++expected_plain;
+        std::vector<bool> active;
+        for (const auto& r : mw.get_nav_items()) active.push_back(r.active);
+        EXPECT_EQ(active, c.active);
+        EXPECT_EQ(copy, mw.get_nav_items());
+        EXPECT_EQ(edits, c.told);
+        EXPECT_EQ(plain, expected_plain);
+    }
+    EXPECT_EQ(edit_observer_plain, 0);
+}
+
 TEST(WindowPort, CallbacksReachTheirHandler) {
     MainWindow mw;
     mw.fire_switch_page(1);  // no handler: nothing happens

@@ -83,9 +83,9 @@ std::vector<std::string> wrong_claims(const std::string& table, const std::vecto
     std::vector<std::string> wrong;
     for (const Claim& c : claims(table)) {
         auto it = bodies.find(c.setter);
-        if (it == bodies.end())
-            wrong.push_back(c.row + ": no setter " + c.setter + " in the backend");
-        else if (it->second.find("set_" + c.row + "(") == std::string::npos)
+        if (it == bodies.end()) wrong.push_back(c.row + ": no setter " + c.setter + " in the backend");
+        // A call of the row's setter, or the setter handed on by its name.
+        else if (!std::regex_search(it->second, std::regex("\\bset_" + c.row + "\\b")))
             wrong.push_back(c.row + ": " + c.setter + " does not write it");
     }
     return wrong;
