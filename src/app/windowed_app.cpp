@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -67,11 +70,20 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     std::_Exit(1);
 }
 
-// Decoded once for the window and the tray alike: a QIcon made from the file
-// decodes the whole 512 px image as it is made, a cost the start paid twice.
-// Never destroyed, so it cannot outlive the application object's pixmaps.
+// Decoded once for the window and the tray alike, and only after the first
+// frame: a QIcon made from the file decodes the whole 512 px image as it is
+// made. The window takes the sizes a desktop asks for, up to 256 px, so the
+// icon property the window carries to X is a third of the 512 px image's
+// megabyte. Never destroyed, so it cannot outlive the application's pixmaps.
 QIcon program_logo() {
-    static const QIcon* logo = new QIcon(QStringLiteral(":/Brenvo/assets/logo.png"));
+    static const QIcon* logo = [] {
+        const QImage image(QStringLiteral(":/Brenvo/assets/logo.png"));
+        auto* icon = new QIcon;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            icon->addPixmap(
+                QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return icon;
+    }();
     return *logo;
 }
 
@@ -86,6 +98,7 @@ struct WindowedSession::Parts {
     QQuickWindow* window = nullptr;
     std::shared_ptr<QtNativeWindow> native;
     std::unique_ptr<QtTrayFacility> qt_tray;
+    TrayFacility* tray = nullptr;  // made once the first frame is drawn
     QtClipboard clipboard;
 #ifdef _WIN32
     // Explorer and the shell's own icon extraction.
@@ -144,11 +157,11 @@ void WindowedSession::setup(const WindowedOptions& options) {
 #endif
         tray = p_->qt_tray.get();
     }
+    p_->tray = tray;
     AppSetupInput input;
     input.window = p_->port;
     input.loop = &p_->loop;
     input.native_window = p_->native;
-    input.tray = tray;
     input.start_shortcut_poller = options.start_shortcut_poller;
     input.thread_starter = options.thread_starter;
     p_->runtime = app_setup(input);
@@ -173,7 +186,22 @@ void WindowedSession::setup(const WindowedOptions& options) {
 }
 
 void WindowedSession::show() {
-    if (p_->window) p_->window->show();
+    if (!p_->window) return;
+    // The window icon and the tray icon are nothing the first frame shows:
+    // both are made once that frame is handed over, in a later turn of the
+    // loop, so that it goes out first. Until then the taskbar shows the
+    // program file's own icon.
+    QObject::connect(
+        p_->window, &QQuickWindow::frameSwapped, p_->window,
+        [this] {
+            QTimer::singleShot(0, p_->window, [this] {
+                if (p_->torn_down) return;
+                QApplication::setWindowIcon(program_logo());
+                if (p_->tray && p_->runtime.shell) p_->runtime.shell->create_tray(*p_->tray);
+            });
+        },
+        Qt::SingleShotConnection);
+    p_->window->show();
 }
 
 void WindowedSession::teardown() {
@@ -219,7 +247,6 @@ int run_ui_mode(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(program_logo());
     QApplication::setFont(ui::default_font());
     install_qt_translations(&app);
 

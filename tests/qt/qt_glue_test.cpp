@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -234,9 +237,11 @@ public:
     std::unique_ptr<TrayIcon> create(const TrayMenu&, std::shared_ptr<TrayChannel> channel,
                                      std::string*) override {
         this->channel = std::move(channel);
+        ++created;
         return std::make_unique<Icon>(this);
     }
     std::shared_ptr<TrayChannel> channel;
+    int created = 0;
     std::function<void()> on_removed;
     int removed = 0;
 };
@@ -264,6 +269,12 @@ protected:
     void start() {
         ASSERT_EQ(session.load(), std::nullopt);
         session.setup(options());
+    }
+    // Shown, with what comes after the first frame made.
+    void show() {
+        session.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(session.window()));
+        ASSERT_TRUE(pump_until([&] { return tray.created == 1; }));
     }
     void close_request_from_the_window_manager() {
         // As the platform delivers it (sendEvent would clear the flag).
@@ -297,10 +308,35 @@ TEST_F(SessionTest, WindowIsShownOnlyAfterTheSetupFilledIt) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
 }
 
+TEST_F(SessionTest, WindowAndTrayIconsAreMadeOnlyAfterTheFirstFrame) {
+    QApplication::setWindowIcon(QIcon());
+    start();
+    int frames = 0;
+    bool icons_before_the_first_frame = true;
+    QObject::connect(session.window(), &QQuickWindow::frameSwapped, session.window(), [&] {
+        if (frames++ == 0)
+            icons_before_the_first_frame = tray.created > 0 || !QApplication::windowIcon().isNull();
+    });
+    EXPECT_EQ(tray.created, 0);
+    show();
+    EXPECT_GE(frames, 1);
+    EXPECT_FALSE(icons_before_the_first_frame);
+    // The sizes a desktop picks from, none larger than 256 px.
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(
+        *std::max_element(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); }),
+        QSize(256, 256));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    // Once: another frame makes neither again.
+    session.window()->update();
+    pump_until([] { return false; }, 50);
+    EXPECT_EQ(tray.created, 1);
+}
+
 TEST_F(SessionTest, WindowManagersCloseFollowsTheCloseButtonsRule) {
     start();
-    session.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(session.window()));
+    show();
 
     // Close to the tray: the window is minimised, not destroyed.
     session.port().set_tray_on_close(true);
@@ -326,8 +362,7 @@ TEST_F(SessionTest, WindowManagersCloseFollowsTheCloseButtonsRule) {
 
 TEST_F(SessionTest, TeardownEndsPostsAndTimersBeforeTheTrayIconAndTheGlobalsGo) {
     start();
-    session.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(session.window()));
+    show();
     Backend backend = session.runtime().backend;
     bool poster_attached_at_removal = true;
     bool loop_running_at_removal = true;

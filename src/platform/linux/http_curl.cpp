@@ -1,7 +1,6 @@
 // The HTTP client on libcurl. A transfer runs on a private multi handle that
 // the calling thread drives itself, so the body can be pulled chunk by chunk
 // with a time-out per read instead of arriving through callbacks.
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <mutex>
@@ -9,6 +8,7 @@
 
 #include "platform/http.h"
 #include "platform/http_redirect.h"
+#include "platform/linux/curl_api.h"
 #include "platform/linux/http_curl_failure.h"
 
 namespace brenvo {
@@ -33,19 +33,19 @@ constexpr std::size_t kMaxPending = 256 * 1024;
 
 class Transfer {
 public:
-    Transfer() = default;
+    explicit Transfer(const CurlApi& curl) : curl_(curl) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (added_) curl_multi_remove_handle(multi_, easy_);
-        if (easy_) curl_easy_cleanup(easy_);
-        if (multi_) curl_multi_cleanup(multi_);
-        if (headers_) curl_slist_free_all(headers_);
+        if (added_) curl_.multi_remove_handle(multi_, easy_);
+        if (easy_) curl_.easy_cleanup(easy_);
+        if (multi_) curl_.multi_cleanup(multi_);
+        if (headers_) curl_.slist_free_all(headers_);
     }
 
     bool init() {
-        easy_ = curl_easy_init();
-        multi_ = curl_multi_init();
+        easy_ = curl_.easy_init();
+        multi_ = curl_.multi_init();
         return easy_ && multi_;
     }
 
@@ -55,35 +55,35 @@ public:
                       std::optional<std::chrono::milliseconds> whole_exchange, const RedirectRule& rule) {
         timeout_ = timeout;
         if (whole_exchange) exchange_deadline_ = std::chrono::steady_clock::now() + *whole_exchange;
-        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_.easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+        curl_.easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_.easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_.easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_.easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_.easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_.easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
         // Loopback never goes through a proxy from the environment.
-        curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl_.easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         // A proxy tunnel's own "200 Connection established" would otherwise
         // reach the header callback and pass for the server's answer.
-        curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_.easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         const std::string ca = http_trusted_ca_for_testing();
-        if (!ca.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
+        if (!ca.empty()) curl_.easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
         set_host(request.url);
         if (request.method != "POST" && request.method != "GET") {
             return own_failure("不支持的请求方法：" + request.method, host_);
         }
         for (const auto& [name, value] : request.headers) {
-            headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+            headers_ = curl_.slist_append(headers_, (name + ": " + value).c_str());
         }
         // curl would otherwise add "Expect: 100-continue" to larger bodies.
-        headers_ = curl_slist_append(headers_, "Expect:");
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        headers_ = curl_.slist_append(headers_, "Expect:");
+        curl_.easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 
-        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        curl_.easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+        curl_.easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        curl_.easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+        curl_.easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 
         // The whole send, every hop included, has the one step's time-out.
         const auto deadline = deadline_from_now();
@@ -92,15 +92,15 @@ public:
         for (int hops = 0;; ++hops) {
             error_buffer_[0] = '\0';
             set_host(url);
-            curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+            curl_.easy_setopt(easy_, CURLOPT_URL, url.c_str());
             if (method == "POST") {
-                curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                                 static_cast<curl_off_t>(request.body.size()));
-                curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+                curl_.easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                                  static_cast<curl_off_t>(request.body.size()));
+                curl_.easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
             } else {
-                curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+                curl_.easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
             }
-            if (const CURLMcode added = curl_multi_add_handle(multi_, easy_); added != CURLM_OK) {
+            if (const CURLMcode added = curl_.multi_add_handle(multi_, easy_); added != CURLM_OK) {
                 return curl_multi_failure(added, host_);
             }
             added_ = true;
@@ -108,7 +108,7 @@ public:
             if (headers_done_) return {};
             if (!redirect_) return failure_.text.empty() ? own_failure("无法读取响应", host_) : failure_;
             // The redirect's own body is never read.
-            curl_multi_remove_handle(multi_, easy_);
+            curl_.multi_remove_handle(multi_, easy_);
             added_ = false;
             const std::size_t named = location_.find_first_not_of(" \t");
             const std::string redirect_words =
@@ -173,20 +173,20 @@ private:
     void resume_if_paused() {
         if (!paused_) return;
         paused_ = false;
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
+        curl_.easy_pause(easy_, CURLPAUSE_CONT);
     }
 
     template <class Pred>
     void pump(std::chrono::steady_clock::time_point deadline, Pred ready) {
         while (!done_ && !ready()) {
             int running = 0;
-            CURLMcode mc = curl_multi_perform(multi_, &running);
+            CURLMcode mc = curl_.multi_perform(multi_, &running);
             if (mc != CURLM_OK) {
                 fail(curl_multi_failure(mc, host_));
                 return;
             }
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+            while (CURLMsg* msg = curl_.multi_info_read(multi_, &queued)) {
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) finish(msg->data.result);
             }
             if (done_ || ready()) return;
@@ -197,7 +197,7 @@ private:
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
             int wait_ms = static_cast<int>(std::clamp<long long>(left, 1, 1000));
-            curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+            curl_.multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
         }
     }
 
@@ -219,10 +219,10 @@ private:
     void take_headers() {
         headers_done_ = true;
         long code = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        curl_.easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
         status_ = static_cast<int>(code);
         curl_off_t length = -1;
-        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        if (curl_.easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length >= 0) {
             content_length_ = static_cast<std::uint64_t>(length);
         }
@@ -242,7 +242,7 @@ private:
             self->location_.assign(value);
         } else if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
             long code = 0;
-            curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+            self->curl_.easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
             const bool interim = code >= 100 && code < 200;
             if (self->saw_location_ && is_http_redirect_status(static_cast<int>(code))) {
                 self->redirect_ = true;
@@ -271,6 +271,7 @@ private:
         return n;
     }
 
+    const CurlApi& curl_;
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
     curl_slist* headers_ = nullptr;
@@ -337,17 +338,25 @@ private:
 class CurlService : public HttpService {
 public:
     HttpClientResult create_client(const HttpClientOptions& options) override {
+        HttpClientResult r;
+        std::string missing;
+        const CurlApi* curl = curl_api(&missing);
+        if (!curl) {
+            CurlFailure failed = curl_failure(CURLE_FAILED_INIT, missing, {});
+            r.error = std::move(failed.text);
+            r.detail = std::move(failed.detail);
+            return r;
+        }
         static std::once_flag once;
         static CURLcode global = CURLE_OK;
-        std::call_once(once, [] { global = curl_global_init(CURL_GLOBAL_DEFAULT); });
-        HttpClientResult r;
+        std::call_once(once, [curl] { global = curl->global_init(CURL_GLOBAL_DEFAULT); });
         if (global != CURLE_OK) {
             CurlFailure failed = curl_failure(global, {}, {});
             r.error = std::move(failed.text);
             r.detail = std::move(failed.detail);
             return r;
         }
-        auto t = std::make_unique<Transfer>();
+        auto t = std::make_unique<Transfer>(*curl);
         if (!t->init()) {
             CurlFailure failed = curl_failure(CURLE_FAILED_INIT, {}, {});
             r.error = std::move(failed.text);

@@ -1,8 +1,7 @@
 #include "platform/linux/http_curl_failure.h"
 
-#include <curl/curl.h>
-
 #include "platform/http.h"
+#include "platform/linux/curl_api.h"
 
 namespace brenvo {
 
@@ -70,7 +69,8 @@ CurlFailure curl_failure(int code, std::string_view words, std::string_view host
     const auto c = static_cast<CURLcode>(code);
     CurlFailure f;
     f.text = curl_kind_text(c);
-    f.detail = http_failure_detail(host, words.empty() ? std::string_view(curl_easy_strerror(c)) : words);
+    f.detail = http_failure_detail(
+        host, words.empty() ? std::string_view(curl_api(nullptr)->easy_strerror(c)) : words);
     f.timed_out = c == CURLE_OPERATION_TIMEDOUT;
     return f;
 }
@@ -79,7 +79,7 @@ CurlFailure curl_multi_failure(int code, std::string_view host) {
     const auto c = static_cast<CURLMcode>(code);
     CurlFailure f;
     f.text = c == CURLM_OUT_OF_MEMORY ? "内存不足" : "网络请求出错";
-    f.detail = http_failure_detail(host, curl_multi_strerror(c));
+    f.detail = http_failure_detail(host, curl_api(nullptr)->multi_strerror(c));
     return f;
 }
 

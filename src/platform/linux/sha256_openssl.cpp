@@ -9,9 +9,36 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/linux/shared_library.h"
 #include "platform/sha256.h"
 
 namespace brenvo {
+
+namespace {
+
+// From libcrypto opened at the first hash rather than with the program (its
+// loading was part of every start before the window's first frame). Without
+// it no digest can be made at all: the same as a failing SHA256_Init.
+struct CryptoApi {
+    int (*init)(SHA256_CTX*);
+    int (*update)(SHA256_CTX*, const void*, std::size_t);
+    int (*final)(unsigned char*, SHA256_CTX*);
+};
+
+const CryptoApi& crypto() {
+    static const CryptoApi* api = [] {
+        static SharedLibrary lib("libcrypto.so.3");
+        auto* a = new CryptoApi{};
+        lib.bind(a->init, "SHA256_Init");
+        lib.bind(a->update, "SHA256_Update");
+        lib.bind(a->final, "SHA256_Final");
+        if (!lib.error().empty()) std::abort();
+        return a;
+    }();
+    return *api;
+}
+
+}  // namespace
 
 struct Sha256::Impl {
     SHA256_CTX ctx;
@@ -21,7 +48,7 @@ struct Sha256::Impl {
     Impl() { restart(); }
     Impl(const Impl& other) = default;  // the running state is plain data
     void restart() {
-        if (SHA256_Init(&ctx) != 1) std::abort();
+        if (crypto().init(&ctx) != 1) std::abort();
     }
 };
 
@@ -33,12 +60,12 @@ Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::update(const void* data, std::size_t size) {
     if (size == 0) return;
-    if (SHA256_Update(&impl_->ctx, data, size) != 1) std::abort();
+    if (crypto().update(&impl_->ctx, data, size) != 1) std::abort();
 }
 
 Sha256Digest Sha256::finish() {
     Sha256Digest out{};
-    if (SHA256_Final(out.data(), &impl_->ctx) != 1) std::abort();
+    if (crypto().final(out.data(), &impl_->ctx) != 1) std::abort();
     impl_->restart();
     return out;
 }
