@@ -40,8 +40,8 @@ void on_search_software(const Backend& b) {
 void on_software_sort_changed(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         // A negative key reads as a huge column: inventory order, like any unknown one.
-        s.software_sort_column =
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(ui::software_port(w).get_software_sort_key()));
+        s.software_sort_column = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(ui::software_port(w).get_software_sort_key()));
         s.software_sort_descending = ui::software_port(w).get_software_sort_order();
         rebuild_visible_software(s);
         s.status_text = "软件排序已更新";
