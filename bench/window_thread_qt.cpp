@@ -7,7 +7,12 @@
 // and the drawing of the visible rows included. Qt's loop does not tell how
 // long one task took, so that column stays empty.
 //
-//   bench_window_thread_qt [folder]   (default: a new folder under /tmp, removed at the end)
+// With --pages it fires instead the actions of the result pages with the
+// page shown (the clean page, then the tool, as a user opens it) and counts
+// an action done at the first frame drawn after its rows changed: what a
+// page's own rows cost, on top of the adapter's model.
+//
+//   bench_window_thread_qt [--pages] [folder]   (default: a new folder under /tmp, removed at the end)
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QApplication>
@@ -15,6 +20,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <cstdio>
+#include <cstring>
 
 #include "app/windowed_app.h"
 #include "platform/qt/qt_event_loop.h"
@@ -22,7 +28,158 @@
 
 Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
 
+namespace {
+
+// Each action with its page on screen; the table (markdown) on standard output.
+void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui::MainWindow& w,
+                      brenvo::SharedState& shared, const window_bench::Profile& profile) {
+    using window_bench::Clock;
+    using window_bench::ms_since;
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+    auto run_until = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (done()) return true;
+        }
+        return false;
+    };
+    auto idle = [&](int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        run_until([&] { return Clock::now() >= end; }, std::chrono::milliseconds(ms + 1000));
+    };
+    window_bench::Probe probe(loop);
+    std::vector<window_bench::Row> rows;
+    // `done` reads the window's own rows (what the pages are given), and the
+    // action ends with the first frame drawn after it holds.
+    auto measure = [&](const std::string& name, std::function<void()> fire, std::function<bool()> done) {
+        idle(200);
+        probe.reset();
+        const auto t0 = Clock::now();
+        loop.post(std::move(fire));
+        bool ok = run_until(done, std::chrono::minutes(5));
+        const int seen = frames;
+        ok = ok && run_until([&] { return frames > seen; }, std::chrono::seconds(30));
+        const double action = ms_since(t0);
+        idle(50);
+        rows.push_back({name, probe.longest_ms(), -1.0, action, ok});
+        std::fprintf(stderr, "%-44s stall %8.1f ms  to the frame %9.1f ms%s\n", name.c_str(),
+                     probe.longest_ms(), action, ok ? "" : "  (not finished)");
+    };
+    auto open_tool = [&](brenvo::CleanupTool tool) {
+        return [&, tool] {
+            auto s = shared.lock();
+            s->cleanup_tool = tool;
+            brenvo::refresh_all_pages(w, *s);
+        };
+    };
+    auto tool_shown = [&](int index) {
+        return [&, index] { return w.get_current_page() == 2 && w.get_cleanup_tool_index() == index; };
+    };
+
+    // From the overview (a kept folder's settings may have left the clean
+    // page open).
+    w.fire_switch_page(0);
+    run_until([&] { return w.get_current_page() == 0; }, std::chrono::seconds(10));
+    measure(
+        "clean page", [&] { w.fire_switch_page(2); }, [&] { return w.get_current_page() == 2; });
+
+    // ---- Large files: the scan opens the page, its end fills it.
+    measure(
+        "large files: scan, the page shows 2,000 rows", [&] { w.fire_scan_large_files(); },
+        [&] { return !shared.lock()->scan_running && w.get_large_file_rows().size() >= 2000; });
+    const std::size_t large = w.get_large_file_rows().size();
+    measure(
+        "large files: back to the clean page", [&] { w.fire_back_to_clean_home(); }, tool_shown(0));
+    measure("large files: open (2,000)", open_tool(brenvo::CleanupTool::LargeFiles), tool_shown(4));
+    auto large_ticked = [&](std::size_t row, bool on) {
+        return [&, row, on] { return w.get_large_file_rows()[row].selected == on; };
+    };
+    measure(
+        "large files: select all", [&] { w.fire_select_all_large_files(true); },
+        large_ticked(large - 1, true));
+    measure(
+        "large files: untick one", [&] { w.fire_toggle_large_file(0, false); }, large_ticked(0, false));
+    measure(
+        "large files: tick one", [&] { w.fire_toggle_large_file(0, true); }, large_ticked(0, true));
+    measure(
+        "large files: clear selection", [&] { w.fire_select_all_large_files(false); },
+        large_ticked(large - 1, false));
+
+    // ---- Junk: rows put into the state (their paths do not exist), then
+    // the page opened on them.
+    for (const int count : {2000, 100000}) {
+        {
+            auto s = shared.lock();
+            s->cleanup_tool = brenvo::CleanupTool::None;
+            std::vector<brenvo::JunkItem> items;
+            for (int i = 0; i < count; ++i)
+                items.push_back(
+                    {"临时文件", profile.base / "junk" / ("j" + std::to_string(i) + ".tmp"), 4096, 1});
+            s->junk_items = std::move(items);
+            s->junk_selection.clear();
+            s->junk_scanned = true;
+            brenvo::refresh_all_pages(w, *s);
+        }
+        idle(200);
+        const std::size_t n = static_cast<std::size_t>(count);
+        const std::string of = " (" + std::to_string(count) + ")";
+        auto junk_ticked = [&](std::size_t row, bool on) {
+            return [&, row, on] { return w.get_junk_rows()[row].selected == on; };
+        };
+        measure("junk: open" + of, open_tool(brenvo::CleanupTool::Junk), tool_shown(1));
+        measure(
+            "junk: select all" + of, [&] { w.fire_select_all_junk(true); }, junk_ticked(n - 1, true));
+        measure(
+            "junk: untick one" + of, [&] { w.fire_toggle_junk_item(1, false); }, junk_ticked(1, false));
+        measure(
+            "junk: tick one" + of, [&] { w.fire_toggle_junk_item(1, true); }, junk_ticked(1, true));
+        measure(
+            "junk: back to the clean page" + of, [&] { w.fire_back_to_clean_home(); }, tool_shown(0));
+    }
+
+    // ---- Duplicates: 32 rows a page.
+    {
+        auto s = shared.lock();
+        s->junk_items.clear();
+        brenvo::refresh_all_pages(w, *s);
+    }
+    measure(
+        "duplicates: scan, the page shows its rows", [&] { w.fire_scan_duplicates(); },
+        [&] { return !shared.lock()->scan_running && shared.lock()->duplicates_scanned; });
+    auto first_ticked = [&](bool on) {
+        return [&, on] {
+            return !w.get_duplicate_entries().empty() && w.get_duplicate_entries()[1].selected == on;
+        };
+    };
+    measure(
+        "duplicates: next page", [&] { w.fire_duplicate_next_page(); },
+        [&] { return shared.lock()->duplicate_page == 1; });
+    measure(
+        "duplicates: select all", [&] { w.fire_select_all_duplicates(true); }, first_ticked(true));
+    measure(
+        "duplicates: untick one", [&] { w.fire_toggle_duplicate_file(1, false); }, first_ticked(false));
+    measure(
+        "duplicates: previous page", [&] { w.fire_duplicate_prev_page(); },
+        [&] { return shared.lock()->duplicate_page == 0; });
+
+    std::printf(
+        "| action, its page shown | longest stall (ms) | to the next frame (ms) |\n|---|---:|---:|\n");
+    for (const window_bench::Row& r : rows)
+        std::printf("| %s | %.1f | %.0f%s |\n", r.action.c_str(), r.stall_ms, r.action_ms,
+                    r.finished ? "" : " (not finished)");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const bool pages = argc > 1 && std::strcmp(argv[1], "--pages") == 0;
+    if (pages) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const window_bench::Profile profile = window_bench::prepare_profile(argc, argv);
@@ -62,8 +219,12 @@ int main(int argc, char** argv) {
                    !shared.lock()->overview_running;
         },
         std::chrono::seconds(30));
-    window_bench::Driver driver{session.loop(), run_until, [] { return -1.0; }, [] {}};
-    window_bench::run_actions(driver, session.port(), shared, profile);
+    if (pages) {
+        run_page_actions(session.loop(), window, session.port(), shared, profile);
+    } else {
+        window_bench::Driver driver{session.loop(), run_until, [] { return -1.0; }, [] {}};
+        window_bench::run_actions(driver, session.port(), shared, profile);
+    }
     session.teardown();
     window_bench::remove_profile(profile);
     return 0;
