@@ -144,6 +144,7 @@ if(BRENVO_BUILD_TESTS)
     registry                # the registry store file
     registry_clean_batch    # the registry store file, with brenvo-reg as reg.exe
     registry_import         # the .reg import into the registry store file
+    shared_library          # libcurl and libcrypto opened at first use, and the program's ELF links
     startup_batch           # the registry store file
     system_status_linux     # /proc
     update_download         # a loopback HTTPS server on the host's OpenSSL
