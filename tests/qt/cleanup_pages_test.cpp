@@ -110,13 +110,7 @@ protected:
         QQuickItem* loader = item(slot);
         return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
     }
-    QQuickItem* row(int i) const {
-        QQuickItem* repeater = item("result_repeater");
-        QQuickItem* out = nullptr;
-        if (repeater)
-            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
-        return out;
-    }
+    QQuickItem* row(int i) const { return test::list_row(item("result_rows"), i); }
     QQuickItem* flickable() const {
         QQuickItem* list = item("result_list");
         return list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
@@ -548,6 +542,37 @@ TEST_F(CleanupPages, TickingARowKeepsTheRowsAndTheScrollPosition) {
         EXPECT_EQ(row(7), ticked.data()) << "the row is updated, not made anew";
         EXPECT_TRUE(box->property("checked").toBool());
         EXPECT_EQ(test::color_of(ticked), c::accent_faint.in(false));
+    }
+}
+
+// A long list makes only the rows around the part in view (making every one
+// stalled the window), yet scrolled to its end shows the last entry at its
+// own place, as wide as the other rows, flush with the view's bottom.
+TEST_F(CleanupPages, LongListsMakeOnlyTheRowsNearTheView) {
+    constexpr int kRows = 2000;
+    for (const PageCase& p : kPages) {
+        SCOPED_TRACE(p.page);
+        open(p.tool);
+        fill(p.tool, kRows);
+        QQuickItem* view = item("result_rows");
+        ASSERT_NE(view, nullptr);
+        QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(content, nullptr);
+        auto made = [&] { return content->childItems().size(); };
+        EXPECT_GT(made(), 0);
+        EXPECT_LT(made(), 40);
+        EXPECT_EQ(view->property("contentHeight").toReal(), kRows * p.row_height);
+
+        view->setProperty("contentY", kRows * p.row_height - view->height());
+        scene->settle();
+        QQuickItem* last = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last), Q_ARG(int, kRows - 1));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->property(p.tool == 4 ? "row_index" : "index").toInt(), kRows - 1);
+        QQuickItem* list = item("result_list");
+        EXPECT_EQ(rect_in(last, list),
+                  QRectF(0, list->height() - p.row_height, list->width() - 32, p.row_height));
+        EXPECT_LT(made(), 40);
     }
 }
 

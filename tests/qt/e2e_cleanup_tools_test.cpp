@@ -51,13 +51,7 @@ protected:
         app.settle();
     }
     // The n-th row of the open tool page's list.
-    QQuickItem* row(int i) {
-        QQuickItem* repeater = app.item(QStringLiteral("result_repeater"));
-        QQuickItem* out = nullptr;
-        if (repeater)
-            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
-        return out;
-    }
+    QQuickItem* row(int i) { return list_row(app.item(QStringLiteral("result_rows")), i); }
     bool click_in_row(int i, const char* name) {
         QQuickItem* r = row(i);
         return r && app.click(find_item(r, QString::fromLatin1(name)));

@@ -173,7 +173,7 @@ TEST_F(GlyphClip, ScrolledListsKeepTheirGlyphsInsideAndLeaveNoneBehind) {
              m.set_current_page(2);
              m.set_cleanup_tool_index(1);
          },
-         "result_repeater"},
+         "result_rows"},
         {"software list",
          [](MainWindow& m) {
              m.set_software_rows(many_programs(40));
@@ -200,11 +200,7 @@ TEST_F(GlyphClip, ScrolledListsKeepTheirGlyphsInsideAndLeaveNoneBehind) {
             c.open(mw);
             settle();
             QQuickItem* first = item(c.first_row);
-            if (first && QByteArray(first->metaObject()->className()).startsWith("QQuickRepeater")) {
-                QQuickItem* row0 = nullptr;
-                QMetaObject::invokeMethod(first, "itemAt", Q_RETURN_ARG(QQuickItem*, row0), Q_ARG(int, 0));
-                first = row0;
-            }
+            if (first && first->inherits("QQuickListView")) first = test::list_row(first, 0);
             ASSERT_NE(first, nullptr) << what;
             QQuickItem* scroller = scroller_of(first);
             ASSERT_NE(scroller, nullptr) << what;

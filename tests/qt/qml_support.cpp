@@ -84,6 +84,17 @@ QQuickItem* child_item(QQuickItem* under, const char* name) {
     return under ? find_item(under, QString::fromLatin1(name)) : nullptr;
 }
 
+QQuickItem* list_row(QQuickItem* list, int i) {
+    if (!list) return nullptr;
+    QQuickItem* out = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
+    if (out) return out;
+    constexpr int kContain = 4;  // ListView.Contain: the least scrolling that shows the row
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, kContain));
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
+    return out;
+}
+
 QQuickItem* vertical_scroll_bar(QQuickItem* scroll_view) {
     if (!scroll_view) return nullptr;
     for (QQuickItem* child : scroll_view->childItems()) {

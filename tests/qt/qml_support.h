@@ -51,6 +51,10 @@ QQuickWindow* load_main_window(QQmlApplicationEngine& engine);
 QQuickItem* find_item(QQuickItem* root, const QString& name);
 // The same under `under`, or nullptr when `under` is.
 QQuickItem* child_item(QQuickItem* under, const char* name);
+// Row `i` of the list view `list`. A row that has not been made (it lies
+// beyond the part in view) is scrolled just into view first; nullptr without
+// the list or the row.
+QQuickItem* list_row(QQuickItem* list, int i);
 // An item's "text" property; empty without an item.
 QString text_of(const QQuickItem* item);
 // A left click at the middle of `item`, as a person would make it.

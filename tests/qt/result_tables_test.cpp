@@ -126,11 +126,7 @@ protected:
                    const std::function<void(const Table&, bool, const Size&)>& look);
     QQuickItem* row(const Table& t, int i) const {
         if (t.row_name) return item(t.row_name(i));
-        QQuickItem* repeater = item("result_repeater");
-        QQuickItem* out = nullptr;
-        if (repeater)
-            QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, out), Q_ARG(int, i));
-        return out;
+        return test::list_row(item("result_rows"), i);
     }
     static QRectF box(const QQuickItem* it) {
         return it ? QRectF(it->mapToScene(QPointF(0, 0)), QSizeF(it->width(), it->height())) : QRectF();

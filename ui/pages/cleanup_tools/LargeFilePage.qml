@@ -35,6 +35,7 @@ ToolTablePage {
             id: file_row
             required property var model
             required property int index
+            width: ListView.view ? ListView.view.contentWidth : 0
             entry: model
             row_index: index
             gutter: Sizes.list_gutter

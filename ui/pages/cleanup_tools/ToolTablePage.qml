@@ -45,6 +45,7 @@ Rectangle {
     readonly property Component result_row: Component {
         ResultRow {
             required property var model
+            width: ListView.view ? ListView.view.contentWidth : 0
             item: model
             gutter: Sizes.list_gutter
             onToggled: (row, checked) => page.row_toggled(row, checked)
@@ -53,6 +54,7 @@ Rectangle {
     readonly property Component wide_result_row: Component {
         ResultRowWide {
             required property var model
+            width: ListView.view ? ListView.view.contentWidth : 0
             item: model
             gutter: Sizes.list_gutter
             onToggled: (row, checked) => page.row_toggled(row, checked)
