@@ -354,11 +354,13 @@ TEST_F(ResultTables, DrawnLightAndDarkScrolledToBothEnds) {
         const qreal end = flick->property("contentHeight").toReal() - flick->height();
         flick->setProperty("contentY", std::max<qreal>(0, end));
         settle();
-        // The last row scrolled into view keeps its headings' columns.
-        QQuickItem* first = row(t, 0);
-        ASSERT_NE(first, nullptr);
+        // The last row scrolled into view keeps its headings' columns (where
+        // the rows are made around the view, the last is the one in view).
+        QQuickItem* view = t.row_name ? nullptr : item("result_rows");
+        QQuickItem* last = row(t, view ? view->property("count").toInt() - 1 : 0);
+        ASSERT_NE(last, nullptr);
         EXPECT_NEAR(box(item(t.headings.back())).right(),
-                    box(test::find_item(first, QString::fromLatin1(t.cells.back()))).right(), 0.5);
+                    box(test::find_item(last, QString::fromLatin1(t.cells.back()))).right(), 0.5);
         keep_picture(base + "-end");
         flick->setProperty("contentY", 0);
     });
