@@ -566,7 +566,8 @@ TEST_F(CleanupPages, LongListsMakeOnlyTheRowsNearTheView) {
         view->setProperty("contentY", kRows * p.row_height - view->height());
         scene->settle();
         QQuickItem* last = nullptr;
-        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last), Q_ARG(int, kRows - 1));
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last),
+                                  Q_ARG(int, kRows - 1));
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->property(p.tool == 4 ? "row_index" : "index").toInt(), kRows - 1);
         QQuickItem* list = item("result_list");
