@@ -23,9 +23,9 @@
 #include <cstring>
 
 #include "app/windowed_app.h"
+#include "platform/qt/qt_event_loop.h"
 #include "platform/registry.h"
 #include "system/software_inventory.h"
-#include "platform/qt/qt_event_loop.h"
 #include "window_thread_run.h"
 
 Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
@@ -177,7 +177,8 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
         brenvo::refresh_all_pages(w, *s);
     }
     measure(
-        "duplicates: scan, its card shown", [&] { w.fire_scan_duplicates(); }, [&] { return w.get_scan_running(); });
+        "duplicates: scan, its card shown", [&] { w.fire_scan_duplicates(); },
+        [&] { return w.get_scan_running(); });
     measure(
         "duplicates: scan, the page shows its rows", [] {},
         [&] { return !shared.lock()->scan_running && shared.lock()->duplicates_scanned; });
@@ -246,7 +247,8 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
         for (int i = 0; i < 1000; ++i) {
             const brenvo::SoftwareItem p = window_bench::program(i);
             auto key = brenvo::create_registry_key(
-                brenvo::RegistryRoot::Hkcu, std::string(brenvo::kUninstallKeyPath) + "\\P" + std::to_string(i));
+                brenvo::RegistryRoot::Hkcu,
+                std::string(brenvo::kUninstallKeyPath) + "\\P" + std::to_string(i));
             if (!key.ok()) continue;
             key.value.set_string("DisplayName", p.display_name);
             key.value.set_string("DisplayVersion", p.display_version);
@@ -257,19 +259,21 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
         }
         if (batch.commit() != 0) std::fprintf(stderr, "the Uninstall keys were not stored\n");
     }
+    auto page_shown = [&](int slot) { return [&, slot] { return w.get_current_page() == slot; }; };
+    auto switch_to = [&](int slot) { return [&, slot] { w.fire_switch_page(slot); }; };
+    // A page opened again from the overview, seven times.
+    auto reopen = [&](const std::string& name, int slot) {
+        measure_rounds(name + ", median of 7", switch_to(slot), page_shown(slot), switch_to(0), page_shown(0),
+                       7);
+    };
     auto software_shown = [&](const std::string& count) {
         return [&, count] { return w.get_software_count_text().find(count) != std::string::npos; };
     };
-    measure(
-        "software: open (1,000)", [&] { w.fire_switch_page(3); }, software_shown("共 1000 个"));
-    measure(
-        "software: to the overview", [&] { w.fire_switch_page(0); }, [&] { return w.get_current_page() == 0; });
-    measure_rounds(
-        "software: open again (1,000), median of 7", [&] { w.fire_switch_page(3); },
-        [&] { return w.get_current_page() == 3; }, [&] { w.fire_switch_page(0); },
-        [&] { return w.get_current_page() == 0; }, 7);
+    measure("software: open (1,000)", switch_to(3), software_shown("共 1000 个"));
+    measure("software: to the overview", switch_to(0), page_shown(0));
+    reopen("software: open again (1,000)", 3);
     w.fire_switch_page(3);
-    run_until([&] { return w.get_current_page() == 3; }, std::chrono::seconds(10));
+    run_until(page_shown(3), std::chrono::seconds(10));
     measure(
         "software: search (1,000)",
         [&] {
@@ -309,17 +313,12 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
             brenvo::push_log_entry(s->log, brenvo::log_entry_info("记录 " + std::to_string(i)));
         brenvo::refresh_all_pages(w, *s);
     }
-    measure(
-        "log: open (100 entries)", [&] { w.fire_switch_page(6); }, [&] { return w.get_current_page() == 6; });
+    measure("log: open (100 entries)", switch_to(6), page_shown(6));
     measure(
         "log: a new entry while shown", [&] { w.fire_delete_selected_duplicates(); },
         [&] { return !w.get_log_rows().empty() && w.get_log_rows()[0].message != "记录 99"; });
-    measure(
-        "log: to the overview", [&] { w.fire_switch_page(0); }, [&] { return w.get_current_page() == 0; });
-    measure_rounds(
-        "log: open again (100 entries), median of 7", [&] { w.fire_switch_page(6); },
-        [&] { return w.get_current_page() == 6; }, [&] { w.fire_switch_page(0); },
-        [&] { return w.get_current_page() == 0; }, 7);
+    measure("log: to the overview", switch_to(0), page_shown(0));
+    reopen("log: open again (100 entries)", 6);
 
     std::printf(
         "| action, its page shown | longest stall (ms) | to the next frame (ms) |\n|---|---:|---:|\n");
