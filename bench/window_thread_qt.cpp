@@ -24,6 +24,8 @@
 
 #include "app/windowed_app.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/registry.h"
+#include "system/software_inventory.h"
 #include "window_thread_run.h"
 
 Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
@@ -64,8 +66,37 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
         const double action = ms_since(t0);
         idle(50);
         rows.push_back({name, probe.longest_ms(), -1.0, action, ok});
-        std::fprintf(stderr, "%-44s stall %8.1f ms  to the frame %9.1f ms%s\n", name.c_str(),
-                     probe.longest_ms(), action, ok ? "" : "  (not finished)");
+        std::fprintf(stderr, "%-44s stall %8.1f ms (from %.0f ms)  to the frame %9.1f ms%s\n", name.c_str(),
+                     probe.longest_ms(), probe.longest_at_ms(), action, ok ? "" : "  (not finished)");
+    };
+    // A page's opening, `rounds` times with `back` between: the median stall
+    // and time, which a busy machine's one-off delays do not move.
+    auto measure_rounds = [&](const std::string& name, std::function<void()> fire, std::function<bool()> done,
+                              std::function<void()> back, std::function<bool()> back_done, int rounds) {
+        std::vector<double> stalls, times;
+        bool ok = true;
+        for (int i = 0; i < rounds; ++i) {
+            idle(200);
+            probe.reset();
+            const auto t0 = Clock::now();
+            loop.post(fire);
+            bool one = run_until(done, std::chrono::minutes(1));
+            const int seen = frames;
+            one = one && run_until([&] { return frames > seen; }, std::chrono::seconds(30));
+            times.push_back(ms_since(t0));
+            idle(50);
+            stalls.push_back(probe.longest_ms());
+            ok = ok && one;
+            loop.post(back);
+            run_until(back_done, std::chrono::minutes(1));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        rows.push_back({name, median(stalls), -1.0, median(times), ok});
+        std::fprintf(stderr, "%-44s stall %8.1f ms (median of %d)  to the frame %9.1f ms%s\n", name.c_str(),
+                     median(stalls), rounds, median(times), ok ? "" : "  (not finished)");
     };
     auto open_tool = [&](brenvo::CleanupTool tool) {
         return [&, tool] {
@@ -146,7 +177,10 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
         brenvo::refresh_all_pages(w, *s);
     }
     measure(
-        "duplicates: scan, the page shows its rows", [&] { w.fire_scan_duplicates(); },
+        "duplicates: scan, its card shown", [&] { w.fire_scan_duplicates(); },
+        [&] { return w.get_scan_running(); });
+    measure(
+        "duplicates: scan, the page shows its rows", [] {},
         [&] { return !shared.lock()->scan_running && shared.lock()->duplicates_scanned; });
     auto first_ticked = [&](bool on) {
         return [&, on] {
@@ -161,8 +195,130 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
     measure(
         "duplicates: untick one", [&] { w.fire_toggle_duplicate_file(1, false); }, first_ticked(false));
     measure(
+        "duplicates: tick one", [&] { w.fire_toggle_duplicate_file(1, true); }, first_ticked(true));
+    measure(
         "duplicates: previous page", [&] { w.fire_duplicate_prev_page(); },
         [&] { return shared.lock()->duplicate_page == 0; });
+    measure(
+        "duplicates: clear selection", [&] { w.fire_select_all_duplicates(false); }, first_ticked(false));
+    measure(
+        "duplicates: select all again", [&] { w.fire_select_all_duplicates(true); }, first_ticked(true));
+    // The busy card first (what the user sees within a frame of the click),
+    // then the deletion to its end, probed all the way.
+    measure(
+        "duplicates: delete selected, the busy card", [&] { w.fire_delete_selected_duplicates(); },
+        [&] { return w.get_clean_running(); });
+    measure(
+        "duplicates: delete selected (199,999) to the end", [] {},
+        [&] { return !shared.lock()->clean_running && w.get_duplicate_entries().empty(); });
+    measure(
+        "duplicates: back to the clean page", [&] { w.fire_back_to_clean_home(); }, tool_shown(0));
+
+    // ---- Startup items: the load opens the tool; 200 Run values.
+    measure(
+        "startup: load (200), the page shows them", [&] { w.fire_load_startup_items(); },
+        [&] { return w.get_startup_rows().size() >= 200 && shared.lock()->running_tasks == 0; });
+    measure(
+        "startup: back to the clean page", [&] { w.fire_back_to_clean_home(); }, tool_shown(0));
+    measure_rounds(
+        "startup: open again (200), median of 7", open_tool(brenvo::CleanupTool::StartupItems), tool_shown(6),
+        [&] { w.fire_back_to_clean_home(); }, tool_shown(0), 7);
+    open_tool(brenvo::CleanupTool::StartupItems)();
+    run_until(tool_shown(6), std::chrono::seconds(10));
+    const std::string first_item = w.get_startup_rows().empty() ? "" : w.get_startup_rows()[0].name;
+    measure(
+        "startup: switch one off", [&] { w.fire_set_startup_item_enabled(0, false); },
+        [&] {
+            const auto& r = w.get_startup_rows();
+            return !r.empty() && r[0].name != first_item && !r.back().enabled &&
+                   shared.lock()->running_tasks == 0;
+        });
+    measure(
+        "startup: switch it on again",
+        [&] { w.fire_set_startup_item_enabled(static_cast<int>(w.get_startup_rows().size()) - 1, true); },
+        [&] {
+            const auto& r = w.get_startup_rows();
+            return !r.empty() && r[0].name == first_item && shared.lock()->running_tasks == 0;
+        });
+
+    // ---- Software: 1,000 Uninstall keys, read on the page's first opening.
+    {
+        brenvo::RegistryBatch batch(brenvo::registry());
+        for (int i = 0; i < 1000; ++i) {
+            const brenvo::SoftwareItem p = window_bench::program(i);
+            auto key = brenvo::create_registry_key(
+                brenvo::RegistryRoot::Hkcu,
+                std::string(brenvo::kUninstallKeyPath) + "\\P" + std::to_string(i));
+            if (!key.ok()) continue;
+            key.value.set_string("DisplayName", p.display_name);
+            key.value.set_string("DisplayVersion", p.display_version);
+            key.value.set_string("Publisher", p.publisher);
+            key.value.set_string("InstallLocation", p.install_location);
+            key.value.set_string("UninstallString", p.uninstall_string);
+            key.value.set_dword("EstimatedSize", p.estimated_size_kb.value_or(0));
+        }
+        if (batch.commit() != 0) std::fprintf(stderr, "the Uninstall keys were not stored\n");
+    }
+    auto page_shown = [&](int slot) { return [&, slot] { return w.get_current_page() == slot; }; };
+    auto switch_to = [&](int slot) { return [&, slot] { w.fire_switch_page(slot); }; };
+    // A page opened again from the overview, seven times.
+    auto reopen = [&](const std::string& name, int slot) {
+        measure_rounds(name + ", median of 7", switch_to(slot), page_shown(slot), switch_to(0), page_shown(0),
+                       7);
+    };
+    auto software_shown = [&](const std::string& count) {
+        return [&, count] { return w.get_software_count_text().find(count) != std::string::npos; };
+    };
+    measure("software: open (1,000)", switch_to(3), software_shown("共 1000 个"));
+    measure("software: to the overview", switch_to(0), page_shown(0));
+    reopen("software: open again (1,000)", 3);
+    w.fire_switch_page(3);
+    run_until(page_shown(3), std::chrono::seconds(10));
+    measure(
+        "software: search (1,000)",
+        [&] {
+            w.set_software_search_text("程序 5");
+            w.fire_search_software();
+        },
+        software_shown("共 111 个"));
+    measure(
+        "software: clear search",
+        [&] {
+            w.set_software_search_text("");
+            w.fire_search_software();
+        },
+        software_shown("共 1000 个"));
+    auto first_program = [&] { return w.get_software_rows().empty() ? "" : w.get_software_rows()[0].name; };
+    std::string before = first_program();
+    measure(
+        "software: sort by name",
+        [&] {
+            w.set_software_sort_key(1);
+            w.fire_software_sort_changed();
+        },
+        [&] { return shared.lock()->software_sort_column == 1 && first_program() != before; });
+    before = first_program();
+    measure(
+        "software: sort by size",
+        [&] {
+            w.set_software_sort_key(2);
+            w.fire_software_sort_changed();
+        },
+        [&] { return shared.lock()->software_sort_column == 2 && first_program() != before; });
+
+    // ---- The log at 100 entries: opened, then a new entry while shown.
+    {
+        auto s = shared.lock();
+        for (int i = 0; i < 100; ++i)
+            brenvo::push_log_entry(s->log, brenvo::log_entry_info("记录 " + std::to_string(i)));
+        brenvo::refresh_all_pages(w, *s);
+    }
+    measure("log: open (100 entries)", switch_to(6), page_shown(6));
+    measure(
+        "log: a new entry while shown", [&] { w.fire_delete_selected_duplicates(); },
+        [&] { return !w.get_log_rows().empty() && w.get_log_rows()[0].message != "记录 99"; });
+    measure("log: to the overview", switch_to(0), page_shown(0));
+    reopen("log: open again (100 entries)", 6);
 
     std::printf(
         "| action, its page shown | longest stall (ms) | to the next frame (ms) |\n|---|---:|---:|\n");

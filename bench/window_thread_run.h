@@ -49,8 +49,15 @@ public:
         stop_ = true;
         thread_.join();
     }
-    void reset() { longest_us_ = 0; }
+    void reset() {
+        longest_us_ = 0;
+        longest_at_us_ = 0;
+        reset_at_ = Clock::now().time_since_epoch().count();
+    }
     double longest_ms() const { return static_cast<double>(longest_us_.load()) / 1000.0; }
+    // When the longest stall began, in ms after the last reset: which part
+    // of an action held the loop.
+    double longest_at_ms() const { return static_cast<double>(longest_at_us_.load()) / 1000.0; }
 
 private:
     void run() {
@@ -62,6 +69,10 @@ private:
                 std::int64_t seen = longest_us_.load();
                 while (us > seen && !longest_us_.compare_exchange_weak(seen, us)) {
                 }
+                if (us > seen)
+                    longest_at_us_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                                         posted - Clock::time_point(Clock::duration(reset_at_.load())))
+                                         .count();
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -69,6 +80,8 @@ private:
     brenvo::EventLoop& loop_;
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> longest_us_{0};
+    std::atomic<std::int64_t> longest_at_us_{0};
+    std::atomic<Clock::rep> reset_at_{Clock::now().time_since_epoch().count()};
     std::thread thread_;
 };
 

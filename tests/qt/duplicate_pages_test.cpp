@@ -551,7 +551,9 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
     show();
     publish(backend_entries(20));  // 40 entries: 32 on the first page, 8 on the second
 
-    QQuickItem* rows = item("group_rows");
+    QQuickItem* view = item("result_rows");
+    ASSERT_NE(view, nullptr);
+    QQuickItem* rows = view->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(rows, nullptr);
     auto row_count = [&] {
         int n = 0;
@@ -559,23 +561,31 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
             if (child->objectName().startsWith("duplicate_group_row_")) ++n;
         return n;
     };
-    EXPECT_EQ(row_count(), 32) << "every row of the page exists, in view or not";
+    // Only the rows around the part in view are made: all 32 held the window
+    // when a scan's result came in.
+    EXPECT_GT(row_count(), 0);
+    EXPECT_LT(row_count(), 32);
     EXPECT_FALSE(item("prev_button")->isEnabled());
     EXPECT_TRUE(item("next_button")->isEnabled());
     EXPECT_FALSE(item("delete_selected_button")->isEnabled());
     EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选0 项"));
-    EXPECT_EQ(item("duplicate_group_row_31")->width(), 898 - 32);
-    EXPECT_EQ(rect_in(item("duplicate_group_row_31"), rows).y(), 31 * 126);
-
-    QPointer<QQuickItem> first_row = item("duplicate_group_row_0");
+    QQuickItem* last_row = test::list_row(view, 31);
+    ASSERT_NE(last_row, nullptr);
+    EXPECT_EQ(last_row->width(), 898 - 32);
+    EXPECT_EQ(rect_in(last_row, rows).y(), 31 * 126);
     QObject* flick = group_flick();
     ASSERT_NE(flick, nullptr);
-    const double list_height = item("group_list")->height();
-    flick->setProperty("contentY", 32 * 126 - list_height);  // the end of the page
+    flick->setProperty("contentY", 0);
+    settle();
 
+    // From the page's top, where its first row is made (the page asked for
+    // from its end is the next test's).
+    QPointer<QQuickItem> first_row = item("duplicate_group_row_0");
+    ASSERT_TRUE(first_row);
     win->click(item("next_button"));
     settle();
-    EXPECT_EQ(row_count(), 8);
+    EXPECT_GT(row_count(), 0);
+    EXPECT_LE(row_count(), 8);
     EXPECT_TRUE(item("prev_button")->isEnabled());
     EXPECT_FALSE(item("next_button")->isEnabled());
     EXPECT_EQ(item("duplicate_group_row_0"), first_row.data()) << "rows are kept across pages";
@@ -600,7 +610,7 @@ TEST_F(DuplicatePages, FortyEntriesPageThroughTheBackendWithTheListKept) {
 
     win->click(item("prev_button"));
     settle();
-    EXPECT_EQ(row_count(), 32);
+    EXPECT_EQ(flick->property("contentHeight").toReal(), 32 * 126);
     EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选1 项")) << "paging keeps the selection";
     EXPECT_FALSE(item("prev_button")->isEnabled());
 }

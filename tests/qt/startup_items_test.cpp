@@ -265,6 +265,49 @@ TEST_F(StartupItems, SwitchedEntryUpdatesInPlace) {
     EXPECT_EQ(in_row(9, "startup_tile")->property("icon").toString(), QStringLiteral("power"));
 }
 
+// A machine with a few hundred startup entries: the list makes only the
+// rows around the part in view (making all of them held the window when the
+// list came in), and scrolled to its end shows the last entry at its place,
+// flush with the view's bottom, its buttons reporting its own index.
+TEST_F(StartupItems, LongListMakesOnlyTheRowsNearTheView) {
+    constexpr int kRows = 200;
+    mw.set_startup_rows(startups(kRows));
+    settle();
+    QQuickItem* list = item("startup_item_list");
+    ASSERT_NE(list, nullptr);
+    QQuickItem* flick = list->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    // Rows made, wherever the list keeps them.
+    auto made = [&] {
+        int n = 0;
+        std::vector<QQuickItem*> open{content};
+        while (!open.empty()) {
+            QQuickItem* at = open.back();
+            open.pop_back();
+            bool numbered = false;
+            if (at->objectName().startsWith(QStringLiteral("startup_row_")))
+                at->objectName().mid(12).toInt(&numbered);
+            if (numbered) ++n;
+            for (QQuickItem* child : at->childItems()) open.push_back(child);
+        }
+        return n;
+    };
+    EXPECT_GT(made(), 0);
+    EXPECT_LT(made(), 20);
+    EXPECT_DOUBLE_EQ(flick->property("contentHeight").toDouble(), 104.0 * kRows);
+
+    flick->setProperty("contentY", 104.0 * kRows - list->height());
+    settle();
+    EXPECT_LT(made(), 20);
+    QQuickItem* last = item(QStringLiteral("startup_row_%1").arg(kRows - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(test::rect_in(last, list), QRectF(0, list->height() - 104, list->width() - 32, 104));
+    click(in_row(kRows - 1, "startup_open_location"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open_startup_location:199"}));
+}
+
 // The page with rows and, emptied, its empty state, light and dark, for
 // people to look at ($BRENVO_SHOTS_DIR, else a temporary folder).
 TEST_F(StartupItems, DrawnLightAndDark) {

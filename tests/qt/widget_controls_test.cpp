@@ -2,6 +2,7 @@
 // state and theme, clicks and cursors, and the sizes that follow the text.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <string>
@@ -329,6 +330,39 @@ TEST_F(Controls, FullTextTipStandsOverItsText) {
         QMetaObject::invokeMethod(popup, "close");
         ASSERT_TRUE(pump_until([&] { return !popup->property("visible").toBool(); }));
     }
+}
+
+// A text that fits carries no popup: a page of a hundred such texts made a
+// hundred popups it never showed. Cut later (a longer text), it gets one
+// with its whole text; whole again, it is gone.
+TEST_F(Controls, FullTextTipMakesItsPopupOnlyForACutText) {
+    auto s = scene(R"(
+        Item {
+            AppText { objectName: "line"; x: 20; y: 300; width: 200; elide: Text.ElideRight; text: "短文本";
+                      FullTextTip {} }
+        }
+    )");
+    ASSERT_TRUE(s->ok());
+    QQuickItem* line = s->item("line");
+    ASSERT_NE(line, nullptr);
+    QQuickItem* host = find_item(line, QStringLiteral("full_text_tip_host"));
+    ASSERT_NE(host, nullptr);
+    auto popup = [&] { return host->findChild<QObject*>(QStringLiteral("full_text_tip")); };
+    ASSERT_FALSE(line->property("truncated").toBool());
+    EXPECT_EQ(popup(), nullptr);
+
+    const QString whole = QStringLiteral("某某某科技有限公司Publisher").repeated(4);
+    line->setProperty("text", whole);
+    s->settle();
+    ASSERT_TRUE(line->property("truncated").toBool());
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(popup()->property("text").toString(), whole);
+
+    line->setProperty("text", QStringLiteral("短文本"));
+    s->settle();
+    // The unloaded popup goes with the loop's deferred deletions.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(popup(), nullptr);
 }
 
 TEST_F(Controls, StatusMarkTonesAndMarks) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls as QQC
 import Brenvo
 
 // The whole of a text that its fixed box cuts short, shown while the pointer
@@ -22,31 +21,25 @@ Item {
         enabled: tip.cut
     }
 
-    QQC.ToolTip {
-        id: popup
-        objectName: "full_text_tip"
-        visible: tip.shown
-        delay: 500
-        text: tip.full_text
-        width: Math.min(implicitWidth, 420)
-        // Centred over the text at the width it is given: the style centres
-        // it by its unbroken width, which for a text wider than the cap sets
-        // the tip off its text, as far as the window's other side.
-        x: (tip.width - width) / 2
-        y: -height - 3
-        padding: 8
-
-        contentItem: AppText {
-            text: popup.text
-            font.pixelSize: 12
-            color: Theme.text
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        }
-        background: Rectangle {
-            color: Theme.surface
-            border.width: 1
-            border.color: Theme.border
-            radius: 8
-        }
+    // The popup is made only while its text is cut: a page of a hundred
+    // texts made a hundred popups that never showed, which held the window
+    // for tens of ms each time such a page opened.
+    Loader {
+        id: popup_slot
+        anchors.fill: parent
+        active: tip.cut
+        sourceComponent: FullTextPopup {}
+    }
+    Binding {
+        target: popup_slot.item
+        property: "shown"
+        value: tip.shown
+        when: popup_slot.item !== null
+    }
+    Binding {
+        target: popup_slot.item
+        property: "full_text"
+        value: tip.full_text
+        when: popup_slot.item !== null
     }
 }
