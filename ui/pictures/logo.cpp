@@ -1,5 +1,6 @@
 #include "logo.h"
 
+#include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <future>
@@ -11,8 +12,12 @@ namespace {
 
 constexpr auto kProviderId = "brenvo-logo";
 
+// Read as PNG by name: a reader left to find the format itself loads every
+// image-format plugin the toolkit has, to ask each whether it reads the file.
 QImage decode_logo() {
-    return QImage(QStringLiteral(":/Brenvo/assets/logo.png"));
+    QImageReader reader(QStringLiteral(":/Brenvo/assets/logo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 struct LogoDecode {
