@@ -30,6 +30,7 @@
 #include "platform/qt/qt_file_manager.h"
 #include "platform/qt/qt_icon_extractor.h"
 #endif
+#include "pictures/logo.h"
 #include "platform/qt/qt_native_window.h"
 #include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_tray.h"
@@ -70,14 +71,14 @@ void message_handler(QtMsgType type, const QMessageLogContext& context, const QS
     std::_Exit(1);
 }
 
-// Decoded once for the window and the tray alike, and only after the first
-// frame: a QIcon made from the file decodes the whole 512 px image as it is
-// made. The window takes the sizes a desktop asks for, up to 256 px, so the
-// icon property the window carries to X is a third of the 512 px image's
-// megabyte. Never destroyed, so it cannot outlive the application's pixmaps.
+// Made once for the window and the tray alike, and only after the first
+// frame, from the logo the window shows. The window takes the sizes a
+// desktop asks for, up to 256 px, so the icon property the window carries to
+// X is a third of the 512 px image's megabyte. Never destroyed, so it cannot
+// outlive the application's pixmaps.
 QIcon program_logo() {
     static const QIcon* logo = [] {
-        const QImage image(QStringLiteral(":/Brenvo/assets/logo.png"));
+        const QImage image = ui::logo_image();
         auto* icon = new QIcon;
         for (int size : {16, 24, 32, 48, 64, 128, 256})
             icon->addPixmap(
@@ -248,6 +249,9 @@ int run_ui_mode(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(ui::default_font());
+    // The title bar and the navigation panel show the logo in the first
+    // frame: decoded meanwhile, it is ready when the window's load needs it.
+    ui::start_logo_decode();
     install_qt_translations(&app);
 
     int rc = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/logo.h"
 #include "qml_support.h"
 #include "test_paths.h"
 #include "theme/theme.h"
@@ -388,6 +389,57 @@ TEST(AppLogo, DefaultsTo20PixelsAndLoadsTheImage) {
     EXPECT_TRUE(test::pump_until([&] { return logo->property("status").toInt() != 2; }));  // 2: Loading
     EXPECT_EQ(logo->property("status").toInt(), 1);                                        // 1: Ready
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// The logo comes decoded from the process's one image, not read as a file
+// by each item: it must still draw exactly what the file drew, at each size
+// the window shows it, on light and dark.
+TEST(AppLogo, DrawsWhatTheLogoFileDraws) {
+    test::WarningCollector warnings;
+    auto engine = test::make_engine();
+    for (const char* background : {"#ffffff", "#0f172a"}) {
+        // The title bar, the default, the about dialog, the navigation panel.
+        for (int size : {18, 20, 28, 42}) {
+            const QByteArray box =
+                "Rectangle { x: 3; y: 5; width: 80; height: 80; color: \"" + QByteArray(background) + "\"\n";
+            const QByteArray logo = QByteArray::number(size);
+            test::SceneWindow scene(
+                *engine,
+                box + "AppLogo { objectName: \"logo\"; x: 7; y: 9; size: " + logo + " } }\n" +
+                    "Rectangle { x: 103; y: 5; width: 80; height: 80; color: \"" + background + "\"\n" +
+                    "Image { objectName: \"file\"; x: 7; y: 9; width: " + logo + "; height: " + logo +
+                    "; source: \"qrc:/Brenvo/assets/logo.png\"; fillMode: Image.PreserveAspectFit; "
+                    "smooth: true; mipmap: true } }",
+                200, 100);
+            ASSERT_TRUE(scene.window()) << scene.errors().toStdString();
+            ASSERT_TRUE(test::pump_until([&] {
+                return scene.item("logo")->property("status").toInt() == 1 &&
+                       scene.item("file")->property("status").toInt() == 1;
+            }));
+            const QImage shot = scene.grab();
+            const QImage drawn = shot.copy(3, 5, 80, 80);
+            int inked = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    inked += drawn.pixelColor(x, y) != QColor(QString::fromLatin1(background)) ? 1 : 0;
+            EXPECT_GT(inked, size * size / 4) << "size " << size << ": no logo drawn";
+            EXPECT_EQ(shot.copy(3, 5, 80, 80), shot.copy(103, 5, 80, 80))
+                << "size " << size << " on " << background;
+        }
+    }
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// One image for the process: the window's items, the window icon and the
+// tray icon all take the same decoded logo, started early or not.
+TEST(AppLogo, IsDecodedOnceForTheProcess) {
+    const QImage first = ui::logo_image();
+    ui::start_logo_decode();
+    const QImage second = ui::logo_image();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(512, 512));
+    EXPECT_EQ(first.cacheKey(), second.cacheKey());
+    EXPECT_EQ(first, QImage(QStringLiteral(":/Brenvo/assets/logo.png")));
 }
 
 }  // namespace

@@ -70,9 +70,11 @@ class FilesRead : public QQmlAbstractUrlInterceptor {
 public:
     QUrl intercept(const QUrl& url, DataType type) override {
         if (type == QmlFile) paths.insert(url.path().toStdString());
+        if (type == UrlString) urls.insert(url.toString().toStdString());
         return url;
     }
     std::set<std::string> paths;
+    std::set<std::string> urls;  // of url properties: images and the like
 };
 
 // The start reads the frame and the overview, not the files of what is not
@@ -90,6 +92,10 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(read.paths.count("/Brenvo/pages/overview/OverviewPage.qml"));
         EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("overview_page")), nullptr);
+        // The logo the title bar and the navigation panel show is the one the
+        // process decoded, not its file read again by the load.
+        EXPECT_TRUE(read.urls.count("image://brenvo-logo/logo"));
+        EXPECT_FALSE(read.urls.count("qrc:/Brenvo/assets/logo.png"));
         struct Part {
             const char* file;
             const char* object_name;

@@ -1,4 +1,5 @@
 import QtQuick
+import Brenvo
 
 // The product logo in a size x size box.
 Image {
@@ -6,7 +7,8 @@ Image {
 
     width: size
     height: size
-    source: "qrc:/Brenvo/assets/logo.png"
+    // Decoded once for the process (ui/pictures/logo.h).
+    source: Logo.source
     fillMode: Image.PreserveAspectFit
     smooth: true
     mipmap: true
