@@ -424,6 +424,7 @@ def gen_port_header(pages, props, models, callbacks, records):
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -541,6 +542,13 @@ private:
     void notify(PropertyId id);
     void notify(ModelId id, const RowEdit& edit);
     void notify(ModelId id, const RowReplace& replace);
+    template <class Row>
+    void replace_rows(std::vector<Row>& rows, std::vector<Row> next, ModelId id,
+                      const std::vector<std::size_t>* gone) {
+        // The rows before stay alive while the observers are told.
+        std::vector<Row> before = std::exchange(rows, std::move(next));
+        notify(id, RowReplace{&before, gone});
+    }
     void compact_observers();
 
     struct PropertyObserver {
@@ -647,15 +655,12 @@ bool removes_rows(const std::vector<std::size_t>& gone, std::size_t before, std:
         n = m["name"]
         o.append("void MainWindow::set_%s(std::vector<%s> rows) {\n" % (n, model_cpp_type(m)))
         o.append("    if (%s_ == rows) return;\n" % n)
-        o.append("    // The rows before stay alive while the observers are told.\n")
-        o.append("    std::vector<%s> before = std::exchange(%s_, std::move(rows));\n" % (model_cpp_type(m), n))
-        o.append("    notify(ModelId::%s, RowReplace{&before, nullptr});\n}\n\n" % n)
+        o.append("    replace_rows(%s_, std::move(rows), ModelId::%s, nullptr);\n}\n\n" % (n, n))
         o.append("void MainWindow::remove_%s(const std::vector<std::size_t>& gone, std::vector<%s> rows) {\n"
                  % (n, model_cpp_type(m)))
         o.append("    if (!removes_rows(gone, %s_.size(), rows.size())) {\n" % n)
         o.append("        set_%s(std::move(rows));\n        return;\n    }\n" % n)
-        o.append("    std::vector<%s> before = std::exchange(%s_, std::move(rows));\n" % (model_cpp_type(m), n))
-        o.append("    notify(ModelId::%s, RowReplace{&before, &gone});\n}\n\n" % n)
+        o.append("    replace_rows(%s_, std::move(rows), ModelId::%s, &gone);\n}\n\n" % (n, n))
         o.append("void MainWindow::edit_%s(std::size_t first, std::size_t count, const RowChange<%s>& change) {\n"
                  % (n, model_cpp_type(m)))
         o.append("    if (first >= %s_.size() || count == 0) return;\n" % n)
