@@ -57,6 +57,20 @@ const TickedRows<ui::rows::CleanResultItem> kCDriveRows{
     &ui::MainWindow::get_cdrive_rows, &ui::MainWindow::set_cdrive_rows, &ui::MainWindow::edit_cdrive_rows,
     &ui::MainWindow::remove_cdrive_rows};
 
+// Whether `after` is `before` less some keys, and which (their indexes in `before`).
+bool rows_left(const std::vector<std::string>& before, const std::vector<std::string>& after,
+               std::vector<std::size_t>& gone) {
+    if (after.size() >= before.size()) return false;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (j < after.size() && before[i] == after[j])
+            ++j;
+        else
+            gone.push_back(i);
+    }
+    return j == after.size();
+}
+
 template <class Item, class Row>
 void make_ticked_rows(const std::vector<Item>& list, const KeySelection& selection,
                       Row (*make)(const Item&, std::size_t), std::vector<Row>& rows,
@@ -84,8 +98,16 @@ void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
         auto keys = std::make_shared<std::vector<std::string>>();
         std::vector<Row> rows;
         make_ticked_rows(*list, selection, make, rows, *keys);
+        // A deletion leaves the rows shown less some: the window removes
+        // those, and the rest stay where they are in view.
+        std::vector<std::size_t> gone;
+        const bool removal = shown.window == &w && shown.keys && shown.keys->size() == now.size() &&
+                             rows_left(*shown.keys, *keys, gone);
         shown = ShownRows{&w, list, keys};
-        (w.*model.set)(std::move(rows));
+        if (removal)
+            (w.*model.remove)(gone, std::move(rows));
+        else
+            (w.*model.set)(std::move(rows));
         return;
     }
     const std::vector<std::string>& keys = *shown.keys;

@@ -177,5 +177,61 @@ TEST_F(LocationRowsTest, AScanResultGivesTheListItsWorkerMadeWithItsRows) {
     EXPECT_EQ(h.window->get_junk_rows(), fresh_rows(*list, s->junk_selection));
 }
 
+// A list the window's thread makes rows for (the large files after a
+// deletion; a location list whose worker's rows were dropped): where it is
+// the shown list less some rows, the window removes those rows.
+TEST_F(LocationRowsTest, AShownListLessSomeRowsIsPushedAsTheirRemoval) {
+    auto file = [](int i) {
+        return LargeFileItem{"f" + std::to_string(i), "/big/f" + std::to_string(i), 1u << 27};
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> next;
+        std::vector<std::size_t> gone;  // empty: a plain set
+    } cases[] = {
+        {"two rows left", {0, 2, 4, 5}, {1, 3}},
+        {"the first and the last", {1, 2, 3, 4}, {0, 5}},
+        {"a row that was not there", {0, 1, 2, 3, 9}, {}},
+        {"the same rows in another order", {1, 0, 2, 3, 4, 5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = h.state();
+        std::vector<LargeFileItem> first;
+        for (int i = 0; i < 6; ++i) first.push_back(file(i));
+        s->large_files = first;
+        push_large_file_list(*h.window, *s);
+        std::vector<std::vector<std::size_t>> removals;
+        int sets = 0;
+        const auto observer = h.window->add_model_observer([](ui::ModelId) {}, {},
+                                                           [&](ui::ModelId id, const ui::RowReplace& r) {
+                                                               if (id != ui::ModelId::large_file_rows) return;
+                                                               if (r.gone)
+                                                                   removals.push_back(*r.gone);
+                                                               else
+                                                                   ++sets;
+                                                           });
+        std::vector<LargeFileItem> next;
+        for (int i : c.next) next.push_back(file(i));
+        s->large_files = next;
+        push_large_file_list(*h.window, *s);
+        h.window->remove_observer(observer);
+        if (c.gone.empty()) {
+            EXPECT_TRUE(removals.empty());
+            EXPECT_EQ(sets, 1);
+        } else {
+            EXPECT_EQ(removals, std::vector<std::vector<std::size_t>>{c.gone});
+            EXPECT_EQ(sets, 0);
+        }
+        std::vector<std::string> names;
+        for (const auto& r : h.window->get_large_file_rows()) names.push_back(r.name);
+        std::vector<std::string> expected;
+        for (int i : c.next) expected.push_back("f" + std::to_string(i));
+        EXPECT_EQ(names, expected);
+        s->large_files.clear();
+        push_large_file_list(*h.window, *s);
+    }
+}
+
 }  // namespace
 }  // namespace brenvo
