@@ -167,6 +167,13 @@ void run_page_actions(brenvo::EventLoop& loop, QQuickWindow* window, brenvo::ui:
         measure(
             "junk: tick one" + of, [&] { w.fire_toggle_junk_item(1, true); }, junk_ticked(1, true));
         measure(
+            "junk: clear selection" + of, [&] { w.fire_select_all_junk(false); }, junk_ticked(n - 1, false));
+        measure(
+            "junk: tick one of none" + of, [&] { w.fire_toggle_junk_item(5, true); }, junk_ticked(5, true));
+        measure(
+            "junk: clean one row" + of, [&] { w.fire_clean_junk(); },
+            [&] { return !shared.lock()->clean_running && w.get_junk_rows().size() == n - 1; });
+        measure(
             "junk: back to the clean page" + of, [&] { w.fire_back_to_clean_home(); }, tool_shown(0));
     }
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "backend/clean/location_scan.h"
+#include "backend/clean/quick_clean.h"
 #include "backend/frame/navigation.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
@@ -280,28 +282,36 @@ inline void run_actions(Driver& d, brenvo::ui::MainWindow& w, brenvo::SharedStat
         "large files: delete selected", [&] { w.fire_delete_selected_large_files(); },
         [large](const brenvo::AppState& s) { return !s.clean_running && s.large_files.size() < large; });
 
-    // ---- Junk rows: 100,000 rows put into the state directly (a scan of
-    // 100,000 junk locations would take the whole run); their paths do not
-    // exist, so a clean moves nothing and the rows are what costs.
+    // ---- Junk rows: a list of 100,000 rows, as the overview's analysis
+    // delivers one (a scan of 100,000 junk locations would take the whole
+    // run): the list and its rows made off the loop, as its worker makes
+    // them, then its result applied on the loop. Their paths do not exist, so
+    // a clean moves nothing and the rows are what costs.
+    brenvo::JunkScanOutcome found;
     {
-        auto s = shared.lock();
-        std::vector<brenvo::JunkItem> items;
-        for (int i = 0; i < 100000; ++i)
-            items.push_back({"临时文件", base / "junk" / ("j" + std::to_string(i) + ".tmp"), 4096, 1});
-        s->junk_items = std::move(items);
-        s->junk_scanned = true;
+        std::atomic<bool> made{false};
+        std::thread worker([&] {
+            for (int i = 0; i < 100000; ++i)
+                found.items.push_back(
+                    {"临时文件", base / "junk" / ("j" + std::to_string(i) + ".tmp"), 4096, 1});
+            brenvo::prepare_location_rows(found);
+            made = true;
+        });
+        d.run_until([&] { return made.load(); }, std::chrono::seconds(300));
+        worker.join();
     }
     auto junk_ticked = [](std::size_t n) {
         return [n](const brenvo::AppState& s) { return s.junk_selection.size() == n; };
     };
     // The rows reach the window's model; the page that shows them stays
-    // closed (the overview is shown): its rows are not virtual, and a page of
-    // 100,000 made rows is a matter of its own.
+    // closed (the overview is shown): the result pages shown are timed by
+    // bench_window_thread_qt --pages.
     measure(
         "junk: push the list (100,000)",
         [&] {
             auto s = shared.lock();
-            brenvo::refresh_all_pages(w, *s);
+            s->overview_running = true;
+            brenvo::apply_temp_analysis_result(*s, w, s->overview_request_id, found);
         },
         [&](const brenvo::AppState&) { return w.get_junk_rows().size() == 100000; });
     measure(

@@ -304,6 +304,15 @@ struct RowEdit {
     std::size_t count = 0;
     const void* change = nullptr;
 };
+// What a replacement observer is told: the model's rows before the change
+// (`before` points at its std::vector<Row>, alive while the observer runs);
+// with `gone`, the rows now are those rows without the ones at these indexes
+// (ascending), each row that stayed possibly changed (a field that follows
+// the row's index).
+struct RowReplace {
+    const void* before = nullptr;
+    const std::vector<std::size_t>* gone = nullptr;
+};
 
 }  // namespace brenvo::ui
 """])
@@ -334,12 +343,17 @@ def member_decls(o, props, models, callbacks, tail):
                      % (getter_ret(p["type"]), p["name"], p["name"]))
     if models:
         o.append("\n    // Models: a set replaces the whole list; an edit changes `count` rows from\n"
-                 "    // `first` in place (rows past the end are left out).\n")
+                 "    // `first` in place (rows past the end are left out); a remove replaces the\n"
+                 "    // list by `rows`, the rows it had without those at `gone` (ascending\n"
+                 "    // indexes), so that what shows the list can take the change as a removal;\n"
+                 "    // indexes that do not fit the list make it a set.\n")
     for m in models:
         t = model_cpp_type(m)
         virt = "virtual " if tail == " = 0" else ""
         o.append("    %svoid set_%s(std::vector<%s> rows)%s;\n" % (virt, m["name"], t, tail))
         o.append("    %svoid edit_%s(std::size_t first, std::size_t count, const RowChange<%s>& change)%s;\n"
+                 % (virt, m["name"], t, tail))
+        o.append("    %svoid remove_%s(const std::vector<std::size_t>& gone, std::vector<%s> rows)%s;\n"
                  % (virt, m["name"], t, tail))
         if tail == " = 0":
             o.append("    virtual const std::vector<%s>& get_%s() const = 0;\n" % (t, m["name"]))
@@ -410,6 +424,7 @@ def gen_port_header(pages, props, models, callbacks, records):
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -515,16 +530,25 @@ public:
     // Observers run synchronously after a change, in the order they were added.
     // An observer may write the window; one added during a notification first
     // sees the next one. A model observer without `edited` is told of an edit
-    // as of any other change of the model.
+    // as of any other change of the model, one without `replaced` likewise of
+    // a set or a remove.
     ObserverId add_property_observer(std::function<void(PropertyId)> observer);
     ObserverId add_model_observer(std::function<void(ModelId)> observer,
-                                  std::function<void(ModelId, const RowEdit&)> edited = {});
+                                  std::function<void(ModelId, const RowEdit&)> edited = {},
+                                  std::function<void(ModelId, const RowReplace&)> replaced = {});
     void remove_observer(ObserverId id);
 
 private:
     void notify(PropertyId id);
-    void notify(ModelId id);
     void notify(ModelId id, const RowEdit& edit);
+    void notify(ModelId id, const RowReplace& replace);
+    template <class Row>
+    void replace_rows(std::vector<Row>& rows, std::vector<Row> next, ModelId id,
+                      const std::vector<std::size_t>* gone) {
+        // The rows before stay alive while the observers are told.
+        std::vector<Row> before = std::exchange(rows, std::move(next));
+        notify(id, RowReplace{&before, gone});
+    }
     void compact_observers();
 
     struct PropertyObserver {
@@ -535,6 +559,7 @@ private:
         ObserverId id;
         std::function<void(ModelId)> fn;
         std::function<void(ModelId, const RowEdit&)> edited;
+        std::function<void(ModelId, const RowReplace&)> replaced;
     };
     std::vector<PropertyObserver> property_observers_;
     std::vector<ModelObserver> model_observers_;
@@ -605,6 +630,17 @@ def gen_port_source(pages, props, models, callbacks, records):
     o.append("""MainWindow::MainWindow() = default;
 MainWindow::~MainWindow() = default;
 
+namespace {
+// Whether `gone` names rows of a list of `before` rows that leave `after`:
+// ascending, distinct, inside the list, and as many as the lists differ by.
+bool removes_rows(const std::vector<std::size_t>& gone, std::size_t before, std::size_t after) {
+    if (gone.empty() || after > before || before - after != gone.size()) return false;
+    for (std::size_t i = 0; i < gone.size(); ++i)
+        if (gone[i] >= before || (i > 0 && gone[i] <= gone[i - 1])) return false;
+    return true;
+}
+}  // namespace
+
 """)
     for p in props:
         n = p["name"]
@@ -619,8 +655,12 @@ MainWindow::~MainWindow() = default;
         n = m["name"]
         o.append("void MainWindow::set_%s(std::vector<%s> rows) {\n" % (n, model_cpp_type(m)))
         o.append("    if (%s_ == rows) return;\n" % n)
-        o.append("    %s_ = std::move(rows);\n" % n)
-        o.append("    notify(ModelId::%s);\n}\n\n" % n)
+        o.append("    replace_rows(%s_, std::move(rows), ModelId::%s, nullptr);\n}\n\n" % (n, n))
+        o.append("void MainWindow::remove_%s(const std::vector<std::size_t>& gone, std::vector<%s> rows) {\n"
+                 % (n, model_cpp_type(m)))
+        o.append("    if (!removes_rows(gone, %s_.size(), rows.size())) {\n" % n)
+        o.append("        set_%s(std::move(rows));\n        return;\n    }\n" % n)
+        o.append("    replace_rows(%s_, std::move(rows), ModelId::%s, &gone);\n}\n\n" % (n, n))
         o.append("void MainWindow::edit_%s(std::size_t first, std::size_t count, const RowChange<%s>& change) {\n"
                  % (n, model_cpp_type(m)))
         o.append("    if (first >= %s_.size() || count == 0) return;\n" % n)
@@ -664,9 +704,10 @@ MainWindow::~MainWindow() = default;
 }
 
 MainWindow::ObserverId MainWindow::add_model_observer(std::function<void(ModelId)> observer,
-                                                     std::function<void(ModelId, const RowEdit&)> edited) {
+                                                     std::function<void(ModelId, const RowEdit&)> edited,
+                                                     std::function<void(ModelId, const RowReplace&)> replaced) {
     const ObserverId id = next_observer_id_++;
-    model_observers_.push_back({id, std::move(observer), std::move(edited)});
+    model_observers_.push_back({id, std::move(observer), std::move(edited), std::move(replaced)});
     return id;
 }
 
@@ -679,6 +720,7 @@ void MainWindow::remove_observer(ObserverId id) {
         if (o.id == id) {
             o.fn = nullptr;
             o.edited = nullptr;
+            o.replaced = nullptr;
         }
     }
     observers_dirty_ = true;
@@ -705,11 +747,14 @@ void MainWindow::notify(PropertyId id) {
     compact_observers();
 }
 
-void MainWindow::notify(ModelId id) {
+void MainWindow::notify(ModelId id, const RowEdit& edit) {
     ++notify_depth_;
     const std::size_t n = model_observers_.size();
     for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
-        if (model_observers_[i].fn) {
+        if (model_observers_[i].edited) {
+            auto fn = model_observers_[i].edited;
+            fn(id, edit);
+        } else if (model_observers_[i].fn) {
             auto fn = model_observers_[i].fn;
             fn(id);
         }
@@ -718,13 +763,13 @@ void MainWindow::notify(ModelId id) {
     compact_observers();
 }
 
-void MainWindow::notify(ModelId id, const RowEdit& edit) {
+void MainWindow::notify(ModelId id, const RowReplace& replace) {
     ++notify_depth_;
     const std::size_t n = model_observers_.size();
     for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
-        if (model_observers_[i].edited) {
-            auto fn = model_observers_[i].edited;
-            fn(id, edit);
+        if (model_observers_[i].replaced) {
+            auto fn = model_observers_[i].replaced;
+            fn(id, replace);
         } else if (model_observers_[i].fn) {
             auto fn = model_observers_[i].fn;
             fn(id);
@@ -800,10 +845,17 @@ namespace brenvo::ui {
 
 QImage to_qimage(const Image& image);
 
-// A stable list model over one port model. A whole-list replacement is
-// applied as a diff: the common part keeps its rows (changed rows report
-// dataChanged, one signal per run of changed rows) and the tail is inserted
-// or removed, so delegates, hover states and scroll positions survive.
+// A stable list model over one port model. It holds no rows of its own: it
+// shows the port's, and while the port tells it of a replacement, a view of
+// the rows before and after that moves from one to the other step by step,
+// as the model's signals say. A replacement is applied as a diff where both
+// lists are short (the common part keeps its rows, changed rows report
+// dataChanged, one signal per run of changed rows, and the tail is inserted or
+// removed), so delegates, hover states and scroll positions survive; a long
+// list is reset instead, where comparing every row would keep the window's
+// thread longer than the diff could keep. A removal of some rows (the port's
+// remove_) removes them, one signal per run, and reports the rows that stayed
+// as changed, so they keep their delegates and the view its place.
 class PortListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -813,61 +865,121 @@ public:
     int count() const { return rowCount(); }
     // The row's roles as a map (for code that is not a delegate).
     Q_INVOKABLE QVariantMap get(int row) const;
+    // Lists longer than this are reset rather than compared row by row.
+    static constexpr std::size_t kDiffRows = 10000;
 signals:
     void countChanged();
 };
 
-// One model of the adapter: T is the port's row type.
+// One model of the adapter: T is the port's row type, `source` the port's rows.
 template <class T>
 class PortRowModel : public PortListModel {
 public:
-    using PortListModel::PortListModel;
+    PortRowModel(const std::vector<T>& source, QObject* parent)
+        : PortListModel(parent), source_(source), count_(source.size()) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        return parent.isValid() ? 0 : static_cast<int>(count_);
     }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    const std::vector<T>& rows() const { return rows_; }
+    const std::vector<T>& rows() const { return source_; }
 
-    // The port's edit of rows first .. first + count - 1, made to this copy.
-    void edit(std::size_t first, std::size_t count, const RowChange<T>& change) {
-        if (first >= rows_.size() || count == 0) return;
-        count = std::min(count, rows_.size() - first);
-        for (std::size_t i = first; i < first + count; ++i) change(i, rows_[i]);
+    // The port changed rows first .. first + count - 1 in place.
+    void edited(std::size_t first, std::size_t count) {
+        if (first >= count_ || count == 0) return;
+        count = std::min(count, count_ - first);
         emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(first + count - 1)));
     }
 
-    void replace(const std::vector<T>& next) {
-        const std::size_t common = std::min(rows_.size(), next.size());
+    // The port's rows replaced `before` (see RowReplace).
+    void replaced(const std::vector<T>& before, const std::vector<std::size_t>* gone) {
+        const std::size_t was = count_;
+        show(nullptr, 0, &before, 0, before.size());
+        if (gone)
+            remove_rows(before, *gone);
+        else if (before.size() > kDiffRows || source_.size() > kDiffRows)
+            reset();
+        else
+            diff(before);
+        show(nullptr, 0, &source_, 0, source_.size());
+        if (count_ != was) emit countChanged();
+    }
+
+private:
+    // Rows below `split` come from `front`, the others from `back` shifted by `shift`.
+    void show(const std::vector<T>* front, std::size_t split, const std::vector<T>* back, std::size_t shift,
+              std::size_t count) {
+        front_ = front;
+        split_ = split;
+        back_ = back;
+        shift_ = shift;
+        count_ = count;
+    }
+    const T& row(std::size_t i) const { return front_ && i < split_ ? (*front_)[i] : (*back_)[i - shift_]; }
+
+    void reset() {
+        beginResetModel();
+        show(nullptr, 0, &source_, 0, source_.size());
+        endResetModel();
+    }
+
+    void diff(const std::vector<T>& before) {
+        const std::size_t common = std::min(before.size(), source_.size());
+        // The common part shows the new rows, the tail still the old ones.
+        show(&source_, common, &before, 0, before.size());
         std::size_t i = 0;
         while (i < common) {
-            if (rows_[i] == next[i]) {
+            if (before[i] == source_[i]) {
                 ++i;
                 continue;
             }
             std::size_t j = i;
-            while (j < common && !(rows_[j] == next[j])) {
-                rows_[j] = next[j];
-                ++j;
-            }
+            while (j < common && !(before[j] == source_[j])) ++j;
             emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(j - 1)));
             i = j;
         }
-        if (next.size() > rows_.size()) {
-            beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(next.size() - 1));
-            rows_.insert(rows_.end(), next.begin() + static_cast<std::ptrdiff_t>(rows_.size()), next.end());
+        if (source_.size() > before.size()) {
+            beginInsertRows(QModelIndex(), static_cast<int>(before.size()), static_cast<int>(source_.size() - 1));
+            show(nullptr, 0, &source_, 0, source_.size());
             endInsertRows();
-            emit countChanged();
-        } else if (next.size() < rows_.size()) {
-            beginRemoveRows(QModelIndex(), static_cast<int>(next.size()), static_cast<int>(rows_.size() - 1));
-            rows_.resize(next.size());
+        } else if (source_.size() < before.size()) {
+            beginRemoveRows(QModelIndex(), static_cast<int>(source_.size()), static_cast<int>(before.size() - 1));
+            show(nullptr, 0, &source_, 0, source_.size());
             endRemoveRows();
-            emit countChanged();
         }
     }
 
-private:
-    std::vector<T> rows_;
+    void remove_rows(const std::vector<T>& before, const std::vector<std::size_t>& gone) {
+        // Runs of adjacent indexes, removed last first: the rows before a run
+        // are then still the old ones, those after it already the new ones.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;  // first, length
+        for (std::size_t g : gone) {
+            if (!runs.empty() && runs.back().first + runs.back().second == g)
+                ++runs.back().second;
+            else
+                runs.emplace_back(g, 1);
+        }
+        std::size_t earlier = gone.size();  // rows of the runs before the one removed next
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const auto [first, length] = *run;
+            earlier -= length;
+            show(&before, first + length, &source_, earlier + length, source_.size() + earlier + length);
+            beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(first + length - 1));
+            show(&before, first, &source_, earlier, source_.size() + earlier);
+            endRemoveRows();
+        }
+        show(nullptr, 0, &source_, 0, source_.size());
+        // Every row that stayed may have changed (its tone follows its index,
+        // a tick may have gone): their delegates read them again.
+        if (!source_.empty()) emit dataChanged(index(0), index(static_cast<int>(source_.size() - 1)));
+    }
+
+    const std::vector<T>& source_;
+    const std::vector<T>* front_ = nullptr;
+    std::size_t split_ = 0;
+    const std::vector<T>* back_ = &source_;
+    std::size_t shift_ = 0;
+    std::size_t count_ = 0;
 };
 
 // The main window as QML sees it, the singleton `Adapter` of the module
@@ -928,7 +1040,7 @@ private:
     explicit MainWindowAdapter(OwnPort);
     void attach();
     void emit_changed(PropertyId id);
-    void apply_model(ModelId id);
+    void apply_model(ModelId id, const RowReplace& replace);
     void apply_model_edit(ModelId id, const RowEdit& edit);
 
     std::unique_ptr<MainWindow> owned_port_;
@@ -979,7 +1091,7 @@ template <>
 QVariant PortRowModel<std::string>::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     if (role != Qt::UserRole + 1 && role != Qt::DisplayRole) return {};
-    return QString::fromStdString(rows_[static_cast<std::size_t>(index.row())]);
+    return QString::fromStdString(row(static_cast<std::size_t>(index.row())));
 }
 
 template <>
@@ -992,10 +1104,10 @@ QHash<int, QByteArray> PortRowModel<std::string>::roleNames() const {
         t = "rows::" + r["name"]
         o.append("template <>\nQVariant PortRowModel<%s>::data(const QModelIndex& index, int role) const {\n" % t)
         o.append("    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};\n")
-        o.append("    const auto& row = rows_[static_cast<std::size_t>(index.row())];\n")
+        o.append("    const auto& r = row(static_cast<std::size_t>(index.row()));\n")
         o.append("    switch (role - Qt::UserRole - 1) {\n")
         for i, f in enumerate(r["fields"]):
-            o.append("        case %d:\n            return %s;\n" % (i, qt_field_expr(f, "row")))
+            o.append("        case %d:\n            return %s;\n" % (i, qt_field_expr(f, "r")))
         o.append("    }\n    return {};\n}\n\n")
         o.append("template <>\nQHash<int, QByteArray> PortRowModel<%s>::roleNames() const {\n    return {\n" % t)
         for i, f in enumerate(r["fields"]):
@@ -1037,11 +1149,12 @@ MainWindowAdapter* MainWindowAdapter::create(QQmlEngine*, QJSEngine*) {
 void MainWindowAdapter::attach() {
 """)
     for m in models:
-        o.append("    %s_model_ = new PortRowModel<%s>(this);\n" % (m["name"], model_cpp_type(m)))
-        o.append("    %s_model_->replace(port_->get_%s());\n" % (m["name"], m["name"]))
+        o.append("    %s_model_ = new PortRowModel<%s>(port_->get_%s(), this);\n"
+                 % (m["name"], model_cpp_type(m), m["name"]))
     o.append("""    property_observer_ = port_->add_property_observer([this](PropertyId id) { emit_changed(id); });
-    model_observer_ = port_->add_model_observer([this](ModelId id) { apply_model(id); },
-                                                [this](ModelId id, const RowEdit& e) { apply_model_edit(id, e); });
+    model_observer_ = port_->add_model_observer([](ModelId) {},
+                                                [this](ModelId id, const RowEdit& e) { apply_model_edit(id, e); },
+                                                [this](ModelId id, const RowReplace& r) { apply_model(id, r); });
 }
 
 void MainWindowAdapter::emit_changed(PropertyId id) {
@@ -1050,16 +1163,15 @@ void MainWindowAdapter::emit_changed(PropertyId id) {
     for p in props:
         o.append("        case PropertyId::%s:\n            emit %sChanged();\n            return;\n"
                  % (p["name"], p["name"]))
-    o.append("    }\n}\n\nvoid MainWindowAdapter::apply_model(ModelId id) {\n    switch (id) {\n")
+    o.append("    }\n}\n\nvoid MainWindowAdapter::apply_model(ModelId id, const RowReplace& r) {\n    switch (id) {\n")
     for m in models:
-        o.append("        case ModelId::%s:\n            %s_model_->replace(port_->get_%s());\n            return;\n"
-                 % (m["name"], m["name"], m["name"]))
+        o.append("        case ModelId::%s:\n            %s_model_->replaced(*static_cast<const std::vector<%s>*>(r.before), r.gone);\n            return;\n"
+                 % (m["name"], m["name"], model_cpp_type(m)))
     o.append("    }\n}\n\n")
     o.append("void MainWindowAdapter::apply_model_edit(ModelId id, const RowEdit& e) {\n    switch (id) {\n")
     for m in models:
         o.append("        case ModelId::%s:\n" % m["name"])
-        o.append("            %s_model_->edit(e.first, e.count, *static_cast<const RowChange<%s>*>(e.change));\n"
-                 % (m["name"], model_cpp_type(m)))
+        o.append("            %s_model_->edited(e.first, e.count);\n" % m["name"])
         o.append("            return;\n")
     o.append("    }\n}\n\n")
     for p in props:

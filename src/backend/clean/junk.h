@@ -66,10 +66,14 @@ JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocation
 // Reports of a long run: done, total and a text. May be empty.
 using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;
 
+struct LocationRows;
 struct JunkScanOutcome {
     std::vector<JunkItem> items;  // largest first
     std::string error;            // empty on success
     SkippedLocations skipped;     // the locations left out before the scan
+    // The items as the list the state takes, with the window's rows, made by
+    // the worker; `items` is then empty (absent: the state copies `items`).
+    std::shared_ptr<LocationRows> rows;
     bool ok() const { return error.empty(); }
 };
 // Measures every location in order; locations without data give no row.

@@ -29,14 +29,19 @@ std::vector<JunkItem> clean_targets(const std::vector<JunkItem>& items, const Ke
     return targets;
 }
 
-ListAfterDelete<JunkItem> without_cleaned_rows(const std::vector<JunkItem>& from, const SelectionKeys& keys) {
+// `gone_rows` gets the indexes of the rows that leave.
+ListAfterDelete<JunkItem> without_cleaned_rows(const std::vector<JunkItem>& from, const SelectionKeys& keys,
+                                               std::vector<std::size_t>& gone_rows) {
     ListAfterDelete<JunkItem> out;
-    for (const JunkItem& i : from) {
+    for (std::size_t n = 0; n < from.size(); ++n) {
+        const JunkItem& i = from[n];
         std::string key = file_selection_key(i.path);
-        if (keys.count(key))
+        if (keys.count(key)) {
             out.gone.insert(std::move(key));
-        else
+            gone_rows.push_back(n);
+        } else {
             out.items.push_back(i);
+        }
     }
     out.can_tick = out.items.size();
     return out;
@@ -46,6 +51,8 @@ ListAfterDelete<JunkItem> without_cleaned_rows(const std::vector<JunkItem>& from
 struct LocationClean {
     JunkCleanRun run;
     ListSwap<JunkItem> swap;
+    LocationRows rows;                   // the window's rows of the list after the clean
+    std::vector<std::size_t> gone_rows;  // the rows of the click's list that left it
 };
 
 void report_nothing_to_clean(AppState& s, ui::MainWindow* w, const LocationCleanTexts& texts) {
@@ -96,13 +103,21 @@ void location_clean_worker(const Backend& b, std::shared_ptr<LocationClean> c,
     if (!error.empty()) out.error = error;
     if (out.ok()) {
         try {
-            tidy_ticked_list_on_worker(list, c->swap, without_cleaned_rows(*c->swap.from, c->run.keys));
+            tidy_ticked_list_on_worker(list, c->swap,
+                                       without_cleaned_rows(*c->swap.from, c->run.keys, c->gone_rows));
+            c->swap.after_items = std::make_shared<std::vector<JunkItem>>(std::move(c->swap.after->items));
+            c->rows = make_location_rows(c->swap.after_items, c->swap.selection_after);
         } catch (...) {
             c->swap.after.reset();  // the window's thread tidies instead
+            c->swap.after_items.reset();
         }
     }
-    b.post_locked([b, c, list, apply, out = std::move(out)](AppState& s, ui::MainWindow& w) mutable {
+    const CleanupTool tool = texts.tool;
+    b.post_locked([b, c, list, apply, tool, out = std::move(out)](AppState& s, ui::MainWindow& w) mutable {
         if (out.ok()) c->run.tidied = adopt_ticked_list(s, list, c->swap);
+        // The window shows the click's list less the cleaned rows: what is in
+        // view stays in view.
+        if (c->run.tidied) give_location_rows(w, s, tool, std::move(c->rows), c->swap.from, &c->gone_rows);
         apply(s, w, c->run, out);
         // The run may hold the last of a large list (the one replaced, the
         // click's): it goes on a thread of its own.
@@ -114,6 +129,30 @@ void location_clean_worker(const Backend& b, std::shared_ptr<LocationClean> c,
 
 std::filesystem::path junk_data_root() {
     return data_root_dir();
+}
+
+void prepare_location_rows(JunkScanOutcome& out) {
+    if (!out.ok()) return;
+    std::shared_ptr<std::vector<JunkItem>> list;
+    try {
+        list = std::make_shared<std::vector<JunkItem>>();
+        list->swap(out.items);
+        out.rows = std::make_shared<LocationRows>(make_location_rows(list, KeySelection{}));
+    } catch (...) {
+        // The window's thread makes the rows instead.
+        if (list && out.items.empty()) out.items.swap(*list);
+        out.rows.reset();
+    }
+}
+
+void take_location_list(AppState& s, ui::MainWindow& w, const JunkScanOutcome& r, CleanupTool tool,
+                        Shared<std::vector<JunkItem>>& items) {
+    if (!r.rows || !r.rows->list) {
+        items = r.items;
+        return;
+    }
+    items.adopt(r.rows->list);
+    give_location_rows(w, s, tool, std::move(*r.rows));
 }
 
 void log_skipped_locations(AppState& s, const SkippedLocations& skipped) {
@@ -136,6 +175,7 @@ void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLoca
         out.items.clear();
         out.error = error;
     }
+    prepare_location_rows(out);
     out.skipped = std::move(skipped);
     const std::uint64_t id = ticket.request_id;
     b.post_locked(
@@ -169,15 +209,15 @@ void apply_location_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t re
         s.status_text = std::string(texts.failed);
         push_log_entry(s.log, log_entry_error(std::string(texts.failed) + "：" + r.error));
     } else {
-        items = r.items;
+        take_location_list(s, w, r, texts.tool, items);
         scanned = true;
         s.scan_progress = 1;
         s.scan_status_text = std::string(texts.done);
-        if (r.items.empty()) {
+        if (items.empty()) {
             s.status_text = std::string(texts.nothing_found);
         } else {
-            s.status_text = std::string(texts.found_prefix) + std::to_string(r.items.size()) +
-                            std::string(texts.found_middle) + format_size(junk_totals(r.items).bytes);
+            s.status_text = std::string(texts.found_prefix) + std::to_string(items.size()) +
+                            std::string(texts.found_middle) + format_size(junk_totals(items.get()).bytes);
         }
         push_log_entry(s.log, log_entry_info(s.status_text));
     }

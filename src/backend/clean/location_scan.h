@@ -42,6 +42,13 @@ using LocationScanApplier = void (*)(AppState& s, ui::MainWindow& w, std::uint64
 void run_location_scan(const Backend& b, const RunTicket& ticket, const JunkLocations& locations,
                        SkippedLocations skipped, ProgressApply progress, LocationScanApplier apply);
 
+// Worker: the list a scan's outcome gives the state, and its rows.
+void prepare_location_rows(JunkScanOutcome& out);
+// UI thread: `items` := the outcome's list, with the rows the worker made
+// given to the window (`tool` names the list).
+void take_location_list(AppState& s, ui::MainWindow& w, const JunkScanOutcome& r, CleanupTool tool,
+                        Shared<std::vector<JunkItem>>& items);
+
 // One WARN entry per location a table left out.
 void log_skipped_locations(AppState& s, const SkippedLocations& skipped);
 

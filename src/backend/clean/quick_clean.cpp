@@ -149,7 +149,7 @@ void apply_temp_analysis_result(AppState& s, ui::MainWindow& w, std::uint64_t re
         s.overview_status_text = "扫描失败";
         push_log_entry(s.log, log_entry_error("概览垃圾扫描失败：" + r.error));
     } else {
-        s.junk_items = r.items;
+        take_location_list(s, w, r, CleanupTool::Junk, s.junk_items);
         s.junk_scanned = true;
         s.junk_selection.clear();
         s.overview_progress = 1;

@@ -60,7 +60,10 @@ struct ListSwap {
     std::shared_ptr<const std::vector<Item>> from;  // the list at the click
     KeySelection selection;                         // the ticks at the click
     std::optional<ListAfterDelete<Item>> after;     // the click's list without the handled rows
-    KeySelection selection_after;                   // the click's ticks without them
+    // `after`'s items, where the worker made them the list the state takes
+    // (its rows are made from that list).
+    std::shared_ptr<std::vector<Item>> after_items;
+    KeySelection selection_after;  // the click's ticks without them
     // What the state held before the worker's list and ticks took their
     // place: released with the run, off the window's thread.
     std::shared_ptr<const std::vector<Item>> replaced_list;
@@ -96,7 +99,8 @@ void tidy_ticked_list_on_worker(const TickedList<Item>& t, ListSwap<Item>& swap,
 template <class Item>
 bool adopt_ticked_list(AppState& s, const TickedList<Item>& t, ListSwap<Item>& swap) {
     if (!swap.after || !(s.*t.list).is(swap.from)) return false;
-    auto items = std::make_shared<std::vector<Item>>(std::move(swap.after->items));
+    auto items = swap.after_items ? std::move(swap.after_items)
+                                  : std::make_shared<std::vector<Item>>(std::move(swap.after->items));
     swap.replaced_list = (s.*t.list).share();
     (s.*t.list).adopt(items);
     KeySelection& sel = s.*t.selection;

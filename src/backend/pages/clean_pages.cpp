@@ -45,7 +45,45 @@ struct TickedRows {
     const std::vector<Row>& (ui::MainWindow::*get)() const;
     void (ui::MainWindow::*set)(std::vector<Row>);
     void (ui::MainWindow::*edit)(std::size_t, std::size_t, const ui::RowChange<Row>&);
+    void (ui::MainWindow::*remove)(const std::vector<std::size_t>&, std::vector<Row>);
 };
+
+// The location lists' models, for the rows a worker made (their page setters
+// name their own).
+const TickedRows<ui::rows::CleanResultItem> kJunkRows{
+    &ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows, &ui::MainWindow::edit_junk_rows,
+    &ui::MainWindow::remove_junk_rows};
+const TickedRows<ui::rows::CleanResultItem> kCDriveRows{
+    &ui::MainWindow::get_cdrive_rows, &ui::MainWindow::set_cdrive_rows, &ui::MainWindow::edit_cdrive_rows,
+    &ui::MainWindow::remove_cdrive_rows};
+
+// Whether `after` is `before` less some keys, and which (their indexes in `before`).
+bool rows_left(const std::vector<std::string>& before, const std::vector<std::string>& after,
+               std::vector<std::size_t>& gone) {
+    if (after.size() >= before.size()) return false;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (j < after.size() && before[i] == after[j])
+            ++j;
+        else
+            gone.push_back(i);
+    }
+    return j == after.size();
+}
+
+template <class Item, class Row>
+void make_ticked_rows(const std::vector<Item>& list, const KeySelection& selection,
+                      Row (*make)(const Item&, std::size_t), std::vector<Row>& rows,
+                      std::vector<std::string>& keys) {
+    keys.reserve(list.size());
+    rows.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Item& item = list[i];
+        keys.push_back(file_selection_key(item.path));
+        rows.push_back(make(item, i));
+        rows.back().selected = selection.count(keys.back()) > 0;
+    }
+}
 
 // The rows of a list are made when the list is new to the window; after
 // that a push changes only the ticks that differ, a run of rows at a time,
@@ -58,17 +96,18 @@ void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
     const std::vector<Row>& now = (w.*model.get)();
     if (!shown.shows(&w, list) || !shown.keys || now.size() != list->size()) {
         auto keys = std::make_shared<std::vector<std::string>>();
-        keys->reserve(list->size());
         std::vector<Row> rows;
-        rows.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const Item& item = (*list)[i];
-            keys->push_back(file_selection_key(item.path));
-            rows.push_back(make(item, i));
-            rows.back().selected = selection.count(keys->back()) > 0;
-        }
+        make_ticked_rows(*list, selection, make, rows, *keys);
+        // A deletion leaves the rows shown less some: the window removes
+        // those, and the rest stay where they are in view.
+        std::vector<std::size_t> gone;
+        const bool removal = shown.window == &w && shown.keys && shown.keys->size() == now.size() &&
+                             rows_left(*shown.keys, *keys, gone);
         shown = ShownRows{&w, list, keys};
-        (w.*model.set)(std::move(rows));
+        if (removal)
+            (w.*model.remove)(gone, std::move(rows));
+        else
+            (w.*model.set)(std::move(rows));
         return;
     }
     const std::vector<std::string>& keys = *shown.keys;
@@ -87,6 +126,33 @@ void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
 }
 
 }  // namespace
+
+LocationRows make_location_rows(std::shared_ptr<std::vector<JunkItem>> list, const KeySelection& selection) {
+    LocationRows out;
+    auto keys = std::make_shared<std::vector<std::string>>();
+    if (list) make_ticked_rows(*list, selection, clean_row, out.rows, *keys);
+    out.list = std::move(list);
+    out.keys = std::move(keys);
+    return out;
+}
+
+void give_location_rows(ui::MainWindow& w, AppState& s, CleanupTool tool, LocationRows rows,
+                        const std::shared_ptr<const std::vector<JunkItem>>& from,
+                        const std::vector<std::size_t>* gone) {
+    const bool junk = tool == CleanupTool::Junk;
+    if (!junk && tool != CleanupTool::CDrive) return;
+    const Shared<std::vector<JunkItem>>& items = junk ? s.junk_items : s.cdrive_items;
+    ShownRows& shown = junk ? s.junk_rows_shown : s.cdrive_rows_shown;
+    const TickedRows<ui::rows::CleanResultItem>& model = junk ? kJunkRows : kCDriveRows;
+    std::shared_ptr<const std::vector<JunkItem>> list = rows.list;
+    if (!items.is(list) || !rows.keys || rows.rows.size() != list->size()) return;
+    const bool removal = gone && from && shown.shows(&w, from) && (w.*model.get)().size() == from->size();
+    shown = ShownRows{&w, list, rows.keys};
+    if (removal)
+        (w.*model.remove)(*gone, std::move(rows.rows));
+    else
+        (w.*model.set)(std::move(rows.rows));
+}
 
 std::string file_selection_key(const std::filesystem::path& path) {
     return path_text(path);
@@ -163,17 +229,17 @@ std::string scan_location_label(const std::filesystem::path& folder) {
 }
 
 void push_junk_list(ui::MainWindow& w, const AppState& s) {
-    push_ticked_rows(
-        w, s.junk_items, s.junk_selection, s.junk_rows_shown, clean_row,
-        TickedRows<ui::rows::CleanResultItem>{&ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows,
-                                              &ui::MainWindow::edit_junk_rows});
+    push_ticked_rows(w, s.junk_items, s.junk_selection, s.junk_rows_shown, clean_row,
+                     TickedRows<ui::rows::CleanResultItem>{
+                         &ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows,
+                         &ui::MainWindow::edit_junk_rows, &ui::MainWindow::remove_junk_rows});
 }
 
 void push_cdrive_list(ui::MainWindow& w, const AppState& s) {
     push_ticked_rows(w, s.cdrive_items, s.cdrive_selection, s.cdrive_rows_shown, clean_row,
-                     TickedRows<ui::rows::CleanResultItem>{&ui::MainWindow::get_cdrive_rows,
-                                                           &ui::MainWindow::set_cdrive_rows,
-                                                           &ui::MainWindow::edit_cdrive_rows});
+                     TickedRows<ui::rows::CleanResultItem>{
+                         &ui::MainWindow::get_cdrive_rows, &ui::MainWindow::set_cdrive_rows,
+                         &ui::MainWindow::edit_cdrive_rows, &ui::MainWindow::remove_cdrive_rows});
 }
 
 void push_registry_list(ui::MainWindow& w, const AppState& s) {
@@ -195,9 +261,9 @@ void push_registry_list(ui::MainWindow& w, const AppState& s) {
 
 void push_large_file_list(ui::MainWindow& w, const AppState& s) {
     push_ticked_rows(w, s.large_files, s.large_file_selection, s.large_file_rows_shown, large_file_row,
-                     TickedRows<ui::rows::LargeFileEntry>{&ui::MainWindow::get_large_file_rows,
-                                                          &ui::MainWindow::set_large_file_rows,
-                                                          &ui::MainWindow::edit_large_file_rows});
+                     TickedRows<ui::rows::LargeFileEntry>{
+                         &ui::MainWindow::get_large_file_rows, &ui::MainWindow::set_large_file_rows,
+                         &ui::MainWindow::edit_large_file_rows, &ui::MainWindow::remove_large_file_rows});
 }
 
 void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
