@@ -32,7 +32,6 @@
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "core/manual_event_loop.h"
-#include "window/main_window.h"
 
 namespace brenvo::ui {
 class MainWindow;

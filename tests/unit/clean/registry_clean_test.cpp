@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "platform/linux/registry_store.h"
+#include "window/main_window.h"
 #endif
 
 namespace brenvo {
