@@ -14,7 +14,7 @@
 #include "backend/network/network_tables.h"
 #include "core/manual_event_loop.h"
 #include "fakes/udp_responder.h"
-#include "window/main_window.h"
+#include "window/ports/common.h"
 
 int main(int argc, char** argv) {
     using namespace brenvo;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     set_dns_probe_settings_for_testing(&settings);
 
     ManualEventLoop loop;
-    auto window = std::make_shared<ui::MainWindow>();
+    auto window = ui::make_main_window();
     SharedState state;
     // The worker runs on this thread; its tasks wait in the loop.
     Backend b = make_backend(state, window, &loop, [](std::function<void()> body, std::string&) {

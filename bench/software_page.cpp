@@ -27,7 +27,7 @@
 #include "platform/linux/registry_store.h"
 #include "platform/win_env.h"
 #include "system/software_inventory.h"
-#include "window/main_window.h"
+#include "window/ports/software.h"
 
 #ifdef BRENVO_BENCH_QT
 #include <QCoreApplication>
@@ -141,25 +141,26 @@ int main(int argc, char** argv) {
     }
 
     brenvo::AppState state;
-    brenvo::ui::MainWindow window;
+    std::shared_ptr<brenvo::ui::MainWindow> window = brenvo::ui::make_main_window();
     std::vector<double> first_ms, cached_ms;
     std::size_t drawn = 0;
     for (int r = 0; r < rounds; ++r) {
         std::vector<brenvo::SoftwareItem> items = brenvo::read_software_inventory();  // the worker's part
         auto t0 = std::chrono::steady_clock::now();
-        brenvo::apply_software_list(state, window, std::move(items));
+        brenvo::apply_software_list(state, *window, std::move(items));
         auto t1 = std::chrono::steady_clock::now();
-        brenvo::refresh_all_pages(window, state);
+        brenvo::refresh_all_pages(*window, state);
         auto t2 = std::chrono::steady_clock::now();
         first_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cached_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         drawn = 0;
-        for (const auto& row : window.get_software_rows()) drawn += row.icon.empty() ? 0 : 1;
+        for (const auto& row : brenvo::ui::software_port(*window).get_software_rows())
+            drawn += row.icon.empty() ? 0 : 1;
     }
 
     const double first = median(first_ms), cached = median(cached_ms);
     std::printf("software page: %d programs, %zu rows, %zu with a drawn icon (%s), %d rounds\n", programs,
-                window.get_software_rows().size(), drawn, reader, rounds);
+                brenvo::ui::software_port(*window).get_software_rows().size(), drawn, reader, rounds);
     std::printf("first page, icons not cached: median %.2f ms, max %.2f ms = %.2f frames of 16.7 ms\n", first,
                 *std::max_element(first_ms.begin(), first_ms.end()), first / kFrameMs);
     std::printf("refresh, icons cached:        median %.2f ms = %.2f frames\n", cached, cached / kFrameMs);

@@ -57,19 +57,26 @@ function(brenvo_batch_sources target)
   # their headers, and a file's private names need only differ from those of
   # the other files of its folder. A folder of more than SIZE files is split
   # into batches of about equal size.
-  set(folders)
+  # A file's BRENVO_BATCH_GROUP (a name) puts it into batches of its own
+  # within its folder: files that do not include what changes often (the
+  # window's whole port) then do not compile again with those that do.
+  set(keys)
   foreach(path ${batched})
     get_filename_component(folder ${path} DIRECTORY)
-    list(APPEND folders ${folder})
+    get_source_file_property(group ${path} BRENVO_BATCH_GROUP)
+    if(group)
+      string(APPEND folder "#${group}")
+    endif()
+    list(APPEND keys ${folder})
   endforeach()
+  set(folders ${keys})
   list(REMOVE_DUPLICATES folders)
   set(outputs)
   set(index 0)
   foreach(folder ${folders})
     set(members)
-    foreach(path ${batched})
-      get_filename_component(path_folder ${path} DIRECTORY)
-      if(path_folder STREQUAL folder)
+    foreach(path key IN ZIP_LISTS batched keys)
+      if(key STREQUAL folder)
         list(APPEND members ${path})
       endif()
     endforeach()

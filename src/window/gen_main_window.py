@@ -285,12 +285,16 @@ def gen_common_header():
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace brenvo::ui {
 
 """, IMAGE, """
 class MainWindow;
+// A new whole window, for code that holds one and reads it a part at a time
+// (a benchmark, a test), so that it need not include window/main_window.h.
+std::shared_ptr<MainWindow> make_main_window();
 
 // A change of some rows of a model in place: called with each row's index and
 // the row. A model's observers that follow edits get the same change, so a copy
@@ -584,6 +588,7 @@ def gen_port_source(pages, props, models, callbacks, records):
         cls = port_class(page)
         o.append("%s& %s_port(MainWindow& window) { return window; }\n" % (cls, page))
         o.append("const %s& %s_port(const MainWindow& window) { return window; }\n\n" % (cls, page))
+    o.append("std::shared_ptr<MainWindow> make_main_window() { return std::make_shared<MainWindow>(); }\n\n")
     o.append("namespace {\n")
     for r in records:
         o.append("const FieldInfo k%sFields[] = {\n" % r["name"])

@@ -7,6 +7,7 @@
 #include "backend/network/network_tables.h"
 #include "core/settings.h"
 #include "support.h"
+#include "window/main_window.h"
 
 namespace brenvo::test {
 
@@ -38,6 +39,31 @@ BackendHarness::~BackendHarness() {
         std::error_code ec;
         std::filesystem::remove_all(settings_dir_, ec);
     }
+}
+
+ui::ShellPort& BackendHarness::shell() {
+    return ui::shell_port(*window);
+}
+ui::OverviewPort& BackendHarness::overview() {
+    return ui::overview_port(*window);
+}
+ui::QuickAccessPort& BackendHarness::quick_access() {
+    return ui::quick_access_port(*window);
+}
+ui::CleanPort& BackendHarness::clean() {
+    return ui::clean_port(*window);
+}
+ui::SoftwarePort& BackendHarness::software() {
+    return ui::software_port(*window);
+}
+ui::RepairPort& BackendHarness::repair() {
+    return ui::repair_port(*window);
+}
+ui::NetworkPort& BackendHarness::network() {
+    return ui::network_port(*window);
+}
+ui::LogPort& BackendHarness::log() {
+    return ui::log_port(*window);
 }
 
 void BackendHarness::install_handlers() {
@@ -107,6 +133,15 @@ std::size_t BackendHarness::changes_of(ui::PropertyId id) const {
 
 std::size_t BackendHarness::changes_of(ui::ModelId id) const {
     return static_cast<std::size_t>(std::count(model_changes.begin(), model_changes.end(), id));
+}
+
+std::size_t BackendHarness::changes_of(std::string_view name) const {
+    ui::PropertyId property{};
+    if (ui::find_property(name, property)) return changes_of(property);
+    ui::ModelId model{};
+    if (ui::find_model(name, model)) return changes_of(model);
+    ADD_FAILURE() << "changes_of: the window has no property or model " << name;
+    return 0;
 }
 
 }  // namespace brenvo::test

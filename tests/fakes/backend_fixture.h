@@ -4,9 +4,15 @@
 //
 //   brenvo::test::BackendHarness h;              // workers are deferred
 //   h.install_handlers();                        // the whole callback table
-//   h.window->fire_scan_junk();                  // a handler starts a worker
+//   h.clean().fire_scan_junk();                  // a handler starts a worker
 //   h.settle();                                  // run workers + posted tasks
 //   EXPECT_EQ(h.state()->status_text, "...");
+//
+// The window is reached a page at a time (h.clean(), h.network(), ...: the
+// parts of window/ports/<page>.h), so that a test includes the parts it uses
+// and a row of another page does not compile it. `*h.window` is the whole
+// port for functions that take a ui::MainWindow&; a test that reads it whole
+// (observers, the generic tables) includes window/main_window.h itself.
 //
 // Thread modes: Deferred (default) queues each worker body and runs it on the
 // test thread when the test asks (run_next_worker / run_workers / settle), so
@@ -19,13 +25,29 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "core/manual_event_loop.h"
-#include "window/main_window.h"
+
+namespace brenvo::ui {
+class MainWindow;
+class ShellPort;
+class OverviewPort;
+class QuickAccessPort;
+class CleanPort;
+class SoftwarePort;
+class RepairPort;
+class NetworkPort;
+class LogPort;
+// Declared with their underlying type, as the generated port declares them,
+// so that the change lists below need no list of every property.
+enum class PropertyId : int;
+enum class ModelId : int;
+}  // namespace brenvo::ui
 
 namespace brenvo::test {
 
@@ -46,6 +68,16 @@ public:
     std::shared_ptr<ui::MainWindow> window;
     SharedState shared;
     Backend backend;
+
+    // The window's parts, one page each.
+    ui::ShellPort& shell();
+    ui::OverviewPort& overview();
+    ui::QuickAccessPort& quick_access();
+    ui::CleanPort& clean();
+    ui::SoftwarePort& software();
+    ui::RepairPort& repair();
+    ui::NetworkPort& network();
+    ui::LogPort& log();
 
     // Locked access to the state (UI thread = the test thread).
     SharedState::Locked state() const { return shared.lock(); }
@@ -75,11 +107,14 @@ public:
     void stop_loop();
 
     // Every change notification of the window since construction, in order;
-    // changes_of() counts one item's, e.g. changes_of(ui::PropertyId::backend_sync).
+    // changes_of() counts one item's, e.g. changes_of("backend_sync"), or
+    // changes_of(ui::PropertyId::backend_sync) where the whole port is included.
+    // A name that is no property or model of the table fails the test.
     std::vector<ui::PropertyId> property_changes;
     std::vector<ui::ModelId> model_changes;
     std::size_t changes_of(ui::PropertyId id) const;
     std::size_t changes_of(ui::ModelId id) const;
+    std::size_t changes_of(std::string_view name) const;
 
 private:
     bool start_thread(std::function<void()> body, std::string& error);

@@ -13,7 +13,9 @@
 #include "core/backend_sync.h"
 #include "core/settings_records.h"
 #include "core/text_util.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
+#include "window/ports/overview.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 
@@ -94,33 +96,36 @@ void refresh_page_titles(AppState& s) {
     s.current_page_subtitle = std::string(page_subtitle(s.settings->page));
 }
 
-void push_shell_state(ui::MainWindow& w, const AppState& s) {
-    w.set_current_page(page_slot(s.settings->page));
-    w.set_current_page_title(s.current_page_title);
-    w.set_current_page_subtitle(s.current_page_subtitle);
-    w.set_busy_text(shown_text(s.status_text));
-    w.set_busy(s.running_tasks != 0);
-    w.set_memory_release_running(s.manual_release_running);
-    w.set_quick_clean_running(s.quick_clean_running);
+void push_shell_state(ui::MainWindow& window, const AppState& s) {
+    ui::ShellPort& shell = ui::shell_port(window);
+    ui::OverviewPort& overview = ui::overview_port(window);
+    ui::CleanPort& clean = ui::clean_port(window);
+    shell.set_current_page(page_slot(s.settings->page));
+    shell.set_current_page_title(s.current_page_title);
+    shell.set_current_page_subtitle(s.current_page_subtitle);
+    shell.set_busy_text(shown_text(s.status_text));
+    shell.set_busy(s.running_tasks != 0);
+    overview.set_memory_release_running(s.manual_release_running);
+    overview.set_quick_clean_running(s.quick_clean_running);
 
-    push_update_dialog(w, s);
+    push_update_dialog(window, s);
 
     // A run's value and text before the flags that create its card: a bar
     // made while the last run's value was still there would glide back from
     // it to the new run's 0.
-    w.set_scan_progress(s.scan_progress);
-    w.set_scan_progress_text(shown_text(s.scan_status_text));
-    w.set_clean_task_progress(s.clean_task_progress);
-    w.set_clean_task_text(shown_text(s.clean_status_text));
-    w.set_cleanup_tool_index(cleanup_tool_index(s.cleanup_tool));
-    w.set_scan_running(s.scan_running);
-    w.set_duplicate_scope_shown(s.duplicate_scope_shown);
-    w.set_folder_picker_busy(s.folder_picker_open);
-    w.set_clean_running(s.clean_running);
+    clean.set_scan_progress(s.scan_progress);
+    clean.set_scan_progress_text(shown_text(s.scan_status_text));
+    clean.set_clean_task_progress(s.clean_task_progress);
+    clean.set_clean_task_text(shown_text(s.clean_status_text));
+    clean.set_cleanup_tool_index(cleanup_tool_index(s.cleanup_tool));
+    clean.set_scan_running(s.scan_running);
+    clean.set_duplicate_scope_shown(s.duplicate_scope_shown);
+    clean.set_folder_picker_busy(s.folder_picker_open);
+    clean.set_clean_running(s.clean_running);
 
-    push_network_flags(w, s);
-    push_residue_dialog(w, s);
-    push_repair_confirmation(w, s);
+    push_network_flags(window, s);
+    push_residue_dialog(window, s);
+    push_repair_confirmation(window, s);
 
     std::vector<ui::rows::NavItem> nav;
     nav.reserve(kPageSlots.size());
@@ -133,7 +138,7 @@ void push_shell_state(ui::MainWindow& w, const AppState& s) {
         row.active = kPageSlots[i] == s.settings->page;
         nav.push_back(std::move(row));
     }
-    w.set_nav_items(std::move(nav));
+    shell.set_nav_items(std::move(nav));
 }
 
 void refresh_all_pages(ui::MainWindow& w, AppState& s) {

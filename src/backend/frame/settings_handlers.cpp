@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "core/settings_records.h"
 #include "platform/process.h"
-#include "window/main_window.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -37,17 +37,18 @@ void start_settings_save(const Backend& b, std::filesystem::path path, SettingsD
 }
 
 void on_settings_changed(const Backend& b) {
-    auto w = b.window.upgrade();
-    if (!w) return;
+    auto window = b.window.upgrade();
+    if (!window) return;
+    const ui::ShellPort& w = ui::shell_port(*window);
     std::filesystem::path path;
     SettingsData snapshot;
     {
         auto s = b.state.lock();
-        s->settings->auto_release_enabled = w->get_auto_release_enabled();
+        s->settings->auto_release_enabled = w.get_auto_release_enabled();
         s->settings->auto_release_threshold =
-            static_cast<std::uint8_t>(static_cast<unsigned>(w->get_auto_release_threshold()) & 0xFFu);
-        s->settings->dark_mode = w->get_dark_mode();
-        s->settings->minimize_to_tray = w->get_tray_on_close();
+            static_cast<std::uint8_t>(static_cast<unsigned>(w.get_auto_release_threshold()) & 0xFFu);
+        s->settings->dark_mode = w.get_dark_mode();
+        s->settings->minimize_to_tray = w.get_tray_on_close();
         s->status_text = "设置已更新";
         push_log_entry(s->log, log_entry_info("已更新设置"));
         path = s->settings_path;
@@ -75,9 +76,9 @@ void on_apply_settings(const Backend& b) {
 }
 
 void set_autostart(const Backend& b) {
-    auto w = b.window.upgrade();
-    if (!w) return;
-    bool on = w->get_launch_on_startup();
+    auto window = b.window.upgrade();
+    if (!window) return;
+    bool on = ui::shell_port(*window).get_launch_on_startup();
     std::optional<std::string> error;
     std::string exe;
     if (on) {

@@ -11,6 +11,7 @@
 #include "core/backend_sync.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 
@@ -212,7 +213,8 @@ void apply_uninstall_result(AppState& s, UninstallResult result) {
     }
 }
 
-void push_software_list(ui::MainWindow& w, const AppState& s) {
+void push_software_list(ui::MainWindow& window, const AppState& s) {
+    ui::SoftwarePort& w = ui::software_port(window);
     const std::uint64_t shown = shown_rows(s);
     std::vector<ui::rows::SoftwareEntry> rows;
     rows.reserve(static_cast<std::size_t>(shown));
@@ -243,7 +245,7 @@ void push_software_list(ui::MainWindow& w, const AppState& s) {
     }
     w.set_software_rows(std::move(rows));
 
-    BackendSyncGuard sync(w);
+    BackendSyncGuard sync(window);
     w.set_software_sort_key(static_cast<int>(std::min<std::uint64_t>(s.software_sort_column, 1000)));
     w.set_software_sort_order(s.software_sort_descending);
     w.set_software_search_text(s.software_query);
@@ -251,7 +253,8 @@ void push_software_list(ui::MainWindow& w, const AppState& s) {
     w.set_software_details_open(selected_row >= 0 && s.software_details_shown);
 }
 
-void push_startup_list(ui::MainWindow& w, const AppState& s) {
+void push_startup_list(ui::MainWindow& window, const AppState& s) {
+    ui::CleanPort& w = ui::clean_port(window);
     std::vector<ui::rows::StartupEntry> rows;
     rows.reserve(s.startup_items.size());
     for (std::size_t i = 0; i < s.startup_items.size(); ++i) {
@@ -270,7 +273,8 @@ void push_startup_list(ui::MainWindow& w, const AppState& s) {
     w.set_startup_rows(std::move(rows));
 }
 
-void push_residue_dialog(ui::MainWindow& w, const AppState& s) {
+void push_residue_dialog(ui::MainWindow& window, const AppState& s) {
+    ui::SoftwarePort& w = ui::software_port(window);
     w.set_residue_dialog_open(s.residue_dialog_shown);
     if (s.last_uninstall) {
         const UninstallResult& u = *s.last_uninstall;

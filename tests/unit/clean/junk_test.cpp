@@ -467,6 +467,7 @@ TEST_F(JunkEngineTest, CleanFailsWhenNoBatchFolderCanBeMade) {
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "platform/known_folders.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {
@@ -650,9 +651,9 @@ TEST_F(JunkHandlerTest, ARowWhosePathIsNotTextShowsItsTickAndIsCleanedAlone) {
     write_file(tmp / "good" / "y", "2");
     h.state()->junk_items = {{"A", bad, 1, 1}, {"B", tmp / "good", 1, 1}};
     on_toggle_junk_item(h.backend, 0, true);
-    ASSERT_EQ(h.window->get_junk_rows().size(), 2u);
-    EXPECT_TRUE(h.window->get_junk_rows()[0].selected);
-    EXPECT_FALSE(h.window->get_junk_rows()[1].selected);
+    ASSERT_EQ(h.clean().get_junk_rows().size(), 2u);
+    EXPECT_TRUE(h.clean().get_junk_rows()[0].selected);
+    EXPECT_FALSE(h.clean().get_junk_rows()[1].selected);
     on_clean_junk(h.backend);
     h.settle();
     EXPECT_FALSE(std::filesystem::exists(bad / "x"));
@@ -761,9 +762,9 @@ TEST_F(JunkCleanListTest, TheTargetsAreTheTicksOfTheClickAndTheListWithoutThemIs
     EXPECT_TRUE(std::filesystem::exists(tmp / "c" / "f"));
     EXPECT_TRUE(s->junk_selection.empty());  // a junk clean empties the ticks
     EXPECT_EQ(s->last_quick_clean, (CleanTotals{2, 2, 2}));
-    ASSERT_EQ(h.window->get_junk_rows().size(), 1u);
-    EXPECT_EQ(h.window->get_junk_rows()[0].name, "行c");
-    EXPECT_FALSE(h.window->get_junk_rows()[0].selected);
+    ASSERT_EQ(h.clean().get_junk_rows().size(), 1u);
+    EXPECT_EQ(h.clean().get_junk_rows()[0].name, "行c");
+    EXPECT_FALSE(h.clean().get_junk_rows()[0].selected);
 }
 
 TEST_F(JunkCleanListTest, EveryRowTickedInOneStepIsCleanedButTheOneUntickedBeforeTheClick) {
@@ -823,8 +824,8 @@ TEST_F(JunkCleanListTest, DriveCTicksChangedWhileTheCleanRanSurviveIt) {
         EXPECT_EQ(s->cdrive_selection.size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(tmp / "b" / "f"));
         EXPECT_TRUE(std::filesystem::exists(tmp / "c" / "f"));
-        ASSERT_EQ(h.window->get_cdrive_rows().size(), 1u);
-        EXPECT_TRUE(h.window->get_cdrive_rows()[0].selected);
+        ASSERT_EQ(h.clean().get_cdrive_rows().size(), 1u);
+        EXPECT_TRUE(h.clean().get_cdrive_rows()[0].selected);
         EXPECT_FALSE(s->clean_running);
         EXPECT_EQ(s->running_tasks, 0u);
     }

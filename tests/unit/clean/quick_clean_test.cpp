@@ -13,7 +13,8 @@
 #include "platform/win_env.h"
 #include "support.h"
 #include "system/quarantine.h"
-#include "window/main_window.h"
+#include "window/ports/overview.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -69,8 +70,8 @@ TEST_F(QuickCleanTest, NothingFoundStillTakesTheMinimumAndEmptiesTheList) {
         EXPECT_EQ(s->running_tasks, 1u);
         EXPECT_EQ(s->status_text, "正在扫描并清理垃圾...");
     }
-    EXPECT_TRUE(h.window->get_busy());
-    EXPECT_TRUE(h.window->get_quick_clean_running());
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_TRUE(h.overview().get_quick_clean_running());
     start_quick_clean(h.backend);  // a second start (button or Ctrl double tap) is ignored
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();
@@ -83,7 +84,7 @@ TEST_F(QuickCleanTest, NothingFoundStillTakesTheMinimumAndEmptiesTheList) {
     EXPECT_TRUE(s->junk_items.empty());
     EXPECT_TRUE(s->junk_scanned);
     EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{850ms});
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 TEST_F(QuickCleanTest, CleansEveryLocationAndReportsTheTotals) {
@@ -140,8 +141,8 @@ TEST_F(QuickCleanTest, NoQuarantineFailsTheCleanAndKeepsTheList) {
     EXPECT_FALSE(s->junk_scanned);
     EXPECT_FALSE(s->quick_clean_running);
     EXPECT_EQ(s->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
-    EXPECT_FALSE(h.window->get_quick_clean_running());
+    EXPECT_FALSE(h.shell().get_busy());
+    EXPECT_FALSE(h.overview().get_quick_clean_running());
     EXPECT_TRUE(std::filesystem::exists(local / "Temp" / "a.tmp"));
     EXPECT_EQ(worker.sleeps(), std::vector<nanoseconds>{850ms});
 }

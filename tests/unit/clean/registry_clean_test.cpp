@@ -29,6 +29,8 @@
 #include "support.h"
 #include "system/software_inventory.h"
 #include "test_paths.h"
+#include "window/ports/clean.h"
+#include "window/ports/shell.h"
 
 #ifdef _WIN32
 #include "fakes/sandbox_registry.h"
@@ -995,7 +997,7 @@ TEST_F(RegistryKeyClean, TheCleanAfterTheWindowsSetUpExportsWithTheSystemsRegExe
     std::filesystem::current_path(dir_ / "work");
 #endif
     ManualEventLoop loop;
-    auto window = std::make_shared<ui::MainWindow>();
+    auto window = ui::make_main_window();
     std::deque<std::function<void()>> workers;
     AppSetupInput in;
     in.window = window;
@@ -1014,11 +1016,11 @@ TEST_F(RegistryKeyClean, TheCleanAfterTheWindowsSetUpExportsWithTheSystemsRegExe
             loop.run_until_idle();
         }
     };
-    window->fire_scan_registry();
+    ui::clean_port(*window).fire_scan_registry();
     settle();
-    ASSERT_EQ(window->get_registry_rows().size(), 1u);
-    EXPECT_EQ(window->get_registry_rows()[0].name, "Gone Tool");
-    window->fire_clean_registry();
+    ASSERT_EQ(ui::clean_port(*window).get_registry_rows().size(), 1u);
+    EXPECT_EQ(ui::clean_port(*window).get_registry_rows()[0].name, "Gone Tool");
+    ui::clean_port(*window).fire_clean_registry();
     settle();
     std::filesystem::current_path(old_cwd);
 
@@ -1120,7 +1122,7 @@ protected:
     }
     std::vector<std::string> row_names() {
         std::vector<std::string> out;
-        for (const auto& r : h.window->get_registry_rows()) out.push_back(r.name + (r.selected ? "*" : ""));
+        for (const auto& r : h.clean().get_registry_rows()) out.push_back(r.name + (r.selected ? "*" : ""));
         return out;
     }
 };
@@ -1132,7 +1134,7 @@ TEST_F(RegistryHandlers, ScanShowsItsStateAndFindings) {
         s->clean_task_progress = 1;
         s->registry_selection.insert("HKCU|x");
     }
-    h.window->fire_scan_registry();
+    h.clean().fire_scan_registry();
     {
         auto s = h.state();
         EXPECT_EQ(s->cleanup_tool, CleanupTool::Registry);
@@ -1144,8 +1146,8 @@ TEST_F(RegistryHandlers, ScanShowsItsStateAndFindings) {
         EXPECT_EQ(s->clean_task_progress, 1.0f);
         EXPECT_EQ(s->running_tasks, 1u);
     }
-    EXPECT_TRUE(h.window->get_busy());
-    h.window->fire_scan_registry();  // ignored while it runs
+    EXPECT_TRUE(h.shell().get_busy());
+    h.clean().fire_scan_registry();  // ignored while it runs
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();
     auto s = h.state();
@@ -1157,11 +1159,11 @@ TEST_F(RegistryHandlers, ScanShowsItsStateAndFindings) {
     EXPECT_EQ(s->log.front().message, "已找到 2 个可清理注册表项");
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_THAT(row_names(), ElementsAre("Alpha", "Beta"));
-    EXPECT_EQ(h.window->get_registry_rows()[0].location, "HKCU\\" + uninstall_path("Alpha"));
+    EXPECT_EQ(h.clean().get_registry_rows()[0].location, "HKCU\\" + uninstall_path("Alpha"));
 }
 
 TEST_F(RegistryHandlers, ProgressTexts) {
-    h.window->fire_scan_registry();
+    h.clean().fire_scan_registry();
     const std::uint64_t id = h.state()->scan_request_id;
     struct Case {
         std::uint64_t done;
@@ -1186,19 +1188,19 @@ TEST_F(RegistryHandlers, ProgressTexts) {
 
 TEST_F(RegistryHandlers, NothingFoundStopAndFailure) {
     ASSERT_EQ(store_->delete_tree(RegistryRoot::Hkcu, kUninstall), 0);
-    h.window->fire_scan_registry();
+    h.clean().fire_scan_registry();
     h.settle();
     EXPECT_EQ(h.state()->status_text, "未发现可清理的注册表项");
 
-    h.window->fire_scan_registry();
-    h.window->fire_stop_scan();
+    h.clean().fire_scan_registry();
+    h.clean().fire_stop_scan();
     EXPECT_EQ(h.state()->status_text, "注册表扫描已取消");
     h.settle();
     EXPECT_EQ(h.state()->status_text, "注册表扫描已取消");  // the late result is dropped
     EXPECT_EQ(h.state()->running_tasks, 0u);
 
     h.set_thread_mode(test::BackendHarness::Threads::Failing);
-    h.window->fire_scan_registry();
+    h.clean().fire_scan_registry();
     auto s = h.state();
     EXPECT_EQ(s->scan_status_text, "注册表扫描失败");
     EXPECT_EQ(s->log.front().message, "注册表扫描失败：" + h.thread_error);
@@ -1207,23 +1209,23 @@ TEST_F(RegistryHandlers, NothingFoundStopAndFailure) {
 }
 
 TEST_F(RegistryHandlers, SelectionAndCleanOfTickedOrAllRows) {
-    h.window->fire_clean_registry();
+    h.clean().fire_clean_registry();
     EXPECT_EQ(h.state()->status_text, "没有可清理的注册表项");
     EXPECT_EQ(h.state()->log.front().message, "检查到没有可清理的注册表项");
     EXPECT_EQ(h.pending_workers(), 0u);
 
-    h.window->fire_scan_registry();
+    h.clean().fire_scan_registry();
     h.settle();
-    h.window->fire_toggle_registry_item(1, true);
-    h.window->fire_toggle_registry_item(2, true);   // outside the list
-    h.window->fire_toggle_registry_item(-1, true);  // outside the list
+    h.clean().fire_toggle_registry_item(1, true);
+    h.clean().fire_toggle_registry_item(2, true);   // outside the list
+    h.clean().fire_toggle_registry_item(-1, true);  // outside the list
     EXPECT_THAT(row_names(), ElementsAre("Alpha", "Beta*"));
-    h.window->fire_select_all_registry(true);
+    h.clean().fire_select_all_registry(true);
     EXPECT_THAT(row_names(), ElementsAre("Alpha*", "Beta*"));
-    h.window->fire_select_all_registry(false);
-    h.window->fire_toggle_registry_item(1, true);
+    h.clean().fire_select_all_registry(false);
+    h.clean().fire_toggle_registry_item(1, true);
 
-    h.window->fire_clean_registry();
+    h.clean().fire_clean_registry();
     {
         auto s = h.state();
         EXPECT_TRUE(s->clean_running);
@@ -1250,7 +1252,7 @@ TEST_F(RegistryHandlers, SelectionAndCleanOfTickedOrAllRows) {
         auto s = h.state();
         s->registry_items.push_back({"Ghost", "HKCU", uninstall_path("Ghost"), "安装目录与卸载程序均不存在"});
     }
-    h.window->fire_clean_registry();
+    h.clean().fire_clean_registry();
     h.settle();
     EXPECT_EQ(h.state()->status_text, "已清理 1 个注册表项，跳过 1 个，失败 0 个");
     EXPECT_TRUE(h.state()->registry_items.empty());
@@ -1267,7 +1269,7 @@ TEST_F(RegistryHandlers, ACleanWhereEveryKeyFails) {
     entry(RegistryRoot::Hklm64, "A", {});
     entry(RegistryRoot::Hklm32, "B", {});
     elevated_ = false;
-    h.window->fire_clean_registry();
+    h.clean().fire_clean_registry();
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->clean_status_text, "注册表清理失败");

@@ -9,6 +9,8 @@
 #include "backend/frame/navigation.h"
 #include "backend/frame/progress.h"
 #include "fakes/backend_fixture.h"
+#include "window/ports/clean.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -84,15 +86,15 @@ TEST_F(BackendTest, ResultAppliedWhileCurrentAndBusyEndsWithIt) {
     SampleScan scan;
     scan.on_scan(h.backend);
     h.loop.run_until_idle();
-    EXPECT_TRUE(h.window->get_busy() || h.state()->running_tasks == 1);
+    EXPECT_TRUE(h.shell().get_busy() || h.state()->running_tasks == 1);
     h.settle();
     EXPECT_EQ(scan.applied, 1);
     auto s = h.state();
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_FALSE(s->scan_running);
     EXPECT_FALSE(s->scan_cancel.has_value());
-    EXPECT_EQ(h.window->get_busy_text(), "垃圾扫描完成");
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "垃圾扫描完成");
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 TEST_F(BackendTest, StoppedScanLateResultIsDropped) {
@@ -213,7 +215,7 @@ TEST_F(BackendTest, ResultAtZeroTasksKeepsWindowIdle) {
     h.settle();
     EXPECT_EQ(scan.applied, 1);
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 TEST(OverviewSlot, JunkScanSupersedesRunningAnalysis) {
@@ -317,7 +319,7 @@ TEST_F(BackendTest, ScanReporterOfSupersededRunIsDropped) {
     h.loop.run_until_idle();
     EXPECT_EQ(h.state()->scan_status_text, "正在扫描（1/4）");
     EXPECT_FLOAT_EQ(h.state()->scan_progress, 0.25f);
-    EXPECT_EQ(h.window->get_scan_progress_text(), "正在扫描（1/4）");
+    EXPECT_EQ(h.clean().get_scan_progress_text(), "正在扫描（1/4）");
     // After the scan ended, a late report changes nothing.
     h.state()->scan_running = false;
     new_report(4, 4, "晚到");
@@ -329,13 +331,13 @@ TEST_F(BackendTest, DownloadReporterStoresPercentAndText) {
     ProgressReporter report = make_download_reporter(h.backend);
     report(0, 100, "开始下载");
     h.loop.run_until_idle();
-    EXPECT_EQ(h.window->get_update_download_percent(), 0);
-    EXPECT_EQ(h.window->get_update_status_text(), "开始下载");
+    EXPECT_EQ(h.shell().get_update_download_percent(), 0);
+    EXPECT_EQ(h.shell().get_update_status_text(), "开始下载");
     report(100, 100, "下载完成");
     h.loop.run_until_idle();
     EXPECT_EQ(h.state()->download_progress, 100u);
-    EXPECT_EQ(h.window->get_update_download_percent(), 100);
-    EXPECT_EQ(h.window->get_update_status_text(), "下载完成");
+    EXPECT_EQ(h.shell().get_update_download_percent(), 100);
+    EXPECT_EQ(h.shell().get_update_status_text(), "下载完成");
 }
 
 TEST(ProgressText, CountsAndFraction) {

@@ -22,7 +22,7 @@
 #include "platform/utf8_path.h"
 #include "support.h"
 #include "system/quarantine.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {
@@ -82,7 +82,7 @@ protected:
     }
     void scan(std::vector<fs::path> folders) {
         h.state()->scan_locations = std::move(folders);
-        h.window->fire_scan_duplicates();
+        h.clean().fire_scan_duplicates();
         h.settle();
     }
     void set_entries(std::vector<DuplicateEntry> entries, std::uint64_t page = 0) {
@@ -118,9 +118,9 @@ TEST_F(DuplicatesTest, PagesOfThirtyTwoEntries) {
     for (const Case c : {Case{0, 0}, Case{32, 1}, Case{33, 2}, Case{70, 3}}) {
         set_entries(make_entries(c.entries, 1));
         EXPECT_EQ(duplicate_page_count(c.entries), c.pages);
-        for (std::uint64_t i = 0; i < c.pages + 2; ++i) h.window->fire_duplicate_next_page();
+        for (std::uint64_t i = 0; i < c.pages + 2; ++i) h.clean().fire_duplicate_next_page();
         EXPECT_EQ(h.state()->duplicate_page, c.pages == 0 ? 0 : c.pages - 1) << c.entries;
-        for (std::uint64_t i = 0; i < c.pages + 2; ++i) h.window->fire_duplicate_prev_page();
+        for (std::uint64_t i = 0; i < c.pages + 2; ++i) h.clean().fire_duplicate_prev_page();
         EXPECT_EQ(h.state()->duplicate_page, 0u) << c.entries;
     }
     // Row r of page p is entry p * 32 + r.
@@ -133,14 +133,14 @@ TEST_F(DuplicatesTest, PagesOfThirtyTwoEntries) {
 
 TEST_F(DuplicatesTest, OnlyCopiesCanBeTicked) {
     set_entries(make_entries(3, 3));
-    h.window->fire_toggle_duplicate_file(0, true);  // kept
+    h.clean().fire_toggle_duplicate_file(0, true);  // kept
     EXPECT_THAT(h.state()->duplicate_selection, IsEmpty());
-    h.window->fire_toggle_duplicate_file(1, true);
+    h.clean().fire_toggle_duplicate_file(1, true);
     EXPECT_THAT(h.state()->duplicate_selection, ElementsAre(native_separators("/d/g1/f1")));
-    h.window->fire_select_all_duplicates(true);
+    h.clean().fire_select_all_duplicates(true);
     EXPECT_EQ(h.state()->duplicate_selection.size(), h.state()->duplicate_copy_count);
     EXPECT_EQ(h.state()->duplicate_copy_count, 6u);
-    h.window->fire_select_all_duplicates(false);
+    h.clean().fire_select_all_duplicates(false);
     EXPECT_THAT(h.state()->duplicate_selection, IsEmpty());
 }
 
@@ -193,7 +193,7 @@ TEST_F(DuplicatesTest, ScanListsGroupsThenDeletingCopiesLeavesEveryKeptFile) {
     write_file(home / "Data/kb3", std::string(1024, 'k'));
     write_file(home / "Data/other", std::string(1024, 'o'));
     h.state()->scan_locations = {home / "Data", home / "missing"};
-    h.window->fire_scan_duplicates();
+    h.clean().fire_scan_duplicates();
     {
         auto s = h.state();
         EXPECT_TRUE(s->scan_running);
@@ -219,14 +219,14 @@ TEST_F(DuplicatesTest, ScanListsGroupsThenDeletingCopiesLeavesEveryKeptFile) {
         EXPECT_EQ(s->log.front().message, s->status_text);
     }
 
-    h.window->fire_delete_selected_duplicates();
+    h.clean().fire_delete_selected_duplicates();
     EXPECT_EQ(h.state()->status_text, "没有选中的重复文件");
     EXPECT_EQ(h.pending_workers(), 0u);
 
-    h.window->fire_delete_duplicate_file(3);  // kept: nothing happens
+    h.clean().fire_delete_duplicate_file(3);  // kept: nothing happens
     EXPECT_EQ(h.pending_workers(), 0u);
-    h.window->fire_select_all_duplicates(true);
-    h.window->fire_delete_selected_duplicates();
+    h.clean().fire_select_all_duplicates(true);
+    h.clean().fire_delete_selected_duplicates();
     EXPECT_EQ(h.state()->clean_status_text, "正在批量删除重复文件...");
     h.settle();
 
@@ -246,10 +246,10 @@ TEST_F(DuplicatesTest, DeletingTheLastCopyDissolvesTheGroup) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");
     h.state()->scan_locations = {home / "D"};
-    h.window->fire_scan_duplicates();
+    h.clean().fire_scan_duplicates();
     h.settle();
     ASSERT_EQ(h.state()->duplicate_group_count, 1u);
-    h.window->fire_delete_duplicate_file(1);
+    h.clean().fire_delete_duplicate_file(1);
     EXPECT_EQ(h.state()->clean_status_text, "正在删除重复文件...");
     h.settle();
     EXPECT_THAT(h.state()->duplicate_entries, IsEmpty());
@@ -267,14 +267,14 @@ TEST_F(DuplicatesTest, ASelectionOnSeveralPagesIsDeletedInFull) {
     }
     scan({home / "D"});
     ASSERT_EQ(h.state()->duplicate_entries.size(), 70u);
-    h.window->fire_toggle_duplicate_file(1, true);  // page 0: the copy of group 1
-    h.window->fire_duplicate_next_page();
-    h.window->fire_toggle_duplicate_file(3, true);  // page 1, entry 35: the copy of group 18
-    h.window->fire_duplicate_next_page();
-    h.window->fire_toggle_duplicate_file(5, true);  // page 2, entry 69: the copy of group 35
+    h.clean().fire_toggle_duplicate_file(1, true);  // page 0: the copy of group 1
+    h.clean().fire_duplicate_next_page();
+    h.clean().fire_toggle_duplicate_file(3, true);  // page 1, entry 35: the copy of group 18
+    h.clean().fire_duplicate_next_page();
+    h.clean().fire_toggle_duplicate_file(5, true);  // page 2, entry 69: the copy of group 35
     ASSERT_EQ(h.state()->duplicate_page, 2u);
     ASSERT_EQ(h.state()->duplicate_selection.size(), 3u);
-    h.window->fire_delete_selected_duplicates();
+    h.clean().fire_delete_selected_duplicates();
     h.settle();
 
     for (int g : {0, 17, 34}) {
@@ -322,7 +322,7 @@ TEST_F(DuplicatesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
 
         fs::rename(home / "D/sub", home / "moved-away");
         fs::create_directory_symlink(home / "outside", home / "D/sub");
-        h.window->fire_delete_duplicate_file(1);
+        h.clean().fire_delete_duplicate_file(1);
         h.settle();
 
         EXPECT_TRUE(fs::exists(home / "outside/b"));
@@ -350,7 +350,7 @@ TEST_F(DuplicatesTest, ACopyPastTheLongestPathIsFoundAndQuarantined) {
     scan({home / "D"});
     ASSERT_THAT(entry_lines(), ElementsAre("1 keep D/a", "1 copy " + deep_b));
 
-    h.window->fire_delete_duplicate_file(1);
+    h.clean().fire_delete_duplicate_file(1);
     h.settle();
     EXPECT_FALSE(deep.has("b"));
     EXPECT_TRUE(fs::exists(home / "D/a"));
@@ -388,12 +388,12 @@ TEST_F(DuplicatesTest, DeletionsTakeTheTicksOfTheirClickAndKeepLaterOnes) {
                                  native_separators("2 copy D/two/b")}));
 
     // Every copy ticked, one/c unticked: one/b and two/b go.
-    h.window->fire_select_all_duplicates(true);
-    h.window->fire_toggle_duplicate_file(2, false);
-    h.window->fire_delete_selected_duplicates();
+    h.clean().fire_select_all_duplicates(true);
+    h.clean().fire_toggle_duplicate_file(2, false);
+    h.clean().fire_delete_selected_duplicates();
     EXPECT_EQ(h.state()->clean_status_text, "正在批量删除重复文件...");
-    h.window->fire_toggle_duplicate_file(2, true);   // one/c, while the files move
-    h.window->fire_toggle_duplicate_file(4, false);  // two/b
+    h.clean().fire_toggle_duplicate_file(2, true);   // one/c, while the files move
+    h.clean().fire_toggle_duplicate_file(4, false);  // two/b
     h.settle();
     EXPECT_FALSE(fs::exists(home / "D/one/b"));
     EXPECT_FALSE(fs::exists(home / "D/two/b"));
@@ -408,9 +408,9 @@ TEST_F(DuplicatesTest, DeletionsTakeTheTicksOfTheirClickAndKeepLaterOnes) {
         EXPECT_FALSE(s->clean_running);
         EXPECT_EQ(s->running_tasks, 0u);
     }
-    EXPECT_EQ(h.window->get_duplicate_selected_count(), 1);
-    EXPECT_TRUE(h.window->get_duplicate_all_selected());
-    const auto& rows = h.window->get_duplicate_entries();
+    EXPECT_EQ(h.clean().get_duplicate_selected_count(), 1);
+    EXPECT_TRUE(h.clean().get_duplicate_all_selected());
+    const auto& rows = h.clean().get_duplicate_entries();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(rows[0].selected);  // the kept file is never ticked
     EXPECT_TRUE(rows[1].selected);
@@ -421,10 +421,10 @@ TEST_F(DuplicatesTest, DeletionsTakeTheTicksOfTheirClickAndKeepLaterOnes) {
     write_file(home / "E/c", "three");
     write_file(home / "E/d", "three");
     scan({home / "E"});
-    h.window->fire_delete_duplicate_file(1);  // E/b
-    h.window->fire_toggle_duplicate_file(3, true);
-    h.window->fire_delete_selected_duplicates();    // E/d
-    h.window->fire_toggle_duplicate_file(2, true);  // E/c, ticked meanwhile
+    h.clean().fire_delete_duplicate_file(1);  // E/b
+    h.clean().fire_toggle_duplicate_file(3, true);
+    h.clean().fire_delete_selected_duplicates();    // E/d
+    h.clean().fire_toggle_duplicate_file(2, true);  // E/c, ticked meanwhile
     h.settle();
     EXPECT_FALSE(fs::exists(home / "E/b"));
     EXPECT_FALSE(fs::exists(home / "E/d"));
@@ -443,8 +443,8 @@ TEST_F(DuplicatesTest, AFailedDeletionLeavesTheResultsAsTheyWere) {
     brenvo::fs::FsFaults f;
     f.unreadable = {at("D/b").string()};
     brenvo::fs::set_fs_faults_for_testing(&f);
-    h.window->fire_toggle_duplicate_file(1, true);
-    h.window->fire_delete_duplicate_file(1);
+    h.clean().fire_toggle_duplicate_file(1, true);
+    h.clean().fire_delete_duplicate_file(1);
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "删除重复文件失败");
@@ -484,7 +484,7 @@ TEST_F(DuplicatesTest, AFailedScanReturnsToTheScopeViewWithNoResults) {
 TEST_F(DuplicatesTest, NoExistingFolderKeepsTheScopeView) {
     h.state()->scan_locations = {home / "gone"};
     h.state()->duplicate_scope_shown = false;
-    h.window->fire_scan_duplicates();
+    h.clean().fire_scan_duplicates();
     EXPECT_EQ(h.pending_workers(), 0u);
     auto s = h.state();
     EXPECT_EQ(s->status_text, "请至少选择一个有效的扫描位置");
@@ -502,14 +502,14 @@ TEST_F(DuplicatesTest, TheScopeNoticeSaysWhyNothingHappened) {
     const auto pick = [&](FolderPickOutcome outcome) {
         return [this, outcome] {
             picker.next = outcome;
-            h.window->fire_pick_duplicate_folder();
+            h.clean().fire_pick_duplicate_folder();
             h.settle();
         };
     };
     const auto scan_in = [&](std::vector<fs::path> where) {
         return [this, where] {
             h.state()->scan_locations = where;
-            h.window->fire_scan_duplicates();
+            h.clean().fire_scan_duplicates();
         };
     };
     struct Step {
@@ -521,14 +521,14 @@ TEST_F(DuplicatesTest, TheScopeNoticeSaysWhyNothingHappened) {
         {"start with no folder left", scan_in({home / "gone"}), "请至少选择一个有效的扫描位置"},
         {"a new folder", pick({K::Chosen, (home / "Data").string()}), ""},
         {"the same folder again", pick({K::Chosen, (home / "Data/").string()}), "该扫描位置已在列表中"},
-        {"a removal", [this] { h.window->fire_remove_duplicate_folder(0); }, ""},
+        {"a removal", [this] { h.clean().fire_remove_duplicate_folder(0); }, ""},
         {"a vanished folder", pick({K::Chosen, (home / "vanished").string()}), "所选扫描位置已不存在"},
-        {"the defaults", [this] { h.window->fire_restore_default_folders(); }, ""},
+        {"the defaults", [this] { h.clean().fire_restore_default_folders(); }, ""},
         {"a failed picker", pick({K::Failed, "无法启动文件夹选择器：x"}),
          "打开文件夹选择器失败：无法启动文件夹选择器：x"},
         {"a cancelled picker", pick({K::Cancelled, ""}), ""},
         {"start with no folder left again", scan_in({home / "gone"}), "请至少选择一个有效的扫描位置"},
-        {"the finder opened again", [this] { h.window->fire_open_duplicate_finder(); }, ""},
+        {"the finder opened again", [this] { h.clean().fire_open_duplicate_finder(); }, ""},
         {"a failed scan",
          [&] {
              h.set_thread_mode(test::BackendHarness::Threads::Failing);
@@ -541,7 +541,7 @@ TEST_F(DuplicatesTest, TheScopeNoticeSaysWhyNothingHappened) {
     };
     for (const Step& st : steps) {
         st.act();
-        EXPECT_EQ(h.window->get_duplicate_scope_notice(), st.notice) << st.what;
+        EXPECT_EQ(h.clean().get_duplicate_scope_notice(), st.notice) << st.what;
     }
     EXPECT_TRUE(h.state()->scan_running) << "the last scan started";
 }
@@ -550,9 +550,9 @@ TEST_F(DuplicatesTest, StopDuringAScanReturnsToTheScopeViewAndDropsTheLateResult
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");
     h.state()->scan_locations = {home / "D"};
-    h.window->fire_scan_duplicates();
+    h.clean().fire_scan_duplicates();
     EXPECT_FALSE(h.state()->duplicate_scope_shown);
-    h.window->fire_stop_scan();
+    h.clean().fire_stop_scan();
     h.settle();  // the worker still runs and delivers "扫描已取消" under the old id
     auto s = h.state();
     EXPECT_TRUE(s->duplicate_scope_shown);
@@ -594,15 +594,15 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
     write_file(home / "D/a", "same");
     write_file(home / "D/b", "same");
     h.state()->scan_locations = {home / "D"};
-    h.window->fire_scan_duplicates();
+    h.clean().fire_scan_duplicates();
     h.settle();
-    h.window->fire_open_duplicate_location(0);
+    h.clean().fire_open_duplicate_location(0);
     h.settle();
     EXPECT_THAT(shell.files(), ElementsAre((home / "D").string()));
     EXPECT_EQ(h.state()->status_text, "已打开 a 的所在位置");
     // A file gone meanwhile: its path itself is handed over.
     fs::remove(home / "D/b");
-    h.window->fire_open_duplicate_location(1);
+    h.clean().fire_open_duplicate_location(1);
     h.settle();
     EXPECT_EQ(shell.files().back(), at("D/b").string());
 
@@ -610,7 +610,7 @@ TEST_F(DuplicatesTest, OpenLocationOfAKeptRowOpensItsFolder) {
 #ifdef _WIN32
     fail_next_process_starts_for_testing(5);
 #endif
-    h.window->fire_open_duplicate_location(0);
+    h.clean().fire_open_duplicate_location(0);
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "打开位置失败");
@@ -648,10 +648,10 @@ TEST_F(DuplicatesTest, ScopeListEdits) {
 
     const auto pick = [&](FolderPickOutcome outcome) {
         picker.next = std::move(outcome);
-        h.window->fire_pick_duplicate_folder();
+        h.clean().fire_pick_duplicate_folder();
         EXPECT_TRUE(h.state()->folder_picker_open);
         EXPECT_EQ(h.state()->status_text, "正在打开文件夹选择器...");
-        h.window->fire_pick_duplicate_folder();  // a second picker while one is open: nothing
+        h.clean().fire_pick_duplicate_folder();  // a second picker while one is open: nothing
         EXPECT_EQ(h.pending_workers(), 1u);
         h.settle();
         EXPECT_FALSE(h.state()->folder_picker_open);
@@ -668,26 +668,26 @@ TEST_F(DuplicatesTest, ScopeListEdits) {
     EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Data", home / "Photos", home / "photos"));
 
     h.state()->status_text = "before";
-    h.window->fire_remove_duplicate_folder(3);
+    h.clean().fire_remove_duplicate_folder(3);
     EXPECT_EQ(h.state()->status_text, "before");
-    h.window->fire_remove_duplicate_folder(1);
+    h.clean().fire_remove_duplicate_folder(1);
     EXPECT_EQ(h.state()->status_text, "已移除扫描位置：" + (home / "Photos").string());
     EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Data", home / "photos"));
 
     // Refused while a scan runs.
     h.state()->scan_running = true;
-    h.window->fire_restore_default_folders();
-    h.window->fire_remove_duplicate_folder(0);
-    h.window->fire_pick_duplicate_folder();
-    h.window->fire_open_duplicate_finder();
+    h.clean().fire_restore_default_folders();
+    h.clean().fire_remove_duplicate_folder(0);
+    h.clean().fire_pick_duplicate_folder();
+    h.clean().fire_open_duplicate_finder();
     EXPECT_EQ(h.pending_workers(), 0u);
     EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Data", home / "photos"));
     h.state()->scan_running = false;
 
-    h.window->fire_restore_default_folders();
+    h.clean().fire_restore_default_folders();
     EXPECT_THAT(h.state()->scan_locations, ElementsAre(home / "Desktop"));
     EXPECT_EQ(h.state()->status_text, "已恢复常用目录作为扫描范围");
-    h.window->fire_open_duplicate_finder();
+    h.clean().fire_open_duplicate_finder();
     EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::Duplicates);
     EXPECT_TRUE(h.state()->duplicate_scope_shown);
     EXPECT_EQ(h.state()->status_text, "请设置重复文件扫描位置");

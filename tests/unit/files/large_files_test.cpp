@@ -23,7 +23,7 @@
 #include "platform/utf8_path.h"
 #include "support.h"
 #include "system/quarantine.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
 
 namespace brenvo {
 namespace {
@@ -73,7 +73,7 @@ protected:
         return out;
     }
     void scan() {
-        h.window->fire_scan_large_files();
+        h.clean().fire_scan_large_files();
         h.settle();
     }
     fs::path quarantine_root() const { return at(".local/share/brenvo/safety/quarantine/user-file-delete"); }
@@ -174,7 +174,7 @@ TEST_F(LargeFilesTest, ScanIsRefusedWhileAScanOrADeletionRuns) {
             s->clean_running = !scanning;
             s->status_text = "unchanged";
         }
-        h.window->fire_scan_large_files();
+        h.clean().fire_scan_large_files();
         EXPECT_EQ(h.pending_workers(), 0u);
         EXPECT_EQ(h.state()->status_text, "unchanged");
         EXPECT_EQ(h.state()->scan_request_id, 0u);
@@ -208,16 +208,16 @@ TEST_F(LargeFilesTest, TicksIgnoreRowsOutsideTheList) {
         auto s = h.state();
         s->large_files = {LargeFileItem{"a", home / "a", 1}, LargeFileItem{"b", home / "b", 1}};
     }
-    h.window->fire_toggle_large_file(-1, true);
-    h.window->fire_toggle_large_file(2, true);
+    h.clean().fire_toggle_large_file(-1, true);
+    h.clean().fire_toggle_large_file(2, true);
     EXPECT_THAT(h.state()->large_file_selection, IsEmpty());
-    h.window->fire_toggle_large_file(1, true);
+    h.clean().fire_toggle_large_file(1, true);
     EXPECT_THAT(h.state()->large_file_selection, ElementsAre((home / "b").string()));
-    h.window->fire_select_all_large_files(true);
+    h.clean().fire_select_all_large_files(true);
     EXPECT_EQ(h.state()->large_file_selection.size(), 2u);
-    h.window->fire_toggle_large_file(0, false);
+    h.clean().fire_toggle_large_file(0, false);
     EXPECT_THAT(h.state()->large_file_selection, ElementsAre((home / "b").string()));
-    h.window->fire_select_all_large_files(false);
+    h.clean().fire_select_all_large_files(false);
     EXPECT_THAT(h.state()->large_file_selection, IsEmpty());
 }
 
@@ -226,15 +226,15 @@ TEST_F(LargeFilesTest, DeletingTheSelectionQuarantinesTheTickedFilesOnly) {
     make_sized(home / "Desktop/two.iso", kHundredMiB + 1);
     make_sized(home / "Desktop/keep.iso", kHundredMiB + 2);
     scan();
-    h.window->fire_delete_selected_large_files();
+    h.clean().fire_delete_selected_large_files();
     EXPECT_EQ(h.pending_workers(), 0u);
     EXPECT_EQ(h.state()->status_text, "没有选中的大文件");
     EXPECT_EQ(h.state()->log.front().message, "没有选中的大文件");
 
-    h.window->fire_toggle_large_file(1, true);  // two.iso
-    h.window->fire_toggle_large_file(2, true);  // one.iso
+    h.clean().fire_toggle_large_file(1, true);  // two.iso
+    h.clean().fire_toggle_large_file(2, true);  // one.iso
     fs::remove(home / "Desktop/one.iso");       // removed outside the program meanwhile
-    h.window->fire_delete_selected_large_files();
+    h.clean().fire_delete_selected_large_files();
     {
         auto s = h.state();
         EXPECT_TRUE(s->clean_running);
@@ -266,20 +266,20 @@ TEST_F(LargeFilesTest, ADeletionTakesTheTicksOfItsClick) {
     make_sized(home / "Desktop/two.iso", kHundredMiB + 1);
     make_sized(home / "Desktop/three.iso", kHundredMiB + 2);
     scan();
-    h.window->fire_select_all_large_files(true);
-    EXPECT_EQ(h.window->get_large_file_selected_count(), 3);
-    h.window->fire_toggle_large_file(1, false);
-    h.window->fire_delete_selected_large_files();
-    h.window->fire_toggle_large_file(0, false);  // while the files move
-    h.window->fire_toggle_large_file(1, true);
+    h.clean().fire_select_all_large_files(true);
+    EXPECT_EQ(h.clean().get_large_file_selected_count(), 3);
+    h.clean().fire_toggle_large_file(1, false);
+    h.clean().fire_delete_selected_large_files();
+    h.clean().fire_toggle_large_file(0, false);  // while the files move
+    h.clean().fire_toggle_large_file(1, true);
     h.settle();
     EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/two.iso")));
     EXPECT_TRUE(fs::exists(home / "Desktop/two.iso"));
     EXPECT_FALSE(fs::exists(home / "Desktop/one.iso"));
     EXPECT_FALSE(fs::exists(home / "Desktop/three.iso"));
     EXPECT_THAT(h.state()->large_file_selection, ElementsAre(at("Desktop/two.iso").string()));
-    EXPECT_EQ(h.window->get_large_file_selected_count(), 1);
-    EXPECT_TRUE(h.window->get_large_file_all_selected());
+    EXPECT_EQ(h.clean().get_large_file_selected_count(), 1);
+    EXPECT_TRUE(h.clean().get_large_file_all_selected());
 }
 
 TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
@@ -289,7 +289,7 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     // The data folder's place is taken by a file: no batch folder can be made.
     test::write_file(home / "blocked", "x");
     folders.set(KnownFolder::LocalAppData, home / "blocked");
-    h.window->fire_delete_large_file(0);
+    h.clean().fire_delete_large_file(0);
     h.settle();
     {
         auto s = h.state();
@@ -301,9 +301,9 @@ TEST_F(LargeFilesTest, SingleDeletionAndAQuarantineThatCannotBeCreated) {
     EXPECT_TRUE(fs::exists(home / "Downloads/a.bin"));
 
     folders.set(KnownFolder::LocalAppData, at(".local/share"));
-    h.window->fire_delete_large_file(5);  // no such row: nothing happens
+    h.clean().fire_delete_large_file(5);  // no such row: nothing happens
     EXPECT_EQ(h.pending_workers(), 0u);
-    h.window->fire_delete_large_file(0);
+    h.clean().fire_delete_large_file(0);
     h.settle();
     EXPECT_THAT(listed(), ElementsAre(native_separators("Downloads/b.bin")));
     EXPECT_FALSE(fs::exists(home / "Downloads/a.bin"));
@@ -319,9 +319,9 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
 
     // Nothing could be moved: the deletion fails and every row stays.
     unreadable({home / "Desktop/a.iso", home / "Desktop/b.iso"});
-    h.window->fire_select_all_large_files(true);
-    h.window->fire_toggle_large_file(2, false);  // c.iso
-    h.window->fire_delete_selected_large_files();
+    h.clean().fire_select_all_large_files(true);
+    h.clean().fire_toggle_large_file(2, false);  // c.iso
+    h.clean().fire_delete_selected_large_files();
     h.settle();
     {
         auto s = h.state();
@@ -337,7 +337,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
 
     // One of two moved: a summary that names the first failure; both rows go.
     unreadable({home / "Desktop/b.iso"});
-    h.window->fire_delete_selected_large_files();
+    h.clean().fire_delete_selected_large_files();
     h.settle();
     EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/c.iso")));
     const fs::path batch = [&] {
@@ -354,7 +354,7 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
 
     // The single form has its own failure texts.
     unreadable({home / "Desktop/c.iso"});
-    h.window->fire_delete_large_file(0);
+    h.clean().fire_delete_large_file(0);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "删除大文件失败");
     EXPECT_EQ(h.state()->log.front().message,
@@ -401,10 +401,10 @@ TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
         fs::rename(swapped, home / "moved-away");
         fs::create_directory_symlink(outside, swapped);
         if (c.single) {
-            h.window->fire_delete_large_file(0);
+            h.clean().fire_delete_large_file(0);
         } else {
-            h.window->fire_select_all_large_files(true);
-            h.window->fire_delete_selected_large_files();
+            h.clean().fire_select_all_large_files(true);
+            h.clean().fire_delete_selected_large_files();
         }
         h.settle();
 
@@ -437,7 +437,7 @@ TEST_F(LargeFilesTest, AListedFileSwappedForALinkMovesOnlyTheLink) {
     ASSERT_EQ(listed(), std::vector<std::string>{"Downloads/big.bin"});
     fs::remove(home / "Downloads/big.bin");
     fs::create_symlink(home / "outside/big.bin", home / "Downloads/big.bin");
-    h.window->fire_delete_large_file(0);
+    h.clean().fire_delete_large_file(0);
     h.settle();
     EXPECT_TRUE(fs::exists(home / "outside/big.bin"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(home / "Downloads/big.bin")));
@@ -457,7 +457,7 @@ TEST_F(LargeFilesTest, AScannedFolderThatIsALinkStillLeadsToItsFiles) {
     fs::create_directory_symlink(home / "real-pictures", home / "Pictures");
     scan();
     ASSERT_EQ(listed(), std::vector<std::string>{"Pictures/album/photo.raw"});
-    h.window->fire_delete_large_file(0);
+    h.clean().fire_delete_large_file(0);
     h.settle();
     EXPECT_FALSE(fs::exists(home / "real-pictures/album/photo.raw"));
     EXPECT_THAT(h.state()->status_text, ::testing::StartsWith(quarantine_summary(1, 0, {})));
@@ -479,7 +479,7 @@ TEST_F(LargeFilesTest, AReparsePointOnTheWayToAListedFileMovesNothing) {
         ASSERT_TRUE(root);
         s->large_file_roots = {*root};
     }
-    h.window->fire_delete_large_file(0);
+    h.clean().fire_delete_large_file(0);
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "删除大文件失败");
@@ -513,8 +513,8 @@ TEST_F(LargeFilesTest, AWalkStopsAtTheNextEntryOnceCancelled) {
         auto s = h.state();
         s->large_files = {LargeFileItem{"old", home / "old", kHundredMiB}};
     }
-    h.window->fire_scan_large_files();
-    h.window->fire_stop_scan();
+    h.clean().fire_scan_large_files();
+    h.clean().fire_stop_scan();
     {
         auto s = h.state();
         EXPECT_FALSE(s->scan_running);
@@ -541,7 +541,7 @@ TEST_F(LargeFilesTest, OpenLocationReportsAnOpenerThatOpenedNothing) {
     fs::permissions(opener, fs::perms::owner_all);
     set_desktop_opener_for_testing(opener.string());
     set_shell_for_testing(nullptr);
-    h.window->fire_open_large_file_location(0);
+    h.clean().fire_open_large_file_location(0);
     h.settle();
     set_desktop_opener_for_testing("");
     auto s = h.state();
@@ -557,7 +557,7 @@ TEST_F(LargeFilesTest, OpenLocationWaitsForTheOpenerOnAWorkerNotOnTheWindow) {
     make_sized(home / "Videos/clip.mkv", kHundredMiB);
     scan();
     const std::string before = h.state()->status_text;
-    h.window->fire_open_large_file_location(0);
+    h.clean().fire_open_large_file_location(0);
     EXPECT_TRUE(shell.opened().empty());
     EXPECT_EQ(h.state()->status_text, before);
     h.settle();
@@ -570,13 +570,13 @@ TEST_F(LargeFilesTest, OpenLocationOpensTheContainingFolderOrReportsAMissingFile
     make_sized(home / "Videos/gone.mkv", kHundredMiB + 1);
     scan();
     fs::remove(home / "Videos/gone.mkv");
-    h.window->fire_open_large_file_location(1);  // clip.mkv
+    h.clean().fire_open_large_file_location(1);  // clip.mkv
     h.settle();
     EXPECT_THAT(shell.opened(), ElementsAre("open " + (home / "Videos").string()));
     EXPECT_EQ(h.state()->status_text, "已定位并选中 clip.mkv");
     EXPECT_EQ(h.state()->log.front().level, "INFO");
 
-    h.window->fire_open_large_file_location(0);  // gone.mkv
+    h.clean().fire_open_large_file_location(0);  // gone.mkv
     h.settle();
     EXPECT_EQ(shell.opened().size(), 1u);
     auto s = h.state();

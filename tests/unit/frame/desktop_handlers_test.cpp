@@ -9,6 +9,7 @@
 #include "fakes/recording_shell.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(DesktopHandlers, CopyTextCopiesTrimmedValueUnchanged) {
     EXPECT_EQ(clip.copied[0], "10.0.0.2 it's $x");
     EXPECT_EQ(status(), "IPv4 已复制");
     EXPECT_EQ(last_log(), "INFO 已复制IPv4");
-    EXPECT_EQ(h.window->get_busy_text(), "IPv4 已复制");
+    EXPECT_EQ(h.shell().get_busy_text(), "IPv4 已复制");
 
     // Ideographic and no-break spaces are white space too.
     on_copy_text(h.backend, "DNS", "\u3000\u00A01.1.1.1\u3000");

@@ -8,6 +8,12 @@
 #include "core/settings_records.h"
 #include "core/software_records.h"
 #include "fakes/backend_fixture.h"
+#include "window/ports/clean.h"
+#include "window/ports/network.h"
+#include "window/ports/overview.h"
+#include "window/ports/repair.h"
+#include "window/ports/shell.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 namespace {
@@ -49,10 +55,10 @@ TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
         h.state()->settings->page = Page::Logs;
         on_switch_page(h.backend, slot);
         EXPECT_EQ(h.state()->settings->page, Page::Dashboard);
-        EXPECT_EQ(h.window->get_current_page(), 0);
-        EXPECT_EQ(h.window->get_current_page_title(), "概览");
-        EXPECT_EQ(h.window->get_current_page_subtitle(), "系统状态与关键指标");
-        EXPECT_EQ(h.window->get_busy_text(), "已切换到 概览");
+        EXPECT_EQ(h.shell().get_current_page(), 0);
+        EXPECT_EQ(h.shell().get_current_page_title(), "概览");
+        EXPECT_EQ(h.shell().get_current_page_subtitle(), "系统状态与关键指标");
+        EXPECT_EQ(h.shell().get_busy_text(), "已切换到 概览");
     }
 }
 
@@ -72,10 +78,10 @@ TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
     EXPECT_FALSE(s->repair_confirm_open);
     EXPECT_FALSE(s->pending_repair_action.has_value());
     EXPECT_EQ(s->status_text, "已切换到 日志");
-    EXPECT_EQ(h.window->get_current_page(), 6);
-    EXPECT_FALSE(h.window->get_repair_confirm_open());
-    ASSERT_EQ(h.window->get_nav_items().size(), 7u);
-    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(h.window->get_nav_items()[i].active, i == 6);
+    EXPECT_EQ(h.shell().get_current_page(), 6);
+    EXPECT_FALSE(h.repair().get_repair_confirm_open());
+    ASSERT_EQ(h.shell().get_nav_items().size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(h.shell().get_nav_items()[i].active, i == 6);
 }
 
 TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
@@ -87,7 +93,7 @@ TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
 
 TEST_F(BackendTest, NavigationRowsFollowThePageTable) {
     h.refresh();
-    const auto& nav = h.window->get_nav_items();
+    const auto& nav = h.shell().get_nav_items();
     ASSERT_EQ(nav.size(), 7u);
     const char* icons[] = {"overview", "spark", "broom", "box", "wrench", "globe", "logs"};
     const int tones[] = {0, 1, 2, 3, 1, 2, 3};
@@ -104,9 +110,9 @@ TEST_F(BackendTest, NavigationRowsFollowThePageTable) {
 TEST_F(BackendTest, PageWithoutSlotShowsSlotZeroWithItsOwnTitle) {
     h.state()->settings->page = Page::Dns;
     h.refresh();
-    EXPECT_EQ(h.window->get_current_page(), 0);
-    EXPECT_EQ(h.window->get_current_page_title(), "DNS 优选");
-    for (const auto& row : h.window->get_nav_items()) EXPECT_FALSE(row.active);
+    EXPECT_EQ(h.shell().get_current_page(), 0);
+    EXPECT_EQ(h.shell().get_current_page_title(), "DNS 优选");
+    for (const auto& row : h.shell().get_nav_items()) EXPECT_FALSE(row.active);
 }
 
 TEST_F(BackendTest, OpenNetworkToolTable) {
@@ -120,8 +126,8 @@ TEST_F(BackendTest, OpenNetworkToolTable) {
                  {3, 4, "已进入网速测试"}};
     for (const Case& c : cases) {
         on_open_network_tool(h.backend, c.tool);
-        EXPECT_EQ(h.window->get_network_view_index(), c.view);
-        EXPECT_EQ(h.window->get_busy_text(), c.text);
+        EXPECT_EQ(h.network().get_network_view_index(), c.view);
+        EXPECT_EQ(h.shell().get_busy_text(), c.text);
     }
 }
 
@@ -138,8 +144,8 @@ TEST_F(BackendTest, OpenNetworkToolOutOfRangeChangesNothing) {
 TEST_F(BackendTest, BackToNetworkHome) {
     on_open_network_tool(h.backend, 3);
     on_back_to_network_home(h.backend);
-    EXPECT_EQ(h.window->get_network_view_index(), 0);
-    EXPECT_EQ(h.window->get_busy_text(), "已返回网络诊断主页");
+    EXPECT_EQ(h.network().get_network_view_index(), 0);
+    EXPECT_EQ(h.shell().get_busy_text(), "已返回网络诊断主页");
 }
 
 TEST_F(BackendTest, BackToCleanHomeRefusedWhileScanning) {
@@ -155,8 +161,8 @@ TEST_F(BackendTest, BackToCleanHomeRefusedWhileScanning) {
     h.state()->scan_running = false;
     on_back_to_clean_home(h.backend);
     EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::None);
-    EXPECT_EQ(h.window->get_cleanup_tool_index(), 0);
-    EXPECT_EQ(h.window->get_busy_text(), "已返回清理加速主页");
+    EXPECT_EQ(h.clean().get_cleanup_tool_index(), 0);
+    EXPECT_EQ(h.shell().get_busy_text(), "已返回清理加速主页");
 }
 
 TEST_F(BackendTest, ShellStateWritesTheFrame) {
@@ -192,40 +198,39 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
         auto s = h.state();
         push_shell_state(*h.window, *s);
     }
-    auto& w = *h.window;
-    EXPECT_TRUE(w.get_busy());
-    EXPECT_EQ(w.get_busy_text(), "正在清理...");
-    EXPECT_TRUE(w.get_memory_release_running());
-    EXPECT_TRUE(w.get_update_dialog_open());
-    EXPECT_TRUE(w.get_update_available());
-    EXPECT_EQ(w.get_update_current_version(), kCurrentVersion);
-    EXPECT_EQ(w.get_update_latest_version(), "1.2.0");
-    EXPECT_EQ(w.get_update_log(), "修复");
-    EXPECT_EQ(w.get_update_download_percent(), 40);
-    EXPECT_EQ(w.get_cleanup_tool_index(), 5);
-    EXPECT_TRUE(w.get_scan_running());
-    EXPECT_FLOAT_EQ(w.get_scan_progress(), 0.5f);
-    EXPECT_EQ(w.get_scan_progress_text(), "扫描中");
-    EXPECT_FALSE(w.get_duplicate_scope_shown());
-    EXPECT_TRUE(w.get_folder_picker_busy());
-    EXPECT_TRUE(w.get_clean_running());
-    EXPECT_FLOAT_EQ(w.get_clean_task_progress(), 0.25f);
-    EXPECT_EQ(w.get_clean_task_text(), "清理中");
-    EXPECT_EQ(w.get_network_view_index(), 3);
-    EXPECT_TRUE(w.get_network_info_loading());
-    EXPECT_EQ(w.get_network_info_tone(), 1);
-    EXPECT_FALSE(w.get_network_diagnosing());
-    EXPECT_TRUE(w.get_network_repairing());
-    EXPECT_TRUE(w.get_dns_applying());
-    EXPECT_TRUE(w.get_speed_test_running());
-    EXPECT_TRUE(w.get_repair_confirm_open());
-    EXPECT_EQ(w.get_repair_confirm_title(), "标题");
-    EXPECT_EQ(w.get_repair_confirm_action(), "将执行");
-    EXPECT_EQ(w.get_repair_confirm_effect(), "效果");
-    EXPECT_EQ(w.get_repair_confirm_feedback(), "反馈");
-    EXPECT_EQ(w.get_repair_confirm_caution(), "注意");
-    EXPECT_FALSE(w.get_residue_dialog_open());
-    EXPECT_EQ(w.get_residue_count_text(), "");
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在清理...");
+    EXPECT_TRUE(h.overview().get_memory_release_running());
+    EXPECT_TRUE(h.shell().get_update_dialog_open());
+    EXPECT_TRUE(h.shell().get_update_available());
+    EXPECT_EQ(h.shell().get_update_current_version(), kCurrentVersion);
+    EXPECT_EQ(h.shell().get_update_latest_version(), "1.2.0");
+    EXPECT_EQ(h.shell().get_update_log(), "修复");
+    EXPECT_EQ(h.shell().get_update_download_percent(), 40);
+    EXPECT_EQ(h.clean().get_cleanup_tool_index(), 5);
+    EXPECT_TRUE(h.clean().get_scan_running());
+    EXPECT_FLOAT_EQ(h.clean().get_scan_progress(), 0.5f);
+    EXPECT_EQ(h.clean().get_scan_progress_text(), "扫描中");
+    EXPECT_FALSE(h.clean().get_duplicate_scope_shown());
+    EXPECT_TRUE(h.clean().get_folder_picker_busy());
+    EXPECT_TRUE(h.clean().get_clean_running());
+    EXPECT_FLOAT_EQ(h.clean().get_clean_task_progress(), 0.25f);
+    EXPECT_EQ(h.clean().get_clean_task_text(), "清理中");
+    EXPECT_EQ(h.network().get_network_view_index(), 3);
+    EXPECT_TRUE(h.network().get_network_info_loading());
+    EXPECT_EQ(h.network().get_network_info_tone(), 1);
+    EXPECT_FALSE(h.network().get_network_diagnosing());
+    EXPECT_TRUE(h.network().get_network_repairing());
+    EXPECT_TRUE(h.network().get_dns_applying());
+    EXPECT_TRUE(h.network().get_speed_test_running());
+    EXPECT_TRUE(h.repair().get_repair_confirm_open());
+    EXPECT_EQ(h.repair().get_repair_confirm_title(), "标题");
+    EXPECT_EQ(h.repair().get_repair_confirm_action(), "将执行");
+    EXPECT_EQ(h.repair().get_repair_confirm_effect(), "效果");
+    EXPECT_EQ(h.repair().get_repair_confirm_feedback(), "反馈");
+    EXPECT_EQ(h.repair().get_repair_confirm_caution(), "注意");
+    EXPECT_FALSE(h.software().get_residue_dialog_open());
+    EXPECT_EQ(h.software().get_residue_count_text(), "");
 
     // A pure function of the state: a second call changes no property.
     h.property_changes.clear();
@@ -249,9 +254,9 @@ TEST_F(BackendTest, ShellStateShowsResidueDialog) {
         s->residue_dialog_shown = true;
         push_shell_state(*h.window, *s);
     }
-    EXPECT_TRUE(h.window->get_residue_dialog_open());
-    EXPECT_EQ(h.window->get_residue_program_name(), "示例程序");
-    EXPECT_EQ(h.window->get_residue_count_text(), "4 项");
+    EXPECT_TRUE(h.software().get_residue_dialog_open());
+    EXPECT_EQ(h.software().get_residue_program_name(), "示例程序");
+    EXPECT_EQ(h.software().get_residue_count_text(), "4 项");
 }
 
 TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {
@@ -264,13 +269,13 @@ TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {
     }
     h.refresh();
     EXPECT_EQ(h.state()->current_page_title, "系统修复");
-    EXPECT_EQ(h.window->get_current_page(), 4);
-    EXPECT_EQ(h.window->get_busy_text(), "完成");
-    EXPECT_EQ(h.window->get_dns_current_servers(), "223.5.5.5");
-    EXPECT_EQ(h.window->get_net_info_ipv4(), "10.0.0.8");
-    EXPECT_EQ(h.window->get_dns_rows().size(), 10u);
-    EXPECT_EQ(h.window->get_diagnosis_rows().size(), 6u);
-    EXPECT_FALSE(h.window->get_backend_sync());
+    EXPECT_EQ(h.shell().get_current_page(), 4);
+    EXPECT_EQ(h.shell().get_busy_text(), "完成");
+    EXPECT_EQ(h.network().get_dns_current_servers(), "223.5.5.5");
+    EXPECT_EQ(h.network().get_net_info_ipv4(), "10.0.0.8");
+    EXPECT_EQ(h.network().get_dns_rows().size(), 10u);
+    EXPECT_EQ(h.network().get_diagnosis_rows().size(), 6u);
+    EXPECT_FALSE(h.shell().get_backend_sync());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #endif
 #include "platform/os_error.h"
 #include "support.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -44,10 +45,10 @@ struct SettingsHandlers : ::testing::Test {
 };
 
 TEST_F(SettingsHandlers, ChangeCopiesTheDialogAndSavesTheFile) {
-    h.window->set_auto_release_enabled(true);
-    h.window->set_auto_release_threshold(300);  // only its low 8 bits are kept
-    h.window->set_dark_mode(true);
-    h.window->set_tray_on_close(true);
+    h.shell().set_auto_release_enabled(true);
+    h.shell().set_auto_release_threshold(300);  // only its low 8 bits are kept
+    h.shell().set_dark_mode(true);
+    h.shell().set_tray_on_close(true);
     on_settings_changed(h.backend);
     EXPECT_EQ(status(), "设置已更新");
     EXPECT_EQ(last_log(), "INFO 已更新设置");
@@ -57,7 +58,7 @@ TEST_F(SettingsHandlers, ChangeCopiesTheDialogAndSavesTheFile) {
     EXPECT_EQ(file->auto_release_threshold, 44);
     EXPECT_TRUE(file->dark_mode);
     EXPECT_TRUE(file->minimize_to_tray);
-    EXPECT_EQ(h.window->get_busy_text(), "设置已更新");
+    EXPECT_EQ(h.shell().get_busy_text(), "设置已更新");
 }
 
 TEST_F(SettingsHandlers, FailedSaveDoesNotLeaveSavedStanding) {
@@ -69,12 +70,12 @@ TEST_F(SettingsHandlers, FailedSaveDoesNotLeaveSavedStanding) {
     EXPECT_EQ(status(), "设置保存失败");
     EXPECT_EQ(h.state()->log.front().level, "ERROR");
     EXPECT_EQ(h.state()->log.front().message.rfind("设置保存失败：", 0), 0u);
-    EXPECT_EQ(h.window->get_busy_text(), "设置保存失败");
+    EXPECT_EQ(h.shell().get_busy_text(), "设置保存失败");
 }
 
 TEST_F(SettingsHandlers, WriterThatCannotStartFailsTheSaveAndLaterSavesStillWork) {
     fail_next_settings_writer_starts_for_testing();
-    h.window->set_dark_mode(true);
+    h.shell().set_dark_mode(true);
     on_settings_changed(h.backend);  // must not throw into the UI handler
     h.settle();
     EXPECT_EQ(status(), "设置保存失败");
@@ -90,7 +91,7 @@ TEST_F(SettingsHandlers, WriterThatCannotStartFailsTheSaveAndLaterSavesStillWork
 }
 
 TEST_F(SettingsHandlers, StartWithWindowsOnAndOff) {
-    h.window->set_launch_on_startup(true);
+    h.shell().set_launch_on_startup(true);
     set_autostart(h.backend);
     EXPECT_EQ(status(), "已开启开机启动");
     EXPECT_TRUE(h.state()->settings->launch_on_startup);
@@ -98,7 +99,7 @@ TEST_F(SettingsHandlers, StartWithWindowsOnAndOff) {
     ASSERT_TRUE(saved());
     EXPECT_TRUE(saved()->launch_on_startup);
 
-    h.window->set_launch_on_startup(false);
+    h.shell().set_launch_on_startup(false);
     set_autostart(h.backend);
     EXPECT_EQ(last_log(), "INFO 已关闭开机启动");
     EXPECT_FALSE(autostart_value_present());
@@ -109,7 +110,7 @@ TEST_F(SettingsHandlers, StartWithWindowsOnAndOff) {
 
 TEST_F(SettingsHandlers, RegistryRefusalKeepsTheOldStateAndTheSwitch) {
     reg.fail_next_operations(RegistryRoot::Hkcu, kRunKeyPath, 5, 10);
-    h.window->set_launch_on_startup(true);
+    h.shell().set_launch_on_startup(true);
     set_autostart(h.backend);
     EXPECT_EQ(status(), "开机启动设置失败");
 #ifdef _WIN32
@@ -118,7 +119,7 @@ TEST_F(SettingsHandlers, RegistryRefusalKeepsTheOldStateAndTheSwitch) {
     EXPECT_EQ(last_log(), "ERROR 开机启动设置失败：拒绝访问。 (os error 5)");
 #endif
     EXPECT_FALSE(h.state()->settings->launch_on_startup);
-    EXPECT_FALSE(h.window->get_launch_on_startup());  // the switch goes back
+    EXPECT_FALSE(h.shell().get_launch_on_startup());  // the switch goes back
     wait_for_settings_saves();
     EXPECT_FALSE(std::filesystem::exists(h.state()->settings_path));
 }

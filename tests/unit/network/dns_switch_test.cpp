@@ -18,7 +18,9 @@
 #include "platform/udp.h"
 #include "platform/utf8_path.h"
 #include "support.h"
-#include "window/main_window.h"
+#include "window/ports/log.h"
+#include "window/ports/network.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -304,10 +306,10 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
             s->settings->dns_custom_primary = c.primary;
             s->settings->dns_custom_secondary = c.secondary;
         }
-        h.window->fire_apply_dns_settings();
-        EXPECT_TRUE(h.window->get_busy());
-        EXPECT_EQ(h.window->get_busy_text(), "正在应用 DNS...");
-        EXPECT_TRUE(h.window->get_dns_applying());
+        h.network().fire_apply_dns_settings();
+        EXPECT_TRUE(h.shell().get_busy());
+        EXPECT_EQ(h.shell().get_busy_text(), "正在应用 DNS...");
+        EXPECT_TRUE(h.network().get_dns_applying());
         EXPECT_TRUE(fake.calls().empty());  // nothing runs on the UI thread
         h.settle();
 
@@ -319,7 +321,7 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
         EXPECT_EQ(s->status_text, message);
         EXPECT_EQ(s->log.front().message, message);
         EXPECT_EQ(s->dns_current_text, "以太网：192.168.1.1\nWLAN：自动获取");
-        EXPECT_EQ(h.window->get_dns_current_servers(), "以太网：192.168.1.1\nWLAN：自动获取");
+        EXPECT_EQ(h.network().get_dns_current_servers(), "以太网：192.168.1.1\nWLAN：自动获取");
         EXPECT_FALSE(s->dns_task_running);
         EXPECT_EQ(s->running_tasks, 0u);
         EXPECT_EQ(s->network_view, NetworkView::Dns);
@@ -330,10 +332,10 @@ TEST_F(DnsSwitchFlow, PresetAndCustomServersApplyWithoutTouchingTheSettings) {
 
 TEST_F(DnsSwitchFlow, TestedRowAppliesAndBecomesTheCustomPair) {
     usable_row(6);
-    h.window->fire_apply_dns_row(6);
+    h.network().fire_apply_dns_row(6);
     EXPECT_EQ(h.state()->status_text, "正在应用 DNS：Cloudflare");
-    EXPECT_FALSE(h.window->get_dns_rows()[6].can_apply);
-    h.window->fire_apply_dns_row(6);  // refused while the first runs
+    EXPECT_FALSE(h.network().get_dns_rows()[6].can_apply);
+    h.network().fire_apply_dns_row(6);  // refused while the first runs
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();
 
@@ -348,7 +350,7 @@ TEST_F(DnsSwitchFlow, TestedRowAppliesAndBecomesTheCustomPair) {
     EXPECT_EQ(s->settings->dns_preset, DnsPreset::Custom);
     EXPECT_EQ(s->settings->dns_custom_primary, "1.1.1.1");
     EXPECT_EQ(s->settings->dns_custom_secondary, "1.0.0.1");
-    EXPECT_EQ(h.window->get_dns_preset_index(), 6);
+    EXPECT_EQ(h.network().get_dns_preset_index(), 6);
     EXPECT_EQ(s->running_tasks, 0u);
     std::optional<SettingsData> saved = saved_settings();
     ASSERT_TRUE(saved.has_value());
@@ -358,21 +360,21 @@ TEST_F(DnsSwitchFlow, TestedRowAppliesAndBecomesTheCustomPair) {
     // An applied row, a failed row and rows outside the list do nothing.
     fake.clear_calls();
     h.state()->dns_rows[3].state = kDnsFailed;
-    for (int row : {6, 3, -1, 10}) h.window->fire_apply_dns_row(row);
+    for (int row : {6, 3, -1, 10}) h.network().fire_apply_dns_row(row);
     EXPECT_EQ(h.pending_workers(), 0u);
     EXPECT_EQ(h.state()->running_tasks, 0u);
 }
 
 TEST_F(DnsSwitchFlow, FastestRowApplies) {
-    h.window->fire_apply_fastest_dns();  // no benchmark yet
+    h.network().fire_apply_fastest_dns();  // no benchmark yet
     EXPECT_EQ(h.pending_workers(), 0u);
     usable_row(0);
     h.state()->fastest_dns_row = 0;
     h.state()->dns_testing = true;
-    h.window->fire_apply_fastest_dns();  // not while testing
+    h.network().fire_apply_fastest_dns();  // not while testing
     EXPECT_EQ(h.pending_workers(), 0u);
     h.state()->dns_testing = false;
-    h.window->fire_apply_fastest_dns();
+    h.network().fire_apply_fastest_dns();
     EXPECT_EQ(h.state()->status_text, "正在应用最快 DNS：阿里公共 DNS");
     h.settle();
     EXPECT_EQ(change_scripts(),
@@ -387,7 +389,7 @@ TEST_F(DnsSwitchFlow, FailingChangeScriptIsAFailure) {
     usual_machine({"", "Set-DnsClientServerAddress : 拒绝访问。\r\n", 1, 0});
     usable_row(6);
     std::string before = h.state()->dns_current_text;
-    h.window->fire_apply_dns_row(6);
+    h.network().fire_apply_dns_row(6);
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "DNS 应用失败");
@@ -406,7 +408,7 @@ TEST_F(DnsSwitchFlow, FailingChangeScriptIsAFailure) {
     usual_machine({"", "", 1, 0});
     clock.advance(std::chrono::milliseconds(1));
     h.state()->settings->dns_preset = DnsPreset::Google;
-    h.window->fire_apply_dns_settings();
+    h.network().fire_apply_dns_settings();
     h.settle();
     EXPECT_EQ(h.state()->status_text, "DNS 应用失败");
     EXPECT_EQ(last_log(), "ERROR DNS 应用失败：命令执行失败，退出码 1");
@@ -418,7 +420,7 @@ TEST_F(DnsSwitchFlow, FailingReaderBacksNothingUpAndChangesNothing) {
     fake.answer("powershell.exe", "Get-DnsClientServerAddress",
                 {"以太网|10.0.0.1", "找不到 cmdlet\r\n", 1, 0});
     h.state()->settings->dns_preset = DnsPreset::Cloudflare;
-    h.window->fire_apply_dns_settings();
+    h.network().fire_apply_dns_settings();
     h.settle();
     EXPECT_EQ(last_log(), "ERROR DNS 应用失败：无法备份当前 DNS 配置：以太网|10.0.0.1\n找不到 cmdlet");
     EXPECT_TRUE(change_scripts().empty());
@@ -428,23 +430,23 @@ TEST_F(DnsSwitchFlow, FailingReaderBacksNothingUpAndChangesNothing) {
 
 TEST_F(DnsSwitchFlow, PresetActionIsNotRefusedWhileAnotherChangeRuns) {
     usable_row(6);
-    h.window->fire_apply_dns_row(6);
-    h.window->fire_apply_dns_settings();
+    h.network().fire_apply_dns_row(6);
+    h.network().fire_apply_dns_settings();
     EXPECT_EQ(h.pending_workers(), 2u);
     EXPECT_EQ(h.state()->running_tasks, 2u);
     h.run_next_worker();
     h.loop.run_until_idle();
     EXPECT_EQ(h.state()->running_tasks, 1u);
-    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_TRUE(h.shell().get_busy());
     clock.advance(std::chrono::milliseconds(1));
     h.settle();
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 TEST_F(DnsSwitchFlow, NoWorkerIsAFailure) {
     h.set_thread_mode(test::BackendHarness::Threads::Failing);
-    h.window->fire_apply_dns_settings();
+    h.network().fire_apply_dns_settings();
     EXPECT_EQ(h.state()->status_text, "DNS 应用失败");
     EXPECT_EQ(last_log(), "ERROR DNS 应用失败：资源暂时不可用 (os error 8)");
     EXPECT_EQ(h.state()->running_tasks, 0u);
@@ -458,12 +460,12 @@ TEST_F(DnsSwitchFlow, PresetChoiceIsStoredAndSavedButNotApplied) {
     } cases[] = {{0, DnsPreset::Auto},   {1, DnsPreset::Cloudflare}, {4, DnsPreset::Aliyun},
                  {6, DnsPreset::Custom}, {7, DnsPreset::Auto},       {-1, DnsPreset::Auto}};
     for (const Case& c : cases) {
-        h.window->set_dns_preset_index(c.index);
-        h.window->set_dns_custom_primary("9.9.9.9");
-        h.window->set_dns_custom_secondary("");
-        h.window->fire_dns_preset_changed();
+        h.network().set_dns_preset_index(c.index);
+        h.network().set_dns_custom_primary("9.9.9.9");
+        h.network().set_dns_custom_secondary("");
+        h.network().fire_dns_preset_changed();
         EXPECT_EQ(h.state()->settings->dns_preset, c.preset) << c.index;
-        EXPECT_EQ(h.window->get_dns_preset_index(), static_cast<int>(c.preset)) << c.index;
+        EXPECT_EQ(h.network().get_dns_preset_index(), static_cast<int>(c.preset)) << c.index;
         std::optional<SettingsData> saved = saved_settings();
         ASSERT_TRUE(saved.has_value());
         EXPECT_EQ(saved->dns_preset, c.preset);
@@ -477,7 +479,7 @@ TEST_F(DnsSwitchFlow, PresetChoiceIsStoredAndSavedButNotApplied) {
 TEST_F(DnsSwitchFlow, StartupReadShowsTheServersOrTheFailure) {
     start_startup_dns_read(h.backend);
     h.settle();
-    EXPECT_EQ(h.window->get_dns_current_servers(), "以太网：192.168.1.1\nWLAN：自动获取");
+    EXPECT_EQ(h.network().get_dns_current_servers(), "以太网：192.168.1.1\nWLAN：自动获取");
     EXPECT_EQ(h.state()->running_tasks, 0u);
     std::size_t log_size = h.state()->log.size();
 
@@ -486,10 +488,10 @@ TEST_F(DnsSwitchFlow, StartupReadShowsTheServersOrTheFailure) {
     start_startup_dns_read(h.backend);
     h.settle();
     EXPECT_EQ(h.state()->dns_current_text, "加载 DNS 信息失败：以太网|10.0.0.1");
-    EXPECT_EQ(h.window->get_dns_current_servers(), "加载 DNS 信息失败：以太网|10.0.0.1");
+    EXPECT_EQ(h.network().get_dns_current_servers(), "加载 DNS 信息失败：以太网|10.0.0.1");
     EXPECT_EQ(last_log(), "ERROR 加载 DNS 信息失败：以太网|10.0.0.1");
     EXPECT_EQ(h.state()->log.size(), log_size + 1);
-    EXPECT_EQ(h.window->get_log_rows()[0].message, "加载 DNS 信息失败：以太网|10.0.0.1");
+    EXPECT_EQ(h.log().get_log_rows()[0].message, "加载 DNS 信息失败：以太网|10.0.0.1");
 }
 
 }  // namespace

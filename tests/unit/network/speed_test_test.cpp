@@ -7,6 +7,8 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "unit/network_test_support.h"
+#include "window/ports/network.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -105,7 +107,7 @@ struct SpeedTest : ::testing::Test {
     void run_with(const test::FakeReply& reply) {
         fake.clear_rules();
         fake.answer("powershell.exe", "", reply);
-        h.window->fire_start_speed_test();
+        h.network().fire_start_speed_test();
         h.settle();
     }
     std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
@@ -113,64 +115,63 @@ struct SpeedTest : ::testing::Test {
 
 TEST_F(SpeedTest, AMeasuredSpeedFillsTheGaugeAndEveryFigure) {
     fake.answer("powershell.exe", "", fixture_reply("speed_ok.txt"));
-    h.window->fire_start_speed_test();
-    EXPECT_TRUE(h.window->get_speed_test_running());
-    EXPECT_EQ(h.window->get_network_view_index(), 4);
-    EXPECT_EQ(h.window->get_speed_hint_text(), "正在测试下载速度...");
-    EXPECT_EQ(h.window->get_busy_text(), "正在执行网速测试...");
-    EXPECT_TRUE(h.window->get_busy());
+    h.network().fire_start_speed_test();
+    EXPECT_TRUE(h.network().get_speed_test_running());
+    EXPECT_EQ(h.network().get_network_view_index(), 4);
+    EXPECT_EQ(h.network().get_speed_hint_text(), "正在测试下载速度...");
+    EXPECT_EQ(h.shell().get_busy_text(), "正在执行网速测试...");
+    EXPECT_TRUE(h.shell().get_busy());
 
     h.settle();
-    auto& w = *h.window;
-    EXPECT_FALSE(w.get_speed_test_running());
-    EXPECT_FLOAT_EQ(w.get_speed_gauge_target(), 312.47f);
-    EXPECT_FLOAT_EQ(w.get_speed_gauge_max(), 500.0f);
-    EXPECT_EQ(w.get_speed_value_text(), "Mbps");
-    EXPECT_EQ(w.get_speed_hint_text(), "测速完成");
-    EXPECT_TRUE(w.get_speed_test_done());
-    EXPECT_EQ(w.get_speed_latency_text(), "12 ms");
-    EXPECT_EQ(w.get_speed_jitter_text(), "5 ms");
-    EXPECT_EQ(w.get_speed_dns_text(), "24 ms");
-    EXPECT_EQ(w.get_speed_download_text(),
+    EXPECT_FALSE(h.network().get_speed_test_running());
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_target(), 312.47f);
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_max(), 500.0f);
+    EXPECT_EQ(h.network().get_speed_value_text(), "Mbps");
+    EXPECT_EQ(h.network().get_speed_hint_text(), "测速完成");
+    EXPECT_TRUE(h.network().get_speed_test_done());
+    EXPECT_EQ(h.network().get_speed_latency_text(), "12 ms");
+    EXPECT_EQ(h.network().get_speed_jitter_text(), "5 ms");
+    EXPECT_EQ(h.network().get_speed_dns_text(), "24 ms");
+    EXPECT_EQ(h.network().get_speed_download_text(),
               "312.47 Mbps（≈39.06 MB/s），8 路并发，采样 186.26 MB / 5 秒，来源 阿里云");
-    EXPECT_EQ(w.get_speed_adapter_text(), "以太网 (1 Gbps)；WLAN (866.7 Mbps)");
-    EXPECT_EQ(w.get_speed_test_summary(),
+    EXPECT_EQ(h.network().get_speed_adapter_text(), "以太网 (1 Gbps)；WLAN (866.7 Mbps)");
+    EXPECT_EQ(h.network().get_speed_test_summary(),
               "在线网卡：\n - 以太网 (1 Gbps)\n - WLAN (866.7 Mbps)\n延迟：平均 12.4 ms，最低 10 ms，最高 "
               "15.47 ms\n"
               "DNS 解析耗时：23.61 ms\n"
               "下载测速：312.47 Mbps（≈39.06 MB/s，8 路并发，采样 186.26 MB / 5 秒，来源 阿里云）\n"
               "说明：结果基于国内 CDN 镜像源 8 路并发采样估算下行带宽（5 秒稳态窗口），千兆链路通常能跑到 90 "
               "MB/s 以上。");
-    EXPECT_EQ(w.get_busy_text(), "网速测试完成");
-    EXPECT_FALSE(w.get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "网速测试完成");
+    EXPECT_FALSE(h.shell().get_busy());
     EXPECT_EQ(last_log(), "INFO 已完成网速测试");
 }
 
 TEST_F(SpeedTest, WithoutADetailTheSpeedItselfIsTheDownloadText) {
     run_with({"BRENVO_MBPS=1e3\nBRENVO_LATENCY=12.4\n", "", 0, 0});
-    EXPECT_EQ(h.window->get_speed_download_text(), "1000.0 Mbps");
-    EXPECT_FLOAT_EQ(h.window->get_speed_gauge_max(), 1000.0f);
-    EXPECT_EQ(h.window->get_speed_latency_text(), "12 ms");
-    EXPECT_EQ(h.window->get_speed_jitter_text(), "--");
-    EXPECT_EQ(h.window->get_speed_adapter_text(), "未检测到在线网卡");
+    EXPECT_EQ(h.network().get_speed_download_text(), "1000.0 Mbps");
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_max(), 1000.0f);
+    EXPECT_EQ(h.network().get_speed_latency_text(), "12 ms");
+    EXPECT_EQ(h.network().get_speed_jitter_text(), "--");
+    EXPECT_EQ(h.network().get_speed_adapter_text(), "未检测到在线网卡");
 }
 
 TEST_F(SpeedTest, AFailedDownloadKeepsTheOtherFiguresAndOffersARetry) {
     // UTF-16 with a byte-order mark, CRLF, every mirror failed.
     run_with(fixture_reply("speed_mirrors_failed.txt"));
-    auto& w = *h.window;
-    EXPECT_FLOAT_EQ(w.get_speed_gauge_target(), 0.0f);
-    EXPECT_FLOAT_EQ(w.get_speed_gauge_max(), 10.0f);
-    EXPECT_EQ(w.get_speed_hint_text(), "下载测速失败，可重试");
-    EXPECT_EQ(w.get_speed_download_text(), "下载测速失败，可稍后重试");
-    EXPECT_FALSE(w.get_speed_test_done());
-    EXPECT_EQ(w.get_speed_latency_text(), "8 ms");
-    EXPECT_EQ(w.get_speed_jitter_text(), "2 ms");
-    EXPECT_EQ(w.get_speed_dns_text(), "--");
-    EXPECT_EQ(w.get_speed_adapter_text(), "以太网 (1 Gbps)");
-    EXPECT_NE(w.get_speed_test_summary().find("下载测速：失败（已尝试全部镜像源），清华大学 TUNA：采样不足"),
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_target(), 0.0f);
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_max(), 10.0f);
+    EXPECT_EQ(h.network().get_speed_hint_text(), "下载测速失败，可重试");
+    EXPECT_EQ(h.network().get_speed_download_text(), "下载测速失败，可稍后重试");
+    EXPECT_FALSE(h.network().get_speed_test_done());
+    EXPECT_EQ(h.network().get_speed_latency_text(), "8 ms");
+    EXPECT_EQ(h.network().get_speed_jitter_text(), "2 ms");
+    EXPECT_EQ(h.network().get_speed_dns_text(), "--");
+    EXPECT_EQ(h.network().get_speed_adapter_text(), "以太网 (1 Gbps)");
+    EXPECT_NE(h.network().get_speed_test_summary().find(
+                  "下载测速：失败（已尝试全部镜像源），清华大学 TUNA：采样不足"),
               std::string::npos);
-    EXPECT_EQ(w.get_busy_text(), "网速测试完成");
+    EXPECT_EQ(h.shell().get_busy_text(), "网速测试完成");
     EXPECT_EQ(last_log(), "INFO 已完成网速测试");
 }
 
@@ -193,33 +194,32 @@ TEST_F(SpeedTest, NoOutputOrNoPowerShellIsTheErrorPath) {
         } else {
             fake.clear_rules();
             fail_next_process_starts_for_testing(oserr::kFileNotFound);
-            h.window->fire_start_speed_test();
+            h.network().fire_start_speed_test();
             h.settle();
         }
-        auto& w = *h.window;
-        EXPECT_EQ(w.get_speed_test_summary(), "网速测试失败：" + c.error);
-        EXPECT_EQ(w.get_busy_text(), "网速测试失败");
+        EXPECT_EQ(h.network().get_speed_test_summary(), "网速测试失败：" + c.error);
+        EXPECT_EQ(h.shell().get_busy_text(), "网速测试失败");
         EXPECT_EQ(last_log(), "ERROR 网速测试失败：" + c.error);
-        EXPECT_FLOAT_EQ(w.get_speed_gauge_target(), 0.0f);
-        EXPECT_FLOAT_EQ(w.get_speed_gauge_max(), 100.0f);
-        EXPECT_EQ(w.get_speed_hint_text(), "测速失败");
-        EXPECT_FALSE(w.get_speed_test_done());
-        EXPECT_FALSE(w.get_speed_test_running());
-        EXPECT_EQ(w.get_speed_latency_text(), "12 ms");
-        EXPECT_EQ(w.get_speed_adapter_text(), "以太网 (1 Gbps)；WLAN (866.7 Mbps)");
+        EXPECT_FLOAT_EQ(h.network().get_speed_gauge_target(), 0.0f);
+        EXPECT_FLOAT_EQ(h.network().get_speed_gauge_max(), 100.0f);
+        EXPECT_EQ(h.network().get_speed_hint_text(), "测速失败");
+        EXPECT_FALSE(h.network().get_speed_test_done());
+        EXPECT_FALSE(h.network().get_speed_test_running());
+        EXPECT_EQ(h.network().get_speed_latency_text(), "12 ms");
+        EXPECT_EQ(h.network().get_speed_adapter_text(), "以太网 (1 Gbps)；WLAN (866.7 Mbps)");
         EXPECT_EQ(h.state()->running_tasks, 0u);
     }
 }
 
 TEST_F(SpeedTest, ASecondTestIsNotRefused) {
-    h.window->fire_start_speed_test();
-    h.window->fire_start_speed_test();
+    h.network().fire_start_speed_test();
+    h.network().fire_start_speed_test();
     EXPECT_EQ(h.pending_workers(), 2u);
     EXPECT_EQ(h.state()->running_tasks, 2u);
     h.settle();
     EXPECT_EQ(fake.calls().size(), 2u);
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"
+#include "window/ports/overview.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -111,19 +113,19 @@ protected:
 };
 
 TEST_F(MemoryReleaseRunTest, ManualReleaseMarksBusyAndReportsItsSummary) {
-    h.window->fire_free_memory();
+    h.overview().fire_free_memory();
     {
         auto s = h.state();
         EXPECT_TRUE(s->manual_release_running);
         EXPECT_EQ(s->running_tasks, 1u);
         EXPECT_EQ(s->status_text, "正在释放内存...");
     }
-    EXPECT_TRUE(h.window->get_memory_release_running());
-    EXPECT_TRUE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_busy_text(), "正在释放内存...");
+    EXPECT_TRUE(h.overview().get_memory_release_running());
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在释放内存...");
 
     // A second press, or a double Alt, while it runs changes nothing.
-    h.window->fire_free_memory();
+    h.overview().fire_free_memory();
     start_memory_release(h.backend);
     EXPECT_EQ(h.pending_workers(), 1u);
     EXPECT_EQ(h.state()->running_tasks, 1u);
@@ -136,8 +138,8 @@ TEST_F(MemoryReleaseRunTest, ManualReleaseMarksBusyAndReportsItsSummary) {
     ASSERT_FALSE(s->log.empty());
     EXPECT_EQ(s->log.front().level, "INFO");
     EXPECT_EQ(s->log.front().message, kSummary);
-    EXPECT_FALSE(h.window->get_memory_release_running());
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.overview().get_memory_release_running());
+    EXPECT_FALSE(h.shell().get_busy());
     // The fake work took no time: the worker waited the whole minimum.
     EXPECT_EQ(sys.clock.sleeps(), (std::vector<std::chrono::nanoseconds>{850ms}));
 }
@@ -160,7 +162,7 @@ TEST_F(MemoryReleaseRunTest, AutomaticResultLogsWithItsPrefixAndLeavesTheCounter
 
 TEST_F(MemoryReleaseRunTest, ReleaseThatCannotStartReportsFailure) {
     h.set_thread_mode(test::BackendHarness::Threads::Failing);
-    h.window->fire_free_memory();
+    h.overview().fire_free_memory();
     {
         auto s = h.state();
         EXPECT_FALSE(s->manual_release_running);
@@ -178,7 +180,7 @@ TEST_F(MemoryReleaseRunTest, ReleaseThatCannotStartReportsFailure) {
 }
 
 TEST_F(MemoryReleaseRunTest, ResultForAClosedWindowIsDropped) {
-    h.window->fire_free_memory();
+    h.overview().fire_free_memory();
     h.close_window();
     h.settle();
     auto s = h.state();

@@ -13,6 +13,8 @@
 #include "fakes/fake_system.h"
 #include "support.h"
 #include "system/status_sampler.h"
+#include "window/ports/overview.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -136,8 +138,8 @@ TEST_F(StatusRefreshTest, PeriodicSampleLeavesBusyStateAndTextsAlone) {
         s->status_text = "正在扫描";
         s->running_tasks = 2;
     }
-    h.window->set_busy(true);
-    h.window->fire_refresh_status_tick();
+    h.shell().set_busy(true);
+    h.overview().fire_refresh_status_tick();
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();
     auto s = h.state();
@@ -146,22 +148,22 @@ TEST_F(StatusRefreshTest, PeriodicSampleLeavesBusyStateAndTextsAlone) {
     EXPECT_EQ(s->status_sample->process_count, 3u);
     EXPECT_EQ(s->status_text, "正在扫描");
     EXPECT_EQ(s->running_tasks, 2u);
-    EXPECT_EQ(h.changes_of(ui::PropertyId::busy_text), 0u);
-    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_EQ(h.changes_of("busy_text"), 0u);
+    EXPECT_TRUE(h.shell().get_busy());
     // The timer's sample waits for its CPU reading.
     EXPECT_EQ(sys.clock.sleeps().size(), 1u);
 }
 
 TEST_F(StatusRefreshTest, ManualRefreshCountsInAndOut) {
-    h.window->fire_refresh_system_status();
-    h.window->fire_refresh_system_status();
+    h.overview().fire_refresh_system_status();
+    h.overview().fire_refresh_system_status();
     {
         auto s = h.state();
         EXPECT_EQ(s->running_tasks, 2u);
         EXPECT_EQ(s->status_text, "正在刷新系统状态...");
     }
-    EXPECT_TRUE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_busy_text(), "正在刷新系统状态...");
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在刷新系统状态...");
     ASSERT_EQ(h.pending_workers(), 2u);  // no guard: every request samples
 
     h.run_next_worker();
@@ -170,12 +172,12 @@ TEST_F(StatusRefreshTest, ManualRefreshCountsInAndOut) {
     EXPECT_EQ(h.state()->status_text, "系统状态已更新");
     h.settle();
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 TEST_F(StatusRefreshTest, ManualFailureCountsOutAndLogs) {
     h.set_thread_mode(test::BackendHarness::Threads::Failing);
-    h.window->fire_refresh_system_status();
+    h.overview().fire_refresh_system_status();
     auto s = h.state();
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_EQ(s->status_text, "系统状态刷新失败");
@@ -252,7 +254,7 @@ TEST_F(StatusRefreshTest, RuleNeedsSwitchAndThreshold) {
 
 TEST_F(StatusRefreshTest, ResultForAClosedWindowIsDropped) {
     enable_auto_release(0);
-    h.window->fire_refresh_system_status();
+    h.overview().fire_refresh_system_status();
     h.close_window();
     h.settle();
     auto s = h.state();

@@ -9,6 +9,7 @@
 #include "platform/known_folders.h"
 #include "platform/utf8_path.h"
 #include "unit/pages/pages_checks.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {

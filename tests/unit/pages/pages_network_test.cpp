@@ -6,6 +6,7 @@
 #include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
+#include "window/ports/network.h"
 
 namespace brenvo {
 namespace {
@@ -26,12 +27,12 @@ void set_states(std::vector<DiagnosisItem>& rows, std::initializer_list<std::uin
 
 TEST_F(BackendTest, DiagnosisBeforeAnyRun) {
     h.refresh();
-    EXPECT_EQ(h.window->get_diagnosis_rows().size(), 6u);
-    EXPECT_FALSE(h.window->get_diagnosis_can_repair());
-    EXPECT_FLOAT_EQ(h.window->get_diagnosis_progress(), 0.0f);
-    EXPECT_EQ(h.window->get_diagnosis_status_text(), "尚未执行诊断");
-    EXPECT_EQ(h.window->get_diagnosis_rows()[0].repair_id, "adapter_restart");
-    EXPECT_EQ(h.window->get_diagnosis_rows()[5].level, 3);
+    EXPECT_EQ(h.network().get_diagnosis_rows().size(), 6u);
+    EXPECT_FALSE(h.network().get_diagnosis_can_repair());
+    EXPECT_FLOAT_EQ(h.network().get_diagnosis_progress(), 0.0f);
+    EXPECT_EQ(h.network().get_diagnosis_status_text(), "尚未执行诊断");
+    EXPECT_EQ(h.network().get_diagnosis_rows()[0].repair_id, "adapter_restart");
+    EXPECT_EQ(h.network().get_diagnosis_rows()[5].level, 3);
 }
 
 TEST_F(BackendTest, DiagnosisProgressWhileRunning) {
@@ -41,31 +42,31 @@ TEST_F(BackendTest, DiagnosisProgressWhileRunning) {
         s->diagnosis_running = true;
     }
     h.refresh();
-    EXPECT_NEAR(h.window->get_diagnosis_progress(), (2 + 0.45) / 6, 1e-6);
-    EXPECT_EQ(h.window->get_diagnosis_status_text(), "正在逐项诊断网络...");
+    EXPECT_NEAR(h.network().get_diagnosis_progress(), (2 + 0.45) / 6, 1e-6);
+    EXPECT_EQ(h.network().get_diagnosis_status_text(), "正在逐项诊断网络...");
     h.state()->diagnosis_items.assign(6, h.state()->diagnosis_items[5]);
     set_states(h.state()->diagnosis_items, {0, 0, 0, 0, 0, 0});
     h.refresh();
-    EXPECT_FLOAT_EQ(h.window->get_diagnosis_progress(), 0.04f);
+    EXPECT_FLOAT_EQ(h.network().get_diagnosis_progress(), 0.04f);
 }
 
 TEST_F(BackendTest, DiagnosisRepairAvailability) {
     set_states(h.state()->diagnosis_items, {2, 2, 2, 3, 2, 2});
     h.refresh();
-    EXPECT_EQ(h.window->get_diagnosis_abnormal_count(), 1);
-    EXPECT_TRUE(h.window->get_diagnosis_can_repair());
-    EXPECT_TRUE(h.window->get_diagnosis_rows()[3].can_repair);
-    EXPECT_FALSE(h.window->get_diagnosis_rows()[2].can_repair);
-    EXPECT_FLOAT_EQ(h.window->get_diagnosis_progress(), 1.0f);
-    EXPECT_EQ(h.window->get_diagnosis_status_text(), "已诊断 6 项，发现 1 项异常");
+    EXPECT_EQ(h.network().get_diagnosis_abnormal_count(), 1);
+    EXPECT_TRUE(h.network().get_diagnosis_can_repair());
+    EXPECT_TRUE(h.network().get_diagnosis_rows()[3].can_repair);
+    EXPECT_FALSE(h.network().get_diagnosis_rows()[2].can_repair);
+    EXPECT_FLOAT_EQ(h.network().get_diagnosis_progress(), 1.0f);
+    EXPECT_EQ(h.network().get_diagnosis_status_text(), "已诊断 6 项，发现 1 项异常");
     h.state()->diagnosis_repairing = true;
     h.refresh();
-    EXPECT_FALSE(h.window->get_diagnosis_can_repair());
-    EXPECT_FALSE(h.window->get_diagnosis_rows()[3].can_repair);
+    EXPECT_FALSE(h.network().get_diagnosis_can_repair());
+    EXPECT_FALSE(h.network().get_diagnosis_rows()[3].can_repair);
     h.state()->diagnosis_repairing = false;
     h.state()->diagnosis_items[3].repair_action.reset();
     h.refresh();
-    EXPECT_FALSE(h.window->get_diagnosis_can_repair());
+    EXPECT_FALSE(h.network().get_diagnosis_can_repair());
 }
 
 TEST(DiagnosisTexts, ProgressTextAndReport) {
@@ -84,15 +85,15 @@ TEST(DiagnosisTexts, ProgressTextAndReport) {
 
 TEST_F(BackendTest, DnsRowsAndSummary) {
     h.refresh();
-    EXPECT_EQ(h.window->get_dns_test_summary(), "共 10 组常用 DNS，尚未测速");
-    EXPECT_FLOAT_EQ(h.window->get_dns_test_progress(), 0.0f);
-    EXPECT_EQ(h.window->get_dns_rows()[0].latency_text, "--");
-    EXPECT_EQ(h.window->get_dns_rows()[0].status_text, "待测速");
-    EXPECT_EQ(h.window->get_dns_rows()[0].hint, "点击批量测速后检测解析速度");
-    EXPECT_EQ(h.window->get_dns_test_status(), "等待测速");
-    EXPECT_EQ(h.window->get_dns_fastest_latency(), "--");
-    EXPECT_EQ(h.window->get_dns_recommendation(), "暂无推荐");
-    EXPECT_FALSE(h.window->get_dns_can_apply_fastest());
+    EXPECT_EQ(h.network().get_dns_test_summary(), "共 10 组常用 DNS，尚未测速");
+    EXPECT_FLOAT_EQ(h.network().get_dns_test_progress(), 0.0f);
+    EXPECT_EQ(h.network().get_dns_rows()[0].latency_text, "--");
+    EXPECT_EQ(h.network().get_dns_rows()[0].status_text, "待测速");
+    EXPECT_EQ(h.network().get_dns_rows()[0].hint, "点击批量测速后检测解析速度");
+    EXPECT_EQ(h.network().get_dns_test_status(), "等待测速");
+    EXPECT_EQ(h.network().get_dns_fastest_latency(), "--");
+    EXPECT_EQ(h.network().get_dns_recommendation(), "暂无推荐");
+    EXPECT_FALSE(h.network().get_dns_can_apply_fastest());
     {
         auto s = h.state();
         s->dns_rows[0].state = kDnsUsable;
@@ -103,23 +104,23 @@ TEST_F(BackendTest, DnsRowsAndSummary) {
         s->dns_rows[0].fastest = true;
     }
     h.refresh();
-    EXPECT_EQ(h.window->get_dns_test_summary(), "已测试 3 组，2 组可用");
-    EXPECT_FLOAT_EQ(h.window->get_dns_test_progress(), 1.0f);
-    EXPECT_EQ(h.window->get_dns_rows()[0].latency_text, "23 ms");
-    EXPECT_TRUE(h.window->get_dns_rows()[0].can_apply);
-    EXPECT_TRUE(h.window->get_dns_rows()[0].fastest);
-    EXPECT_FALSE(h.window->get_dns_rows()[2].can_apply);
-    EXPECT_EQ(h.window->get_dns_test_status(), "阿里公共 DNS");
-    EXPECT_EQ(h.window->get_dns_fastest_latency(), "23 ms");
-    EXPECT_EQ(h.window->get_dns_recommendation(), "223.5.5.5 / 223.6.6.6");
-    EXPECT_TRUE(h.window->get_dns_can_apply_fastest());
+    EXPECT_EQ(h.network().get_dns_test_summary(), "已测试 3 组，2 组可用");
+    EXPECT_FLOAT_EQ(h.network().get_dns_test_progress(), 1.0f);
+    EXPECT_EQ(h.network().get_dns_rows()[0].latency_text, "23 ms");
+    EXPECT_TRUE(h.network().get_dns_rows()[0].can_apply);
+    EXPECT_TRUE(h.network().get_dns_rows()[0].fastest);
+    EXPECT_FALSE(h.network().get_dns_rows()[2].can_apply);
+    EXPECT_EQ(h.network().get_dns_test_status(), "阿里公共 DNS");
+    EXPECT_EQ(h.network().get_dns_fastest_latency(), "23 ms");
+    EXPECT_EQ(h.network().get_dns_recommendation(), "223.5.5.5 / 223.6.6.6");
+    EXPECT_TRUE(h.network().get_dns_can_apply_fastest());
     h.state()->dns_task_running = true;
     h.refresh();
-    EXPECT_FALSE(h.window->get_dns_rows()[0].can_apply);
-    EXPECT_FALSE(h.window->get_dns_can_apply_fastest());
+    EXPECT_FALSE(h.network().get_dns_rows()[0].can_apply);
+    EXPECT_FALSE(h.network().get_dns_can_apply_fastest());
     h.state()->fastest_dns_row = 42;  // outside the list: as absent
     h.refresh();
-    EXPECT_EQ(h.window->get_dns_test_status(), "等待测速");
+    EXPECT_EQ(h.network().get_dns_test_status(), "等待测速");
 }
 
 TEST(DnsProgress, WhileTesting) {
@@ -144,18 +145,18 @@ TEST_F(BackendTest, NetworkInfoAndSpeedFigures) {
         s->speed_result_ok = true;
     }
     h.refresh();
-    EXPECT_EQ(h.window->get_net_info_status(), "尚未读取");
-    EXPECT_EQ(h.window->get_net_info_wifi(), "SSID home");
-    EXPECT_EQ(h.window->get_net_info_refreshed_at(), "尚未刷新");
-    EXPECT_EQ(h.window->get_diagnosis_stage_text(), "报告");
-    EXPECT_EQ(h.window->get_speed_test_summary(), "尚未执行测速");
-    EXPECT_FLOAT_EQ(h.window->get_speed_gauge_target(), 87.5f);
-    EXPECT_FLOAT_EQ(h.window->get_speed_gauge_value(), 0.0f);  // the window animates that one
-    EXPECT_EQ(h.window->get_speed_value_text(), "Mbps");
-    EXPECT_EQ(h.window->get_speed_hint_text(), "测速完成");
-    EXPECT_EQ(h.window->get_speed_download_text(), "87.5 Mbps");
-    EXPECT_EQ(h.window->get_speed_latency_text(), "--");
-    EXPECT_TRUE(h.window->get_speed_test_done());
+    EXPECT_EQ(h.network().get_net_info_status(), "尚未读取");
+    EXPECT_EQ(h.network().get_net_info_wifi(), "SSID home");
+    EXPECT_EQ(h.network().get_net_info_refreshed_at(), "尚未刷新");
+    EXPECT_EQ(h.network().get_diagnosis_stage_text(), "报告");
+    EXPECT_EQ(h.network().get_speed_test_summary(), "尚未执行测速");
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_target(), 87.5f);
+    EXPECT_FLOAT_EQ(h.network().get_speed_gauge_value(), 0.0f);  // the window animates that one
+    EXPECT_EQ(h.network().get_speed_value_text(), "Mbps");
+    EXPECT_EQ(h.network().get_speed_hint_text(), "测速完成");
+    EXPECT_EQ(h.network().get_speed_download_text(), "87.5 Mbps");
+    EXPECT_EQ(h.network().get_speed_latency_text(), "--");
+    EXPECT_TRUE(h.network().get_speed_test_done());
 }
 
 // ---- Every window name against the field it shows
@@ -297,7 +298,7 @@ TEST(NetworkSetters, DiagnosisRowsAndFiguresUnderTheirWindowNames) {
         }
         PageCheck check(*h.window);
         push_network_diagnosis(*h.window, *s);
-        check.rows("diagnosis_rows", h.window->get_diagnosis_rows(), expected);
+        check.rows("diagnosis_rows", h.network().get_diagnosis_rows(), expected);
         check.properties({{"diagnosis_progress", c.progress},
                           {"diagnosis_status_text", std::string(c.status)},
                           {"diagnosis_abnormal_count", c.abnormal},
@@ -362,7 +363,7 @@ TEST(NetworkSetters, DnsPageShowsEachSourceUnderItsWindowName) {
         });
         using Row = ui::rows::DnsResolverRow;
         check.rows(
-            "dns_rows", h.window->get_dns_rows(),
+            "dns_rows", h.network().get_dns_rows(),
             std::vector<Row>{
                 {"解析0", "主0", "备0", "状态0", "提示0", "icon0", "23 ms", kDnsUsable, 20, idle, false},
                 {"解析1", "主1", "备1", "状态1", "提示1", "icon1", "--", kDnsFailed, 21, false, false},

@@ -16,6 +16,11 @@
 #include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "platform/utf8_path.h"
+#include "window/ports/clean.h"
+#include "window/ports/log.h"
+#include "window/ports/network.h"
+#include "window/ports/shell.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 namespace {
@@ -77,48 +82,50 @@ TEST_F(BackendTest, OutsideTextReachesEveryRowAndLineWithItsHiddenCharactersShow
         s->network_report->wifi_info = "SSID " + kBreak + " · 信号 90% · 制式 " + kHidden;
     }
     h.refresh();
-    auto& w = *h.window;
-    ASSERT_EQ(w.get_large_file_rows().size(), 1u);
-    ASSERT_EQ(w.get_duplicate_entries().size(), 2u);
-    ASSERT_EQ(w.get_duplicate_scan_folders().size(), 1u);
-    ASSERT_EQ(w.get_junk_rows().size(), 1u);
-    ASSERT_EQ(w.get_registry_rows().size(), 1u);
-    ASSERT_EQ(w.get_software_rows().size(), 1u);
-    ASSERT_EQ(w.get_startup_rows().size(), 1u);
-    ASSERT_FALSE(w.get_log_rows().empty());
+    ASSERT_EQ(h.clean().get_large_file_rows().size(), 1u);
+    ASSERT_EQ(h.clean().get_duplicate_entries().size(), 2u);
+    ASSERT_EQ(h.clean().get_duplicate_scan_folders().size(), 1u);
+    ASSERT_EQ(h.clean().get_junk_rows().size(), 1u);
+    ASSERT_EQ(h.clean().get_registry_rows().size(), 1u);
+    ASSERT_EQ(h.software().get_software_rows().size(), 1u);
+    ASSERT_EQ(h.clean().get_startup_rows().size(), 1u);
+    ASSERT_FALSE(h.log().get_log_rows().empty());
     const struct {
         const char* where;
         std::string shown, expected;
     } cases[] = {
         // The large-file row feeds the delete confirmation its name and path.
-        {"large file name", w.get_large_file_rows()[0].name, kOverrideShown},
-        {"large file path", w.get_large_file_rows()[0].path, "/d/" + kOverrideShown},
-        {"duplicate name", w.get_duplicate_entries()[0].name, kBreakShown},
-        {"duplicate path", w.get_duplicate_entries()[0].path, "/d/" + kBreakShown},
-        {"duplicate copy name", w.get_duplicate_entries()[1].name, kHiddenShown},
-        {"scan folder name", w.get_duplicate_scan_folders()[0].name, kIsolateShown},
-        {"scan folder path", w.get_duplicate_scan_folders()[0].path, "/d/" + kIsolateShown},
-        {"junk category", w.get_junk_rows()[0].name, "Firefox 缓存（" + kIsolateShown + "）"},
-        {"junk path", w.get_junk_rows()[0].path, "/d/" + kHiddenShown},
-        {"registry name", w.get_registry_rows()[0].name, kOverrideShown},
-        {"registry location", w.get_registry_rows()[0].location, "HKCU\\Software\\" + kIsolateShown},
-        {"software name", w.get_software_rows()[0].name, kOverrideShown},
-        {"software publisher", w.get_software_rows()[0].publisher, kIsolateShown},
-        {"software version", w.get_software_rows()[0].version, kHiddenShown},
-        {"software location", w.get_software_rows()[0].location, "C:\\" + kBreakShown},
-        {"startup name", w.get_startup_rows()[0].name, kOverrideShown},
-        {"startup command", w.get_startup_rows()[0].path, "\"C:\\" + kBreakShown + "\""},
-        {"residue program", w.get_residue_program_name(), kOverrideShown},
+        {"large file name", h.clean().get_large_file_rows()[0].name, kOverrideShown},
+        {"large file path", h.clean().get_large_file_rows()[0].path, "/d/" + kOverrideShown},
+        {"duplicate name", h.clean().get_duplicate_entries()[0].name, kBreakShown},
+        {"duplicate path", h.clean().get_duplicate_entries()[0].path, "/d/" + kBreakShown},
+        {"duplicate copy name", h.clean().get_duplicate_entries()[1].name, kHiddenShown},
+        {"scan folder name", h.clean().get_duplicate_scan_folders()[0].name, kIsolateShown},
+        {"scan folder path", h.clean().get_duplicate_scan_folders()[0].path, "/d/" + kIsolateShown},
+        {"junk category", h.clean().get_junk_rows()[0].name, "Firefox 缓存（" + kIsolateShown + "）"},
+        {"junk path", h.clean().get_junk_rows()[0].path, "/d/" + kHiddenShown},
+        {"registry name", h.clean().get_registry_rows()[0].name, kOverrideShown},
+        {"registry location", h.clean().get_registry_rows()[0].location, "HKCU\\Software\\" + kIsolateShown},
+        {"software name", h.software().get_software_rows()[0].name, kOverrideShown},
+        {"software publisher", h.software().get_software_rows()[0].publisher, kIsolateShown},
+        {"software version", h.software().get_software_rows()[0].version, kHiddenShown},
+        {"software location", h.software().get_software_rows()[0].location, "C:\\" + kBreakShown},
+        {"startup name", h.clean().get_startup_rows()[0].name, kOverrideShown},
+        {"startup command", h.clean().get_startup_rows()[0].path, "\"C:\\" + kBreakShown + "\""},
+        {"residue program", h.software().get_residue_program_name(), kOverrideShown},
         // One path a line: the breaks between them are the dialog's own.
-        {"residue paths", w.get_residue_paths_text(), "/d/" + kOverrideShown + "\n/d/" + kHiddenShown},
-        {"status line", w.get_busy_text(), "已定位并选中 " + kOverrideShown},
-        {"scan line", w.get_scan_progress_text(), "正在扫描 /d/" + kIsolateShown + "（1/5)"},
-        {"clean line", w.get_clean_task_text(), "正在删除：/d/" + kBreakShown},
-        {"log row", w.get_log_rows()[0].message, "已定位并选中 " + kOverrideShown},
-        {"network adapter", w.get_net_info_adapter_name(), kOverrideShown},
-        {"network summary", w.get_net_info_summary(), "无线网络 · " + kOverrideShown + " · 内网 192.168.1.5"},
-        {"network profile", w.get_net_info_profile(), kIsolateShown + " / Public"},
-        {"wifi line", w.get_net_info_wifi(), "SSID " + kBreakShown + " · 信号 90% · 制式 " + kHiddenShown},
+        {"residue paths", h.software().get_residue_paths_text(),
+         "/d/" + kOverrideShown + "\n/d/" + kHiddenShown},
+        {"status line", h.shell().get_busy_text(), "已定位并选中 " + kOverrideShown},
+        {"scan line", h.clean().get_scan_progress_text(), "正在扫描 /d/" + kIsolateShown + "（1/5)"},
+        {"clean line", h.clean().get_clean_task_text(), "正在删除：/d/" + kBreakShown},
+        {"log row", h.log().get_log_rows()[0].message, "已定位并选中 " + kOverrideShown},
+        {"network adapter", h.network().get_net_info_adapter_name(), kOverrideShown},
+        {"network summary", h.network().get_net_info_summary(),
+         "无线网络 · " + kOverrideShown + " · 内网 192.168.1.5"},
+        {"network profile", h.network().get_net_info_profile(), kIsolateShown + " / Public"},
+        {"wifi line", h.network().get_net_info_wifi(),
+         "SSID " + kBreakShown + " · 信号 90% · 制式 " + kHiddenShown},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
 }

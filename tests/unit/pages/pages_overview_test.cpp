@@ -9,6 +9,7 @@
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {

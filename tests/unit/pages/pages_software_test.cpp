@@ -6,6 +6,7 @@
 #include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "unit/pages/pages_checks.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {

@@ -14,6 +14,10 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/win_env.h"
+#include "window/ports/log.h"
+#include "window/ports/overview.h"
+#include "window/ports/quick_access.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -73,7 +77,7 @@ TEST_F(ToolLauncher, EachTileOpensItsProgramOrConsole) {
             SCOPED_TRACE(std::to_string(c.tile) + " " + root.folder);
             fake.clear_calls();
             shell.calls.clear();
-            h.window->fire_launch_tool(c.tile);
+            h.quick_access().fire_launch_tool(c.tile);
             if (*c.program) {
                 auto calls = fake.calls();
                 ASSERT_EQ(calls.size(), 1u);
@@ -91,32 +95,32 @@ TEST_F(ToolLauncher, EachTileOpensItsProgramOrConsole) {
             }
             EXPECT_EQ(h.state()->status_text, std::string("已打开") + c.title);
             EXPECT_EQ(last_log(), std::string("INFO 已打开") + c.title);
-            EXPECT_EQ(h.window->get_busy_text(), std::string("已打开") + c.title);
+            EXPECT_EQ(h.shell().get_busy_text(), std::string("已打开") + c.title);
         }
     }
 }
 
 TEST_F(ToolLauncher, SystemRootThatIsNotTextFallsBackToTheDefaultFolder) {
     env.set("SystemRoot", "D:\\\xff\xfe");
-    h.window->fire_launch_tool(9);
+    h.quick_access().fire_launch_tool(9);
     ASSERT_EQ(shell.calls.size(), 1u);
     EXPECT_EQ(shell.calls[0].file, "C:\\Windows\\System32\\devmgmt.msc");
 }
 
 TEST_F(ToolLauncher, MissingProgramIsReportedWithTheSystemsError) {
     test::make_next_windows_program_missing();
-    h.window->fire_launch_tool(3);
+    h.quick_access().fire_launch_tool(3);
     const std::string failure = "打开快捷入口失败：" + os_error_text(oserr::kFileNotFound);
     EXPECT_EQ(h.state()->status_text, "打开快捷入口失败");
     EXPECT_EQ(last_log(), "ERROR " + failure);
-    EXPECT_EQ(h.window->get_busy_text(), "打开快捷入口失败");
-    ASSERT_FALSE(h.window->get_log_rows().empty());
-    EXPECT_EQ(h.window->get_log_rows()[0].message, failure);
+    EXPECT_EQ(h.shell().get_busy_text(), "打开快捷入口失败");
+    ASSERT_FALSE(h.log().get_log_rows().empty());
+    EXPECT_EQ(h.log().get_log_rows()[0].message, failure);
 }
 
 TEST_F(ToolLauncher, ShellRefusalNamesTheToolAndTheShellsValue) {
     shell.answer = {2, 2};
-    h.window->fire_launch_tool(4);
+    h.quick_access().fire_launch_tool(4);
     EXPECT_EQ(h.state()->status_text, "打开快捷入口失败");
     EXPECT_EQ(last_log(), "ERROR 打开快捷入口失败：打开磁盘管理失败，ShellExecuteW=2");
 }
@@ -292,14 +296,14 @@ struct TaskManagerHandler : ::testing::Test {
 
 TEST_F(TaskManagerHandler, StartsTaskManagerThenJumpsOnItsOwnThread) {
     fake.install({"taskmgr.exe"});
-    h.window->fire_open_task_manager();
+    h.overview().fire_open_task_manager();
     auto calls = fake.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].program, "taskmgr.exe");
     EXPECT_TRUE(calls[0].args.empty());
     EXPECT_EQ(h.state()->status_text, "已打开任务管理器，正在跳转到性能页");
     EXPECT_EQ(last_log(), "INFO 已打开任务管理器，正在跳转到性能页");
-    EXPECT_EQ(h.window->get_busy_text(), "已打开任务管理器，正在跳转到性能页");
+    EXPECT_EQ(h.shell().get_busy_text(), "已打开任务管理器，正在跳转到性能页");
     EXPECT_TRUE(input.clicks.empty());
     ASSERT_EQ(h.pending_workers(), 1u);
     h.settle();
@@ -309,7 +313,7 @@ TEST_F(TaskManagerHandler, StartsTaskManagerThenJumpsOnItsOwnThread) {
 
 TEST_F(TaskManagerHandler, StartFailureStartsNoJump) {
     test::make_next_windows_program_missing();
-    h.window->fire_open_task_manager();
+    h.overview().fire_open_task_manager();
     EXPECT_EQ(h.state()->status_text, "打开任务管理器失败");
     EXPECT_EQ(last_log(), "ERROR 打开任务管理器性能页失败：" + os_error_text(oserr::kFileNotFound));
     EXPECT_EQ(h.pending_workers(), 0u);

@@ -11,6 +11,9 @@
 #include "fakes/fake_program.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "window/ports/log.h"
+#include "window/ports/repair.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -196,29 +199,30 @@ struct RepairFlow : ::testing::Test {
     }
     std::string last_log() { return h.state()->log.front().level + " " + h.state()->log.front().message; }
     void confirm(std::string_view id) {
-        h.window->fire_request_repair_action(static_cast<int>(row_of(id)));
-        h.window->fire_run_repair_action();
+        h.repair().fire_request_repair_action(static_cast<int>(row_of(id)));
+        h.repair().fire_run_repair_action();
     }
 };
 
 TEST_F(RepairFlow, RequestShowsTheConfirmationAndCancelRunsNothing) {
-    h.window->fire_request_repair_action(3);
+    h.repair().fire_request_repair_action(3);
     EXPECT_EQ(h.state()->pending_repair_action, std::optional<std::size_t>(3));
-    EXPECT_TRUE(h.window->get_repair_confirm_open());
-    EXPECT_EQ(h.window->get_repair_confirm_title(), "系统文件检查");
-    EXPECT_EQ(h.window->get_repair_confirm_action(), "将运行 SFC 扫描系统受保护文件，并尝试自动修复损坏项。");
-    EXPECT_EQ(h.window->get_repair_confirm_effect(),
+    EXPECT_TRUE(h.repair().get_repair_confirm_open());
+    EXPECT_EQ(h.repair().get_repair_confirm_title(), "系统文件检查");
+    EXPECT_EQ(h.repair().get_repair_confirm_action(),
+              "将运行 SFC 扫描系统受保护文件，并尝试自动修复损坏项。");
+    EXPECT_EQ(h.repair().get_repair_confirm_effect(),
               "适合系统组件缺失、命令报错、资源管理器异常、某些 Windows 功能打不开等问题。");
-    EXPECT_EQ(h.window->get_repair_confirm_feedback(),
+    EXPECT_EQ(h.repair().get_repair_confirm_feedback(),
               "过程可能持续较久，占用磁盘和 CPU；扫描期间界面可能卡顿，但不会主动断网。");
-    EXPECT_EQ(h.window->get_repair_confirm_caution(),
+    EXPECT_EQ(h.repair().get_repair_confirm_caution(),
               "建议管理员权限；执行完成后请查看结果，部分修复需要重启后才会完全生效。");
     EXPECT_TRUE(fake.calls().empty());
 
-    h.window->fire_cancel_repair_action();
-    EXPECT_FALSE(h.window->get_repair_confirm_open());
+    h.repair().fire_cancel_repair_action();
+    EXPECT_FALSE(h.repair().get_repair_confirm_open());
     EXPECT_FALSE(h.state()->pending_repair_action.has_value());
-    h.window->fire_run_repair_action();
+    h.repair().fire_run_repair_action();
     EXPECT_EQ(h.pending_workers(), 0u);
     EXPECT_EQ(h.state()->running_tasks, 0u);
     h.settle();
@@ -227,18 +231,18 @@ TEST_F(RepairFlow, RequestShowsTheConfirmationAndCancelRunsNothing) {
 
 TEST_F(RepairFlow, RowsOutsideTheCatalogueLeaveTheDialogClosed) {
     for (int row : {36, -1, 1000}) {
-        h.window->fire_request_repair_action(row);
-        EXPECT_FALSE(h.window->get_repair_confirm_open()) << row;
+        h.repair().fire_request_repair_action(row);
+        EXPECT_FALSE(h.repair().get_repair_confirm_open()) << row;
         EXPECT_FALSE(h.state()->pending_repair_action.has_value()) << row;
     }
 }
 
 TEST_F(RepairFlow, ConfirmedActionRunsOnAWorkerAndReportsCompletion) {
     confirm("dns_flush");
-    EXPECT_FALSE(h.window->get_repair_confirm_open());
+    EXPECT_FALSE(h.repair().get_repair_confirm_open());
     EXPECT_FALSE(h.state()->pending_repair_action.has_value());
-    EXPECT_TRUE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_busy_text(), "正在执行修复...");
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在执行修复...");
     EXPECT_EQ(h.state()->running_tasks, 1u);
     EXPECT_TRUE(fake.calls().empty());  // nothing runs on the UI thread
 
@@ -249,11 +253,11 @@ TEST_F(RepairFlow, ConfirmedActionRunsOnAWorkerAndReportsCompletion) {
     EXPECT_EQ(h.state()->status_text, "清理 DNS 缓存 已完成");
     EXPECT_EQ(last_log(), "INFO 清理 DNS 缓存 已完成");
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_busy_text(), "清理 DNS 缓存 已完成");
-    ASSERT_FALSE(h.window->get_log_rows().empty());
-    EXPECT_EQ(h.window->get_log_rows()[0].level, "INFO");
-    EXPECT_EQ(h.window->get_log_rows()[0].message, "清理 DNS 缓存 已完成");
+    EXPECT_FALSE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "清理 DNS 缓存 已完成");
+    ASSERT_FALSE(h.log().get_log_rows().empty());
+    EXPECT_EQ(h.log().get_log_rows()[0].level, "INFO");
+    EXPECT_EQ(h.log().get_log_rows()[0].message, "清理 DNS 缓存 已完成");
 }
 
 TEST_F(RepairFlow, FailuresCarryTheToolsOwnText) {
@@ -283,7 +287,7 @@ TEST_F(RepairFlow, FailuresCarryTheToolsOwnText) {
         confirm(c.id);
         h.settle();
         EXPECT_EQ(h.state()->status_text, "修复失败");
-        EXPECT_EQ(h.window->get_busy_text(), "修复失败");
+        EXPECT_EQ(h.shell().get_busy_text(), "修复失败");
         EXPECT_EQ(last_log(), c.log);
         EXPECT_EQ(h.state()->running_tasks, 0u);
     }
@@ -306,12 +310,12 @@ TEST_F(RepairFlow, TwoConfirmedActionsRunSideBySideAndBusyLastsUntilBoth) {
     h.run_next_worker();
     h.loop.run_until_idle();
     EXPECT_EQ(h.state()->running_tasks, 1u);
-    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_TRUE(h.shell().get_busy());
     EXPECT_EQ(h.state()->status_text, "清理 DNS 缓存 已完成");
 
     h.settle();
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
     EXPECT_EQ(h.state()->status_text, "清理 ARP 缓存 已完成");
 }
 

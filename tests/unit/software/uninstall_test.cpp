@@ -31,6 +31,8 @@
 #include "support.h"
 #include "system/software_inventory.h"
 #include "test_paths.h"
+#include "window/ports/shell.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 
@@ -434,9 +436,9 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     set_elevation_consent_for_testing([](const std::string&, const std::string&) { return false; });
     fail_next_process_starts_for_testing(740, 1);
     list({app});
-    h.window->fire_uninstall_software(0);
+    h.software().fire_uninstall_software(0);
     EXPECT_EQ(h.state()->status_text, "正在启动并等待卸载完成...");
-    EXPECT_TRUE(h.window->get_busy());
+    EXPECT_TRUE(h.shell().get_busy());
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "卸载失败：" + os_error_text(oserr::kCancelled));
@@ -444,7 +446,7 @@ TEST_F(UninstallMachine, FailuresElevationAndConsent) {
     EXPECT_EQ(s->log.front().message, s->status_text);
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_EQ(s->software_items.size(), 1u);  // the list stays
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 // The uninstaller is given the rest of its command line exactly as its entry
@@ -537,7 +539,7 @@ TEST_F(UninstallMachine, HandOverToOneBackgroundWaiterAndStaleResultsDropped) {
     processes_.runs = {{exe}};  // its window stays open
     list({app});
     const std::string key = software_entry_key(app);
-    for (int i = 0; i < 3; ++i) h.window->fire_uninstall_software(0);
+    for (int i = 0; i < 3; ++i) h.software().fire_uninstall_software(0);
     EXPECT_EQ(h.state()->running_tasks, 3u);
 
     const std::string waiting = "App 卸载时间较长，已转入后台等待；完成后将自动扫描残留";
@@ -621,7 +623,7 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
     h.settle();
     ASSERT_EQ(h.state()->visible_software.size(), 2u);
     const int row = h.state()->visible_software[0].display_name == "Contoso App" ? 0 : 1;
-    h.window->fire_uninstall_software(row);
+    h.software().fire_uninstall_software(row);
     h.settle();
     ASSERT_TRUE(std::filesystem::exists(done));
     EXPECT_EQ(read_file(done), "0\n");
@@ -641,13 +643,13 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
         EXPECT_EQ(s->software_items[0].display_name, "Other");
         EXPECT_EQ(s->running_tasks, 0u);
     }
-    EXPECT_TRUE(h.window->get_residue_dialog_open());
-    EXPECT_EQ(h.window->get_residue_count_text(), "2 项");
+    EXPECT_TRUE(h.software().get_residue_dialog_open());
+    EXPECT_EQ(h.software().get_residue_count_text(), "2 项");
     // The dialog lists what the clean moves.
-    EXPECT_EQ(h.window->get_residue_paths_text(), path_text(local) + "\n" + path_text(roaming));
+    EXPECT_EQ(h.software().get_residue_paths_text(), path_text(local) + "\n" + path_text(roaming));
 
     // "一键清理": each folder into its own quarantine batch.
-    h.window->fire_clean_uninstall_residue();
+    h.software().fire_clean_uninstall_residue();
     EXPECT_EQ(h.state()->status_text, "正在清理卸载残留...");
     h.settle();
     {
@@ -671,7 +673,7 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
         }
     }
     EXPECT_THAT(originals, testing::UnorderedElementsAre(path_text(local), path_text(roaming)));
-    EXPECT_FALSE(h.window->get_residue_dialog_open());
+    EXPECT_FALSE(h.software().get_residue_dialog_open());
 }
 
 TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed) {
@@ -711,7 +713,7 @@ TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed
     fs::FsFaults faults;
     faults.locked.insert(path_to_utf8(roaming));
     fs::set_fs_faults_for_testing(&faults);
-    h.window->fire_clean_uninstall_residue();
+    h.software().fire_clean_uninstall_residue();
     h.settle();
     {
         auto s = h.state();
@@ -737,7 +739,7 @@ TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed
 
     // Pressed again once the folder is free: the rest goes, the key is already gone.
     fs::set_fs_faults_for_testing(nullptr);
-    h.window->fire_clean_uninstall_residue();
+    h.software().fire_clean_uninstall_residue();
     h.settle();
     auto s = h.state();
     EXPECT_EQ(s->status_text, "已清理 App 的卸载残留：1 个文件/目录，0 个注册表项");

@@ -27,7 +27,8 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "support.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -901,7 +902,7 @@ protected:
         unregister_program_standin("explorer");
     }
     void load() {
-        h.window->fire_load_startup_items();
+        h.clean().fire_load_startup_items();
         h.settle();
     }
     std::string last_log() {
@@ -919,30 +920,30 @@ TEST_F(StartupPageTest, LoadSwitchAndReload) {
 
     p.set_text(RegistryRoot::Hkcu, kRunSubkey, "Tool", "tool.exe");
     write_file(p.user_startup() / "App.lnk", "shortcut");
-    h.window->fire_load_startup_items();
+    h.clean().fire_load_startup_items();
     EXPECT_EQ(h.state()->running_tasks, 1u);
-    EXPECT_TRUE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_busy_text(), "正在加载启动项...");
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在加载启动项...");
     EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::StartupItems);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "已加载 2 个启动项");
     EXPECT_EQ(last_log(), "INFO 已加载 2 个启动项");
     EXPECT_EQ(h.state()->running_tasks, 0u);
-    ASSERT_EQ(h.window->get_startup_rows().size(), 2u);
+    ASSERT_EQ(h.clean().get_startup_rows().size(), 2u);
 
     // Row 1 is the Run value (names sort App, Tool).
-    h.window->fire_set_startup_item_enabled(1, false);
-    EXPECT_EQ(h.window->get_busy_text(), "正在更新启动项...");
+    h.clean().fire_set_startup_item_enabled(1, false);
+    EXPECT_EQ(h.shell().get_busy_text(), "正在更新启动项...");
     h.settle();
     EXPECT_EQ(h.state()->status_text, "已禁用启动项：Tool");
     EXPECT_EQ(p.bytes(RegistryRoot::Hkcu, kApprovedRunSubkey, "Tool"), kDisabledBytes);
-    EXPECT_EQ(h.window->get_startup_rows()[1].state_text, "已禁用");
+    EXPECT_EQ(h.clean().get_startup_rows()[1].state_text, "已禁用");
 
-    h.window->fire_set_startup_item_enabled(1, false);
+    h.clean().fire_set_startup_item_enabled(1, false);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "Tool 状态未变化");
-    EXPECT_EQ(h.window->get_startup_rows().size(), 2u);
-    h.window->fire_set_startup_item_enabled(7, true);  // no such row
+    EXPECT_EQ(h.clean().get_startup_rows().size(), 2u);
+    h.clean().fire_set_startup_item_enabled(7, true);  // no such row
     EXPECT_EQ(h.state()->running_tasks, 0u);
     EXPECT_EQ(h.threads_started(), 4u);
 }
@@ -953,7 +954,7 @@ TEST_F(StartupPageTest, FailedSwitchKeepsTheList) {
     ElevatedStartupOptions options;
     options.executable = [] { return std::variant<std::string, OsError>(OsError{oserr::kFileNotFound}); };
     set_elevated_startup_options_for_testing(options);
-    h.window->fire_set_startup_item_enabled(0, false);
+    h.clean().fire_set_startup_item_enabled(0, false);
     h.settle();
     set_elevated_startup_options_for_testing(std::nullopt);
     EXPECT_EQ(h.state()->status_text, "启动项更新失败");
@@ -977,19 +978,19 @@ TEST_F(StartupPageTest, OpenLocation) {
     load();
     ASSERT_EQ(h.state()->startup_items.size(), 3u);
 
-    h.window->fire_open_startup_location(0);
+    h.clean().fire_open_startup_location(0);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "已打开启动项位置：A Tool");
     EXPECT_EQ(last_log(), "INFO 已打开启动项位置：A Tool");
-    h.window->fire_open_startup_location(1);
+    h.clean().fire_open_startup_location(1);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "打开启动项位置失败");
     EXPECT_EQ(last_log(), "ERROR 打开启动项位置失败：未找到可打开的位置");
     // A disabled file in the file store: its folder there.
-    h.window->fire_open_startup_location(2);
+    h.clean().fire_open_startup_location(2);
     h.settle();
     EXPECT_EQ(h.state()->status_text, "已打开启动项位置：C File");
-    h.window->fire_open_startup_location(3);
+    h.clean().fire_open_startup_location(3);
     h.settle();
     EXPECT_THAT(shell.opened(),
                 ElementsAre("open " + (p.dir / "q" / "Tools").string(), "open " + p.disabled_dir().string()));

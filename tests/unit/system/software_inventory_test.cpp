@@ -11,6 +11,8 @@
 #include "fakes/test_registry.h"
 #include "platform/clock.h"
 #include "support.h"
+#include "window/ports/shell.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 namespace {
@@ -260,8 +262,8 @@ TEST_F(SoftwareLoad, StartShowsBusyAndTheResultReplacesTheList) {
     start_software_load(h.backend);
     EXPECT_EQ(h.state()->running_tasks, 1u);
     EXPECT_EQ(h.state()->status_text, "正在加载软件列表...");
-    EXPECT_TRUE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_busy_text(), "正在加载软件列表...");
+    EXPECT_TRUE(h.shell().get_busy());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在加载软件列表...");
     h.settle();
     {
         auto s = h.state();
@@ -275,8 +277,8 @@ TEST_F(SoftwareLoad, StartShowsBusyAndTheResultReplacesTheList) {
         EXPECT_EQ(s->log.front().message, "已重新加载软件列表");
         EXPECT_EQ(s->running_tasks, 0u);
     }
-    EXPECT_FALSE(h.window->get_busy());
-    EXPECT_EQ(h.window->get_software_rows().size(), 40u);
+    EXPECT_FALSE(h.shell().get_busy());
+    EXPECT_EQ(h.software().get_software_rows().size(), 40u);
     const int first = icons.lookups;
     EXPECT_EQ(first, 40);
     h.refresh();
@@ -302,7 +304,7 @@ TEST_F(SoftwareLoad, AWorkerThatCannotStartEndsTheRun) {
     auto s = h.state();
     EXPECT_EQ(s->running_tasks, 0u);
     EXPECT_EQ(s->status_text, "加载软件列表失败：" + h.thread_error);
-    EXPECT_FALSE(h.window->get_busy());
+    EXPECT_FALSE(h.shell().get_busy());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win_env.h"
 #include "support.h"
+#include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
@@ -289,14 +290,14 @@ TEST_F(UpdateFlowTest, SilentCheckWithNothingNewLeavesTheDialogClosed) {
     offer(std::string(R"({"version":")") + kCurrentVersion + "\"}");
     start_update_check(h.backend, false);
     EXPECT_TRUE(h.state()->update_checking);
-    EXPECT_TRUE(h.window->get_update_checking());
-    EXPECT_EQ(h.window->get_busy_text(), "正在检查更新...");
+    EXPECT_TRUE(h.shell().get_update_checking());
+    EXPECT_EQ(h.shell().get_busy_text(), "正在检查更新...");
     h.settle();
     EXPECT_FALSE(h.state()->update_checking);
     EXPECT_FALSE(h.state()->update_dialog_open);
-    EXPECT_FALSE(h.window->get_update_dialog_open());
+    EXPECT_FALSE(h.shell().get_update_dialog_open());
     EXPECT_EQ(h.state()->status_text, "当前已是最新版本");
-    EXPECT_EQ(h.window->get_update_status_text(), "当前已是最新版本");
+    EXPECT_EQ(h.shell().get_update_status_text(), "当前已是最新版本");
     EXPECT_EQ(last_log(), "检查更新：当前已是最新版本");
     ASSERT_EQ(http.requests().size(), 1u);
     EXPECT_EQ(http.requests()[0].body, "w=app&h=update&l=no&soft=25&softId=25&origin=brenvo");
@@ -320,8 +321,8 @@ TEST_F(UpdateFlowTest, ManualRequestDuringACheckOpensTheDialogWithoutASecondChec
     EXPECT_EQ(s->update_changelog, "x & y");
     EXPECT_EQ(s->update_status_text, "发现新版本");
     EXPECT_EQ(s->status_text, "发现新版本 v1.1");
-    EXPECT_EQ(h.window->get_update_log(), "x & y");
-    EXPECT_EQ(h.window->get_update_latest_version(), "1.1");
+    EXPECT_EQ(h.shell().get_update_log(), "x & y");
+    EXPECT_EQ(h.shell().get_update_latest_version(), "1.1");
     EXPECT_EQ(frame->shown, 0);
     EXPECT_EQ(h.loop.pending_timers(), 0u);
 }
@@ -332,7 +333,7 @@ TEST_F(UpdateFlowTest, FailedCheckIsLoggedAndOpensTheDialogOnlyWhenAsked) {
     start_update_check(h.backend, true);  // nothing answers at the address
     h.settle();
     EXPECT_EQ(h.state()->update_status_text, "检查更新失败：网络请求失败：无法连接到服务器");
-    EXPECT_EQ(h.window->get_update_status_text(), "检查更新失败：网络请求失败：无法连接到服务器");
+    EXPECT_EQ(h.shell().get_update_status_text(), "检查更新失败：网络请求失败：无法连接到服务器");
     EXPECT_EQ(
         last_log(),
         "检查更新失败：网络请求失败：无法连接到服务器（update.test.localhost: Could not connect to server）");
@@ -362,7 +363,7 @@ TEST_F(UpdateFlowTest, MandatoryOfferRecallsTheWindowAndCannotBeDismissed) {
     h.settle();
     EXPECT_TRUE(h.state()->update_dialog_open);
     EXPECT_TRUE(h.state()->update_mandatory);
-    EXPECT_TRUE(h.window->get_update_mandatory());
+    EXPECT_TRUE(h.shell().get_update_mandatory());
     EXPECT_EQ(h.state()->update_status_text, "发现重要更新，请立即更新");
     EXPECT_EQ(frame->shown, 1);
 
@@ -406,7 +407,7 @@ TEST_F(UpdateFlowTest, DownloadFailureIsShownAndTheButtonWorksAgain) {
     h.settle();
     http.reply(kInstaller, FakeHttp::Canned{404, ""});
     h.install_handlers();
-    h.window->fire_update_now();
+    h.shell().fire_update_now();
     on_update_now(h.backend);  // ignored while the first one runs
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();
@@ -453,7 +454,7 @@ TEST_F(UpdateFlowTest, VerifiedDownloadStartsTheScriptAndEndsTheProgram) {
     EXPECT_EQ(scripts_started, 1);
     EXPECT_TRUE(std::filesystem::exists(temp / "brenvo-update/brenvo_install_1.0.5.bat"));
     EXPECT_EQ(h.state()->download_progress, 100u);
-    EXPECT_EQ(h.window->get_update_download_percent(), 100);
+    EXPECT_EQ(h.shell().get_update_download_percent(), 100);
     EXPECT_EQ(h.state()->update_status_text, "下载完成，正在启动安装程序...");
     EXPECT_EQ(h.state()->status_text, "更新程序已启动，软件即将退出");
     EXPECT_EQ(frame->tray_removed, 1);
@@ -479,7 +480,7 @@ TEST_F(UpdateFlowTest, DismissClosesAnIdleDialogAndResultsWithoutAWindowAreDropp
     EXPECT_TRUE(h.state()->update_dialog_open);
     on_dismiss_update(h.backend);
     EXPECT_FALSE(h.state()->update_dialog_open);
-    EXPECT_FALSE(h.window->get_update_dialog_open());
+    EXPECT_FALSE(h.shell().get_update_dialog_open());
 
     start_update_check(h.backend, true);
     h.close_window();

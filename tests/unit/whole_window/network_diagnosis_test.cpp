@@ -8,6 +8,7 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "unit/network_test_support.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {

@@ -10,6 +10,7 @@
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
 #include "test_paths.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {

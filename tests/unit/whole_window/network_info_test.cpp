@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "unit/network_test_support.h"
 #include "unit/table_fixtures.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/settings_records.h"
 #include "core/version.h"
 #include "fakes/backend_fixture.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {
