@@ -15,6 +15,7 @@
 #include "fakes/backend_fixture.h"
 #include "platform/known_folders.h"
 #include "support.h"
+#include "window/main_window.h"
 
 namespace brenvo {
 namespace {
