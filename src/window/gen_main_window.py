@@ -565,6 +565,11 @@ private:
         std::function<void(ModelId, const RowEdit&)> edited;
         std::function<void(ModelId, const RowReplace&)> replaced;
     };
+    // Tells each model observer of a change: through its `told` member where it
+    // has one, else as a plain change of the model.
+    template <class Change>
+    void notify_models(ModelId id, std::function<void(ModelId, const Change&)> ModelObserver::*told,
+                       const Change& change);
     std::vector<PropertyObserver> property_observers_;
     std::vector<ModelObserver> model_observers_;
     ObserverId next_observer_id_ = 1;
@@ -752,13 +757,15 @@ void MainWindow::notify(PropertyId id) {
     compact_observers();
 }
 
-void MainWindow::notify(ModelId id, const RowEdit& edit) {
+template <class Change>
+void MainWindow::notify_models(ModelId id, std::function<void(ModelId, const Change&)> ModelObserver::*told,
+                               const Change& change) {
     ++notify_depth_;
     const std::size_t n = model_observers_.size();
     for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
-        if (model_observers_[i].edited) {
-            auto fn = model_observers_[i].edited;
-            fn(id, edit);
+        if (model_observers_[i].*told) {
+            auto fn = model_observers_[i].*told;
+            fn(id, change);
         } else if (model_observers_[i].fn) {
             auto fn = model_observers_[i].fn;
             fn(id);
@@ -768,20 +775,10 @@ void MainWindow::notify(ModelId id, const RowEdit& edit) {
     compact_observers();
 }
 
+void MainWindow::notify(ModelId id, const RowEdit& edit) { notify_models(id, &ModelObserver::edited, edit); }
+
 void MainWindow::notify(ModelId id, const RowReplace& replace) {
-    ++notify_depth_;
-    const std::size_t n = model_observers_.size();
-    for (std::size_t i = 0; i < n && i < model_observers_.size(); ++i) {
-        if (model_observers_[i].replaced) {
-            auto fn = model_observers_[i].replaced;
-            fn(id, replace);
-        } else if (model_observers_[i].fn) {
-            auto fn = model_observers_[i].fn;
-            fn(id);
-        }
-    }
-    --notify_depth_;
-    compact_observers();
+    notify_models(id, &ModelObserver::replaced, replace);
 }
 
 }  // namespace brenvo::ui
