@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/close_request.h"
 #include "app/key_hook.h"
@@ -96,6 +100,9 @@ struct WindowedSession::Parts {
     ui::WindowLogic logic{*port, loop};
     ui::MainWindowAdapter adapter{*port};
     QQmlApplicationEngine engine;
+    std::unique_ptr<QQmlComponent> component;
+    // The window, made from `component`; it goes before the engine.
+    std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
     std::shared_ptr<QtNativeWindow> native;
     std::unique_ptr<QtTrayFacility> qt_tray;
@@ -114,6 +121,9 @@ struct WindowedSession::Parts {
     AppRuntime runtime;
     std::unique_ptr<KeyHook> key_hook;
     std::unique_ptr<CloseRequestFilter> close_filter;
+    bool set_up = false;
+    // The setup ran after the window was made, as app_setup arms them.
+    bool start_tasks_armed_with_setup = false;
     bool torn_down = false;
 };
 
@@ -130,21 +140,50 @@ WindowedSession::~WindowedSession() {
     teardown();
 }
 
-std::optional<std::string> WindowedSession::load() {
+void WindowedSession::begin_load() {
+    if (p_->component) return;
     // The module's files are compiled into the program under qrc:/Brenvo/.
     p_->engine.addImportPath(QStringLiteral("qrc:/"));
     make_engine_offline(p_->engine);
+    // Read on the engine's loader thread, while this thread does what needs
+    // no window (the setup, the fonts).
+    p_->component = std::make_unique<QQmlComponent>(&p_->engine, QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")),
+                                                    QQmlComponent::Asynchronous);
+}
+
+std::optional<std::string> WindowedSession::load() {
+    begin_load();
+    // Every text of the first frame needs its font made on this thread; made
+    // while the loader reads, one a turn, they cost the window nothing. The
+    // loader calls back into this thread as it goes (its module plugins), so
+    // no turn may keep it long.
+    for (const QFont& font : ui::first_frame_fonts()) {
+        ui::prepare_font(font);
+        QCoreApplication::processEvents();
+    }
+    while (p_->component->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The window is shown once the setup has filled it, not while it loads.
-    p_->engine.setInitialProperties({{QStringLiteral("visible"), false}});
-    p_->engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
-    if (p_->engine.rootObjects().isEmpty()) return std::string("创建主窗口失败");
-    p_->window = qobject_cast<QQuickWindow*>(p_->engine.rootObjects().first());
+    p_->root.reset(p_->component->createWithInitialProperties({{QStringLiteral("visible"), false}}));
+    if (!p_->root) {
+        for (const QQmlError& error : p_->component->errors()) qWarning().noquote() << error.toString();
+        return std::string("创建主窗口失败");
+    }
+    p_->window = qobject_cast<QQuickWindow*>(p_->root.get());
     if (!p_->window) return std::string("主窗口不是顶层窗口");
-    p_->native = std::make_shared<QtNativeWindow>(p_->window);
+    if (p_->native)
+        p_->native->attach(p_->window);
+    else
+        p_->native = std::make_shared<QtNativeWindow>(p_->window);
+    bind_window();
     return std::nullopt;
 }
 
 void WindowedSession::setup(const WindowedOptions& options) {
+    if (p_->set_up) return;
+    p_->set_up = true;
+    // Before the window exists: the native window is bound to it once it does.
+    if (!p_->native) p_->native = std::make_shared<QtNativeWindow>(nullptr);
+    p_->start_tasks_armed_with_setup = p_->window != nullptr;
     set_clipboard(&p_->clipboard);
     set_file_manager(p_->file_manager);
     set_icon_extractor(p_->icons);
@@ -165,8 +204,12 @@ void WindowedSession::setup(const WindowedOptions& options) {
     input.native_window = p_->native;
     input.start_shortcut_poller = options.start_shortcut_poller;
     input.thread_starter = options.thread_starter;
-    p_->runtime = app_setup(input);
+    p_->runtime = p_->start_tasks_armed_with_setup ? app_setup(input) : app_setup_without_start_tasks(input);
+    bind_window();
+}
 
+void WindowedSession::bind_window() {
+    if (!p_->set_up || !p_->window || p_->key_hook) return;
     Backend backend = p_->runtime.backend;
     std::weak_ptr<WindowShell> weak_shell = p_->runtime.shell;
     std::weak_ptr<QtNativeWindow> weak_native = p_->native;
@@ -184,6 +227,11 @@ void WindowedSession::setup(const WindowedOptions& options) {
     p_->close_filter = std::make_unique<CloseRequestFilter>(p_->window, [weak_port] {
         if (auto w = weak_port.lock()) w->fire_close_window();
     });
+    if (!p_->start_tasks_armed_with_setup) {
+        // The frame the setup could not give a window that did not exist yet.
+        p_->runtime.shell->apply_window_frame(p_->native->is_maximized(), false);
+        arm_start_tasks(backend);
+    }
 }
 
 void WindowedSession::show() {
@@ -249,6 +297,9 @@ int run_ui_mode(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(ui::default_font());
+    // The font database, one for the process: filled meanwhile on a thread of
+    // its own, the window's thread finds it ready when its first text needs it.
+    std::thread fonts_listed([] { QFontDatabase::families(); });
     // The title bar and the navigation panel show the logo in the first
     // frame: decoded meanwhile, it is ready when the window's load needs it.
     ui::start_logo_decode();
@@ -257,8 +308,11 @@ int run_ui_mode(int argc, char** argv) {
     int rc = 0;
     {
         WindowedSession session;
-        if (auto error = session.load()) return fail(*error);
+        session.begin_load();
         session.setup();
+        const std::optional<std::string> error = session.load();
+        fonts_listed.join();
+        if (error) return fail(*error);
         session.show();
         rc = app.exec();
         session.teardown();

@@ -25,10 +25,14 @@ struct WindowedOptions {
 };
 
 // The main window's life in the start-up order, one step per call: the port
-// with its logic and adapter (on construction), the QML window loaded hidden
-// (load), the application setup with the window's event hooks (setup), the
-// window shown (show) and, once the loop has ended, the teardown. Needs a
-// QApplication; UI thread only.
+// with its logic and adapter (on construction), the window's QML files read
+// on the engine's loader thread (begin_load), the application setup with the
+// window's event hooks (setup), the window made hidden (load), the window
+// shown (show) and, once the loop has ended, the teardown. The setup may come
+// before or after load: before it, it fills the port while the loader reads
+// (the window is then made from the filled port, and the hooks, the frame and
+// the start-up one-shots follow as soon as it exists), which is how the
+// program starts. Needs a QApplication; UI thread only.
 class WindowedSession {
 public:
     WindowedSession();
@@ -36,6 +40,8 @@ public:
     WindowedSession(const WindowedSession&) = delete;
     WindowedSession& operator=(const WindowedSession&) = delete;
 
+    // Starts reading the window's files; load() starts it if nothing did.
+    void begin_load();
     // The failure text when the window could not be made.
     std::optional<std::string> load();
     void setup(const WindowedOptions& options = {});
@@ -50,6 +56,8 @@ public:
     const AppRuntime& runtime() const;
 
 private:
+    // The hooks on the window and what the setup could not do without it.
+    void bind_window();
     struct Parts;
     std::unique_ptr<Parts> p_;
 };

@@ -115,14 +115,16 @@ void EndToEndApp::write_settings(const std::string& json) {
 bool EndToEndApp::start() {
     if (session_) return true;
     session_ = std::make_unique<WindowedSession>();
+    // In the program's order: set up while the window's files are read.
+    session_->begin_load();
+    WindowedOptions options;
+    options.start_shortcut_poller = false;
+    session_->setup(options);
     if (auto error = session_->load()) {
         ADD_FAILURE() << "the window did not load: " << *error;
         session_.reset();
         return false;
     }
-    WindowedOptions options;
-    options.start_shortcut_poller = false;
-    session_->setup(options);
     session_->show();
     QQuickWindow* w = session_->window();
     if (!pump_until([w] { return w->isExposed(); }, 5000)) {

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -18,7 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -37,6 +40,7 @@
 #include "qml_support.h"
 #include "support.h"
 #include "test_paths.h"
+#include "theme/app_look.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -263,12 +267,21 @@ protected:
         WindowedOptions o;
         o.tray = &tray;
         o.start_shortcut_poller = false;
-        o.thread_starter = [](std::function<void()>, std::string&) { return true; };  // no worker runs
+        o.thread_starter = [this](std::function<void()>, std::string&) {  // no worker runs
+            ++workers_started;
+            return true;
+        };
         return o;
     }
     void start() {
         ASSERT_EQ(session.load(), std::nullopt);
         session.setup(options());
+    }
+    // As the program starts: the setup while the window's files are read.
+    void start_set_up_first() {
+        session.begin_load();
+        session.setup(options());
+        ASSERT_EQ(session.load(), std::nullopt);
     }
     // Shown, with what comes after the first frame made.
     void show() {
@@ -290,6 +303,7 @@ protected:
     RecordingTray tray;
     WindowedSession session;
     bool close_accepted = true;
+    int workers_started = 0;
 };
 
 TEST_F(SessionTest, WindowIsShownOnlyAfterTheSetupFilledIt) {
@@ -306,6 +320,69 @@ TEST_F(SessionTest, WindowIsShownOnlyAfterTheSetupFilledIt) {
     EXPECT_EQ(session.port().get_busy_text(), "就绪");
     session.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+}
+
+TEST_F(SessionTest, SetUpBeforeTheWindowExistsItIsMadeFilledAndHookedAsAfter) {
+    start_set_up_first();
+    QQuickWindow* window = session.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    // Made from the filled port: its first frame needs no second pass.
+    EXPECT_EQ(session.port().get_busy_text(), "就绪");
+    QQuickItem* nav = test::find_item(window->contentItem(), QStringLiteral("nav_scroll"));
+    ASSERT_NE(nav, nullptr);
+    int rows = 0;
+    std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(QStringLiteral("NavRow"))) ++rows;
+        for (QQuickItem* child : item->childItems()) count(child);
+    };
+    count(nav);
+    EXPECT_EQ(rows, 7);
+    show();
+
+    // The close filter, bound once the window existed.
+    session.port().set_tray_on_close(true);
+    close_request_from_the_window_manager();
+    EXPECT_FALSE(close_accepted);
+    EXPECT_TRUE(session.runtime().shell->hidden_to_tray());
+}
+
+TEST_F(SessionTest, StartUpTasksWaitForTheWindowWhenTheSetupCameFirst) {
+    session.begin_load();
+    session.setup(options());
+    // The first of them (the status read) is due 32 ms after it is armed.
+    pump_until([] { return false; }, 150);
+    EXPECT_EQ(workers_started, 0) << "a start-up task ran before the window existed";
+    ASSERT_EQ(session.load(), std::nullopt);
+    EXPECT_TRUE(pump_until([&] { return workers_started > 0; }, 2000));
+}
+
+// The start makes the fonts of the first frame while the window's files are
+// read: a text of another size or weight there would be made during the
+// window's own making, and a listed font nothing uses is made for nothing.
+TEST_F(SessionTest, FirstFrameFontsAreExactlyThoseItsTextsUse) {
+    start_set_up_first();
+    show();
+    std::set<std::pair<int, int>> used;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        const QVariant font = item->property("font");
+        if (font.canConvert<QFont>() && item->property("text").isValid() &&
+            !item->property("text").toString().isEmpty()) {
+            const QFont f = font.value<QFont>();
+            used.insert({f.pixelSize(), f.weight()});
+            EXPECT_EQ(f.families(), ui::default_font_families()) << item->objectName().toStdString();
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(session.window()->contentItem());
+    std::set<std::pair<int, int>> listed;
+    for (const QFont& f : ui::first_frame_fonts()) listed.insert({f.pixelSize(), f.weight()});
+    for (const auto& [size, weight] : used)
+        EXPECT_TRUE(listed.count({size, weight})) << size << " px, weight " << weight << " is not listed";
+    for (const auto& [size, weight] : listed)
+        EXPECT_TRUE(used.count({size, weight}))
+            << size << " px, weight " << weight << " is listed but unused";
 }
 
 TEST_F(SessionTest, WindowAndTrayIconsAreMadeOnlyAfterTheFirstFrame) {

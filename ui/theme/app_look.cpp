@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMetaEnum>
+#include <QTextLayout>
 #include <string_view>
 
 #include "theme/theme.h"
@@ -38,6 +39,33 @@ QFont default_font() {
     font.setFamilies(default_font_families());
     font.setPixelSize(14);
     return font;
+}
+
+QList<QFont> first_frame_fonts() {
+    struct Face {
+        int pixel_size;
+        QFont::Weight weight;
+    };
+    static constexpr Face kFaces[] = {
+        {11, QFont::Normal}, {12, QFont::Normal},   {12, QFont::DemiBold}, {13, QFont::Normal},
+        {13, QFont::Bold},   {14, QFont::Normal},   {15, QFont::DemiBold}, {16, QFont::DemiBold},
+        {18, QFont::Normal}, {22, QFont::DemiBold}, {24, QFont::Normal},
+    };
+    QList<QFont> fonts;
+    for (const Face& face : kFaces) {
+        QFont font = default_font();
+        font.setPixelSize(face.pixel_size);
+        font.setWeight(face.weight);
+        fonts.append(font);
+    }
+    return fonts;
+}
+
+void prepare_font(const QFont& font) {
+    QTextLayout layout(QStringLiteral("系统 Aa 0"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
 }
 
 QColor color_helper(const QColor& color, const QColor& platform_accent) {

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPalette>
 #include <QStringList>
@@ -16,6 +17,14 @@ namespace brenvo::ui {
 QStringList default_font_families();
 // Those families at the window's default size; set before the first window.
 QFont default_font();
+
+// The fonts the texts of the window's first frame are drawn in (the frame and
+// the overview page, light and dark alike), each the default font at a size
+// and weight. The start makes them while the window's files are read.
+QList<QFont> first_frame_fonts();
+// Makes what a text in `font` needs on this thread (the font engines of its
+// Latin and Han script, its fallbacks) by laying one line out in it.
+void prepare_font(const QFont& font);
 
 // The platform accent-colour function: `color` unchanged unless the platform
 // reports an opaque accent colour, which then takes its place.

@@ -69,7 +69,7 @@ AppState initial_app_state(SettingsData settings, std::filesystem::path settings
     return s;
 }
 
-AppRuntime app_setup(const AppSetupInput& in) {
+AppRuntime app_setup_without_start_tasks(const AppSetupInput& in) {
 #ifndef _WIN32
     // reg.exe, which the registry clean exports keys with, is a tool of this program here.
     ensure_reg_export_standin();
@@ -126,19 +126,27 @@ AppRuntime app_setup(const AppSetupInput& in) {
         refresh_all_pages(*in.window, *s);
     }
     install_callback_handlers(*in.window, b);
+    return rt;
+}
 
-    // Start-up one-shots, in this order of arming.
+void arm_start_tasks(const Backend& b) {
+    // In this order of arming.
     arm(b, 32, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Startup); });
     arm(b, 180, [](const Backend& x) { start_startup_dns_read(x); });
     arm(b, 900, [](const Backend& x) { start_status_refresh(x, StatusRefreshMode::Periodic); });
     arm(b, 1400, [](const Backend& x) { start_temp_analysis(x); });
     {
-        auto s = state.lock();
+        auto s = b.state.lock();
         if (s->settings->page == Page::Uninstall && s->software_items.empty())
             arm(b, 220, [](const Backend& x) { start_software_load(x); });
     }
     arm(b, 5000, [](const Backend& x) { report_launch_and_fetch_ad(x); });
     for (int delay : {500, 1500, 3500}) arm(b, delay, start_startup_update_check);
+}
+
+AppRuntime app_setup(const AppSetupInput& in) {
+    AppRuntime rt = app_setup_without_start_tasks(in);
+    arm_start_tasks(rt.backend);
     return rt;
 }
 

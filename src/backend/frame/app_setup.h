@@ -31,6 +31,13 @@ struct AppRuntime {
 
 AppRuntime app_setup(const AppSetupInput& input);
 
+// app_setup in two steps, for a caller that sets up before its window exists
+// and arms the start-up one-shots (status, DNS, temp analysis, update checks,
+// the launch report) only once the window does, so that none of them starts
+// while the window is still being made.
+AppRuntime app_setup_without_start_tasks(const AppSetupInput& input);
+void arm_start_tasks(const Backend& b);
+
 // The state as the application setup creates it: the catalogue's fixed rows,
 // the given settings, the start entry of the log and the titles of the loaded
 // page. The default duplicate scan locations are the setup's to fill.

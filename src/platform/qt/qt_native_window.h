@@ -9,7 +9,9 @@ namespace brenvo {
 
 class QtNativeWindow : public NativeWindow {
 public:
+    // `window` may come later (attach): until then every call does nothing.
     explicit QtNativeWindow(QWindow* window) : window_(window) {}
+    void attach(QWindow* window) { window_ = window; }
 
     bool is_minimized() const override;
     void set_minimized(bool minimized) override;
