@@ -3,10 +3,13 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -90,6 +93,34 @@ QIcon program_logo() {
         return icon;
     }();
     return *logo;
+}
+
+// The module plugins the first frame's imports bring (the controls with
+// their style, the layouts, the worker script of QtQml), which the QML
+// loader's thread would open one after another while the window's thread
+// waits for it. Opened on another thread before the loader needs them, they
+// are found open. Read from each module's qmldir, so a module whose plugin
+// is not a file of its own opens nothing.
+void open_first_frame_plugins() {
+    static const char* const kModules[] = {
+        "QtQml/WorkerScript",      "QtQuick/Layouts",
+        "QtQuick/Templates",       "QtQuick/Controls",
+        "QtQuick/Controls/impl",   "QtQuick/Controls/Basic",
+        "QtQuick/Controls/Fusion", "QtQuick/Controls/Fusion/impl",
+    };
+    const QString root = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const char* module : kModules) {
+        const QString dir = root + QLatin1Char('/') + QLatin1String(module);
+        QFile qmldir(dir + QStringLiteral("/qmldir"));
+        if (!qmldir.open(QIODevice::ReadOnly)) continue;
+        while (!qmldir.atEnd()) {
+            const QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+            const qsizetype at = words.value(0) == "optional" ? 1 : 0;
+            if (words.size() < at + 2 || words.at(at) != "plugin") continue;
+            // Never unloaded: the loader opens the same library and keeps it.
+            QLibrary(dir + QLatin1Char('/') + QString::fromUtf8(words.at(at + 1))).load();
+        }
+    }
 }
 
 }  // namespace
@@ -300,6 +331,7 @@ int run_ui_mode(int argc, char** argv) {
     // The font database, one for the process: filled meanwhile on a thread of
     // its own, the window's thread finds it ready when its first text needs it.
     std::thread fonts_listed([] { QFontDatabase::families(); });
+    std::thread plugins_opened(open_first_frame_plugins);
     // The title bar and the navigation panel show the logo in the first
     // frame: decoded meanwhile, it is ready when the window's load needs it.
     ui::start_logo_decode();
@@ -312,6 +344,7 @@ int run_ui_mode(int argc, char** argv) {
         session.setup();
         const std::optional<std::string> error = session.load();
         fonts_listed.join();
+        plugins_opened.join();
         if (error) return fail(*error);
         session.show();
         rc = app.exec();
