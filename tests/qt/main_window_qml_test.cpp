@@ -132,6 +132,53 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
     MainWindowAdapter::set_instance(nullptr);
 }
 
+// The overlay layers and the resize border draw nothing at the start, so the
+// first frame goes out without them; they are there from just after it, and
+// what was set before they existed holds once they do.
+TEST(MainWindowQmlLoad, OverlaysAndResizeBorderAreMadeJustAfterTheFirstFrame) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    MainWindowAdapter::set_instance(&adapter);
+    {
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        const auto late_parts = [window] {
+            std::vector<std::string> out;
+            for (const char* name : {"overlay_layers", "resize_border"})
+                if (test::find_item(window->contentItem(), QString::fromLatin1(name))) out.push_back(name);
+            return out;
+        };
+        EXPECT_TRUE(late_parts().empty()) << "made by the load";
+        int frames = 0;
+        std::vector<std::string> in_first_frame{"not drawn"};
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            if (frames++ == 0) in_first_frame = late_parts();
+        });
+        mw.set_about_open(true);
+        mw.set_window_maximized(true);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::wait_for_first_frame(window));
+        EXPECT_GE(frames, 1);
+        EXPECT_TRUE(in_first_frame.empty()) << in_first_frame.front();
+        EXPECT_EQ(late_parts(), (std::vector<std::string>{"overlay_layers", "resize_border"}));
+        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr)
+            << "the flag set before the layers existed opens its dialog";
+        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_scrim")), nullptr);
+        QQuickItem* border = test::find_item(window->contentItem(), QStringLiteral("resize_border"));
+        ASSERT_NE(border, nullptr);
+        EXPECT_EQ(border->property("thickness").toInt(), 0) << "maximised before the border existed";
+        mw.set_window_maximized(false);
+        EXPECT_EQ(border->property("thickness").toInt(), 6);
+        mw.set_about_open(false);
+        EXPECT_EQ(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr);
+    }
+    MainWindowAdapter::set_instance(nullptr);
+}
+
 TEST(MainWindowQmlLoad, LoadsWithoutWarnings) {
     MainWindow mw;
     MainWindowAdapter adapter(mw);
@@ -146,6 +193,7 @@ TEST(MainWindowQmlLoad, LoadsWithoutWarnings) {
         ASSERT_NE(window, nullptr);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::wait_for_first_frame(window));
         mw.set_window_maximized(true);
         mw.set_current_page(2);
         mw.set_cleanup_tool_index(1);
