@@ -34,17 +34,37 @@ Window {
     }
 
     // Menus, dialogs and their scrims, above the whole frame (title bar
-    // included) so a modal dialog's scrim takes every click on the content.
-    OverlayLayers {
-        objectName: "overlay_layers"
-        anchors.fill: parent
+    // included) so a modal dialog's scrim takes every click on the content;
+    // above them the resize border, so the outer 6 px resize before anything
+    // under them acts. Neither draws anything at the start (every flag is
+    // false, no band is painted), so both are read and made only once the
+    // first frame has been handed over, in a later turn of the loop: the first
+    // frame waits for nothing of theirs. A flag set before then opens its
+    // layer as soon as the layers exist.
+    property bool late_parts_made: false
+
+    Connections {
+        target: window
+        enabled: !window.late_parts_made
+        // The linter of this toolkit version takes the toolkit's own
+        // callLater for a property that may not be a method.
+        // qmllint disable type
+        function onFrameSwapped() { Qt.callLater(window.make_late_parts) }
+        // qmllint enable type
     }
 
-    // Above the frame so the outer 6 px resize before anything under them acts.
-    ResizeBorder {
-        objectName: "resize_border"
-        anchors.fill: parent
-        target_window: window
-        thickness: Adapter.window_maximized ? 0 : 6
+    function make_late_parts() {
+        if (window.late_parts_made)
+            return;
+        const overlays = Qt.createComponent("main_window/OverlayLayers.qml")
+            .createObject(window.contentItem, { objectName: "overlay_layers" }) as Item;
+        overlays.anchors.fill = window.contentItem;
+        const border = Qt.createComponent("main_window/ResizeBorder.qml").createObject(window.contentItem, {
+            objectName: "resize_border",
+            target_window: window,
+            thickness: Qt.binding(() => Adapter.window_maximized ? 0 : 6)
+        }) as Item;
+        border.anchors.fill = window.contentItem;
+        window.late_parts_made = true;
     }
 }

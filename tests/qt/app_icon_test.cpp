@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QLineF>
+#include <QPointer>
 #include <QQuickItem>
 #include <algorithm>
 #include <cmath>
@@ -330,6 +332,28 @@ TEST(AppIcon, DotsShowAtTheSizesRowsUse) {
         }
     }
     EXPECT_GE(dots_seen, 3 * 4) << "the node dots and the dot of info, at each size";
+}
+
+// Nearly every icon draws one outline; only a name of two makes the second
+// glyph at all, and a name changing to one of a single outline takes it away.
+TEST(AppIcon, OnlyANameOfTwoOutlinesMakesTheSecondGlyph) {
+    auto engine = test::make_engine();
+    for (const char* name : {"close", "refresh", "", "unknown-name"}) {
+        auto icon = make_icon(*engine, name);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(glyph(icon.get(), "glyph1"), nullptr) << name;
+    }
+    auto icon = make_icon(*engine, "close");
+    ASSERT_TRUE(icon);
+    icon->setProperty("name", QStringLiteral("settings"));
+    const Drawn hub = drawn(icon.get(), "glyph1");
+    EXPECT_TRUE(hub.shown);
+    EXPECT_TRUE(hub.filled) << "the hub over the gear";
+    QPointer<QObject> second = glyph(icon.get(), "glyph1");
+    icon->setProperty("name", QStringLiteral("refresh"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull()) << "gone with the name's second outline";
+    EXPECT_EQ(glyph(icon.get(), "glyph1"), nullptr);
 }
 
 TEST(AppIcon, ANameOffByCaseOrBlankDrawsTheFallback) {

@@ -131,6 +131,10 @@ bool EndToEndApp::start() {
         ADD_FAILURE() << "the window was never exposed";
         return false;
     }
+    if (!wait_for_first_frame(w)) {
+        ADD_FAILURE() << "the window never drew its first frame";
+        return false;
+    }
     settle();
     return true;
 }

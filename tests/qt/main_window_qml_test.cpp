@@ -78,8 +78,10 @@ public:
 };
 
 // The start reads the frame and the overview, not the files of what is not
-// shown: the other pages, the cleanup tools and the dialogs are read when
-// they first show, and are then made and named as before.
+// shown: the other pages, the cleanup tools, the header parts of a tool page
+// or a network view and the dialogs are read when they first show, and are
+// then made and named as before; the overlay layers and the resize border
+// only once the first frame has gone out.
 TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
     MainWindow mw;
     MainWindowAdapter adapter(mw);
@@ -88,8 +90,23 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
     {
         QQmlApplicationEngine engine;
         engine.addUrlInterceptor(&read);
+        std::set<std::string> read_by_the_first_frame;
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [&](QObject* root, const QUrl&) {
+            auto* w = qobject_cast<QQuickWindow*>(root);
+            if (!w) return;
+            QObject::connect(
+                w, &QQuickWindow::frameSwapped, w, [&] { read_by_the_first_frame = read.paths; },
+                Qt::SingleShotConnection);
+        });
         QQuickWindow* window = test::load_main_window(engine);
         ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(read_by_the_first_frame.count("/Brenvo/main_window/WindowFrame.qml"));
+        for (const char* file :
+             {"/Brenvo/main_window/OverlayLayers.qml", "/Brenvo/main_window/ResizeBorder.qml",
+              "/Brenvo/main_window/DialogScrim.qml"}) {
+            EXPECT_FALSE(read_by_the_first_frame.count(file)) << file << " read before the first frame";
+            EXPECT_TRUE(read.paths.count(file)) << file << " read after it";
+        }
         EXPECT_TRUE(read.paths.count("/Brenvo/pages/overview/OverviewPage.qml"));
         EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("overview_page")), nullptr);
         // The logo the title bar and the navigation panel show is the one the
@@ -100,6 +117,14 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
             const char* file;
             const char* object_name;
             std::function<void()> show;
+        };
+        const auto tool_page = [&] {
+            mw.set_current_page(2);
+            mw.set_cleanup_tool_index(1);
+        };
+        const auto network_view = [&] {
+            mw.set_current_page(5);
+            mw.set_network_view_index(1);
         };
         const Part parts[] = {
             {"/Brenvo/pages/quick_access/ToolLauncherPage.qml", "tool_launcher_page",
@@ -117,6 +142,18 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
             {"/Brenvo/dialogs/AboutDialog.qml", "about_dialog", [&] { mw.set_about_open(true); }},
             {"/Brenvo/dialogs/HelpMenu.qml", "help_menu", [&] { mw.set_help_menu_open(true); }},
             {"/Brenvo/dialogs/UpdateDialog.qml", "update_dialog", [&] { mw.set_update_dialog_open(true); }},
+            // The header parts of a tool page, of a network view and of a task.
+            {"/Brenvo/main_window/BackBar.qml", "back_bar", tool_page},
+            {"/Brenvo/main_window/ToolHeaderStatus.qml", "tool_header_status", tool_page},
+            {"/Brenvo/main_window/ToolPageToolbar.qml", "tool_page_toolbar", tool_page},
+            {"/Brenvo/main_window/HeaderBusyIndicator.qml", "header_busy_indicator",
+             [&] { mw.set_busy(true); }},
+            {"/Brenvo/main_window/NetworkViewStrip.qml", "network_view_strip", network_view},
+            {"/Brenvo/main_window/NetworkTaskIndicator.qml", "network_task_indicator",
+             [&] {
+                 network_view();
+                 mw.set_network_info_loading(true);
+             }},
         };
         for (const Part& p : parts)
             EXPECT_FALSE(read.paths.count(p.file)) << p.file << " read before it shows";
@@ -126,8 +163,58 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
             EXPECT_NE(test::find_item(window->contentItem(), QString::fromLatin1(p.object_name)), nullptr)
                 << p.object_name;
         }
+        mw.set_network_info_loading(false);
+        mw.set_busy(false);
+        mw.set_network_view_index(0);
         mw.set_cleanup_tool_index(0);
         mw.set_current_page(0);
+    }
+    MainWindowAdapter::set_instance(nullptr);
+}
+
+// The overlay layers and the resize border draw nothing at the start, so the
+// first frame goes out without them; they are there from just after it, and
+// what was set before they existed holds once they do.
+TEST(MainWindowQmlLoad, OverlaysAndResizeBorderAreMadeJustAfterTheFirstFrame) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    MainWindowAdapter::set_instance(&adapter);
+    {
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        const auto late_parts = [window] {
+            std::vector<std::string> out;
+            for (const char* name : {"overlay_layers", "resize_border"})
+                if (test::find_item(window->contentItem(), QString::fromLatin1(name))) out.push_back(name);
+            return out;
+        };
+        EXPECT_TRUE(late_parts().empty()) << "made by the load";
+        int frames = 0;
+        std::vector<std::string> in_first_frame{"not drawn"};
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            if (frames++ == 0) in_first_frame = late_parts();
+        });
+        mw.set_about_open(true);
+        mw.set_window_maximized(true);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::wait_for_first_frame(window));
+        EXPECT_GE(frames, 1);
+        EXPECT_TRUE(in_first_frame.empty()) << in_first_frame.front();
+        EXPECT_EQ(late_parts(), (std::vector<std::string>{"overlay_layers", "resize_border"}));
+        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr)
+            << "the flag set before the layers existed opens its dialog";
+        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_scrim")), nullptr);
+        QQuickItem* border = test::find_item(window->contentItem(), QStringLiteral("resize_border"));
+        ASSERT_NE(border, nullptr);
+        EXPECT_EQ(border->property("thickness").toInt(), 0) << "maximised before the border existed";
+        mw.set_window_maximized(false);
+        EXPECT_EQ(border->property("thickness").toInt(), 6);
+        mw.set_about_open(false);
+        EXPECT_EQ(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr);
     }
     MainWindowAdapter::set_instance(nullptr);
 }
@@ -146,6 +233,7 @@ TEST(MainWindowQmlLoad, LoadsWithoutWarnings) {
         ASSERT_NE(window, nullptr);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::wait_for_first_frame(window));
         mw.set_window_maximized(true);
         mw.set_current_page(2);
         mw.set_cleanup_tool_index(1);

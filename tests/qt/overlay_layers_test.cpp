@@ -473,6 +473,7 @@ TEST(OverlayLayersLoad, EveryLayerAndViewLoadsWithoutWarnings) {
         ASSERT_NE(window, nullptr);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::wait_for_first_frame(window));
         mw.set_software_rows(std::vector<rows::SoftwareEntry>(1));
         mw.set_selected_software_row(0);
         mw.set_help_menu_open(true);

@@ -68,8 +68,12 @@ QQuickWindow* load_main_window(QQmlApplicationEngine& engine) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return nullptr;
     window->show();
-    if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(window) || !wait_for_first_frame(window)) return nullptr;
     return window;
+}
+
+bool wait_for_first_frame(QQuickWindow* window) {
+    return pump_until([window] { return window->property("late_parts_made").toBool(); }, 5000);
 }
 
 QQuickItem* find_item(QQuickItem* root, const QString& name) {

@@ -45,8 +45,12 @@ bool pump_until(const std::function<bool()>& done, int max_ms = 2000);
 std::unique_ptr<QQmlEngine> make_engine();
 
 // Loads the program's root QML into `engine` (offline, as the program does),
-// shows the window and waits until it is exposed; nullptr when it did not load.
+// shows the window and waits until it is exposed and what the window makes
+// after its first frame is there; nullptr when it did not load.
 QQuickWindow* load_main_window(QQmlApplicationEngine& engine);
+// Waits until the shown root window has handed over its first frame and made
+// the parts it makes after it (its overlay layers and resize border).
+bool wait_for_first_frame(QQuickWindow* window);
 // The visual child (or `root` itself) with that objectName, depth first.
 QQuickItem* find_item(QQuickItem* root, const QString& name);
 // The same under `under`, or nullptr when `under` is.

@@ -25,12 +25,20 @@ Item {
         height: root.height
     }
 
-    GlyphPath {
-        objectName: "glyph1"
-        visible: root.outlines.length > 1
-        outline: root.outlines.length > 1 ? root.outlines[1] : null
-        color: root.color
-        width: root.width
-        height: root.height
+    // Only a name of two outlines makes the second glyph: nearly every icon
+    // has one, and an idle glyph still costs a painted item.
+    Loader {
+        active: root.outlines.length > 1
+        // The glyph reads this file's root by its id, which the linter of
+        // this toolkit version cannot follow into a component.
+        // qmllint disable unqualified
+        sourceComponent: GlyphPath {
+            objectName: "glyph1"
+            outline: root.outlines[1]
+            color: root.color
+            width: root.width
+            height: root.height
+        }
+        // qmllint enable unqualified
     }
 }

@@ -21,16 +21,30 @@ Item {
         && (Adapter.network_info_loading || Adapter.network_diagnosing || Adapter.network_repairing
             || Adapter.dns_testing || Adapter.dns_applying || Adapter.speed_test_running)
 
-    // The header parts; null leaves the slot empty.
+    // The header parts the first frame shows; null leaves the slot empty.
     property Component header_title: HeaderTitle { objectName: "header_title" }
-    property Component back_bar: BackBar { objectName: "back_bar" }
-    property Component tool_header_status: ToolHeaderStatus { objectName: "tool_header_status" }
-    property Component network_view_strip: NetworkViewStrip { objectName: "network_view_strip" }
     property Component page_header: PageHeader { objectName: "page_header" }
-    property Component network_task_indicator: NetworkTaskIndicator { objectName: "network_task_indicator" }
-    property Component header_busy_indicator: HeaderBusyIndicator { objectName: "header_busy_indicator" }
-    property Component tool_page_toolbar: ToolPageToolbar { objectName: "tool_page_toolbar" }
     property Component refresh_button: RefreshButton { objectName: "refresh_button" }
+    // The other header parts, each the file of one, read the first time its
+    // condition holds (none is part of the window's first frame); a component
+    // given in place of one is made instead, and null leaves the slot empty.
+    property var back_bar: "BackBar.qml"
+    property var tool_header_status: "ToolHeaderStatus.qml"
+    property var network_view_strip: "NetworkViewStrip.qml"
+    property var network_task_indicator: "NetworkTaskIndicator.qml"
+    property var header_busy_indicator: "HeaderBusyIndicator.qml"
+    property var tool_page_toolbar: "ToolPageToolbar.qml"
+
+    // The slot of one of those parts; one made from its file goes by `file_part_name`.
+    component HeaderSlot: ConditionalSlot {
+        id: header_slot
+        required property var part
+        required property string file_part_name
+        readonly property bool part_is_file: typeof header_slot.part === "string"
+        part_name: header_slot.part_is_file ? header_slot.file_part_name : ""
+        sourceComponent: header_slot.part_is_file ? null : header_slot.part
+        source: header_slot.part_is_file ? Qt.resolvedUrl(header_slot.part) : ""
+    }
 
     Rectangle {
         id: surface
@@ -115,10 +129,11 @@ Item {
                         Layout.fillWidth: true
                         spacing: 12
 
-                        ConditionalSlot {
+                        HeaderSlot {
                             objectName: "back_bar_slot"
                             active: frame.tool_page_open || frame.network_view_open
-                            sourceComponent: frame.back_bar
+                            part: frame.back_bar
+                            file_part_name: "back_bar"
                         }
                         ColumnLayout {
                             objectName: "header_title_column"
@@ -134,15 +149,17 @@ Item {
                                     active: true
                                     sourceComponent: frame.header_title
                                 }
-                                ConditionalSlot {
+                                HeaderSlot {
                                     objectName: "tool_header_status_slot"
                                     active: frame.tool_page_open
-                                    sourceComponent: frame.tool_header_status
+                                    part: frame.tool_header_status
+                                    file_part_name: "tool_header_status"
                                 }
-                                ConditionalSlot {
+                                HeaderSlot {
                                     objectName: "network_view_strip_slot"
                                     active: frame.network_view_open
-                                    sourceComponent: frame.network_view_strip
+                                    part: frame.network_view_strip
+                                    file_part_name: "network_view_strip"
                                 }
                             }
                             ConditionalSlot {
@@ -156,21 +173,24 @@ Item {
                             Layout.preferredWidth: 0
                             Layout.fillWidth: true
                         }
-                        ConditionalSlot {
+                        HeaderSlot {
                             objectName: "network_task_indicator_slot"
                             active: frame.network_task_running
-                            sourceComponent: frame.network_task_indicator
+                            part: frame.network_task_indicator
+                            file_part_name: "network_task_indicator"
                         }
-                        ConditionalSlot {
+                        HeaderSlot {
                             objectName: "header_busy_indicator_slot"
                             active: Adapter.busy && !frame.network_task_running
-                            sourceComponent: frame.header_busy_indicator
+                            part: frame.header_busy_indicator
+                            file_part_name: "header_busy_indicator"
                         }
-                        ConditionalSlot {
+                        HeaderSlot {
                             objectName: "tool_page_toolbar_slot"
                             active: frame.tool_page_open
                                 && !(Adapter.cleanup_tool_index === 5 && Adapter.duplicate_scope_shown)
-                            sourceComponent: frame.tool_page_toolbar
+                            part: frame.tool_page_toolbar
+                            file_part_name: "tool_page_toolbar"
                         }
                         ConditionalSlot {
                             objectName: "refresh_button_slot"
