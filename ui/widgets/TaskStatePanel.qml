@@ -70,22 +70,25 @@ Rectangle {
             }
             // qmllint enable unqualified
         }
+        // Read from its file the first time a task runs: the ring is no part
+        // of the window's first frame, nor is the shapes module it draws with.
         Loader {
+            id: running_ring
             objectName: "running_ring"
             x: 2
             y: 2
+            width: 40
+            height: 40
             active: root.running_state
-            // qmllint disable unqualified
-            sourceComponent: ProgressIndicator {
-                width: 40
-                height: 40
-                show_label: false
-                indeterminate: false
-                thickness: 3.5
-                progress: root.shown_progress
-                color: root.tone_color
+            source: "ProgressIndicator.qml"
+            onLoaded: {
+                const ring = running_ring.item;
+                ring.show_label = false;
+                ring.indeterminate = false;
+                ring.thickness = 3.5;
+                ring.progress = Qt.binding(() => root.shown_progress);
+                ring.color = Qt.binding(() => root.tone_color);
             }
-            // qmllint enable unqualified
         }
         Loader {
             objectName: "done_icon"
