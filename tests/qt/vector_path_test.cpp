@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPainterPath>
 #include <QPoint>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "icons/glyph_item.h"
 #include "qml_support.h"
 #include "theme/theme.h"
 #include "widget_support.h"
@@ -328,6 +331,28 @@ TEST_F(VectorPathPixels, DrawsOnlyInsideItsClippingContainer) {
         };
         EXPECT_EQ(inked(c.y, 100), c.inked_inside) << c.what;
         EXPECT_FALSE(inked(100, c.y + 40)) << c.what;
+    }
+}
+
+// An ellipse without width or height makes SVG's arc a straight line. The
+// corner masks of a maximised window have radius 0: worked out as arcs, their
+// corners divide by zero, and the arc's pieces are counted from a number
+// that is not one.
+TEST(GlyphOutlineArc, ArcsWithoutARadiusAreStraightLines) {
+    struct Case {
+        const char* outline;
+        std::vector<QPointF> points;
+    } cases[] = {
+        {"M 0 0 A 0 4 0 0 1 10 0", {{0, 0}, {10, 0}}},
+        {"M 0 0 A 4 0 0 1 1 10 0", {{0, 0}, {10, 0}}},
+        // A maximised window's top-right corner mask: a point.
+        {"M 900 0 L 900 0 A 0 0 0 0 0 900 0 Z", {{900, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QPainterPath path = parse_glyph_outline(QString::fromLatin1(c.outline));
+        std::vector<QPointF> points;
+        for (int i = 0; i < path.elementCount(); ++i) points.emplace_back(path.elementAt(i));
+        EXPECT_EQ(points, c.points) << c.outline;
     }
 }
 

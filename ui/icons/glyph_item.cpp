@@ -25,6 +25,9 @@ void svg_arc_to(QPainterPath& path, QPointF from, qreal rx, qreal ry, qreal rota
                 QPointF to) {
     rx = std::abs(rx);
     ry = std::abs(ry);
+    // As SVG has it, an ellipse without width or height joins the points
+    // with a straight line (the corner masks of a maximised window have
+    // radius 0); worked out below, it would divide by zero.
     if (rx == 0 || ry == 0) {
         path.lineTo(to);
         return;
