@@ -51,13 +51,8 @@ protected:
     static QColor glyph(QQuickItem* control) {
         if (QQuickItem* icon = test::find_item(control, QStringLiteral("icon")))
             return icon->property("color").value<QColor>();
-        QQuickItem* shape = test::find_item(control, QStringLiteral("glyph"));
-        if (!shape) return QColor();
-        for (QObject* child : shape->findChildren<QObject*>()) {
-            if (QByteArray(child->metaObject()->className()).startsWith("QQuickShapePath"))
-                return child->property("strokeColor").value<QColor>();
-        }
-        return QColor();
+        QQuickItem* outline = test::find_item(control, QStringLiteral("glyph"));
+        return outline ? outline->property("stroke_color").value<QColor>() : QColor();
     }
     QPoint centre(QQuickItem* control) {
         return control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();

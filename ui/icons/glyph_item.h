@@ -13,8 +13,9 @@
 
 namespace brenvo::ui {
 
-// An outline in the glyph notation: absolute M, L, Q, C and Z commands over
-// numbers, separated by blanks. Unknown tokens end the parse (what was read
+// An outline in the glyph notation: absolute M, L, Q, C, A (SVG's elliptical
+// arc: rx ry rotation large-arc sweep x y) and Z commands over numbers,
+// separated by blanks. Unknown tokens end the parse (what was read
 // so far is kept), so a broken outline draws a part, never garbage.
 QPainterPath parse_glyph_outline(const QString& data);
 

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import Brenvo
 
 // The rounded edge of a surface, drawn over its content: the renderer clips
 // to rectangles only, so whatever the content paints into a corner is covered
@@ -18,28 +18,20 @@ Item {
     // Drawn above every sibling, whatever their order.
     z: 1
 
-    Shape {
+    VectorPath {
         objectName: "corner_masks"
         anchors.fill: parent
         visible: edge.r > 0
-        antialiasing: true
-
-        ShapePath {
-            strokeWidth: -1
-            strokeColor: "transparent"
-            fillColor: edge.outside_color
-            // Each corner: the square's corner point, then back along the
-            // quarter circle that the surface's outline follows.
-            PathSvg {
-                path: {
-                    const r = edge.r, w = edge.width, h = edge.height;
-                    const arc = " A " + r + " " + r + " 0 0 0 ";
-                    return "M 0 0 L " + r + " 0" + arc + "0 " + r + " Z"
-                        + " M " + w + " 0 L " + w + " " + r + arc + (w - r) + " 0 Z"
-                        + " M " + w + " " + h + " L " + (w - r) + " " + h + arc + w + " " + (h - r) + " Z"
-                        + " M 0 " + h + " L 0 " + (h - r) + arc + r + " " + h + " Z";
-                }
-            }
+        fill_color: edge.outside_color
+        // Each corner: the square's corner point, then back along the
+        // quarter circle that the surface's outline follows.
+        outline: {
+            const r = edge.r, w = edge.width, h = edge.height;
+            const arc = " A " + r + " " + r + " 0 0 0 ";
+            return "M 0 0 L " + r + " 0" + arc + "0 " + r + " Z"
+                + " M " + w + " 0 L " + w + " " + r + arc + (w - r) + " 0 Z"
+                + " M " + w + " " + h + " L " + (w - r) + " " + h + arc + w + " " + (h - r) + " Z"
+                + " M 0 " + h + " L 0 " + (h - r) + arc + r + " " + h + " Z";
         }
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Brenvo
 
 // A 46 x 36 window control (minimise, maximise/restore, close) with its own
@@ -39,7 +38,7 @@ Rectangle {
         width: 12
         height: 12
 
-        Shape {
+        VectorPath {
             // 10 x 10 view box fitted into 12 px less the stroke: scale 1.08 at (0.6, 0.6).
             objectName: "glyph"
             visible: root.glyph_path !== ""
@@ -49,15 +48,9 @@ Rectangle {
             height: 10
             scale: 1.08
             transformOrigin: Item.TopLeft
-
-            ShapePath {
-                strokeWidth: 1.2 / 1.08
-                strokeColor: root.glyph_color
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root.glyph_path }
-            }
+            outline: root.glyph_path
+            stroke_width: 1.2 / 1.08
+            stroke_color: root.glyph_color
         }
     }
 
