@@ -70,11 +70,13 @@ class FilesRead : public QQmlAbstractUrlInterceptor {
 public:
     QUrl intercept(const QUrl& url, DataType type) override {
         if (type == QmlFile) paths.insert(url.path().toStdString());
+        if (type == QmldirFile) modules.insert(url.path().toStdString());
         if (type == UrlString) urls.insert(url.toString().toStdString());
         return url;
     }
     std::set<std::string> paths;
-    std::set<std::string> urls;  // of url properties: images and the like
+    std::set<std::string> modules;  // the qmldir files of the modules imported
+    std::set<std::string> urls;     // of url properties: images and the like
 };
 
 // The start reads the frame and the overview, not the files of what is not
@@ -91,11 +93,16 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
         QQmlApplicationEngine engine;
         engine.addUrlInterceptor(&read);
         std::set<std::string> read_by_the_first_frame;
+        std::set<std::string> modules_by_the_first_frame;
         QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [&](QObject* root, const QUrl&) {
             auto* w = qobject_cast<QQuickWindow*>(root);
             if (!w) return;
             QObject::connect(
-                w, &QQuickWindow::frameSwapped, w, [&] { read_by_the_first_frame = read.paths; },
+                w, &QQuickWindow::frameSwapped, w,
+                [&] {
+                    read_by_the_first_frame = read.paths;
+                    modules_by_the_first_frame = read.modules;
+                },
                 Qt::SingleShotConnection);
         });
         QQuickWindow* window = test::load_main_window(engine);
@@ -107,6 +114,11 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
             EXPECT_FALSE(read_by_the_first_frame.count(file)) << file << " read before the first frame";
             EXPECT_TRUE(read.paths.count(file)) << file << " read after it";
         }
+        // No part of the first frame draws with the shapes module: its plugin
+        // would hold the loader, and the window with it.
+        for (const std::string& module : modules_by_the_first_frame)
+            EXPECT_EQ(module.find("/QtQuick/Shapes/"), std::string::npos)
+                << module << " imported by the first frame";
         EXPECT_TRUE(read.paths.count("/Brenvo/pages/overview/OverviewPage.qml"));
         EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("overview_page")), nullptr);
         // The logo the title bar and the navigation panel show is the one the
@@ -149,6 +161,13 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
             {"/Brenvo/main_window/HeaderBusyIndicator.qml", "header_busy_indicator",
              [&] { mw.set_busy(true); }},
             {"/Brenvo/main_window/NetworkViewStrip.qml", "network_view_strip", network_view},
+            // The overview's task card while its task runs.
+            {"/Brenvo/widgets/ProgressIndicator.qml", "running_ring",
+             [&] {
+                 mw.set_network_view_index(0);
+                 mw.set_current_page(0);
+                 mw.set_optimize_progress_shown(true);
+             }},
             {"/Brenvo/main_window/NetworkTaskIndicator.qml", "network_task_indicator",
              [&] {
                  network_view();
@@ -164,6 +183,7 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
                 << p.object_name;
         }
         mw.set_network_info_loading(false);
+        mw.set_optimize_progress_shown(false);
         mw.set_busy(false);
         mw.set_network_view_index(0);
         mw.set_cleanup_tool_index(0);
