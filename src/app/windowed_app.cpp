@@ -153,6 +153,7 @@ struct WindowedSession::Parts {
     std::unique_ptr<KeyHook> key_hook;
     std::unique_ptr<CloseRequestFilter> close_filter;
     bool set_up = false;
+    bool start_shortcut_poller = false;
     // The setup ran after the window was made, as app_setup arms them.
     bool start_tasks_armed_with_setup = false;
     bool torn_down = false;
@@ -233,7 +234,8 @@ void WindowedSession::setup(const WindowedOptions& options) {
     input.window = p_->port;
     input.loop = &p_->loop;
     input.native_window = p_->native;
-    input.start_shortcut_poller = options.start_shortcut_poller;
+    input.start_shortcut_poller = false;  // after the first frame (show)
+    p_->start_shortcut_poller = options.start_shortcut_poller;
     input.thread_starter = options.thread_starter;
     p_->runtime = p_->start_tasks_armed_with_setup ? app_setup(input) : app_setup_without_start_tasks(input);
     bind_window();
@@ -270,7 +272,9 @@ void WindowedSession::show() {
     // The window icon and the tray icon are nothing the first frame shows:
     // both are made once that frame is handed over, in a later turn of the
     // loop, so that it goes out first. Until then the taskbar shows the
-    // program file's own icon.
+    // program file's own icon. The global shortcuts count only while the
+    // window is minimised or in the tray, so their poller (a display
+    // connection of its own, read every 16 ms) starts then too.
     QObject::connect(
         p_->window, &QQuickWindow::frameSwapped, p_->window,
         [this] {
@@ -278,6 +282,8 @@ void WindowedSession::show() {
                 if (p_->torn_down) return;
                 QApplication::setWindowIcon(program_logo());
                 if (p_->tray && p_->runtime.shell) p_->runtime.shell->create_tray(*p_->tray);
+                if (p_->start_shortcut_poller && p_->runtime.shortcuts)
+                    start_global_shortcut_poller(p_->runtime.shortcuts);
             });
         },
         Qt::SingleShotConnection);

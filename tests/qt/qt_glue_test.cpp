@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -28,6 +30,7 @@
 #include "app/key_hook.h"
 #include "app/windowed_app.h"
 #include "backend/frame/desktop_handlers.h"
+#include "backend/frame/shortcuts.h"
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/known_folders.h"
@@ -383,6 +386,38 @@ TEST_F(SessionTest, FirstFrameFontsAreExactlyThoseItsTextsUse) {
     for (const auto& [size, weight] : listed)
         EXPECT_TRUE(used.count({size, weight}))
             << size << " px, weight " << weight << " is listed but unused";
+}
+
+// The threads of this process by name.
+int threads_named(const std::string& name) {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) ++n;
+    }
+    return n;
+}
+
+// The global shortcuts count only once the window can be minimised; their
+// poller holds a display connection of its own and reads it every 16 ms, so
+// it starts after the first frame, not while the window is being made.
+TEST_F(SessionTest, ShortcutPollerStartsAfterTheFirstFrame) {
+    // A poller of an earlier session ends within one poll of its teardown.
+    ASSERT_TRUE(pump_until([] { return threads_named(kShortcutThreadName) == 0; }));
+    WindowedOptions with_poller = options();
+    with_poller.start_shortcut_poller = true;
+    int at_first_frame = -1;
+    session.begin_load();
+    session.setup(with_poller);
+    ASSERT_EQ(session.load(), std::nullopt);
+    QObject::connect(
+        session.window(), &QQuickWindow::frameSwapped, session.window(),
+        [&] { at_first_frame = threads_named(kShortcutThreadName); }, Qt::SingleShotConnection);
+    EXPECT_EQ(threads_named(kShortcutThreadName), 0);
+    show();
+    EXPECT_EQ(at_first_frame, 0);
+    EXPECT_TRUE(pump_until([] { return threads_named(kShortcutThreadName) == 1; }));
 }
 
 TEST_F(SessionTest, WindowAndTrayIconsAreMadeOnlyAfterTheFirstFrame) {
