@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QLibrary>
@@ -334,9 +333,6 @@ int run_ui_mode(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brenvo"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(ui::default_font());
-    // The font database, one for the process: filled meanwhile on a thread of
-    // its own, the window's thread finds it ready when its first text needs it.
-    std::thread fonts_listed([] { QFontDatabase::families(); });
     std::thread plugins_opened(open_first_frame_plugins);
     // The title bar and the navigation panel show the logo in the first
     // frame: decoded meanwhile, it is ready when the window's load needs it.
@@ -349,7 +345,6 @@ int run_ui_mode(int argc, char** argv) {
         session.begin_load();
         session.setup();
         const std::optional<std::string> error = session.load();
-        fonts_listed.join();
         plugins_opened.join();
         if (error) return fail(*error);
         session.show();
