@@ -153,8 +153,6 @@ struct WindowedSession::Parts {
     std::unique_ptr<CloseRequestFilter> close_filter;
     bool set_up = false;
     bool start_shortcut_poller = false;
-    // The setup ran after the window was made, as app_setup arms them.
-    bool start_tasks_armed_with_setup = false;
     bool torn_down = false;
 };
 
@@ -214,7 +212,6 @@ void WindowedSession::setup(const WindowedOptions& options) {
     p_->set_up = true;
     // Before the window exists: the native window is bound to it once it does.
     if (!p_->native) p_->native = std::make_shared<QtNativeWindow>(nullptr);
-    p_->start_tasks_armed_with_setup = p_->window != nullptr;
     set_clipboard(&p_->clipboard);
     set_file_manager(p_->file_manager);
     set_icon_extractor(p_->icons);
@@ -236,7 +233,8 @@ void WindowedSession::setup(const WindowedOptions& options) {
     input.start_shortcut_poller = false;  // after the first frame (show)
     p_->start_shortcut_poller = options.start_shortcut_poller;
     input.thread_starter = options.thread_starter;
-    p_->runtime = p_->start_tasks_armed_with_setup ? app_setup(input) : app_setup_without_start_tasks(input);
+    // The start tasks are armed once there is a window to bind (bind_window).
+    p_->runtime = app_setup_without_start_tasks(input);
     bind_window();
 }
 
@@ -259,11 +257,9 @@ void WindowedSession::bind_window() {
     p_->close_filter = std::make_unique<CloseRequestFilter>(p_->window, [weak_port] {
         if (auto w = weak_port.lock()) w->fire_close_window();
     });
-    if (!p_->start_tasks_armed_with_setup) {
-        // The frame the setup could not give a window that did not exist yet.
-        p_->runtime.shell->apply_window_frame(p_->native->is_maximized(), false);
-        arm_start_tasks(backend);
-    }
+    // The frame the setup could not give a window that did not exist yet.
+    p_->runtime.shell->apply_window_frame(p_->native->is_maximized(), false);
+    arm_start_tasks(backend);
 }
 
 void WindowedSession::show() {
