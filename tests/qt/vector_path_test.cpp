@@ -338,7 +338,7 @@ TEST_F(VectorPathPixels, DrawsOnlyInsideItsClippingContainer) {
 // corner masks of a maximised window have radius 0: worked out as arcs, their
 // corners divide by zero, and the arc's pieces are counted from a number
 // that is not one.
-TEST(GlyphOutlineArc, ArcsWithoutARadiusAreStraightLines) {
+TEST(GlyphOutlineArc, ArcsWithoutARadiusAreStraightLinesAndArcsToTheirStartAreNothing) {
     struct Case {
         const char* outline;
         std::vector<QPointF> points;
@@ -347,6 +347,10 @@ TEST(GlyphOutlineArc, ArcsWithoutARadiusAreStraightLines) {
         {"M 0 0 A 4 0 0 1 1 10 0", {{0, 0}, {10, 0}}},
         // A maximised window's top-right corner mask: a point.
         {"M 900 0 L 900 0 A 0 0 0 0 0 900 0 Z", {{900, 0}}},
+        // An arc back to where it starts is no arc at all, as SVG has it;
+        // worked out, its centre is a division by zero.
+        {"M 4 4 A 3 3 0 1 1 4 4", {{4, 4}}},
+        {"M 4 4 A 3 3 0 1 1 4 4 L 8 4", {{4, 4}, {8, 4}}},
     };
     for (const Case& c : cases) {
         const QPainterPath path = parse_glyph_outline(QString::fromLatin1(c.outline));

@@ -23,6 +23,9 @@ namespace {
 // drew before is drawn on exactly the same points.
 void svg_arc_to(QPainterPath& path, QPointF from, qreal rx, qreal ry, qreal rotation, bool large, bool sweep,
                 QPointF to) {
+    // An arc back to its own start is omitted, as SVG has it: its centre
+    // would be worked out from a chord of length zero.
+    if (from == to) return;
     rx = std::abs(rx);
     ry = std::abs(ry);
     // As SVG has it, an ellipse without width or height joins the points
