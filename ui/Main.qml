@@ -40,12 +40,15 @@ Window {
     // false, no band is painted), so both are read and made only once the
     // first frame has been handed over, in a later turn of the loop: the first
     // frame waits for nothing of theirs. A flag set before then opens its
-    // layer as soon as the layers exist.
+    // layer as soon as the layers exist. The frame's scroll views get their
+    // stock view then too, once its module has been read on the loader's
+    // thread; `late_parts_made` holds once all of it exists.
     property bool late_parts_made: false
+    property bool late_parts_started: false
 
     Connections {
         target: window
-        enabled: !window.late_parts_made
+        enabled: !window.late_parts_started
         // The linter of this toolkit version takes the toolkit's own
         // callLater for a property that may not be a method.
         // qmllint disable type
@@ -54,8 +57,9 @@ Window {
     }
 
     function make_late_parts() {
-        if (window.late_parts_made)
+        if (window.late_parts_started)
             return;
+        window.late_parts_started = true;
         const overlays = Qt.createComponent("main_window/OverlayLayers.qml")
             .createObject(window.contentItem, { objectName: "overlay_layers" }) as Item;
         overlays.anchors.fill = window.contentItem;
@@ -65,6 +69,21 @@ Window {
             thickness: Qt.binding(() => Adapter.window_maximized ? 0 : 6)
         }) as Item;
         border.anchors.fill = window.contentItem;
+        window.stock_scroll_view = Qt.createComponent("widgets/AppScrollView.qml", Component.Asynchronous);
+        window.give_scroll_view();
+    }
+
+    // The frame's stock scroll view, read on the loader's thread after the
+    // first frame; the frame's scroll views are made from it once it is ready.
+    property Component stock_scroll_view: null
+    Connections {
+        target: window.stock_scroll_view
+        function onStatusChanged() { window.give_scroll_view() }
+    }
+    function give_scroll_view() {
+        if (!window.stock_scroll_view || window.stock_scroll_view.status === Component.Loading)
+            return;
+        frame.scroll_view = window.stock_scroll_view;
         window.late_parts_made = true;
     }
 }

@@ -94,19 +94,15 @@ QIcon program_logo() {
     return *logo;
 }
 
-// The module plugins the first frame's imports bring (the controls with
-// their style, the layouts, the worker script of QtQml), which the QML
-// loader's thread would open one after another while the window's thread
-// waits for it. Opened on another thread before the loader needs them, they
-// are found open. Read from each module's qmldir, so a module whose plugin
-// is not a file of its own opens nothing.
+// The module plugins the first frame's imports bring (the layouts, the
+// worker script of QtQml), which the QML loader's thread would open one after
+// another while the window's thread waits for it. Opened on another thread
+// before the loader needs them, they are found open. Read from each module's
+// qmldir, so a module whose plugin is not a file of its own opens nothing.
+// The controls and their style are no part of the first frame: the loader
+// opens them just after it, while the window's thread goes on.
 void open_first_frame_plugins() {
-    static const char* const kModules[] = {
-        "QtQml/WorkerScript",      "QtQuick/Layouts",
-        "QtQuick/Templates",       "QtQuick/Controls",
-        "QtQuick/Controls/impl",   "QtQuick/Controls/Basic",
-        "QtQuick/Controls/Fusion", "QtQuick/Controls/Fusion/impl",
-    };
+    static const char* const kModules[] = {"QtQml/WorkerScript", "QtQuick/Layouts"};
     const QString root = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
     for (const char* module : kModules) {
         const QString dir = root + QLatin1Char('/') + QLatin1String(module);

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -114,11 +115,16 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
             EXPECT_FALSE(read_by_the_first_frame.count(file)) << file << " read before the first frame";
             EXPECT_TRUE(read.paths.count(file)) << file << " read after it";
         }
-        // No part of the first frame draws with the shapes module: its plugin
-        // would hold the loader, and the window with it.
+        // No part of the first frame draws with the shapes module or the
+        // controls: their plugins and types would hold the loader, and the
+        // window with it. The controls come with the frame's scroll views,
+        // just after the first frame.
         for (const std::string& module : modules_by_the_first_frame)
-            EXPECT_EQ(module.find("/QtQuick/Shapes/"), std::string::npos)
-                << module << " imported by the first frame";
+            for (const char* held : {"/QtQuick/Shapes/", "/QtQuick/Controls/", "/QtQuick/Templates/"})
+                EXPECT_EQ(module.find(held), std::string::npos) << module << " imported by the first frame";
+        EXPECT_TRUE(std::any_of(read.modules.begin(), read.modules.end(), [](const std::string& module) {
+            return module.find("/QtQuick/Controls/") != std::string::npos;
+        })) << "the controls are never imported";
         EXPECT_TRUE(read.paths.count("/Brenvo/pages/overview/OverviewPage.qml"));
         EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("overview_page")), nullptr);
         // The logo the title bar and the navigation panel show is the one the
@@ -235,6 +241,80 @@ TEST(MainWindowQmlLoad, OverlaysAndResizeBorderAreMadeJustAfterTheFirstFrame) {
         EXPECT_EQ(border->property("thickness").toInt(), 6);
         mw.set_about_open(false);
         EXPECT_EQ(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr);
+    }
+    MainWindowAdapter::set_instance(nullptr);
+}
+
+// The navigation list and the page area are drawn without their stock
+// scroll views in the first frame; the views are made just after, around
+// the same content at the same place, and a page host made later (a tool
+// page closed) has its view at once.
+TEST(MainWindowQmlLoad, FrameScrollViewsAreMadeAroundTheirContentWhereItWas) {
+    MainWindow mw;
+    MainWindowAdapter adapter(mw);
+    MainWindowAdapter::set_instance(&adapter);
+    {
+        QQmlApplicationEngine engine;
+        engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        const auto find = [window](const char* name) {
+            return test::find_item(window->contentItem(), QString::fromLatin1(name));
+        };
+        // Where the first frame draws what the views are made around.
+        const char* const kContent[] = {"overview_page", "nav_list"};
+        std::vector<QPointF> drawn_at;
+        std::vector<std::string> views_in_first_frame{"not drawn"};
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [&] {
+                views_in_first_frame.clear();
+                for (const char* view : {"nav_scroll", "page_scroll"})
+                    if (find(view)) views_in_first_frame.push_back(view);
+                for (const char* name : kContent)
+                    drawn_at.push_back(find(name) ? find(name)->mapToScene({0, 0}) : QPointF(-1, -1));
+            },
+            Qt::SingleShotConnection);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::wait_for_first_frame(window));
+        EXPECT_TRUE(views_in_first_frame.empty())
+            << views_in_first_frame.front() << " made for the first frame";
+        ASSERT_EQ(drawn_at.size(), std::size(kContent));
+        const auto inside = [](QQuickItem* item, QQuickItem* ancestor) {
+            for (; item; item = item->parentItem())
+                if (item == ancestor) return true;
+            return false;
+        };
+        for (std::size_t i = 0; i < std::size(kContent); ++i) {
+            QQuickItem* content = find(kContent[i]);
+            ASSERT_NE(content, nullptr) << kContent[i];
+            QQuickItem* view = find(i == 0 ? "page_scroll" : "nav_scroll");
+            ASSERT_NE(view, nullptr) << kContent[i];
+            auto* flick = view->property("contentItem").value<QQuickItem*>();
+            EXPECT_TRUE(inside(content, flick)) << kContent[i] << " is not in its scroll view";
+            EXPECT_NE(test::vertical_scroll_bar(view), nullptr) << kContent[i];
+            EXPECT_EQ(content->mapToScene({0, 0}), drawn_at[i]) << kContent[i] << " moved";
+        }
+        QQuickItem* host = find("page_host");
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->property("page_flick").value<QQuickItem*>(),
+                  find("page_scroll")->property("contentItem").value<QQuickItem*>());
+
+        mw.set_current_page(2);
+        mw.set_cleanup_tool_index(1);
+        ASSERT_TRUE(test::pump_until([&] { return find("cleanup_tools_host") != nullptr; }));
+        mw.set_cleanup_tool_index(0);
+        QQuickItem* again = nullptr;
+        ASSERT_TRUE(test::pump_until([&] {
+            again = find("page_host");
+            return again && again != host && again->isVisible();
+        }));
+        QQuickItem* view = test::find_item(again, QStringLiteral("page_scroll"));
+        ASSERT_NE(view, nullptr) << "a page host made later waits for its view";
+        EXPECT_EQ(again->property("page_flick").value<QQuickItem*>(),
+                  view->property("contentItem").value<QQuickItem*>());
     }
     MainWindowAdapter::set_instance(nullptr);
 }

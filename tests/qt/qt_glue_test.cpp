@@ -256,6 +256,8 @@ public:
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() {
+        // As the program sets it before its window exists; other tests pin fonts of their own.
+        QApplication::setFont(ui::default_font());
         folders.set(KnownFolder::RoamingAppData, dir / "roaming");
         folders.set(KnownFolder::LocalAppData, dir / "local");
         set_known_folders_for_testing(&folders);
@@ -332,7 +334,7 @@ TEST_F(SessionTest, SetUpBeforeTheWindowExistsItIsMadeFilledAndHookedAsAfter) {
     EXPECT_FALSE(window->isVisible());
     // Made from the filled port: its first frame needs no second pass.
     EXPECT_EQ(session.port().get_busy_text(), "就绪");
-    QQuickItem* nav = test::find_item(window->contentItem(), QStringLiteral("nav_scroll"));
+    QQuickItem* nav = test::find_item(window->contentItem(), QStringLiteral("navigation_panel"));
     ASSERT_NE(nav, nullptr);
     int rows = 0;
     std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {

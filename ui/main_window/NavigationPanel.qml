@@ -7,6 +7,9 @@ import "../widgets"
 Item {
     id: root
 
+    // The stock scroll view of the list, as DeferredScrollView's `view`.
+    property var scroll_view: undefined
+
     ColumnLayout {
         x: 18
         y: 18
@@ -60,15 +63,18 @@ Item {
             color: Theme.border
         }
 
-        AppScrollView {
+        DeferredScrollView {
             id: scroll
-            objectName: "nav_scroll"
+            objectName: "nav_scroll_frame"
+            view_name: "nav_scroll"
+            view: root.scroll_view
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
             contentWidth: 192
 
             Column {
+                objectName: "nav_list"
                 width: 192
                 spacing: 8
 

@@ -12,6 +12,9 @@ import "../widgets"
 Item {
     id: host
 
+    // The stock scroll view of the page area, as DeferredScrollView's `view`.
+    property var scroll_view: undefined
+
     // From the host's own size, not the scroll view's: a scroll view without
     // its final size takes its implicit size, which is the content size, and
     // the content would then be measured from itself.
@@ -53,12 +56,13 @@ Item {
     property real pending_offset: -1
     property real placed_offset: 0
     property bool placing: false
-    readonly property Flickable page_flick: scroll.contentItem as Flickable
+    // Null until the scroll view is made: the first frame has nothing scrolled.
+    readonly property Flickable page_flick: scroll.flickable
 
     function show_current_page() {
         const flick = host.page_flick;
         if (host.shown_page >= 0)
-            host.page_offsets[host.page_key] = host.pending_offset >= 0 ? host.pending_offset : flick.contentY;
+            host.page_offsets[host.page_key] = host.pending_offset >= 0 ? host.pending_offset : flick ? flick.contentY : 0;
         host.placing = true;
         host.shown_network_view = Adapter.network_view_index;
         host.shown_page = Adapter.current_page;
@@ -68,9 +72,9 @@ Item {
         host.place_offset();
     }
     function place_offset() {
-        if (host.pending_offset < 0)
-            return;
         const flick = host.page_flick;
+        if (host.pending_offset < 0 || !flick)
+            return;
         const reachable = Math.min(host.pending_offset, Math.max(0, flick.contentHeight - flick.height));
         host.placed_offset = reachable;
         host.placing = true;
@@ -81,6 +85,7 @@ Item {
     }
 
     Component.onCompleted: host.show_current_page()
+    onPage_flickChanged: host.place_offset()
     Connections {
         target: Adapter
         function onCurrent_pageChanged() { host.show_current_page() }
@@ -134,9 +139,11 @@ Item {
             : Math.max(slot.Layout.minimumHeight, slot.part_preferred_height)
     }
 
-    AppScrollView {
+    DeferredScrollView {
         id: scroll
-        objectName: "page_scroll"
+        objectName: "page_scroll_frame"
+        view_name: "page_scroll"
+        view: host.scroll_view
         anchors.fill: parent
         contentWidth: host.page_content_width
         contentHeight: host.page_content_height
@@ -214,8 +221,8 @@ Item {
         repeat: true
         running: host.shown_page === 3 && Adapter.software_has_more && !Adapter.software_loading_more
         onTriggered: {
-            const flick = scroll.contentItem;
-            if (flick.height + flick.contentY >= flick.contentHeight - 120)
+            const flick = host.page_flick;
+            if (flick && flick.height + flick.contentY >= flick.contentHeight - 120)
                 Adapter.load_more_software();
         }
     }

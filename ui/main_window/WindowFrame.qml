@@ -35,6 +35,10 @@ Item {
     property var header_busy_indicator: "HeaderBusyIndicator.qml"
     property var tool_page_toolbar: "ToolPageToolbar.qml"
 
+    // The stock scroll view of the navigation list and the page area; null
+    // until the window gives it, just after its first frame (DeferredScrollView).
+    property var scroll_view: null
+
     // The slot of one of those parts; one made from its file goes by `file_part_name`.
     component HeaderSlot: ConditionalSlot {
         id: header_slot
@@ -84,6 +88,7 @@ Item {
                 NavigationPanel {
                     objectName: "navigation_panel"
                     anchors.fill: parent
+                    scroll_view: frame.scroll_view
                 }
 
                 RoundedEdge {
@@ -207,6 +212,12 @@ Item {
                         active: !frame.tool_page_open
                         sourceComponent: PageHost {
                             objectName: "page_host"
+                            // The linter of this toolkit version takes the
+                            // frame's id, which the component's context holds,
+                            // for an unqualified name.
+                            // qmllint disable unqualified
+                            scroll_view: frame.scroll_view
+                            // qmllint enable unqualified
                         }
                     }
 
