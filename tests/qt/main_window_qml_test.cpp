@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,51 +199,62 @@ TEST(MainWindowQmlLoad, ReadsOnlyWhatTheFirstFrameShows) {
     MainWindowAdapter::set_instance(nullptr);
 }
 
+// The main window loaded but not shown yet, so that a test sees its first frame.
+struct UnshownMainWindow {
+    UnshownMainWindow() {
+        MainWindowAdapter::set_instance(&adapter);
+        engine->load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
+        if (engine->rootObjects().size() == 1)
+            window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    }
+    ~UnshownMainWindow() {
+        engine.reset();
+        MainWindowAdapter::set_instance(nullptr);
+    }
+    MainWindow mw;
+    MainWindowAdapter adapter{mw};
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow* window = nullptr;
+};
+
 // The overlay layers and the resize border draw nothing at the start, so the
 // first frame goes out without them; they are there from just after it, and
 // what was set before they existed holds once they do.
 TEST(MainWindowQmlLoad, OverlaysAndResizeBorderAreMadeJustAfterTheFirstFrame) {
-    MainWindow mw;
-    MainWindowAdapter adapter(mw);
-    MainWindowAdapter::set_instance(&adapter);
-    {
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        ASSERT_NE(window, nullptr);
-        const auto late_parts = [window] {
-            std::vector<std::string> out;
-            for (const char* name : {"overlay_layers", "resize_border"})
-                if (test::find_item(window->contentItem(), QString::fromLatin1(name))) out.push_back(name);
-            return out;
-        };
-        EXPECT_TRUE(late_parts().empty()) << "made by the load";
-        int frames = 0;
-        std::vector<std::string> in_first_frame{"not drawn"};
-        QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-            if (frames++ == 0) in_first_frame = late_parts();
-        });
-        mw.set_about_open(true);
-        mw.set_window_maximized(true);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(test::wait_for_first_frame(window));
-        EXPECT_GE(frames, 1);
-        EXPECT_TRUE(in_first_frame.empty()) << in_first_frame.front();
-        EXPECT_EQ(late_parts(), (std::vector<std::string>{"overlay_layers", "resize_border"}));
-        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr)
-            << "the flag set before the layers existed opens its dialog";
-        EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_scrim")), nullptr);
-        QQuickItem* border = test::find_item(window->contentItem(), QStringLiteral("resize_border"));
-        ASSERT_NE(border, nullptr);
-        EXPECT_EQ(border->property("thickness").toInt(), 0) << "maximised before the border existed";
-        mw.set_window_maximized(false);
-        EXPECT_EQ(border->property("thickness").toInt(), 6);
-        mw.set_about_open(false);
-        EXPECT_EQ(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr);
-    }
-    MainWindowAdapter::set_instance(nullptr);
+    UnshownMainWindow unshown;
+    QQuickWindow* window = unshown.window;
+    ASSERT_NE(window, nullptr);
+    MainWindow& mw = unshown.mw;
+    const auto late_parts = [window] {
+        std::vector<std::string> out;
+        for (const char* name : {"overlay_layers", "resize_border"})
+            if (test::find_item(window->contentItem(), QString::fromLatin1(name))) out.push_back(name);
+        return out;
+    };
+    EXPECT_TRUE(late_parts().empty()) << "made by the load";
+    int frames = 0;
+    std::vector<std::string> in_first_frame{"not drawn"};
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (frames++ == 0) in_first_frame = late_parts();
+    });
+    mw.set_about_open(true);
+    mw.set_window_maximized(true);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(test::wait_for_first_frame(window));
+    EXPECT_GE(frames, 1);
+    EXPECT_TRUE(in_first_frame.empty()) << in_first_frame.front();
+    EXPECT_EQ(late_parts(), (std::vector<std::string>{"overlay_layers", "resize_border"}));
+    EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr)
+        << "the flag set before the layers existed opens its dialog";
+    EXPECT_NE(test::find_item(window->contentItem(), QStringLiteral("about_scrim")), nullptr);
+    QQuickItem* border = test::find_item(window->contentItem(), QStringLiteral("resize_border"));
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->property("thickness").toInt(), 0) << "maximised before the border existed";
+    mw.set_window_maximized(false);
+    EXPECT_EQ(border->property("thickness").toInt(), 6);
+    mw.set_about_open(false);
+    EXPECT_EQ(test::find_item(window->contentItem(), QStringLiteral("about_dialog")), nullptr);
 }
 
 // The navigation list and the page area are drawn without their stock
@@ -250,73 +262,65 @@ TEST(MainWindowQmlLoad, OverlaysAndResizeBorderAreMadeJustAfterTheFirstFrame) {
 // the same content at the same place, and a page host made later (a tool
 // page closed) has its view at once.
 TEST(MainWindowQmlLoad, FrameScrollViewsAreMadeAroundTheirContentWhereItWas) {
-    MainWindow mw;
-    MainWindowAdapter adapter(mw);
-    MainWindowAdapter::set_instance(&adapter);
-    {
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/Brenvo/Main.qml")));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        ASSERT_NE(window, nullptr);
-        const auto find = [window](const char* name) {
-            return test::find_item(window->contentItem(), QString::fromLatin1(name));
-        };
-        // Where the first frame draws what the views are made around.
-        const char* const kContent[] = {"overview_page", "nav_list"};
-        std::vector<QPointF> drawn_at;
-        std::vector<std::string> views_in_first_frame{"not drawn"};
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [&] {
-                views_in_first_frame.clear();
-                for (const char* view : {"nav_scroll", "page_scroll"})
-                    if (find(view)) views_in_first_frame.push_back(view);
-                for (const char* name : kContent)
-                    drawn_at.push_back(find(name) ? find(name)->mapToScene({0, 0}) : QPointF(-1, -1));
-            },
-            Qt::SingleShotConnection);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(test::wait_for_first_frame(window));
-        EXPECT_TRUE(views_in_first_frame.empty())
-            << views_in_first_frame.front() << " made for the first frame";
-        ASSERT_EQ(drawn_at.size(), std::size(kContent));
-        const auto inside = [](QQuickItem* item, QQuickItem* ancestor) {
-            for (; item; item = item->parentItem())
-                if (item == ancestor) return true;
-            return false;
-        };
-        for (std::size_t i = 0; i < std::size(kContent); ++i) {
-            QQuickItem* content = find(kContent[i]);
-            ASSERT_NE(content, nullptr) << kContent[i];
-            QQuickItem* view = find(i == 0 ? "page_scroll" : "nav_scroll");
-            ASSERT_NE(view, nullptr) << kContent[i];
-            auto* flick = view->property("contentItem").value<QQuickItem*>();
-            EXPECT_TRUE(inside(content, flick)) << kContent[i] << " is not in its scroll view";
-            EXPECT_NE(test::vertical_scroll_bar(view), nullptr) << kContent[i];
-            EXPECT_EQ(content->mapToScene({0, 0}), drawn_at[i]) << kContent[i] << " moved";
-        }
-        QQuickItem* host = find("page_host");
-        ASSERT_NE(host, nullptr);
-        EXPECT_EQ(host->property("page_flick").value<QQuickItem*>(),
-                  find("page_scroll")->property("contentItem").value<QQuickItem*>());
-
-        mw.set_current_page(2);
-        mw.set_cleanup_tool_index(1);
-        ASSERT_TRUE(test::pump_until([&] { return find("cleanup_tools_host") != nullptr; }));
-        mw.set_cleanup_tool_index(0);
-        QQuickItem* again = nullptr;
-        ASSERT_TRUE(test::pump_until([&] {
-            again = find("page_host");
-            return again && again != host && again->isVisible();
-        }));
-        QQuickItem* view = test::find_item(again, QStringLiteral("page_scroll"));
-        ASSERT_NE(view, nullptr) << "a page host made later waits for its view";
-        EXPECT_EQ(again->property("page_flick").value<QQuickItem*>(),
-                  view->property("contentItem").value<QQuickItem*>());
+    UnshownMainWindow unshown;
+    QQuickWindow* window = unshown.window;
+    ASSERT_NE(window, nullptr);
+    MainWindow& mw = unshown.mw;
+    const auto find = [window](const char* name) {
+        return test::find_item(window->contentItem(), QString::fromLatin1(name));
+    };
+    // Where the first frame draws what the views are made around.
+    const char* const kContent[] = {"overview_page", "nav_list"};
+    std::vector<QPointF> drawn_at;
+    std::vector<std::string> views_in_first_frame{"not drawn"};
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            views_in_first_frame.clear();
+            for (const char* view : {"nav_scroll", "page_scroll"})
+                if (find(view)) views_in_first_frame.push_back(view);
+            for (const char* name : kContent)
+                drawn_at.push_back(find(name) ? find(name)->mapToScene({0, 0}) : QPointF(-1, -1));
+        },
+        Qt::SingleShotConnection);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(test::wait_for_first_frame(window));
+    EXPECT_TRUE(views_in_first_frame.empty()) << views_in_first_frame.front() << " made for the first frame";
+    ASSERT_EQ(drawn_at.size(), std::size(kContent));
+    const auto inside = [](QQuickItem* item, QQuickItem* ancestor) {
+        for (; item; item = item->parentItem())
+            if (item == ancestor) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < std::size(kContent); ++i) {
+        QQuickItem* content = find(kContent[i]);
+        ASSERT_NE(content, nullptr) << kContent[i];
+        QQuickItem* view = find(i == 0 ? "page_scroll" : "nav_scroll");
+        ASSERT_NE(view, nullptr) << kContent[i];
+        auto* flick = view->property("contentItem").value<QQuickItem*>();
+        EXPECT_TRUE(inside(content, flick)) << kContent[i] << " is not in its scroll view";
+        EXPECT_NE(test::vertical_scroll_bar(view), nullptr) << kContent[i];
+        EXPECT_EQ(content->mapToScene({0, 0}), drawn_at[i]) << kContent[i] << " moved";
     }
-    MainWindowAdapter::set_instance(nullptr);
+    QQuickItem* host = find("page_host");
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->property("page_flick").value<QQuickItem*>(),
+              find("page_scroll")->property("contentItem").value<QQuickItem*>());
+
+    mw.set_current_page(2);
+    mw.set_cleanup_tool_index(1);
+    ASSERT_TRUE(test::pump_until([&] { return find("cleanup_tools_host") != nullptr; }));
+    mw.set_cleanup_tool_index(0);
+    QQuickItem* again = nullptr;
+    ASSERT_TRUE(test::pump_until([&] {
+        again = find("page_host");
+        return again && again != host && again->isVisible();
+    }));
+    QQuickItem* view = test::find_item(again, QStringLiteral("page_scroll"));
+    ASSERT_NE(view, nullptr) << "a page host made later waits for its view";
+    EXPECT_EQ(again->property("page_flick").value<QQuickItem*>(),
+              view->property("contentItem").value<QQuickItem*>());
 }
 
 TEST(MainWindowQmlLoad, LoadsWithoutWarnings) {
