@@ -122,6 +122,10 @@ void open_first_frame_plugins() {
 
 struct WindowedSession::Parts {
     QtEventLoop loop;
+    // QML's `Theme`, made before the window so that the settings' theme,
+    // which the setup may read before the window exists, is there for its
+    // first frame. It goes after the engine.
+    ui::ThemeGlobal theme{nullptr};
     std::shared_ptr<ui::MainWindow> port = std::make_shared<ui::MainWindow>();
     ui::WindowLogic logic{*port, loop};
     ui::MainWindowAdapter adapter{*port};
@@ -153,9 +157,7 @@ struct WindowedSession::Parts {
 };
 
 WindowedSession::WindowedSession() : p_(std::make_unique<Parts>()) {
-    p_->logic.set_theme_dark_sink([](bool dark) {
-        if (auto* theme = ui::ThemeGlobal::instance()) theme->set_dark(dark);
-    });
+    p_->logic.set_theme_dark_sink([theme = &p_->theme](bool dark) { theme->set_dark(dark); });
     ui::MainWindowAdapter::set_instance(&p_->adapter);
 }
 

@@ -44,6 +44,7 @@
 #include "support.h"
 #include "test_paths.h"
 #include "theme/app_look.h"
+#include "theme/theme.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -325,6 +326,41 @@ TEST_F(SessionTest, WindowIsShownOnlyAfterTheSetupFilledIt) {
     EXPECT_EQ(session.port().get_busy_text(), "就绪");
     session.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+}
+
+// The dark theme of the settings holds from the first frame, whichever of
+// the setup and the window comes first.
+TEST_F(SessionTest, DarkThemeOfTheSettingsHoldsFromTheFirstFrameInEitherOrder) {
+    for (bool set_up_first : {true, false}) {
+        SCOPED_TRACE(set_up_first ? "setup first" : "window first");
+        std::filesystem::create_directories(dir / "roaming" / "brenvo");
+        std::ofstream(dir / "roaming" / "brenvo" / "settings.json") << R"({
+            "auto_release_enabled": false, "auto_release_threshold": 82, "dark_mode": true,
+            "minimize_to_tray": false, "launch_on_startup": false, "dns_preset": "Auto",
+            "dns_custom_primary": "1.1.1.1", "dns_custom_secondary": "1.0.0.1", "page": "Dashboard"})";
+        WindowedSession one;
+        if (set_up_first) {
+            one.begin_load();
+            one.setup(options());
+            ASSERT_EQ(one.load(), std::nullopt);
+        } else {
+            ASSERT_EQ(one.load(), std::nullopt);
+            one.setup(options());
+        }
+        QColor first_frame;
+        QObject::connect(
+            one.window(), &QQuickWindow::frameSwapped, one.window(),
+            [&] { first_frame = one.window()->color(); }, Qt::SingleShotConnection);
+        one.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(one.window()));
+        ASSERT_TRUE(pump_until([&] { return first_frame.isValid(); }));
+        std::string dark_background;
+        for (const auto& color : ui::theme_colors())
+            if (color.name == "window_background") dark_background = std::string(color.dark);
+        EXPECT_EQ(first_frame.name().toStdString(), dark_background);
+        one.teardown();
+        wait_for_settings_saves();
+    }
 }
 
 TEST_F(SessionTest, SetUpBeforeTheWindowExistsItIsMadeFilledAndHookedAsAfter) {
