@@ -2,14 +2,18 @@
 // table on every system, consulted before a real program is started.
 #include "platform/process.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "base/unicode.h"
 #include "platform/process_native.h"
 
 namespace brenvo {
 namespace {
+
+constexpr int kStandinStartRetries = 4;
 
 // A stand-in as the table keeps it: it sees the whole start, so that an
 // executable stand-in can be told which program it replaces.
@@ -111,8 +115,17 @@ void register_program_standin_executable(const std::string& name, const std::str
         start.extra_env.insert(start.extra_env.end(), extra_env.begin(), extra_env.end());
         start.extra_env.emplace_back(kStandinProgramEnvName, original.program);
         // Straight to the system: a Windows path to the executable must not
-        // be taken for the name of another stand-in.
+        // be taken for the name of another stand-in. Wine on a loaded machine
+        // now and then refuses a start that works the next time (the system's
+        // ERROR_INTERNAL_ERROR, about one start in several thousand), and a
+        // detached start hides the failure: the test only saw no call. The
+        // program stood for exists, so its start is tried again.
         auto outcome = native_process::run(start);
+        for (int retry = 1; retry <= kStandinStartRetries && std::holds_alternative<OsError>(outcome);
+             ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * retry));
+            outcome = native_process::run(start);
+        }
         if (auto* r = std::get_if<ProcessResult>(&outcome)) return *r;
         // A stand-in cannot fail to start; a missing executable behaves like
         // a program that printed its error and failed.

@@ -94,16 +94,19 @@ void append_log(const std::string& path, const std::string& line) {
                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) fault("cannot open the log " + path);
     OVERLAPPED whole{};
-    ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
+        fault("cannot lock the log " + path + ": error " + std::to_string(::GetLastError()));
     DWORD written = 0;
-    ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (!::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+        written != line.size())
+        fault("cannot append to the log " + path + ": error " + std::to_string(::GetLastError()));
     ::UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(h);
 #else
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) fault("cannot open the log " + path);
-    ::flock(fd, LOCK_EX);
-    tool::write_all(fd, line);
+    if (::flock(fd, LOCK_EX) != 0) fault("cannot lock the log " + path);
+    if (!tool::write_all(fd, line)) fault("cannot append to the log " + path);
     ::flock(fd, LOCK_UN);
     ::close(fd);
 #endif
