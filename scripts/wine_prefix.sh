@@ -8,8 +8,17 @@
 # itself where it has none of them); each such link becomes an empty folder
 # of the prefix before any program starts, so that no scan or clean under
 # Wine reaches the machine's own files through them.
+#
+# A fresh prefix's set-up has been seen to fail once ("could not load
+# kernel32.dll") and work the next time, so a failed one starts again from
+# an empty prefix, once.
 wine_prefix_init() {
-  wineboot --init "$@" || return
+  wineboot --init "$@" || {
+    [ -n "${WINEPREFIX:-}" ] || return
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX" && wineboot --init "$@"
+  } || return
   wine_prefix_own_folders
 }
 
