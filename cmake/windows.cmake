@@ -30,8 +30,8 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/src/window ${CMAKE_BINARY_DIR}/src/window)
 brenvo_layer(brenvo_core core BELOW brenvo_window_port brenvo_platform)
 brenvo_layer(brenvo_system system BELOW brenvo_core)
 brenvo_layer(brenvo_backend backend BELOW brenvo_system)
-# The program's version for core/version.h, from project(VERSION) alone.
-target_compile_definitions(brenvo_core PUBLIC BRENVO_VERSION="${PROJECT_VERSION}")
+# The program's version, in the one file of the core that defines it.
+include(${CMAKE_SOURCE_DIR}/cmake/version.cmake)
 
 # What the program's version information names (src/app/windows/brenvo.rc.in).
 set(BRENVO_PRODUCT_NAME "Brenvo" CACHE STRING "Product name in brenvo.exe's version information")
@@ -64,9 +64,10 @@ elseif(BRENVO_QT_WIN)
   # checked under Wine by tests/wine/brenvo_exe_test.sh against these settings.
   add_executable(exe_resources_check ${CMAKE_SOURCE_DIR}/tests/wine/exe_resources_check.cpp)
   set_target_properties(exe_resources_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine-tools)
-  target_compile_definitions(exe_resources_check PRIVATE BRENVO_VERSION="${PROJECT_VERSION}"
+  target_compile_definitions(exe_resources_check PRIVATE
     BRENVO_PRODUCT_NAME="${BRENVO_PRODUCT_NAME}" BRENVO_COMPANY_NAME="${BRENVO_COMPANY_NAME}")
-  target_link_libraries(exe_resources_check PRIVATE version shell32 user32 gdi32)
+  # The version the program reports, from the core's one file that defines it.
+  target_link_libraries(exe_resources_check PRIVATE brenvo_core version shell32 user32 gdi32)
 endif()
 
 if(BRENVO_BUILD_TESTS)

@@ -8,8 +8,8 @@
 //   256 among them), each one the logo (its corner clear, the accent blue
 //   inside the rounded square), and the shell's own extraction finds it;
 // - the version information: the version, product name and company of the
-//   build settings (compiled in: BRENVO_VERSION, BRENVO_PRODUCT_NAME,
-//   BRENVO_COMPANY_NAME);
+//   build settings (the version the program reports, kCurrentVersion, and
+//   the compiled-in BRENVO_PRODUCT_NAME and BRENVO_COMPANY_NAME);
 // - the manifest (resource 1): an activation context made of it runs as the
 //   invoker, declares per-monitor DPI awareness and takes version 6 of the
 //   common controls;
@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "core/version.h"
 
 namespace {
 
@@ -300,7 +302,7 @@ int main() {
         return 1;
     }
     check_icons(module, program);
-    check_version(program, BRENVO_VERSION, BRENVO_PRODUCT_NAME, BRENVO_COMPANY_NAME);
+    check_version(program, brenvo::kCurrentVersion, BRENVO_PRODUCT_NAME, BRENVO_COMPANY_NAME);
     check_manifest(module, program);
     check_languages(module);
     ::FreeLibrary(module);
