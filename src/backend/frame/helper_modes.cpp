@@ -1,5 +1,6 @@
 #include "backend/frame/helper_modes.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/path_util.h"
+#include "core/text_util.h"
 #include "platform/file_io.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
@@ -138,6 +140,26 @@ int run_startup_mode(const std::string& request, const std::filesystem::path& re
     return write_result(held, result, true, "启动项状态已更新");
 }
 
+// Keys named in a result at most: one of a few hundred failed keys says as
+// much as all of them, and the result stays far below what is read of one.
+constexpr std::size_t kListedFailures = 10;
+
+// The counts, then each key that stayed with its reason: "清理失败 1 个：
+// HKCU\...\Uninstall\X：拒绝执行：...". The keys come from a request any
+// program can write, so they are written as the window would show them.
+std::string registry_clean_message(const RegistryCleanOutcome& outcome) {
+    std::string message = outcome.ok() ? outcome.summary : outcome.error;
+    const std::size_t listed = std::min(outcome.failures.size(), kListedFailures);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const RegistryCleanFailure& f = outcome.failures[i];
+        message += i == 0 ? "：" : "；";
+        message += shown_text(f.key) + "：" + shown_text(f.reason);
+    }
+    if (outcome.failures.size() > listed)
+        message += "；其余 " + decimal(outcome.failures.size() - listed) + " 个未列出";
+    return message;
+}
+
 int run_registry_clean_mode(const std::string& request, const std::filesystem::path& result,
                             const HelperOperations& ops) {
     const HeldRequest held = read_request(
@@ -149,7 +171,7 @@ int run_registry_clean_mode(const std::string& request, const std::filesystem::p
     RegistryKeyCleaner clean = ops.clean_registry_keys;
     if (!clean) clean = registry_clean_with_backup;
     RegistryCleanOutcome outcome = clean_registry_entries(*parsed.entries, {}, clean);
-    return write_result(held, result, outcome.ok(), outcome.ok() ? outcome.summary : outcome.error);
+    return write_result(held, result, outcome.ok(), registry_clean_message(outcome));
 }
 
 }  // namespace

@@ -172,12 +172,25 @@ TEST_F(HelperModes, RegistryCleanCounts) {
     } cases[] = {
         {"[]", {}, 0, "已清理 0 个注册表项，跳过 0 个，失败 0 个"},
         {"[" + entry_a + "]", {{Kind::Skipped, ""}}, 0, "已清理 0 个注册表项，跳过 1 个，失败 0 个"},
+        // A key from the request is written as the window shows outside text.
+        {R"([{"name":"C","registry_root":"HKCU","registry_subkey":"rtl\u202Eexe","reason":"r"}])",
+         {{Kind::Failed, "z"}},
+         1,
+         "清理失败 1 个：HKCU\\rtl<U+202E>exe：z"},
+        // Each key that stayed is named, with why.
         {"[" + entry_a + "," + entry_b + "]",
          {{Kind::Deleted, ""}, {Kind::Failed, "拒绝访问"}},
          0,
-         "已清理 1 个注册表项，跳过 0 个，失败 1 个"},
-        {"[" + entry_a + "," + entry_b + "]", {{Kind::Failed, "x"}, {Kind::Failed, "y"}}, 1, "清理失败 2 个"},
-        {"[" + entry_a + "," + entry_b + "]", {{Kind::Skipped, ""}, {Kind::Failed, "y"}}, 1, "清理失败 1 个"},
+         "已清理 1 个注册表项，跳过 0 个，失败 1 个：HKCU\\K2：拒绝访问"},
+        {"[" + entry_a + "," + entry_b + "]",
+         {{Kind::Failed, "x"}, {Kind::Failed, "y"}},
+         1,
+         "清理失败 2 "
+         "个：HKLM64\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A}：x；HKCU\\K2：y"},
+        {"[" + entry_a + "," + entry_b + "]",
+         {{Kind::Skipped, ""}, {Kind::Failed, "y"}},
+         1,
+         "清理失败 1 个：HKCU\\K2：y"},
     };
     for (auto& c : cases) {
         rec_.clean_calls.clear();
@@ -193,6 +206,23 @@ TEST_F(HelperModes, RegistryCleanCounts) {
     EXPECT_EQ(rec_.clean_calls,
               (std::vector<std::string>{"HKLM64|Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A}",
                                         "HKCU|K2"}));
+
+    // Past ten failed keys the rest are counted, not listed.
+    std::string request = "[";
+    std::string listed;
+    rec_.clean_calls.clear();
+    rec_.clean_answers.clear();
+    for (int i = 0; i < 12; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        request += std::string(i ? "," : "") + R"({"name":"n","registry_root":"HKCU","registry_subkey":")" +
+                   key + R"(","reason":"r"})";
+        rec_.clean_answers.push_back({Kind::Failed, "e" + std::to_string(i)});
+        if (i < 10) listed += std::string(i ? "；" : "：") + "HKCU\\" + key + "：e" + std::to_string(i);
+    }
+    write_file(request_, request + "]");
+    EXPECT_EQ(run({"--brenvo-elevated-registry-clean", request_.string(), result_.string()}), 1);
+    EXPECT_EQ(nlohmann::json::parse(result_text())["message"],
+              "清理失败 12 个" + listed + "；其余 2 个未列出");
 }
 
 TEST_F(HelperModes, ResultWriting) {
