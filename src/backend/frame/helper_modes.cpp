@@ -72,20 +72,45 @@ std::filesystem::path absolute_normal(const std::filesystem::path& p) {
     return (ec ? p : out).lexically_normal();
 }
 
+// The folder as it is held, read through the hold (its "." entry), never
+// through its path again.
+std::optional<fs::FileIdentity> held_identity(const fs::NoLinkDir& dir) {
+    if (!dir.ok()) return std::nullopt;
+    const fs::HeldEntry self = dir.entry(".");
+    const fs::InfoResult info = fs::entry_info(self.ref(), /*follow_links=*/false);
+    if (info.error || info.info.kind != fs::FileKind::Directory ||
+        (info.info.device == 0 && info.info.inode == 0))
+        return std::nullopt;
+    return fs::FileIdentity{info.info.device, info.info.inode};
+}
+
+// One of the helper's own paths as the command line gives it: a "\\?\" form
+// in its plain form (core/path_util.h), which the checks below compare.
+std::filesystem::path argument_path(const std::string& text) {
+    return plain_path_form(path_from_utf8(text));
+}
+
 HeldRequest read_request(const std::string& request, const RequestKind& kind) {
     HeldRequest out;
-    const std::filesystem::path path = path_from_utf8(request);
+    const std::filesystem::path path = argument_path(request);
     const std::filesystem::path folder = absolute_normal(path.parent_path());
     const std::string refused = "拒绝执行：" + std::string(kind.name);
-    if (!kind.only_folder.empty() && !same_path(folder, absolute_normal(kind.only_folder))) {
-        out.refusal = refused + "只能来自本软件的请求文件夹：" + path_to_utf8(kind.only_folder);
-        return out;
-    }
     // Another program could have put a request of its own in place of the
     // windowed process's in a folder that is a link or that someone but its
     // owner may write to.
     out.folder = std::make_unique<fs::NoLinkDir>(folder, folder, false);
     const fs::NoLinkDir& held = *out.folder;
+    // The one folder a request may come from is known by what it is: its
+    // other names (the short 8.3 form of a name) are the folder too, while a
+    // link to it, which the hold refuses, is not.
+    if (!kind.only_folder.empty() && !same_path(folder, absolute_normal(kind.only_folder))) {
+        const std::optional<fs::FileIdentity> own = fs::file_identity(kind.only_folder);
+        const std::optional<fs::FileIdentity> here = held_identity(held);
+        if (!own || !here || *own != *here) {
+            out.refusal = refused + "只能来自本软件的请求文件夹：" + path_to_utf8(kind.only_folder);
+            return out;
+        }
+    }
     switch (held.failure()) {
         case fs::NoLinkDir::Failure::None:
             break;
@@ -194,11 +219,12 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
     if (!startup && !registry) return std::nullopt;
     if (args.size() < 3) return 2;
     const std::string& request = args[1];
-    const std::filesystem::path result = path_from_utf8(args[2]);
+    const std::filesystem::path result = argument_path(args[2]);
     return startup ? run_startup_mode(request, result, ops) : run_registry_clean_mode(request, result, ops);
 }
 
-int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
+int write_helper_result(const std::filesystem::path& path, bool success, const std::string& message) {
+    const std::filesystem::path result_path = plain_path_form(path);
     const std::filesystem::path folder = absolute_normal(result_path.parent_path());
     // Missing folders are made below the last one there, never through a
     // link: the helper runs elevated.

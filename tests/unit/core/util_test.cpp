@@ -248,6 +248,39 @@ TEST(CanonicalPathText, ResolvesWhatExistsAndNormalisesTheText) {
 #endif
 }
 
+// A "\\?\" path drops its prefix only where the plain form is read as the
+// same place; a name the plain form would change keeps the verbatim form.
+TEST(PlainPathForm, DropsTheVerbatimPrefixOnlyWhereTheNamesStayTheSame) {
+    const std::pair<const char*, const char*> cases[] = {
+#ifdef _WIN32
+        {"\\\\?\\C:\\Users\\a\\x.json", "C:\\Users\\a\\x.json"},
+        {"\\\\?\\d:\\", "d:\\"},
+        {"\\\\?\\C:\\dir\\", "C:\\dir\\"},
+        {"\\\\?\\UNC\\srv\\share\\x", "\\\\srv\\share\\x"},
+        {"\\\\?\\C:\\请求\\x.json", "C:\\请求\\x.json"},
+        {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\a\\..\\b"},
+        {"\\\\?\\C:\\a\\.\\b", "\\\\?\\C:\\a\\.\\b"},
+        {"\\\\?\\C:\\dots.\\x", "\\\\?\\C:\\dots.\\x"},
+        {"\\\\?\\C:\\blank \\x", "\\\\?\\C:\\blank \\x"},
+        {"\\\\?\\C:\\a\\\\b", "\\\\?\\C:\\a\\\\b"},
+        {"\\\\?\\C:\\a/b", "\\\\?\\C:\\a/b"},
+        {"\\\\?\\C:\\dir\\NUL", "\\\\?\\C:\\dir\\NUL"},
+        {"\\\\?\\C:\\dir\\con.txt", "\\\\?\\C:\\dir\\con.txt"},
+        {"\\\\?\\C:\\dir\\Com1 .log", "\\\\?\\C:\\dir\\Com1 .log"},
+        {"\\\\?\\C:\\dir\\lpt\u00B9", "\\\\?\\C:\\dir\\lpt\u00B9"},
+        {"\\\\?\\C:\\dir\\console\\com10", "C:\\dir\\console\\com10"},
+        {"\\\\?\\Volume{0b2c}\\x", "\\\\?\\Volume{0b2c}\\x"},
+        {"\\\\?\\C:", "\\\\?\\C:"},
+        {"C:\\plain\\x", "C:\\plain\\x"},
+#else
+        {"\\\\?\\C:\\x", "\\\\?\\C:\\x"},
+        {"/tmp/x", "/tmp/x"},
+#endif
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(path_to_utf8(plain_path_form(path_from_utf8(std::string_view(in)))), out) << in;
+}
+
 TEST(PathKey, TrailingSeparatorsOffUnicodeLowerCaseSeparatorsKept) {
     EXPECT_EQ(path_key("C:/A/"), "c:/a");
     EXPECT_EQ(path_key("c:\\a\\/"), "c:\\a");
