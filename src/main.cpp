@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     // The Windows environment of a run on this machine (a fixture profile),
     // for the window and the helpers alike. A file that cannot be used is
-    // left out whole, and said so. Windows has its own.
+    // left out whole, and said so, here and in the window's log. Windows has
+    // its own.
     if (auto problem = brenvo::load_windows_environment())
-        std::fprintf(stderr, "Warning: 已忽略 Windows 环境表 %s\n", problem->c_str());
+        std::fprintf(stderr, "Warning: %s\n", brenvo::ignored_windows_environment_text(*problem).c_str());
 #endif
 
     // The elevated helpers decide before anything of the UI exists: they

@@ -20,6 +20,21 @@ struct CodeRange {
 
 #include "base/unicode_alnum_table.inc"
 
+struct VariationBase {
+    char32_t base;
+    std::uint32_t selectors;  // bits as the table's heading says
+};
+
+#include "base/unicode_variation_table.inc"
+
+// The selector's bit in a base's mask; -1 for one the table has no bit for.
+int variation_selector_bit(char32_t selector) {
+    if (selector >= 0xFE00 && selector <= 0xFE0F) return static_cast<int>(selector - 0xFE00);
+    if (selector >= 0x180B && selector <= 0x180D) return 16 + static_cast<int>(selector - 0x180B);
+    if (selector == 0x180F) return 19;
+    return -1;
+}
+
 template <std::size_t N>
 char32_t map_case(const CaseRange (&table)[N], char32_t cp) {
     auto it = std::upper_bound(std::begin(table), std::end(table), cp,
@@ -250,6 +265,19 @@ bool is_unicode_whitespace(char32_t cp) {
         default:
             return cp >= 0x2000 && cp <= 0x200A;
     }
+}
+
+bool is_variation_selector(char32_t cp) {
+    return (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF) ||
+           (cp >= 0x180B && cp <= 0x180D) || cp == 0x180F;
+}
+
+bool is_variation_sequence(char32_t base, char32_t selector) {
+    const int bit = variation_selector_bit(selector);
+    if (bit < 0) return false;
+    auto it = std::lower_bound(std::begin(kVariationBases), std::end(kVariationBases), base,
+                               [](const VariationBase& v, char32_t c) { return v.base < c; });
+    return it != std::end(kVariationBases) && it->base == base && ((it->selectors >> bit) & 1u) != 0;
 }
 
 bool is_unicode_alphanumeric(char32_t cp) {

@@ -47,6 +47,16 @@ bool is_unicode_whitespace(char32_t cp);
 // Alphabetic or Numeric (general categories Nd, Nl, No): the letters and
 // digits of every script, Chinese characters included.
 bool is_unicode_alphanumeric(char32_t cp);
+// The variation selectors: U+FE00..U+FE0F, U+E0100..U+E01EF and the Mongolian
+// free variation selectors U+180B..U+180D and U+180F. Each picks a glyph of
+// the character before it and draws nothing of its own.
+bool is_variation_selector(char32_t cp);
+// True when `base` followed by `selector` is a registered variation sequence
+// (the Unicode Character Database's standardized and emoji variation
+// sequences): the selector changes how that character is drawn. Never for
+// U+E0100..U+E01EF, whose ideographic sequences are registered outside that
+// database: the table has none of them.
+bool is_variation_sequence(char32_t base, char32_t selector);
 // Removes leading and trailing Unicode white space.
 std::string_view trim_view(std::string_view text);
 std::string trim(std::string_view text);

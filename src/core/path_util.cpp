@@ -108,6 +108,64 @@ std::string canonical_path_text(const std::filesystem::path& p) {
     return text;
 }
 
+#ifdef _WIN32
+namespace {
+
+// A name the plain form reads as a device ("NUL", "con.txt", "COM1.log"):
+// its part before the first dot, blanks after it dropped, compared without
+// regard to case.
+bool device_name(std::wstring_view name) {
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+    std::wstring upper;
+    for (wchar_t c : name) upper.push_back(c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c);
+    for (const wchar_t* d : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (upper == d) return true;
+    if (upper.size() == 4 && (upper.rfind(L"COM", 0) == 0 || upper.rfind(L"LPT", 0) == 0)) {
+        const wchar_t n = upper[3];
+        return (n >= L'0' && n <= L'9') || n == L'\u00B9' || n == L'\u00B2' || n == L'\u00B3';
+    }
+    return false;
+}
+
+}  // namespace
+#endif
+
+std::filesystem::path plain_path_form(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const std::wstring& text = p.native();
+    std::wstring plain;
+    std::size_t names_from = 0;  // where the names below the root begin in `plain`
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        plain = L"\\\\" + text.substr(8);
+        names_from = 2;
+    } else if (text.rfind(L"\\\\?\\", 0) == 0 && text.size() >= 7 && text[5] == L':' && text[6] == L'\\' &&
+               ((text[4] >= L'A' && text[4] <= L'Z') || (text[4] >= L'a' && text[4] <= L'z'))) {
+        plain = text.substr(4);
+        names_from = 3;
+    } else {
+        return p;
+    }
+    if (plain.find(L'/') != std::wstring::npos) return p;
+    std::size_t start = names_from;
+    while (start <= plain.size()) {
+        std::size_t end = plain.find(L'\\', start);
+        if (end == std::wstring::npos) end = plain.size();
+        const std::wstring_view name = std::wstring_view(plain).substr(start, end - start);
+        // An empty name only at the very end (a trailing separator); "." and
+        // ".." and names ending in a dot or a blank the plain form would
+        // drop, and a device's name it would read as the device.
+        if (name.empty() ? end != plain.size()
+                         : (name.back() == L'.' || name.back() == L' ' || device_name(name)))
+            return p;
+        start = end + 1;
+    }
+    return std::filesystem::path(plain);
+#else
+    return p;
+#endif
+}
+
 std::string path_key(std::string_view text) {
     while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.remove_suffix(1);
     return unicode_lower(text);

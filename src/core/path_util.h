@@ -27,6 +27,15 @@ std::string path_text(const std::filesystem::path& p);
 // text has at least 4 bytes, and ASCII letters lower-cased.
 std::string canonical_path_text(const std::filesystem::path& p);
 
+// On Windows, a "\\?\" path in its plain form where that names the same
+// place ("\\?\C:\\a" is "C:\\a", "\\?\UNC\\srv\\share" is "\\\\srv\\share"):
+// the system reads the verbatim form as it stands, and the plain one after
+// dropping "." and ".." names and trailing dots and blanks of a name, and
+// reading a device's name ("NUL", "con.txt") as the device, so a path holding
+// any of them, "/", or another kind of root (a volume's GUID name) stays as it
+// is. Every other path, and every path here, as it is.
+std::filesystem::path plain_path_form(const std::filesystem::path& p);
+
 // The key that keeps a folder list free of duplicates: the path text without
 // its trailing "\" and "/", in full Unicode lower case. Separators inside are
 // left alone, so "C:/A" and "c:\a" differ.

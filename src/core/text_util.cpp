@@ -167,13 +167,6 @@ bool is_other_ignorable(char32_t c) {
     return false;
 }
 
-// Selectors of a glyph's variant: they change the character before them and
-// draw nothing of their own.
-bool is_variation_selector(char32_t c) {
-    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
-           c == 0x180F;
-}
-
 // Written as code wherever it stands.
 bool shown_as_code(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
@@ -207,14 +200,17 @@ void append_code(std::string& out, char32_t c, std::size_t count) {
 std::string shown_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    // A variation selector is kept only on a character it can change.
-    bool after_base = false;
+    // A variation selector is kept only right after a character it has a
+    // registered sequence with: anywhere else it changes nothing and draws
+    // nothing, and "vs\uFE0Fx.exe" would read as "vsx.exe". `base` is the
+    // character before, or 0 (itself written as code) where none may be.
+    char32_t base = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = decode_utf8(text, pos);
         if (c == kReplacementChar) {
             append_utf8(out, c);
-            after_base = true;
+            base = c;
             continue;
         }
         if (is_blank(c)) {
@@ -236,17 +232,18 @@ std::string shown_text(std::string_view text) {
             else
                 out.append(text.substr(start, end - start));
             pos = end;
-            after_base = false;
+            base = 0;
             continue;
         }
         const bool selector = is_variation_selector(c);
-        if (shown_as_code(c) || (selector && !after_base)) {
+        if (shown_as_code(c) || (selector && !is_variation_sequence(base, c))) {
             append_code(out, c, 1);
-            after_base = false;
+            base = 0;
             continue;
         }
         out.append(text.substr(start, pos - start));
-        after_base = !selector && c != 0x200C && c != 0x200D;
+        // A selector or a joiner is no base for a selector after it.
+        base = selector || c == 0x200C || c == 0x200D ? 0 : c;
     }
     return out;
 }

@@ -67,11 +67,13 @@ constexpr std::string_view kMarkerPrefix = "BRENVO_";
 // that is ignorable by default (the grapheme joiner U+034F, the Hangul
 // fillers U+115F, U+1160, U+3164, U+FFA0, ...) and the Braille blank U+2800,
 // which draw nothing and make two names look alike. A variation selector is
-// kept after a character it changes (an emoji's U+FE0F) and written out
-// elsewhere. Three or more blanks in a row (spaces, no-break and ideographic
-// spaces, ...) are written out too, each stretch of one of them with its
-// count ("<U+0020×120>"): a name padded with blanks up to a cut would hide
-// what follows them, such as an extension. Bytes that are not UTF-8 become
+// kept only right after a character it forms a registered variation sequence
+// with (is_variation_sequence: "\u2764\uFE0F", "1\uFE0F\u20E3") and written
+// out everywhere else: after a letter, another selector, a blank or a
+// joiner, and every one of U+E0100..U+E01EF. Three or more blanks in a row
+// (spaces, no-break and ideographic spaces, ...) are written out too, each
+// stretch of one of them with its count ("<U+0020×120>"): a name padded with
+// blanks up to a cut would hide what follows them, such as an extension. Bytes that are not UTF-8 become
 // U+FFFD. Everything else is kept as it is.
 std::string shown_text(std::string_view text);
 

@@ -75,8 +75,16 @@ std::filesystem::path windows_environment_file();
 inline constexpr std::uint64_t kWindowsEnvironmentFileMaxBytes = 1u << 20;
 std::optional<std::string> load_windows_environment_file(const std::filesystem::path& file,
                                                          WindowsEnvironment& env);
-// The start-up step: windows_environment_file() into the process table.
+// The start-up step: windows_environment_file() into the process table. What
+// it came to is kept for windows_environment_problem().
 std::optional<std::string> load_windows_environment();
+// Why the last load_windows_environment() left the file out (nullopt: it was
+// read, or there is none), for the operation log of the window that starts
+// after it: the user sees no standard error.
+std::optional<std::string> windows_environment_problem();
+// The line the operation log keeps, as a warning, for a file left out:
+// "已忽略 Windows 环境表 " and the reason (file and why).
+std::string ignored_windows_environment_text(std::string_view problem);
 
 // ExpandEnvironmentStrings rules: "%NAME%" is replaced by the variable's value
 // (name compared without regard to case); an undefined name is kept as

@@ -139,20 +139,26 @@ bool local_path_exists(const std::filesystem::path& p) {
     return info.info.kind != fs::FileKind::Missing;
 }
 
-// The DisplayName of an Uninstall entry the scan reports: one with a name,
-// whose install folder is set and missing and whose uninstaller names no
-// program that exists; nullopt for every other entry.
-std::optional<std::string> stale_entry_name(const RegistryKey& entry) {
+// An Uninstall entry as the scan judges it: reported when it has a name, its
+// install folder is set and missing and its uninstaller names no program
+// that exists; else why not, as a refusal says it.
+struct StaleCheck {
+    std::optional<std::string> name;  // set: reported
+    std::string live;                 // else what is still there
+};
+StaleCheck check_stale_entry(const RegistryKey& entry) {
     std::string name = cleaned(entry, "DisplayName");
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) return {std::nullopt, "没有显示名称"};
     const std::string location = unquoted(expand_env_vars(cleaned(entry, "InstallLocation")));
+    if (location.empty()) return {std::nullopt, "未记录安装目录"};
+    if (windows_path_exists(location)) return {std::nullopt, "安装目录 " + location + " 仍然存在"};
     std::string command = expand_env_vars(cleaned(entry, "QuietUninstallString"));
     if (command.empty()) command = expand_env_vars(cleaned(entry, "UninstallString"));
-    const bool location_ok = location.empty() || windows_path_exists(location);
-    std::optional<std::string> program = extract_program_path(command);
-    const bool program_present = program && program_path_exists(expand_env_vars(*program));
-    if (location_ok || program_present) return std::nullopt;
-    return name;
+    if (std::optional<std::string> program = extract_program_path(command)) {
+        const std::string expanded = expand_env_vars(*program);
+        if (program_path_exists(expanded)) return {std::nullopt, "卸载程序 " + expanded + " 仍然存在"};
+    }
+    return {std::move(name), {}};
 }
 
 void push_registry_pages(AppState& s, ui::MainWindow& w) {
@@ -200,11 +206,16 @@ RegistryKeyCleanOutcome clean_uninstall_key(const std::string& root_name, const 
     RegResult<RegistryKey> existing = uninstall.key.open_subkey(name, RegistryAccess::Read);
     if (!existing.ok() && existing.error == oserr::kFileNotFound) return skipped();
     // Read again at each check: a scan's finding may have come back to life.
-    auto still_stale = [&] {
+    // Why the key must stay, or nullopt.
+    auto not_stale = [&]() -> std::optional<std::string> {
         RegResult<RegistryKey> now = uninstall.key.open_subkey(name, RegistryAccess::Read);
-        return now.ok() && stale_entry_name(now.value).has_value();
+        if (!now.ok()) return os_error_text(now.error);
+        StaleCheck check = check_stale_entry(now.value);
+        if (check.name) return std::nullopt;
+        return std::string(kRefusedLiveUninstallEntry) + "：" + check.live;
     };
-    if (only_stale && !still_stale()) return failed(std::string(kRefusedLiveUninstallEntry));
+    if (only_stale)
+        if (auto why = not_stale()) return failed(std::move(*why));
 
     const RootName* root = find_root(root_name);
     if (!root) return failed("未知注册表根：" + root_name);
@@ -234,7 +245,8 @@ RegistryKeyCleanOutcome clean_uninstall_key(const std::string& root_name, const 
     if (backup.error || backup.info.kind != fs::FileKind::Regular || backup.info.size == 0)
         return failed("注册表备份失败：未写入备份文件 " + path_text(file));
 
-    if (only_stale && !still_stale()) return failed(std::string(kRefusedLiveUninstallEntry));
+    if (only_stale)
+        if (auto why = not_stale()) return failed(std::move(*why));
     const int err = uninstall.key.delete_tree(name);
     if (err == 0) return {RegistryKeyCleanOutcome::Kind::Deleted, {}};
     if (err == oserr::kFileNotFound) return skipped();
@@ -293,7 +305,7 @@ RegistryScanOutcome scan_invalid_uninstall_entries(const RegistryScanProgress& r
                 if (stopped()) return out;
                 RegResult<RegistryKey> entry = keys[i].key.open_subkey(*subkey, RegistryAccess::Read);
                 if (!entry.ok()) continue;
-                const std::optional<std::string> name = stale_entry_name(entry.value);
+                const std::optional<std::string> name = check_stale_entry(entry.value).name;
                 if (!name) continue;
                 out.items.push_back(RegistryCleanupEntry{*name, std::string(root.name),
                                                          std::string(kUninstallKeyPath) + "\\" + *subkey,
@@ -329,31 +341,42 @@ RegistryCleanOutcome clean_registry_entries(const std::vector<RegistryCleanupEnt
     const std::uint64_t n = targets.size();
     say(0, n, "正在清理注册表项...");
     std::uint64_t cleaned_count = 0, skipped_count = 0, failed_count = 0;
+    RegistryCleanOutcome out;
+    // Where each failure goes in target order, for the deleted keys that a
+    // store refusing the batch turns into failures.
+    std::vector<std::pair<std::size_t, const RegistryCleanupEntry*>> deleted;
+    auto key_of = [](const RegistryCleanupEntry& t) { return t.registry_root + "\\" + t.registry_subkey; };
     // The deletions are stored together once every key is backed up: the
     // backups still read each key as it was, and a store that cannot take
     // them keeps every key.
     RegistryBatch batch(registry());
     for (std::uint64_t k = 0; k < n; ++k) {
         const RegistryCleanupEntry& t = targets[k];
-        switch (clean(t.registry_root, t.registry_subkey).kind) {
+        RegistryKeyCleanOutcome one = clean(t.registry_root, t.registry_subkey);
+        switch (one.kind) {
             case RegistryKeyCleanOutcome::Kind::Deleted:
                 ++cleaned_count;
+                deleted.emplace_back(out.failures.size(), &t);
                 break;
             case RegistryKeyCleanOutcome::Kind::Skipped:
                 ++skipped_count;
                 break;
             case RegistryKeyCleanOutcome::Kind::Failed:
                 ++failed_count;
+                out.failures.push_back({key_of(t), std::move(one.error)});
                 break;
         }
         say(k + 1, n, t.name);
     }
-    if (batch.commit() != 0) {
+    if (const int error = batch.commit(); error != 0) {
         failed_count += cleaned_count;
         cleaned_count = 0;
+        // From the last, so that each earlier place stays where it was.
+        for (auto it = deleted.rbegin(); it != deleted.rend(); ++it)
+            out.failures.insert(out.failures.begin() + static_cast<std::ptrdiff_t>(it->first),
+                                {key_of(*it->second), os_error_text(error)});
     }
     say(n, n, "清理完成");
-    RegistryCleanOutcome out;
     if (cleaned_count == 0 && failed_count > 0)
         out.error = "清理失败 " + decimal(failed_count) + " 个";
     else

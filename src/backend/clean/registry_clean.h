@@ -48,9 +48,16 @@ using RegistryScanProgress = std::function<void(std::uint64_t done, std::string_
 RegistryScanOutcome scan_invalid_uninstall_entries(const RegistryScanProgress& report,
                                                    const CancelToken* cancel);
 
+// A key that stayed, as the target named it ("HKCU\\Software\\...\\Uninstall\\X"),
+// and why.
+struct RegistryCleanFailure {
+    std::string key;
+    std::string reason;
+};
 struct RegistryCleanOutcome {
     std::string summary;  // "已清理 N 个注册表项，跳过 M 个，失败 K 个"
     std::string error;    // "清理失败 K 个" when nothing was cleaned and something failed
+    std::vector<RegistryCleanFailure> failures;  // the K keys, in target order
     bool ok() const { return error.empty(); }
 };
 // (done, total, text) per target.

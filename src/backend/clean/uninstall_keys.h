@@ -35,9 +35,11 @@ RegistryKeyCleanOutcome clean_registry_keys(const std::string& root_name, const 
 // of the user can write: the key goes only while the registry scan would
 // report it (a DisplayName, an install folder that is set and gone, no
 // uninstaller there), checked before the backup and again just before the
-// deletion. Any other key stays and counts as failed (kRefusedLiveUninstallEntry).
+// deletion. Any other key stays and counts as failed, with
+// kRefusedLiveUninstallEntry, "：" and what is still there or missing: "没有
+// 显示名称", "未记录安装目录", "安装目录 <folder> 仍然存在" or "卸载程序
+// <program> 仍然存在".
 RegistryKeyCleanOutcome clean_stale_registry_key(const std::string& root_name, const std::string& subkey);
-inline constexpr std::string_view kRefusedLiveUninstallEntry =
-    "拒绝执行：此卸载项的程序仍然存在，不是失效的注册表项";
+inline constexpr std::string_view kRefusedLiveUninstallEntry = "拒绝执行：不是失效的注册表项";
 
 }  // namespace brenvo

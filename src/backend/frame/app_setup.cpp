@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/settings_records.h"
 #include "core/version.h"
+#include "platform/win_env.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -79,6 +80,11 @@ AppRuntime app_setup_without_start_tasks(const AppSetupInput& in) {
     SettingsData settings = load_startup_settings(settings_path);
 
     AppState initial = initial_app_state(settings, settings_path);
+#ifndef _WIN32
+    // The profile's environment file that the start left out.
+    if (auto problem = windows_environment_problem())
+        push_log_entry(initial.log, log_entry_warn(ignored_windows_environment_text(*problem)));
+#endif
     initial.scan_locations = default_scan_locations();
     SharedState state(std::move(initial));
     Backend b = make_backend(state, in.window, in.loop, in.thread_starter);

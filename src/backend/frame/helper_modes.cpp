@@ -1,5 +1,6 @@
 #include "backend/frame/helper_modes.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "base/json_read.h"
 #include "base/unicode.h"
 #include "core/path_util.h"
+#include "core/text_util.h"
 #include "platform/file_io.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
@@ -70,20 +72,45 @@ std::filesystem::path absolute_normal(const std::filesystem::path& p) {
     return (ec ? p : out).lexically_normal();
 }
 
+// The folder as it is held, read through the hold (its "." entry), never
+// through its path again.
+std::optional<fs::FileIdentity> held_identity(const fs::NoLinkDir& dir) {
+    if (!dir.ok()) return std::nullopt;
+    const fs::HeldEntry self = dir.entry(".");
+    const fs::InfoResult info = fs::entry_info(self.ref(), /*follow_links=*/false);
+    if (info.error || info.info.kind != fs::FileKind::Directory ||
+        (info.info.device == 0 && info.info.inode == 0))
+        return std::nullopt;
+    return fs::FileIdentity{info.info.device, info.info.inode};
+}
+
+// One of the helper's own paths as the command line gives it: a "\\?\" form
+// in its plain form (core/path_util.h), which the checks below compare.
+std::filesystem::path argument_path(const std::string& text) {
+    return plain_path_form(path_from_utf8(text));
+}
+
 HeldRequest read_request(const std::string& request, const RequestKind& kind) {
     HeldRequest out;
-    const std::filesystem::path path = path_from_utf8(request);
+    const std::filesystem::path path = argument_path(request);
     const std::filesystem::path folder = absolute_normal(path.parent_path());
     const std::string refused = "拒绝执行：" + std::string(kind.name);
-    if (!kind.only_folder.empty() && !same_path(folder, absolute_normal(kind.only_folder))) {
-        out.refusal = refused + "只能来自本软件的请求文件夹：" + path_to_utf8(kind.only_folder);
-        return out;
-    }
     // Another program could have put a request of its own in place of the
     // windowed process's in a folder that is a link or that someone but its
     // owner may write to.
     out.folder = std::make_unique<fs::NoLinkDir>(folder, folder, false);
     const fs::NoLinkDir& held = *out.folder;
+    // The one folder a request may come from is known by what it is: its
+    // other names (the short 8.3 form of a name) are the folder too, while a
+    // link to it, which the hold refuses, is not.
+    if (!kind.only_folder.empty() && !same_path(folder, absolute_normal(kind.only_folder))) {
+        const std::optional<fs::FileIdentity> own = fs::file_identity(kind.only_folder);
+        const std::optional<fs::FileIdentity> here = held_identity(held);
+        if (!own || !here || *own != *here) {
+            out.refusal = refused + "只能来自本软件的请求文件夹：" + path_to_utf8(kind.only_folder);
+            return out;
+        }
+    }
     switch (held.failure()) {
         case fs::NoLinkDir::Failure::None:
             break;
@@ -138,6 +165,26 @@ int run_startup_mode(const std::string& request, const std::filesystem::path& re
     return write_result(held, result, true, "启动项状态已更新");
 }
 
+// Keys named in a result at most: one of a few hundred failed keys says as
+// much as all of them, and the result stays far below what is read of one.
+constexpr std::size_t kListedFailures = 10;
+
+// The counts, then each key that stayed with its reason: "清理失败 1 个：
+// HKCU\...\Uninstall\X：拒绝执行：...". The keys come from a request any
+// program can write, so they are written as the window would show them.
+std::string registry_clean_message(const RegistryCleanOutcome& outcome) {
+    std::string message = outcome.ok() ? outcome.summary : outcome.error;
+    const std::size_t listed = std::min(outcome.failures.size(), kListedFailures);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const RegistryCleanFailure& f = outcome.failures[i];
+        message += i == 0 ? "：" : "；";
+        message += shown_text(f.key) + "：" + shown_text(f.reason);
+    }
+    if (outcome.failures.size() > listed)
+        message += "；其余 " + decimal(outcome.failures.size() - listed) + " 个未列出";
+    return message;
+}
+
 int run_registry_clean_mode(const std::string& request, const std::filesystem::path& result,
                             const HelperOperations& ops) {
     const HeldRequest held = read_request(
@@ -149,7 +196,7 @@ int run_registry_clean_mode(const std::string& request, const std::filesystem::p
     RegistryKeyCleaner clean = ops.clean_registry_keys;
     if (!clean) clean = registry_clean_with_backup;
     RegistryCleanOutcome outcome = clean_registry_entries(*parsed.entries, {}, clean);
-    return write_result(held, result, outcome.ok(), outcome.ok() ? outcome.summary : outcome.error);
+    return write_result(held, result, outcome.ok(), registry_clean_message(outcome));
 }
 
 }  // namespace
@@ -172,11 +219,12 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
     if (!startup && !registry) return std::nullopt;
     if (args.size() < 3) return 2;
     const std::string& request = args[1];
-    const std::filesystem::path result = path_from_utf8(args[2]);
+    const std::filesystem::path result = argument_path(args[2]);
     return startup ? run_startup_mode(request, result, ops) : run_registry_clean_mode(request, result, ops);
 }
 
-int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message) {
+int write_helper_result(const std::filesystem::path& path, bool success, const std::string& message) {
+    const std::filesystem::path result_path = plain_path_form(path);
     const std::filesystem::path folder = absolute_normal(result_path.parent_path());
     // Missing folders are made below the last one there, never through a
     // link: the helper runs elevated.

@@ -20,6 +20,9 @@
 // in it and a result beside the request written in it, by its handle, never
 // through a link at either name, so renaming the folder and putting a link
 // (a junction) in its place cannot send the helper's write anywhere else.
+// The own folder and the request's folder are one when they are one folder
+// (its identity), whatever the names: a short 8.3 name is the folder, a link
+// to it is not. Paths given in the "\\?\" form are read in their plain form.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,7 +81,8 @@ std::optional<int> run_helper_mode(const std::vector<std::string>& args, const H
 // ("<result>.tmp-<process id>-<random>", made exclusively, never through a
 // link), which is then renamed onto it; a temporary file is never left
 // behind. Missing folders of the path are made, and the folder is opened as
-// it really is: a link or mount point on the way fails the write (3).
+// it really is: a link or mount point on the way fails the write (3). A
+// "\\?\" path is taken in its plain form (plain_path_form).
 int write_helper_result(const std::filesystem::path& result_path, bool success, const std::string& message);
 // The same into the entry `result` of a folder the caller holds.
 int write_helper_result(const fs::EntryRef& result, bool success, const std::string& message);

@@ -1,6 +1,7 @@
 #include "platform/win_env.h"
 
 #include <algorithm>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
@@ -85,8 +86,26 @@ std::optional<std::string> load_windows_environment_file(const std::filesystem::
     return std::nullopt;
 }
 
+namespace {
+std::mutex g_problem_mu;
+std::optional<std::string> g_problem;
+}  // namespace
+
 std::optional<std::string> load_windows_environment() {
-    return load_windows_environment_file(windows_environment_file(), windows_environment());
+    std::optional<std::string> problem =
+        load_windows_environment_file(windows_environment_file(), windows_environment());
+    std::lock_guard lock(g_problem_mu);
+    g_problem = problem;
+    return problem;
+}
+
+std::optional<std::string> windows_environment_problem() {
+    std::lock_guard lock(g_problem_mu);
+    return g_problem;
+}
+
+std::string ignored_windows_environment_text(std::string_view problem) {
+    return "已忽略 Windows 环境表 " + std::string(problem);
 }
 
 }  // namespace brenvo

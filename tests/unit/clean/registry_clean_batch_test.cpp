@@ -80,13 +80,25 @@ TEST_F(RegistryCleanBatch, TheKeysGoTogetherOnceAllAreBackedUpOrNoneGoes) {
     for (const auto& e : targets) EXPECT_FALSE(exists(e)) << e.name;
     EXPECT_EQ(backups(), 3u);
 
-    // The disk is full when the deletions are written: every key stays, with its backup.
+    // The disk is full when the deletions are written: every key stays, with
+    // its backup, and each failure says which key and why, in target order
+    // among a key that failed by itself.
     targets = entries({"D", "E", "F"}, true);
+    RegistryCleanupEntry unknown = entries({"X"}, false)[0];
+    unknown.registry_root = "HKXX";
+    targets.insert(targets.begin() + 1, unknown);
     store_->fail_next_commit(RegistryStore::CommitStage::WriteTemp, oserr::kDiskFull);
     out = clean_registry_entries(targets, {});
-    EXPECT_EQ(out.error, "清理失败 3 个");
-    for (const auto& e : targets) EXPECT_TRUE(exists(e)) << e.name;
+    EXPECT_EQ(out.error, "清理失败 4 个");
+    for (const auto& e : targets) EXPECT_TRUE(exists(e) || e.name == "X") << e.name;
     EXPECT_EQ(backups(), 6u);
+    const std::string full = os_error_text(oserr::kDiskFull);
+    std::vector<std::string> failures;
+    for (const auto& f : out.failures) failures.push_back(f.key + " " + f.reason);
+    const std::string uninstall = "\\" + std::string(kUninstallKeyPath) + "\\";
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "HKCU" + uninstall + "D " + full, "HKXX" + uninstall + "X 未知注册表根：HKXX",
+                            "HKCU" + uninstall + "E " + full, "HKCU" + uninstall + "F " + full}));
 }
 
 }  // namespace

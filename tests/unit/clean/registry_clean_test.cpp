@@ -961,8 +961,13 @@ TEST_F(RegistryKeyClean, ElevatedHelperCleansAFixtureKeyWithItsBackup) {
         return std::get<ProcessResult>(outcome).exit_code;
     };
 
+    // Without the rights the per-machine key stays, named with the system's reason.
     EXPECT_EQ(run("0"), 1u);
-    EXPECT_EQ(read_file(dir_ / "res" / "r.json"), "{\"success\":false,\"message\":\"清理失败 1 个\"}");
+    nlohmann::ordered_json denied;
+    denied["success"] = false;
+    denied["message"] =
+        "清理失败 1 个：HKLM64\\" + uninstall_path("Gone App") + "：" + os_error_text(oserr::kAccessDenied);
+    EXPECT_EQ(read_file(dir_ / "res" / "r.json"), denied.dump());
     EXPECT_TRUE(key_exists(RegistryRoot::Hklm64, uninstall_path("Gone App")));
     EXPECT_TRUE(files_below(helper_backups).empty());
 
@@ -1096,15 +1101,30 @@ TEST_F(RegistryKeyClean, TheElevatedModeDeletesOnlyKeysItsScanFindsStale) {
                          path_to_utf8(requests() / "r.json")},
                         helper_operations());
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(read_file(requests() / "r.json"),
-              "{\"success\":true,\"message\":\"已清理 1 个注册表项，跳过 0 个，失败 4 个\"}");
+    // Each refused key is named with why it stayed.
+    const std::string refused = std::string(kRefusedLiveUninstallEntry) + "：";
+    std::string why;
+    for (auto [key, live] :
+         {std::pair{"Installed", "安装目录 C:\\Apps\\Here 仍然存在"}, std::pair{"Nameless", "没有显示名称"},
+          std::pair{"Uninstaller", "卸载程序 C:\\Apps\\u.exe 仍然存在"},
+          std::pair{"Returned", "安装目录 C:\\Apps\\Returned 仍然存在"}})
+        why +=
+            std::string(why.empty() ? "：" : "；") + "HKLM64\\" + uninstall_path(key) + "：" + refused + live;
+    nlohmann::ordered_json expected;
+    expected["success"] = true;
+    expected["message"] = "已清理 1 个注册表项，跳过 0 个，失败 4 个" + why;
+    EXPECT_EQ(read_file(requests() / "r.json"), expected.dump());
     EXPECT_FALSE(key_exists(RegistryRoot::Hklm64, uninstall_path("Gone")));
     for (const char* key : {"Installed", "Nameless", "Uninstaller", "Returned"})
         EXPECT_TRUE(key_exists(RegistryRoot::Hklm64, uninstall_path(key))) << key;
     // The first three are refused before any backup is made.
     EXPECT_EQ(files_below(backups()).size(), 2u);
     EXPECT_EQ(clean_stale_registry_key("HKLM64", uninstall_path("Installed")).error,
-              kRefusedLiveUninstallEntry);
+              refused + "安装目录 C:\\Apps\\Here 仍然存在");
+    // An entry that records no install folder is never a finding either.
+    entry(RegistryRoot::Hklm64, "Nowhere", {{"DisplayName", "Nowhere"}});
+    EXPECT_EQ(clean_stale_registry_key("HKLM64", uninstall_path("Nowhere")).error,
+              refused + "未记录安装目录");
 }
 
 // ---- Handlers ----------------------------------------------------------

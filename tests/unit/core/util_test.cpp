@@ -122,16 +122,6 @@ TEST(ShownText, InvisibleCharactersAndLongBlankRunsAreWrittenOut) {
          "<U+E0000><U+E0002><U+E0080><U+E01F0><U+E0FFF>"},
         // The Braille blank draws no dot.
         {"invoice\u2800.pdf", "invoice<U+2800>.pdf"},
-        // Variation selectors stay after a character they change, nowhere else.
-        {"\u2764\uFE0F ok", "\u2764\uFE0F ok"},
-        {"1\uFE0F\u20E3", "1\uFE0F\u20E3"},
-        {"\u845B\U000E0100", "\u845B\U000E0100"},
-        {"\u1820\u180B", "\u1820\u180B"},
-        {"\uFE0Fstart", "<U+FE0F>start"},
-        {"a\uFE0F\uFE0F", "a\uFE0F<U+FE0F>"},
-        {"a \uFE0F", "a <U+FE0F>"},
-        {"a\u200D\uFE0F", "a\u200D<U+FE0F>"},
-        {"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468", "\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"},
         // Three or more blanks in a row are counted; one or two stay blanks.
         {"invoice.pdf" + blanks_120 + ".exe", "invoice.pdf<U+0020×120>.exe"},
         {"a b  c", "a b  c"},
@@ -143,6 +133,59 @@ TEST(ShownText, InvisibleCharactersAndLongBlankRunsAreWrittenOut) {
         // A tab or a hidden character between blanks breaks the run; each part is short.
         {"a  \t  b", "a  <U+0009>  b"},
         {"a  \u200B  b", "a  <U+200B>  b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown_text(c.text), c.shown) << c.shown;
+}
+
+// A variation selector draws nothing: it stays only right after a character
+// it forms a registered sequence with, where it changes that character, and
+// is written out everywhere else.
+TEST(ShownText, VariationSelectorsStayOnlyInRegisteredSequences) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        // After a letter: three names that would all read "vsx.exe".
+        {"C:\\Users\\tester\\Downloads\\vs\uFE0Ex.exe", "C:\\Users\\tester\\Downloads\\vs<U+FE0E>x.exe"},
+        {"C:\\Users\\tester\\Downloads\\vs\uFE0Fx.exe", "C:\\Users\\tester\\Downloads\\vs<U+FE0F>x.exe"},
+        {"C:\\Users\\tester\\Downloads\\vs\U000E0100x.exe", "C:\\Users\\tester\\Downloads\\vs<U+E0100>x.exe"},
+        // Emoji and text styles, keycaps, and selectors inside joined emoji.
+        {"\u2764\uFE0F ok", "\u2764\uFE0F ok"},
+        {"\u2764\uFE0E", "\u2764\uFE0E"},
+        {"1\uFE0F\u20E3", "1\uFE0F\u20E3"},
+        {"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468", "\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468"},
+        {"\U0001F3F3\uFE0F\u200D\U0001F308", "\U0001F3F3\uFE0F\u200D\U0001F308"},
+        // Standardized variants: a glyph form of a digit, a compatibility
+        // ideograph, a Mongolian letter's second form.
+        {"0\uFE00", "0\uFE00"},
+        {"\u349E\uFE00", "\u349E\uFE00"},
+        {"\u1820\u180B", "\u1820\u180B"},
+        // A selector its character has no sequence with.
+        {"0\uFE01", "0<U+FE01>"},
+        {"\u2764\uFE00", "\u2764<U+FE00>"},
+        {"\u1820\u180D", "\u1820<U+180D>"},
+        {"\u1820\u180F", "\u1820<U+180F>"},
+        {"a\u180B", "a<U+180B>"},
+        // The ends of the table: its first and last characters, and their neighbours.
+        {"#\uFE0F", "#\uFE0F"},
+        {"\"\uFE0F", "\"<U+FE0F>"},
+        {"\U0002A600\uFE00", "\U0002A600\uFE00"},
+        {"\U0002A601\uFE00", "\U0002A601<U+FE00>"},
+        // The ends of the selector ranges; their neighbours are no selectors.
+        {"a\uFE00b\uFE0Fc", "a<U+FE00>b<U+FE0F>c"},
+        {"a\uFDFFb\uFE10", "a\uFDFFb\uFE10"},
+        {"x\u180Ay\u180E", "x\u180Ay<U+180E>"},
+        // Ideographic selectors, even after an ideograph: no registered
+        // sequence of them is known here.
+        {"\u845B\U000E0100", "\u845B<U+E0100>"},
+        {"\u845B\U000E01EF", "\u845B<U+E01EF>"},
+        {"\u845B\U000E00FF\U000E01F0", "\u845B<U+E00FF><U+E01F0>"},
+        // After nothing, a selector, a blank, a joiner or a character written out.
+        {"\uFE0Fstart", "<U+FE0F>start"},
+        {"\u2764\uFE0F\uFE0F", "\u2764\uFE0F<U+FE0F>"},
+        {"\u2764 \uFE0F", "\u2764 <U+FE0F>"},
+        {"\u2764\u200D\uFE0F", "\u2764\u200D<U+FE0F>"},
+        {"\u2764\u200B\uFE0F", "\u2764<U+200B><U+FE0F>"},
+        {"bad\xff\uFE0F", "bad\uFFFD<U+FE0F>"},
     };
     for (const auto& c : cases) EXPECT_EQ(shown_text(c.text), c.shown) << c.shown;
 }
@@ -203,6 +246,39 @@ TEST(CanonicalPathText, ResolvesWhatExistsAndNormalisesTheText) {
 #ifndef _WIN32  // a Windows path is UTF-16 text and holds no broken bytes
     EXPECT_EQ(canonical_path_text(std::string("/bad\xff/x")), "\\bad\xEF\xBF\xBD\\x");
 #endif
+}
+
+// A "\\?\" path drops its prefix only where the plain form is read as the
+// same place; a name the plain form would change keeps the verbatim form.
+TEST(PlainPathForm, DropsTheVerbatimPrefixOnlyWhereTheNamesStayTheSame) {
+    const std::pair<const char*, const char*> cases[] = {
+#ifdef _WIN32
+        {"\\\\?\\C:\\Users\\a\\x.json", "C:\\Users\\a\\x.json"},
+        {"\\\\?\\d:\\", "d:\\"},
+        {"\\\\?\\C:\\dir\\", "C:\\dir\\"},
+        {"\\\\?\\UNC\\srv\\share\\x", "\\\\srv\\share\\x"},
+        {"\\\\?\\C:\\请求\\x.json", "C:\\请求\\x.json"},
+        {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\a\\..\\b"},
+        {"\\\\?\\C:\\a\\.\\b", "\\\\?\\C:\\a\\.\\b"},
+        {"\\\\?\\C:\\dots.\\x", "\\\\?\\C:\\dots.\\x"},
+        {"\\\\?\\C:\\blank \\x", "\\\\?\\C:\\blank \\x"},
+        {"\\\\?\\C:\\a\\\\b", "\\\\?\\C:\\a\\\\b"},
+        {"\\\\?\\C:\\a/b", "\\\\?\\C:\\a/b"},
+        {"\\\\?\\C:\\dir\\NUL", "\\\\?\\C:\\dir\\NUL"},
+        {"\\\\?\\C:\\dir\\con.txt", "\\\\?\\C:\\dir\\con.txt"},
+        {"\\\\?\\C:\\dir\\Com1 .log", "\\\\?\\C:\\dir\\Com1 .log"},
+        {"\\\\?\\C:\\dir\\lpt\u00B9", "\\\\?\\C:\\dir\\lpt\u00B9"},
+        {"\\\\?\\C:\\dir\\console\\com10", "C:\\dir\\console\\com10"},
+        {"\\\\?\\Volume{0b2c}\\x", "\\\\?\\Volume{0b2c}\\x"},
+        {"\\\\?\\C:", "\\\\?\\C:"},
+        {"C:\\plain\\x", "C:\\plain\\x"},
+#else
+        {"\\\\?\\C:\\x", "\\\\?\\C:\\x"},
+        {"/tmp/x", "/tmp/x"},
+#endif
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(path_to_utf8(plain_path_form(path_from_utf8(std::string_view(in)))), out) << in;
 }
 
 TEST(PathKey, TrailingSeparatorsOffUnicodeLowerCaseSeparatorsKept) {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
@@ -172,12 +175,25 @@ TEST_F(HelperModes, RegistryCleanCounts) {
     } cases[] = {
         {"[]", {}, 0, "已清理 0 个注册表项，跳过 0 个，失败 0 个"},
         {"[" + entry_a + "]", {{Kind::Skipped, ""}}, 0, "已清理 0 个注册表项，跳过 1 个，失败 0 个"},
+        // A key from the request is written as the window shows outside text.
+        {R"([{"name":"C","registry_root":"HKCU","registry_subkey":"rtl\u202Eexe","reason":"r"}])",
+         {{Kind::Failed, "z"}},
+         1,
+         "清理失败 1 个：HKCU\\rtl<U+202E>exe：z"},
+        // Each key that stayed is named, with why.
         {"[" + entry_a + "," + entry_b + "]",
          {{Kind::Deleted, ""}, {Kind::Failed, "拒绝访问"}},
          0,
-         "已清理 1 个注册表项，跳过 0 个，失败 1 个"},
-        {"[" + entry_a + "," + entry_b + "]", {{Kind::Failed, "x"}, {Kind::Failed, "y"}}, 1, "清理失败 2 个"},
-        {"[" + entry_a + "," + entry_b + "]", {{Kind::Skipped, ""}, {Kind::Failed, "y"}}, 1, "清理失败 1 个"},
+         "已清理 1 个注册表项，跳过 0 个，失败 1 个：HKCU\\K2：拒绝访问"},
+        {"[" + entry_a + "," + entry_b + "]",
+         {{Kind::Failed, "x"}, {Kind::Failed, "y"}},
+         1,
+         "清理失败 2 "
+         "个：HKLM64\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A}：x；HKCU\\K2：y"},
+        {"[" + entry_a + "," + entry_b + "]",
+         {{Kind::Skipped, ""}, {Kind::Failed, "y"}},
+         1,
+         "清理失败 1 个：HKCU\\K2：y"},
     };
     for (auto& c : cases) {
         rec_.clean_calls.clear();
@@ -193,6 +209,23 @@ TEST_F(HelperModes, RegistryCleanCounts) {
     EXPECT_EQ(rec_.clean_calls,
               (std::vector<std::string>{"HKLM64|Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{A}",
                                         "HKCU|K2"}));
+
+    // Past ten failed keys the rest are counted, not listed.
+    std::string request = "[";
+    std::string listed;
+    rec_.clean_calls.clear();
+    rec_.clean_answers.clear();
+    for (int i = 0; i < 12; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        request += std::string(i ? "," : "") + R"({"name":"n","registry_root":"HKCU","registry_subkey":")" +
+                   key + R"(","reason":"r"})";
+        rec_.clean_answers.push_back({Kind::Failed, "e" + std::to_string(i)});
+        if (i < 10) listed += std::string(i ? "；" : "：") + "HKCU\\" + key + "：e" + std::to_string(i);
+    }
+    write_file(request_, request + "]");
+    EXPECT_EQ(run({"--brenvo-elevated-registry-clean", request_.string(), result_.string()}), 1);
+    EXPECT_EQ(nlohmann::json::parse(result_text())["message"],
+              "清理失败 12 个" + listed + "；其余 2 个未列出");
 }
 
 TEST_F(HelperModes, ResultWriting) {
@@ -405,6 +438,51 @@ TEST_F(HelperModes, AFolderSwappedAfterItsCheckSendsNothingElsewhere) {
         }
     }
 }
+
+#ifdef _WIN32
+// The windowed process, or a user at the command line, may name the files in
+// any form the system reads as the same file: the "\\?\" form of a long
+// path, the short 8.3 name of a folder (where the system makes them; Wine
+// makes them for every long name). The registry-clean mode knows its own
+// request folder by what it is, not by how it is spelled.
+TEST_F(HelperModes, OtherFormsOfItsOwnPathsNameTheSameFiles) {
+    const std::string clean = R"([{"name":"A","registry_root":"HKCU","registry_subkey":"K","reason":"r"}])";
+    const std::filesystem::path verbatim_requests = L"\\\\?\\" + requests_.lexically_normal().native();
+    wchar_t buffer[32768];
+    const DWORD n = ::GetShortPathNameW(requests_.c_str(), buffer, 32768);
+    const std::filesystem::path short_requests =
+        n > 0 && n < 32768 ? std::filesystem::path(buffer) : requests_;
+    struct Case {
+        const char* what;
+        const char* sw;
+        std::filesystem::path request, result;
+    } cases[] = {
+        {"\\\\?\\ request and result", "--brenvo-elevated-startup", verbatim_requests / "x.request.json",
+         verbatim_requests / "x.result.json"},
+        {"\\\\?\\ result", "--brenvo-elevated-startup", request_, verbatim_requests / "x.result.json"},
+        {"\\\\?\\ request and result", "--brenvo-elevated-registry-clean",
+         verbatim_requests / "x.request.json", verbatim_requests / "x.result.json"},
+        {"\\\\?\\ request", "--brenvo-elevated-registry-clean", verbatim_requests / "x.request.json",
+         result_},
+        {"8.3 request folder", "--brenvo-elevated-registry-clean", short_requests / "x.request.json",
+         result_},
+        {"8.3 request and result folder", "--brenvo-elevated-registry-clean",
+         short_requests / "x.request.json", short_requests / "x.result.json"},
+    };
+    ASSERT_NE(short_requests, requests_) << "the system gave no short name of " << requests_.string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.sw + " " + path_to_utf8(c.request) + " " +
+                     path_to_utf8(c.result));
+        rec_ = Recorder{};
+        rec_.clean_answers = {{Kind::Deleted, ""}};
+        std::filesystem::remove(result_);
+        write_file(request_, c.sw == std::string("--brenvo-elevated-startup") ? kApprovedRequest : clean);
+        EXPECT_EQ(run({c.sw, path_to_utf8(c.request), path_to_utf8(c.result)}), 0);
+        EXPECT_THAT(result_text(), StartsWith("{\"success\":true"));
+        EXPECT_EQ(rec_.startup_calls.size() + rec_.clean_calls.size(), 1u);
+    }
+}
+#endif
 
 // A request's own name may not be a link: what it leads to is no request the
 // windowed process wrote in its folder.

@@ -130,5 +130,27 @@ TEST_F(BackendTest, OutsideTextReachesEveryRowAndLineWithItsHiddenCharactersShow
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
 }
 
+// Four files of one duplicate group whose names differ only by a variation
+// selector after a letter, which changes no letter and draws nothing: the
+// rows (and the delete confirmation they feed) tell every one apart.
+TEST_F(BackendTest, NamesThatDifferOnlyByAStraySelectorAreToldApart) {
+    const std::string names[] = {"vsx.exe", "vs\uFE0Ex.exe", "vs\uFE0Fx.exe", "vs\U000E0100x.exe"};
+    {
+        auto s = h.state();
+        s->duplicate_entries.clear();
+        for (const std::string& name : names)
+            s->duplicate_entries.push_back(
+                DuplicateEntry{"重复组 1", name, in_dir("Downloads/" + name), 1, 1, name == names[0]});
+    }
+    h.refresh();
+    const auto rows = h.clean().get_duplicate_entries();
+    ASSERT_EQ(rows.size(), 4u);
+    const std::string shown[] = {"vsx.exe", "vs<U+FE0E>x.exe", "vs<U+FE0F>x.exe", "vs<U+E0100>x.exe"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].name, shown[i]);
+        EXPECT_EQ(rows[i].path, "/d/Downloads/" + shown[i]);
+    }
+}
+
 }  // namespace
 }  // namespace brenvo

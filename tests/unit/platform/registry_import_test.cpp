@@ -218,7 +218,11 @@ TEST_F(UnusableStoreFile, ToolsAndHelpersEndWithAnError) {
         r = run(exe,
                 {"--brenvo-elevated-registry-clean", clean_request.string(), (dir_ / "res.json").string()});
         EXPECT_EQ(r.exit_code, 1u);
-        EXPECT_EQ(read_file(dir_ / "res.json"), "{\"success\":false,\"message\":\"清理失败 1 个\"}");
+        // The key stays, named with why.
+        EXPECT_EQ(
+            read_file(dir_ / "res.json"),
+            "{\"success\":false,\"message\":\"清理失败 1 个：HKCU\\\\Software\\\\Microsoft\\\\Windows\\\\"
+            "CurrentVersion\\\\Uninstall\\\\A：配置注册表数据库损坏。 (os error 1009)\"}");
         std::filesystem::remove(dir_ / "res.json");
         r = run(exe, {"--brenvo-elevated-startup", (dir_ / "startup.json").string(),
                       (dir_ / "res.json").string()});

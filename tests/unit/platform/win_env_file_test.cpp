@@ -89,6 +89,52 @@ TEST_F(EnvironmentFile, AFilePastItsBoundIsReportedAndIgnored) {
     EXPECT_TRUE(fresh.variables().empty());
 }
 
+// The start-up read keeps what it came to for the window's log: every way
+// the file is left out, and nothing once it is read or gone.
+TEST_F(EnvironmentFile, TheStartKeepsWhyTheFileWasLeftOut) {
+    const test::ScopedEnvironmentVariable xdg("XDG_DATA_HOME", dir.path().string());
+    WindowsEnvironment process_table;
+    set_windows_environment_for_testing(&process_table);
+    const std::filesystem::path start_file = windows_environment_file();
+    const std::string where = start_file.string() + "：";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string problem;  // prefix after the file's name; "" for none
+    } cases[] = {
+        {"past its bound", std::string((1u << 20) + 1, ' '), "文件大于 1 MB，不是一个环境变量表"},
+        {"not JSON", R"({"TEMP": )", "[json.exception.parse_error"},
+        {"not an object", "[]", "应为一个由变量名和值组成的对象"},
+        {"value not text", R"({"TEMP": 1})", "变量 TEMP 的值应为文本"},
+        {"name twice", R"({"TEMP": "/a", "Temp": "/b"})", "变量 Temp 出现了不止一次"},
+        {"bad name", R"({"A=B": "/a"})", "变量名无效：A=B"},
+        {"read", R"({"TEMP": "/t"})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(start_file, c.text);
+        const std::optional<std::string> problem = load_windows_environment();
+        EXPECT_EQ(windows_environment_problem(), problem);
+        if (c.problem.empty()) {
+            EXPECT_EQ(problem, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->rfind(where + c.problem, 0), 0u) << *problem;
+    }
+    EXPECT_EQ(process_table.get("TEMP"), "/t");
+    // A folder in the file's place cannot be read.
+    std::filesystem::remove(start_file);
+    std::filesystem::create_directories(start_file);
+    ASSERT_TRUE(load_windows_environment().has_value());
+    EXPECT_EQ(windows_environment_problem()->rfind(where + "无法读取：", 0), 0u);
+    std::filesystem::remove(start_file);
+    EXPECT_EQ(load_windows_environment(), std::nullopt);
+    EXPECT_EQ(windows_environment_problem(), std::nullopt);
+    set_windows_environment_for_testing(nullptr);
+    EXPECT_EQ(ignored_windows_environment_text(where + "x"), "已忽略 Windows 环境表 " + where + "x");
+}
+
 TEST_F(EnvironmentFile, LivesBesideTheRegistryStore) {
     const test::ScopedEnvironmentVariable xdg("XDG_DATA_HOME", dir.path().string());
     EXPECT_EQ(windows_environment_file(), dir / "brenvo-platform" / "environment.json");

@@ -9,6 +9,7 @@
 #include "fakes/fake_native_window.h"
 #include "fakes/test_registry.h"
 #include "platform/known_folders.h"
+#include "platform/win_env.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -93,6 +94,34 @@ TEST_F(AppSetupTest, FixedListsFirstRenderAndHandlers) {
     // Nothing is written at start-up.
     EXPECT_FALSE(std::filesystem::exists(dir / "roaming" / "brenvo" / "settings.json"));
 }
+
+#ifndef _WIN32
+// The profile's environment file that the start left out is said in the log,
+// where the user sees it, not on standard error alone.
+TEST_F(AppSetupTest, AnEnvironmentFileLeftOutAtTheStartIsAWarningInTheLog) {
+    const test::ScopedEnvironmentVariable xdg("XDG_DATA_HOME", (dir / "data").string());
+    WindowsEnvironment process_table;
+    set_windows_environment_for_testing(&process_table);
+    test::write_file(windows_environment_file(), std::string((1u << 20) + 1, ' '));
+    const std::optional<std::string> problem = load_windows_environment();
+    ASSERT_TRUE(problem.has_value());
+    {
+        AppRuntime rt = setup();
+        auto s = rt.backend.state.lock();
+        ASSERT_EQ(s->log.size(), 2u);
+        EXPECT_EQ(s->log.front().level, "WARN");
+        EXPECT_EQ(s->log.front().message, "已忽略 Windows 环境表 " + windows_environment_file().string() +
+                                              "：文件大于 1 MB，不是一个环境变量表");
+        EXPECT_EQ(s->log.back().message, "Brenvo 已启动");
+    }
+    ASSERT_FALSE(window->get_log_rows().empty());
+    EXPECT_EQ(window->get_log_rows()[0].level, "WARN");
+    // Read the next time: nothing to say.
+    std::filesystem::remove(windows_environment_file());
+    EXPECT_EQ(load_windows_environment(), std::nullopt);
+    set_windows_environment_for_testing(nullptr);
+}
+#endif
 
 TEST_F(AppSetupTest, StartPageCorrectedAndRunValueWins) {
     write_settings("Dns", false);
