@@ -12,12 +12,14 @@
 #include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
 #include "backend/software/uninstall_residue.h"
+#include "backend/startup/shortcut_file.h"
 #include "backend/startup/startup_programs.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/recording_shell.h"
+#include "fakes/shell_link_file.h"
 #include "fakes/test_registry.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
@@ -963,61 +965,19 @@ namespace brenvo {
 namespace {
 
 // A shell link whose link information names `target`: as the system's code
-// page bytes (plain ASCII here), or, with `wide`, in the Unicode fields too;
-// with `environment`, only an environment block names it.
+// page bytes ("?" past ASCII, as Windows writes what it cannot hold), or,
+// with `wide`, in the Unicode fields too; with `environment`, only an
+// environment block names it.
 std::string shell_link(const std::string& target, bool wide, bool environment = false) {
-    auto u32 = [](std::string& out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto utf16 = [](const std::string& text) {
-        const std::vector<std::uint8_t> b = utf8_to_utf16le_bytes(text, /*nul_terminated=*/true);
-        return std::string(b.begin(), b.end());
-    };
-    std::string out;
-    u32(out, 0x4C);
-    const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    out.append(reinterpret_cast<const char*>(clsid), 16);
-    u32(out, environment ? 0x200u | 0x80u : 0x2u | 0x80u);  // HasExpString or HasLinkInfo; IsUnicode
-    out.resize(0x4C, '\0');
-    if (!environment) {
-        const std::uint32_t header = wide ? 0x24 : 0x1C;
-        // The code page's form, where Windows writes "?" for what it cannot hold.
-        std::string narrow;
-        for (unsigned char b : target) narrow += b < 0x80 ? static_cast<char>(b) : '?';
-        narrow += '\0';
-        const std::string suffix(1, '\0');
-        const std::string wide_target = wide ? utf16(target) : "", wide_suffix = wide ? utf16("") : "";
-        const std::uint32_t base = header, common = base + static_cast<std::uint32_t>(narrow.size());
-        const std::uint32_t wide_base = common + 1,
-                            wide_common = wide_base + static_cast<std::uint32_t>(wide_target.size());
-        const std::uint32_t size =
-            (wide ? wide_common + static_cast<std::uint32_t>(wide_suffix.size()) : common + 1);
-        u32(out, size);
-        u32(out, header);
-        u32(out, 0x1);  // VolumeIDAndLocalBasePath
-        u32(out, 0);    // no volume id read here
-        u32(out, base);
-        u32(out, 0);
-        u32(out, common);
-        if (wide) {
-            u32(out, wide_base);
-            u32(out, wide_common);
-        }
-        out += narrow + suffix + wide_target + wide_suffix;
-    }
-    u32(out, 0);  // no string data: the flags name none; then the extra data
+    test::ShellLinkSpec s;
     if (environment) {
-        std::string block;
-        u32(block, 0x314);
-        u32(block, 0xA0000001);
-        std::string ansi = target;
-        ansi.resize(260, '\0');
-        std::string unicode = utf16(target);
-        unicode.resize(520, '\0');
-        out += block + ansi + unicode;
+        s.environment_ansi = target;
+        s.environment_unicode = target;
+    } else {
+        s.local_base = test::shell_link_detail::question_marks(target);
+        if (wide) s.local_base_unicode = target;
     }
-    u32(out, 0);  // the terminal block
-    return out;
+    return test::shell_link_bytes(s);
 }
 
 TEST(ShortcutTarget, ReadsTheLinkInformationOrTheEnvironmentBlock) {
