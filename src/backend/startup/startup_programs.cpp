@@ -133,9 +133,14 @@ void add_hosted(std::string_view host, std::string_view rest, const std::vector<
             // A script run by its path: -Command "& 'C:\x\run.ps1'".
             if (names_parameter(args[i], "command", 1)) {
                 std::string_view script = trim_view(args[i + 1]);
-                if (!script.empty() && script.front() == '&') script.remove_prefix(1);
-                push(script);
-                add_nested(split_windows_arguments(without_quotes(script)), 0, out, depth);
+                if (!script.empty() && script.front() == '&') script = trim_view(script.substr(1));
+                // The script's path, in PowerShell's quotes ('...' or "...") or up to a blank.
+                if (!script.empty() && (script.front() == '\'' || script.front() == '"')) {
+                    const std::string_view inner = script.substr(1);
+                    push(inner.substr(0, inner.find(script.front())));
+                } else {
+                    push(script.substr(0, script.find_first_of(" \t")));
+                }
             }
         }
         // Without a parameter name the first argument is the script (pwsh) or the command (powershell).
