@@ -6,6 +6,7 @@
 #include "base/unicode.h"
 #include "fakes/shell_link_file.h"
 #include "fuzz_support.h"
+#include "platform/code_page.h"
 
 namespace {
 

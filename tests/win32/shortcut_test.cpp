@@ -73,8 +73,18 @@ ShellReading read_with_shell(const std::filesystem::path& link) {
     ComRelease<IPersistFile> file;
     if (FAILED(r.hr = shell.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return r;
     if (FAILED(r.hr = file.p->Load(link.c_str(), STGM_READ))) return r;
+    // The target as the shell resolves it: the path of its ID list. (Wine's
+    // GetPath answers with the link information's code-page path, which
+    // holds "?" for what its code page has no character for.)
     wchar_t text[MAX_PATH * 4] = {};
-    if (FAILED(r.hr = shell.p->GetPath(text, MAX_PATH * 4, nullptr, SLGP_RAWPATH))) return r;
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (FAILED(r.hr = shell.p->GetIDList(&pidl)) || !pidl) return r;
+    const BOOL found = ::SHGetPathFromIDListEx(pidl, text, MAX_PATH * 4, GPFIDL_DEFAULT);
+    ::CoTaskMemFree(pidl);
+    if (!found) {
+        r.hr = E_FAIL;
+        return r;
+    }
     r.target = win::narrow(text);
     text[0] = L'\0';
     shell.p->GetArguments(text, MAX_PATH * 4);

@@ -1,7 +1,6 @@
 #include "backend/startup/startup_programs.h"
 
 #include <optional>
-#include <system_error>
 #include <variant>
 
 #include "backend/startup/shortcut_file.h"
@@ -10,7 +9,6 @@
 #include "core/path_util.h"
 #include "platform/cmdline.h"
 #include "platform/code_page.h"
-#include "platform/fs.h"
 #include "platform/utf8_path.h"
 
 namespace brenvo {
@@ -184,8 +182,7 @@ void add_command(std::string_view command, std::vector<std::string>& out, int de
 
 // Every place a shortcut may start its program from. `folder` is where the
 // shortcut lies in its startup folder.
-void add_shortcut(const ShortcutFields& f, const std::filesystem::path& folder,
-                  std::vector<std::string>& out) {
+void add_shortcut(const ShortcutFields& f, const std::filesystem::path& folder, StartupPrograms& out) {
     std::vector<std::string> targets;
     for (const std::optional<std::string>& t : {f.local_path, f.id_list_path, f.environment_target})
         if (t && !trim_view(*t).empty()) targets.push_back(*t);
@@ -193,12 +190,12 @@ void add_shortcut(const ShortcutFields& f, const std::filesystem::path& folder,
         if (looks_absolute(*f.relative_path))
             targets.push_back(*f.relative_path);
         else
-            targets.push_back(path_text(join_windows_subpath(folder, *f.relative_path).lexically_normal()));
+            out.places.push_back(join_windows_subpath(folder, *f.relative_path).lexically_normal());
     }
-    if (f.working_dir && !trim_view(*f.working_dir).empty()) out.push_back(*f.working_dir);
+    if (f.working_dir && !trim_view(*f.working_dir).empty()) out.texts.push_back(*f.working_dir);
     for (const std::string& target : targets) {
-        out.push_back(target);
-        add_command(build_windows_command_line(target, {}) + " " + f.arguments.value_or(""), out, 0);
+        out.texts.push_back(target);
+        add_command(build_windows_command_line(target, {}) + " " + f.arguments.value_or(""), out.texts, 0);
     }
 }
 
@@ -210,24 +207,17 @@ std::vector<std::string> command_program_texts(std::string_view command) {
     return out;
 }
 
-std::vector<std::string> startup_program_texts() {
-    std::vector<std::string> out;
+StartupPrograms startup_programs() {
+    StartupPrograms out;
     const unsigned code_page = ansi_code_page();
     for (const StartupItem& item : enumerate_startup_items()) {
         if (const auto* value = std::get_if<StartupRegistryLocation>(&item.location)) {
-            for (std::string& program : command_program_texts(value->value))
-                out.push_back(std::move(program));
+            add_command(value->value, out.texts, 0);
             continue;
         }
         const auto& file = std::get<StartupFolderLocation>(item.location);
         const std::filesystem::path& held = file.in_backup ? file.backup_path : file.path;
-        out.push_back(path_text(held));
-        // A link there starts the file it names, as it really is.
-        if (fs::file_info(held, /*follow_links=*/false).info.kind == fs::FileKind::Symlink) {
-            std::error_code ec;
-            const std::filesystem::path named = std::filesystem::canonical(held, ec);
-            if (!ec) out.push_back(path_text(named));
-        }
+        out.places.push_back(held);
         if (ascii_lowered(path_text(held.extension())) == ".lnk")
             if (std::optional<ShortcutFields> fields = read_shortcut_file(held, code_page))
                 add_shortcut(*fields, file.path.parent_path(), out);
