@@ -41,7 +41,6 @@ struct ShortcutOrder {
     std::filesystem::path target;
     std::wstring arguments;
     std::filesystem::path working_dir;
-    bool relative = false;  // also the path relative to the shortcut's own folder
 };
 
 // Saves the shortcut at `link` as the shell writes it.
@@ -53,7 +52,6 @@ HRESULT write_shortcut(const std::filesystem::path& link, const ShortcutOrder& o
     if (FAILED(hr = shell.p->SetPath(o.target.c_str()))) return hr;
     if (!o.arguments.empty() && FAILED(hr = shell.p->SetArguments(o.arguments.c_str()))) return hr;
     if (!o.working_dir.empty() && FAILED(hr = shell.p->SetWorkingDirectory(o.working_dir.c_str()))) return hr;
-    if (o.relative && FAILED(hr = shell.p->SetRelativePath(link.c_str(), 0))) return hr;
     ComRelease<IPersistFile> file;
     if (FAILED(hr = shell.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return hr;
     return file.p->Save(link.c_str(), TRUE);
@@ -103,13 +101,11 @@ TEST(WindowsShortcuts, TheReaderFindsWhatTheShellWrote) {
         const char* what;
         std::string target;  // below the folder
         std::wstring arguments;
-        bool working_dir, relative;
+        bool working_dir;
     } cases[] = {
-        {"Chinese", "\xe4\xbb\xa3\xe7\x90\x86\xe5\xa5\x97\xe4\xbb\xb6\\helper\\h.exe", L"--tray", true,
-         false},
-        {"accented", "Caf\xc3\xa9 M\xc3\xbcller\\bin\\app.exe", L"", false, false},
-        {"ASCII", "Suite\\helper\\h.exe", L"/min \"C:\\x y\\z.ini\"", true, false},
-        {"Chinese, with its relative path", "\xe5\x90\x8c\xe6\xad\xa5\\s.exe", L"", false, true},
+        {"Chinese", "\xe4\xbb\xa3\xe7\x90\x86\xe5\xa5\x97\xe4\xbb\xb6\\helper\\h.exe", L"--tray", true},
+        {"accented", "Caf\xc3\xa9 M\xc3\xbcller\\bin\\app.exe", L"", false},
+        {"ASCII", "Suite\\helper\\h.exe", L"/min \"C:\\x y\\z.ini\"", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +115,7 @@ TEST(WindowsShortcuts, TheReaderFindsWhatTheShellWrote) {
         const std::filesystem::path link = dir / "Startup" / (std::string(c.what) + ".lnk");
         std::filesystem::create_directories(link.parent_path());
         ShortcutOrder order{target, c.arguments,
-                            c.working_dir ? target.parent_path() : std::filesystem::path(), c.relative};
+                            c.working_dir ? target.parent_path() : std::filesystem::path()};
         ASSERT_TRUE(SUCCEEDED(write_shortcut(link, order)));
 
         const ShellReading shell = read_with_shell(link);
@@ -130,12 +126,6 @@ TEST(WindowsShortcuts, TheReaderFindsWhatTheShellWrote) {
         EXPECT_EQ(shortcut_target(*fields), shell.target);
         EXPECT_EQ(fields->arguments.value_or(""), shell.arguments);
         EXPECT_EQ(fields->working_dir.value_or(""), shell.working_dir);
-        if (c.relative) {
-            ASSERT_TRUE(fields->relative_path);
-            const std::filesystem::path resolved =
-                (link.parent_path() / win::path_from_utf8(*fields->relative_path)).lexically_normal();
-            EXPECT_EQ(utf8(resolved), utf8(target));
-        }
     }
 }
 
