@@ -250,6 +250,20 @@ TEST(ShortcutFile, IdListsOfOtherPlacesOrDamagedOnes) {
             test::shell_link_detail::id_list_items(ShellLinkSpec{.id_list_target = "C:\\x\\y"});
         EXPECT_EQ(read(link)->id_list_path, "C:\\x\\y");
     }
+    // The list's size ends it inside its last item, whose bytes go on after
+    // it: nothing past the list's end is read as part of it.
+    ShellLinkSpec whole;
+    whole.id_list_target = "C:\\x\\y";
+    std::string bytes = shell_link_bytes(whole);
+    EXPECT_EQ(read_shortcut(bytes, 936)->id_list_path, "C:\\x\\y");
+    const std::uint16_t size =
+        static_cast<std::uint8_t>(bytes[0x4C]) | (static_cast<std::uint8_t>(bytes[0x4D]) << 8);
+    const std::uint16_t shorter = static_cast<std::uint16_t>(size - 8);
+    bytes[0x4C] = static_cast<char>(shorter & 0xFF);
+    bytes[0x4D] = static_cast<char>(shorter >> 8);
+    const std::optional<ShortcutFields> cut = read_shortcut(bytes, 936);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->id_list_path, std::nullopt);
 }
 
 // Cut anywhere before its string data ends, a shortcut is damaged and names
