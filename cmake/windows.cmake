@@ -85,7 +85,9 @@ if(BRENVO_BUILD_TESTS)
   file(GLOB BRENVO_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/*_test.cpp)
   add_executable(win_tests ${BRENVO_WIN_TESTS} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
   target_include_directories(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(win_tests PRIVATE brenvo_platform gmock)
+  # The backend too, for the readers of files the system itself writes
+  # (shortcuts saved by the shell), checked against the system's own reading.
+  target_link_libraries(win_tests PRIVATE brenvo_backend brenvo_platform gmock)
   brenvo_batch_sources(win_tests)
   foreach(src ${BRENVO_WIN_TESTS})
     get_filename_component(stem ${src} NAME_WE)

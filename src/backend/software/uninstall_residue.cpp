@@ -221,9 +221,11 @@ ResidueScope with_installed_and_startup_places(ResidueScope scope, const Softwar
     keep_entry_places(scope, read_every_uninstall_entry(), item);
     // A program that starts at logon is in use, whatever lists it; one whose
     // file is gone starts nothing.
-    for (const std::string& program : startup_program_texts())
-        if (auto place = registry_path_to_local(program); place && fs::path_exists(*place))
-            scope.other_entry_places.push_back(std::move(*place));
+    StartupPrograms startup = startup_programs();
+    for (const std::string& program : startup.texts)
+        if (auto place = registry_path_to_local(program)) startup.places.push_back(std::move(*place));
+    for (std::filesystem::path& place : startup.places)
+        if (fs::path_exists(place)) scope.other_entry_places.push_back(std::move(place));
     return scope;
 }
 

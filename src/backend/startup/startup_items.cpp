@@ -202,6 +202,15 @@ void add_registry_stores(std::vector<StartupItem>& out) {
     }
 }
 
+// A file of a startup folder that Windows starts: a plain file, or a link
+// to one, which it starts as the file the link names. A link to a folder,
+// or to nothing, starts no program.
+bool is_startup_file_entry(const fs::DirEntry& e, const std::filesystem::path& file) {
+    if (e.kind == fs::FileKind::Regular) return true;
+    return e.kind == fs::FileKind::Symlink &&
+           fs::file_info(file, /*follow_links=*/true).info.kind == fs::FileKind::Regular;
+}
+
 // Pass 3: the files of the startup folders.
 void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupFolder>& folders) {
     for (const StartupFolder& f : folders) {
@@ -210,9 +219,8 @@ void add_startup_files(std::vector<StartupItem>& out, const std::vector<StartupF
         const std::filesystem::path& disabled_dir = store->folder;
         const fs::ListResult list = fs::list_directory(f.folder);
         for (const fs::DirEntry& e : list.entries) {
-            if (e.kind != fs::FileKind::Regular) continue;
             const std::filesystem::path file = f.folder / path_from_utf8(e.name);
-            if (!has_startup_extension(file)) continue;
+            if (!is_startup_file_entry(e, file) || !has_startup_extension(file)) continue;
             StartupItem item;
             item.id = folder_entry_id(file);
             item.name = trim(path_text(file.stem()));

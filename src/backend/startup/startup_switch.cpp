@@ -143,11 +143,19 @@ fs::FileKind entry_kind(const fs::NoLinkDir& dir, const std::filesystem::path& n
     return fs::entry_info(e.ref(), /*follow_links=*/false).info.kind;
 }
 
-// Only a plain file is moved: a link in its place is refused, whatever it names.
-std::optional<std::string> movable_file_refusal(fs::FileKind kind, const std::filesystem::path& path) {
+// A record is read only from a plain file: a link in its place is refused,
+// whatever it names.
+std::optional<std::string> record_file_refusal(fs::FileKind kind, const std::filesystem::path& path) {
     if (kind == fs::FileKind::Symlink) return std::string(kRefusedLinkedFile) + path_text(path);
     if (kind != fs::FileKind::Regular) return std::string(kRefusedNotAFile) + path_text(path);
     return std::nullopt;
+}
+
+// A startup file is a plain file or a link, which Windows starts as the file
+// it names; a move renames the link itself, never what it names.
+std::optional<std::string> movable_file_refusal(fs::FileKind kind, const std::filesystem::path& path) {
+    if (kind == fs::FileKind::Symlink) return std::nullopt;
+    return record_file_refusal(kind, path);
 }
 
 // Where the file moves of `op` happen: the real startup folder that holds its
@@ -210,7 +218,7 @@ std::optional<std::string> machine_record_refusal(const StartupOperationFolderBa
     if (!store.dir) return std::string(kRefusedNotInMachineStore);
     const fs::FileKind kind = entry_kind(*store.dir, op.metadata_path.filename());
     if (kind == fs::FileKind::Missing) return std::string(kRefusedNotInMachineStore);
-    if (auto refusal = movable_file_refusal(kind, op.metadata_path)) return refusal;
+    if (auto refusal = record_file_refusal(kind, op.metadata_path)) return refusal;
     const FileTextRead text = read_text_file(op.metadata_path, kStartupFolderBackupMaxBytes);
     if (!text.text) return text.error;
     const std::optional<StartupFolderBackup> record = parse_startup_folder_backup(*text.text);

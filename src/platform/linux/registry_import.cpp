@@ -1,11 +1,10 @@
 #include "platform/linux/registry_import.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <optional>
 
 #include "base/unicode.h"
+#include "platform/code_page.h"
 #include "platform/os_error.h"
 
 namespace brenvo {
@@ -15,19 +14,7 @@ using Op = RegImportOperation;
 
 // Text in the system's ANSI code page; nullopt when it is not valid there.
 std::optional<std::string> ansi_to_utf8(std::string_view bytes) {
-    iconv_t cd = ::iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string in(bytes);
-    std::string out(in.size() * 3 + 4, '\0');
-    char* src = in.data();
-    std::size_t src_left = in.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    const std::size_t r = ::iconv(cd, &src, &src_left, &dst, &dst_left);
-    ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) return std::nullopt;
-    out.resize(out.size() - dst_left);
-    return out;
+    return code_page_to_utf8(bytes, kDefaultAnsiCodePage);
 }
 
 // The file's text as UTF-8 after its byte-order mark.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -12,12 +13,16 @@
 #include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
 #include "backend/software/uninstall_residue.h"
+#include "backend/startup/shortcut_file.h"
+#include "backend/startup/startup_items.h"
+#include "backend/startup/startup_operation.h"
 #include "backend/startup/startup_programs.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/recording_shell.h"
+#include "fakes/shell_link_file.h"
 #include "fakes/test_registry.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
@@ -963,61 +968,19 @@ namespace brenvo {
 namespace {
 
 // A shell link whose link information names `target`: as the system's code
-// page bytes (plain ASCII here), or, with `wide`, in the Unicode fields too;
-// with `environment`, only an environment block names it.
+// page bytes ("?" past ASCII, as Windows writes what it cannot hold), or,
+// with `wide`, in the Unicode fields too; with `environment`, only an
+// environment block names it.
 std::string shell_link(const std::string& target, bool wide, bool environment = false) {
-    auto u32 = [](std::string& out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto utf16 = [](const std::string& text) {
-        const std::vector<std::uint8_t> b = utf8_to_utf16le_bytes(text, /*nul_terminated=*/true);
-        return std::string(b.begin(), b.end());
-    };
-    std::string out;
-    u32(out, 0x4C);
-    const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    out.append(reinterpret_cast<const char*>(clsid), 16);
-    u32(out, environment ? 0x200u | 0x80u : 0x2u | 0x80u);  // HasExpString or HasLinkInfo; IsUnicode
-    out.resize(0x4C, '\0');
-    if (!environment) {
-        const std::uint32_t header = wide ? 0x24 : 0x1C;
-        // The code page's form, where Windows writes "?" for what it cannot hold.
-        std::string narrow;
-        for (unsigned char b : target) narrow += b < 0x80 ? static_cast<char>(b) : '?';
-        narrow += '\0';
-        const std::string suffix(1, '\0');
-        const std::string wide_target = wide ? utf16(target) : "", wide_suffix = wide ? utf16("") : "";
-        const std::uint32_t base = header, common = base + static_cast<std::uint32_t>(narrow.size());
-        const std::uint32_t wide_base = common + 1,
-                            wide_common = wide_base + static_cast<std::uint32_t>(wide_target.size());
-        const std::uint32_t size =
-            (wide ? wide_common + static_cast<std::uint32_t>(wide_suffix.size()) : common + 1);
-        u32(out, size);
-        u32(out, header);
-        u32(out, 0x1);  // VolumeIDAndLocalBasePath
-        u32(out, 0);    // no volume id read here
-        u32(out, base);
-        u32(out, 0);
-        u32(out, common);
-        if (wide) {
-            u32(out, wide_base);
-            u32(out, wide_common);
-        }
-        out += narrow + suffix + wide_target + wide_suffix;
-    }
-    u32(out, 0);  // no string data: the flags name none; then the extra data
+    test::ShellLinkSpec s;
     if (environment) {
-        std::string block;
-        u32(block, 0x314);
-        u32(block, 0xA0000001);
-        std::string ansi = target;
-        ansi.resize(260, '\0');
-        std::string unicode = utf16(target);
-        unicode.resize(520, '\0');
-        out += block + ansi + unicode;
+        s.environment_ansi = target;
+        s.environment_unicode = target;
+    } else {
+        s.local_base = test::shell_link_detail::question_marks(target);
+        if (wide) s.local_base_unicode = target;
     }
-    u32(out, 0);  // the terminal block
-    return out;
+    return test::shell_link_bytes(s);
 }
 
 TEST(ShortcutTarget, ReadsTheLinkInformationOrTheEnvironmentBlock) {
@@ -1157,6 +1120,199 @@ TEST_F(UninstallMachine, AFolderAHiddenEntryOrAStartupItemUsesIsNeverAResidue) {
                       0);
         }
         if (!file.empty()) std::filesystem::remove(file);
+    }
+}
+
+}  // namespace
+}  // namespace brenvo
+
+namespace brenvo {
+namespace {
+
+// A folder that a startup item still starts a program from is never a
+// residue, however the item names it: through a host program that runs a
+// file of the folder (rundll32's library, a script host's script, cmd /c),
+// as an argument, by a shortcut that names it only in the Unicode names of
+// its ID list, its code-page path, its relative path or its working folder,
+// by a link in a startup folder, and while the item is switched off and its
+// file waits in the store (where a shortcut's relative path still counts
+// from its startup folder). What names a file that is not there, or a place
+// elsewhere, keeps nothing.
+TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
+    const std::string suite = "\xe6\x99\xb4\xe7\xa9\xba\xe7\xac\x94\xe8\xae\xb0";  // 晴空笔记
+    const std::string suite_gbk = "\xc7\xe7\xbf\xd5\xb1\xca\xbc\xc7";
+    const std::string home = "C:\\Program Files\\" + suite;
+    const std::filesystem::path folder = c("Program Files\\" + suite);
+    on_c("Program Files\\" + suite + "\\note.exe");
+    on_c("Program Files\\" + suite + "\\sync\\sync.dll");
+    on_c("Program Files\\" + suite + "\\sync\\run.vbs");
+    on_c("Program Files\\" + suite + "\\sync\\job.ps1");
+    on_c("Program Files\\" + suite + "\\sync\\sync.jar");
+    on_c("Program Files\\Other\\o.dll");
+    SoftwareItem main = entry("Suite", suite, home, "C:\\x.exe");
+    list({main});
+    const std::string startup_rel =
+        "Users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    const std::filesystem::path startup = c(startup_rel);
+    const std::filesystem::path store = c("Users\\u\\AppData\\Local") / "brenvo" / "disabled-startup";
+    const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string run_once = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    const std::string policy = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+    auto link = [](auto&& fill) {
+        test::ShellLinkSpec s;
+        fill(s);
+        return test::shell_link_bytes(s);
+    };
+    // A file of the user's startup folder, or one switched off into the store.
+    auto startup_file = [&](const std::string& name, const std::string& bytes, bool stored) {
+        const std::filesystem::path original = startup / path_from_utf8(name);
+        if (!stored) return write_file(original, bytes);
+        const std::string id = folder_entry_id(original);
+        const std::filesystem::path backup = store / path_from_utf8(id + "-" + name);
+        write_file(backup, bytes);
+        write_file(store / (id + ".json"),
+                   *serialize_startup_folder_backup(
+                        {id, "Sync", "当前用户启动文件夹", path_text(original), path_text(backup)})
+                        .json);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool offered;
+    };
+    auto value = [&](RegistryRoot root, const std::string& key, const std::string& data) {
+        return [this, root, key, data] {
+            auto k = create_registry_key(*store_, root, key);
+            ASSERT_EQ(k.error, 0);
+            ASSERT_EQ(k.value.set_string("Sync", data), 0);
+        };
+    };
+    const std::string dll = home + "\\sync\\sync.dll";
+    std::vector<Case> cases = {
+        {"rundll32 of the user", value(RegistryRoot::Hkcu, run, "rundll32.exe \"" + dll + "\",Start"), false},
+        {"rundll32 of the machine, unquoted",
+         value(RegistryRoot::Hklm64, run, "C:\\Windows\\System32\\RUNDLL32.EXE " + dll + ",Start /q"), false},
+        {"wscript with a variable",
+         value(RegistryRoot::Hkcu, run_once,
+               "wscript.exe //B \"%ProgramFiles%\\" + suite + "\\sync\\run.vbs\""),
+         false},
+        {"cmd /c of rundll32",
+         value(RegistryRoot::Hklm32, policy, "cmd.exe /c rundll32 \"" + dll + "\",Start"), false},
+        {"powershell -Command of a script",
+         value(RegistryRoot::Hkcu, run,
+               "powershell.exe -NoProfile -WindowStyle Hidden -Command \"& '" + home + "\\sync\\job.ps1'\""),
+         false},
+        {"javaw -jar", value(RegistryRoot::Hkcu, run, "javaw -Xmx64m -jar \"" + home + "\\sync\\sync.jar\""),
+         false},
+        {"an argument",
+         value(RegistryRoot::Hkcu, run, "C:\\Tools\\agent.exe --config=\"" + home + "\\sync\\run.vbs\""),
+         false},
+        {"rundll32 of a library elsewhere",
+         value(RegistryRoot::Hkcu, run, "rundll32.exe \"C:\\Program Files\\Other\\o.dll\",Start"), true},
+        {"rundll32 of a library that is gone",
+         value(RegistryRoot::Hkcu, run, "rundll32.exe \"" + home + "\\sync\\gone.dll\",Start"), true},
+        {"shortcut to a script host",
+         [&] {
+             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                              s.id_list_target = "C:\\Windows\\System32\\wscript.exe";
+                              s.arguments = "\"" + home + "\\sync\\run.vbs\"";
+                          }),
+                          false);
+         },
+         false},
+        {"shortcut by its ID list alone",
+         [&] {
+             startup_file("Sync.lnk",
+                          link([&](test::ShellLinkSpec& s) { s.id_list_target = home + "\\note.exe"; }),
+                          false);
+         },
+         false},
+        {"shortcut by its relative path alone",
+         [&] {
+             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                              s.relative_path = "..\\..\\..\\..\\..\\..\\..\\..\\..\\Program Files\\" +
+                                                suite + "\\note.exe";
+                          }),
+                          false);
+         },
+         false},
+        {"shortcut by its working folder",
+         [&] {
+             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                              s.id_list_target = "C:\\Windows\\System32\\cmd.exe";
+                              s.working_dir = home + "\\sync";
+                          }),
+                          false);
+         },
+         false},
+        {"switched-off shortcut in the store",
+         [&] {
+             startup_file("Sync.lnk",
+                          link([&](test::ShellLinkSpec& s) { s.id_list_target = home + "\\note.exe"; }),
+                          true);
+         },
+         false},
+        {"switched-off shortcut by its relative path",
+         [&] {
+             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                              s.relative_path = "..\\..\\..\\..\\..\\..\\..\\..\\..\\Program Files\\" +
+                                                suite + "\\note.exe";
+                          }),
+                          true);
+         },
+         false},
+        {"shortcut to a relative path that leads elsewhere",
+         [&] {
+             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                              s.relative_path = "..\\Program Files\\" + suite + "\\note.exe";
+                          }),
+                          false);
+         },
+         true},
+    };
+#ifndef _WIN32
+    // The code page is the profile's (GBK by default); links: Wine makes none.
+    cases.push_back({"shortcut by its code-page path alone",
+                     [&] {
+                         startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                                          s.local_base = "C:\\Program Files\\" + suite_gbk + "\\note.exe";
+                                      }),
+                                      false);
+                     },
+                     false});
+    cases.push_back({"link in the startup folder",
+                     [&] {
+                         std::filesystem::create_directories(startup);
+                         std::filesystem::create_symlink(folder / "note.exe", startup / "Note.exe");
+                     },
+                     false});
+    cases.push_back({"switched-off link in the store",
+                     [&] {
+                         startup_file("Note.exe", "", true);
+                         const std::string id = folder_entry_id(startup / "Note.exe");
+                         const std::filesystem::path backup = store / (id + "-Note.exe");
+                         std::filesystem::remove(backup);
+                         std::filesystem::create_symlink(folder / "note.exe", backup);
+                     },
+                     false});
+    cases.push_back({"link to a file elsewhere",
+                     [&] {
+                         std::filesystem::create_directories(startup);
+                         std::filesystem::create_symlink(c("Program Files\\Other\\o.dll"), startup / "O.exe");
+                     },
+                     true});
+#endif
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.make();
+        ResidueScanOutcome scan = residue_scan(main, residue_scope_for(*h.state(), main));
+        ASSERT_TRUE(std::holds_alternative<UninstallResult>(scan)) << std::get<std::string>(scan);
+        const auto& paths = std::get<UninstallResult>(scan).residue_paths;
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), folder), k.offered ? 1 : 0);
+        for (RegistryRoot root : {RegistryRoot::Hkcu, RegistryRoot::Hklm64, RegistryRoot::Hklm32})
+            for (const std::string& key : {run, run_once, policy}) store_->delete_value(root, key, "Sync");
+        std::filesystem::remove_all(startup);
+        std::filesystem::remove_all(store);
     }
 }
 

@@ -423,8 +423,9 @@ bool make_folder_link(const fs::path& target, const fs::path& link) {
 
 // The checks of where a file may move are made on names; the moves
 // themselves happen only in the real folders. A startup folder, a folder on
-// its way or the disabled-startup folder replaced by a link (or the file
-// itself a link) is refused, and nothing the link names is touched.
+// its way or the disabled-startup folder replaced by a link is refused, and
+// nothing the link names is touched; a startup file that is a link moves as
+// the link.
 TEST_F(StartupItemsTest, FileMovesRefuseLinksInPlaceOfTheFolders) {
     const fs::path elsewhere = p.dir / "elsewhere";
     // A file of the common folder goes into the machine's store, under the
@@ -510,21 +511,59 @@ TEST_F(StartupItemsTest, FileMovesRefuseLinksInPlaceOfTheFolders) {
         fs::remove(st.store);
     }
 
-    // The startup file a link to a file elsewhere, and a backup that is one.
+    // The startup file a link to a file elsewhere: it is moved as the link it
+    // is, never what it names, and back again; a record that is a link is
+    // refused, as what it names may be anything.
     const fs::path file = p.user_startup() / "App.lnk";
-    const Places at = places(file, true);
+    const Places out = places(file, false), back = places(file, true);
     write_file(elsewhere / "secret", "theirs");
     fs::remove(file);
     fs::create_symlink(elsewhere / "secret", file);
-    EXPECT_EQ(set_startup_item_state_checked(places(file, false).op),
-              std::string(kRefusedLinkedFile) + path_text(file));
-    EXPECT_TRUE(fs::is_symlink(file));
-    fs::remove(file);
-    fs::create_directories(p.disabled_dir());
-    fs::create_symlink(elsewhere / "secret", at.backup);
-    EXPECT_EQ(set_startup_item_state_checked(at.op), std::string(kRefusedLinkedFile) + path_text(at.backup));
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(set_startup_item_state_checked(out.op), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    EXPECT_TRUE(fs::is_symlink(out.backup));
+    EXPECT_EQ(fs::read_symlink(out.backup), elsewhere / "secret");
     EXPECT_EQ(read_file(elsewhere / "secret"), "theirs");
+    EXPECT_EQ(set_startup_item_state_checked(back.op), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out.backup)));
+    EXPECT_EQ(read_file(elsewhere / "secret"), "theirs");
+}
+
+// A link in a startup folder starts the file it names: it is listed as the
+// startup file it is and switched off and on as a link; one that names a
+// folder or nothing starts no program and is not listed.
+TEST_F(StartupItemsTest, ALinkInAStartupFolderIsAStartupFile) {
+    const fs::path program = p.dir / "elsewhere" / "sync.exe";
+    write_file(program, "MZ");
+    fs::create_directories(p.user_startup());
+    std::error_code ec;
+    fs::create_symlink(program, p.user_startup() / "Sync.exe", ec);
+    if (ec || !fs::is_symlink(p.user_startup() / "Sync.exe")) GTEST_SKIP() << "this system makes no links";
+    fs::create_directory_symlink(p.dir / "elsewhere", p.user_startup() / "Folder.lnk");
+    fs::create_symlink(p.dir / "nothing.exe", p.user_startup() / "Gone.exe");
+    const std::vector<StartupItem> items = enumerate_startup_items();
+    ASSERT_EQ(items.size(), 1u);
+    const StartupItem& sync = items[0];
+    EXPECT_EQ(sync.name, "Sync");
+    EXPECT_EQ(sync.command, path_text(p.user_startup() / "Sync.exe"));
+    EXPECT_TRUE(sync.enabled);
+
+    // Off by its StartupApproved state, then moved into the store as itself.
+    EXPECT_EQ(startup_operations(sync, false).message, "已禁用启动项：Sync");
+    EXPECT_TRUE(fs::is_symlink(p.user_startup() / "Sync.exe"));
+    StartupItem moved = sync;
+    auto& loc = std::get<StartupFolderLocation>(moved.location);
+    StartupOperationFolderBackup op{moved.id,        moved.name,        moved.source,   loc.path,
+                                    loc.backup_path, loc.metadata_path, moved.approval, false};
+    EXPECT_EQ(set_startup_item_state_checked(op), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(loc.backup_path));
+    EXPECT_EQ(read_file(program), "MZ");
+    const StartupItem stored = only("Sync");
+    EXPECT_TRUE(std::get<StartupFolderLocation>(stored.location).in_backup);
+    EXPECT_EQ(startup_operations(stored, true).message, "已启用启动项：Sync");
+    EXPECT_TRUE(fs::is_symlink(p.user_startup() / "Sync.exe"));
+    EXPECT_EQ(fs::read_symlink(p.user_startup() / "Sync.exe"), program);
 }
 
 TEST_F(StartupItemsTest, HelperRulesForEachOperation) {
