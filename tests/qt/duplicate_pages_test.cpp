@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -654,6 +655,70 @@ TEST_F(DuplicatePages, APageAskedForOpensAtItsFirstGroupATickStays) {
     }
     EXPECT_EQ(text_of(item("selection_text")), QString::fromUtf8("已选1 项"))
         << "the tick reached the backend";
+}
+
+// Paged from the end of each page up to the last and back from the end of
+// each: the page asked for shows its first group at the top, the view full of
+// its rows (a shorter page too, whose view stood beyond its new end), and
+// every row of the page can be scrolled to, the last one to the bottom.
+TEST_F(DuplicatePages, APageAskedForFromTheEndOfTheOneBeforeShowsAllItsRows) {
+    h.install_handlers();
+    mw().set_duplicate_scope_shown(false);
+    show();
+    // 40 entries (pages of 32 and 8), 56 (32 and 24), 80 (32, 32 and 16).
+    for (int groups : {20, 28, 40}) {
+        SCOPED_TRACE(testing::Message() << groups << " groups");
+        publish(backend_entries(groups));
+        const int entries = 2 * groups;
+        const int pages = (entries + 31) / 32;
+        std::vector<std::pair<const char*, int>> steps;  // the button, the page it opens
+        for (int p = 1; p < pages; ++p) steps.push_back({"next_button", p});
+        for (int p = pages - 2; p >= 0; --p) steps.push_back({"prev_button", p});
+        for (const auto& [button, page] : steps) {
+            SCOPED_TRACE(testing::Message() << button << " to page " << page);
+            QQuickItem* list = item("result_rows");
+            ASSERT_NE(list, nullptr);
+            test::scroll_to(list, -1);
+            settle();
+            win->click(item(button));
+            settle();
+            const int n = std::min(32, entries - 32 * page);
+            ASSERT_EQ(list->property("count").toInt(), n);
+            const double view = list->height();
+            const double rows_height = 126.0 * n;
+            const int in_view = static_cast<int>(std::ceil(std::min(view, rows_height) / 126));
+
+            test::ShownRows shown = test::shown_rows(list);
+            std::set<int> expected;
+            for (int i = 0; i < in_view; ++i) expected.insert(i);
+            EXPECT_EQ(shown.rows, expected) << "the rows in view, from the first";
+            EXPECT_DOUBLE_EQ(shown.covered, std::min(view, rows_height)) << "no empty band in the view";
+            QQuickItem* first = test::list_row(list, 0);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(rect_in(first, list).y(), 0) << "the first group at the top";
+            const int g = 16 * page + 1;  // the group of the page's first entry
+            EXPECT_EQ(text_of(test::find_item(first, "name_text")),
+                      QString::fromStdString("file_" + std::to_string(g) + "_0.bin"));
+
+            // A view's height at a time down to the end: every row is met,
+            // and the last one ends at the bottom of the view.
+            std::set<int> met;
+            for (double at = 0;; at += view) {
+                test::scroll_to(list, at);
+                settle();
+                shown = test::shown_rows(list);
+                EXPECT_DOUBLE_EQ(shown.covered, std::min(view, rows_height)) << "at " << at;
+                met.insert(shown.rows.begin(), shown.rows.end());
+                if (at + view >= rows_height) break;
+            }
+            EXPECT_EQ(met.size(), static_cast<std::size_t>(n));
+            EXPECT_EQ(*met.rbegin(), n - 1);
+            QQuickItem* last = test::list_row(list, n - 1);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(rect_in(last, list).bottom(), std::min(view, rows_height))
+                << "the last row at the bottom";
+        }
+    }
 }
 
 TEST_F(DuplicatePages, SelectAllShowsTheBackendsFlag) {
