@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -789,6 +790,27 @@ TEST_F(SoftwarePage, DetailsDialogShowsTheSelectedRecord) {
     EXPECT_EQ(text("details_publisher"), QStringLiteral("新的发布者"));
     EXPECT_TRUE(item("details_fallback_tile")->isVisible());
     EXPECT_EQ(test::rect_in(item("details_fallback_tile"), item("details_card")), QRectF(25, 25, 46, 46));
+    // The glyph tile has the picture frame's corners, 16 px: along its
+    // diagonal the pixel 4 in from the corner lies outside that curve (it
+    // would be inside a 14 px one), the pixel 5 in inside it.
+    auto apart = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::set_dark_theme(dark);
+        settle();
+        const QImage shot = window->grabWindow();
+        const QPoint corner = in_window(item("details_fallback_tile")).topLeft().toPoint();
+        const QColor card = colour::surface.in(dark);
+        const QColor tile = colour::success_soft.in(dark);  // the row's tone 1
+        EXPECT_EQ(shot.pixelColor(corner + QPoint(5, 5)), tile);
+        const QColor edge = shot.pixelColor(corner + QPoint(4, 4));
+        EXPECT_LT(apart(edge, card), apart(edge, tile)) << edge.name().toStdString();
+        EXPECT_EQ(shot.pixelColor(corner + QPoint(23, 0)), tile) << "the top edge is straight";
+    }
+    test::set_dark_theme(false);
+    settle();
 
     // A long title wraps; the card keeps its height and the close button its place.
     const double header_before = item("details_header")->height();
