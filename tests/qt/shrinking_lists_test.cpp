@@ -23,13 +23,6 @@ namespace {
 // when they are compiled together.
 namespace shrinking_lists {
 
-std::vector<rows::CleanResultItem> junk(int n) {
-    std::vector<rows::CleanResultItem> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back({"broom", "临时文件 " + std::to_string(i), "C:\\Temp\\" + std::to_string(i), "3 个文件",
-                       "1.5 MB", 0, false});
-    return out;
-}
 std::vector<rows::LargeFileEntry> large_files(int n) {
     std::vector<rows::LargeFileEntry> out;
     for (int i = 0; i < n; ++i)
@@ -86,7 +79,7 @@ protected:
 };
 
 const List kLists[] = {
-    {"junk", [](MainWindow& mw, int n) { mw.set_junk_rows(junk(n)); },
+    {"junk", [](MainWindow& mw, int n) { mw.set_junk_rows(test::junk_rows(n)); },
      [](MainWindow& mw) {
          mw.set_current_page(2);
          mw.set_cleanup_tool_index(1);
