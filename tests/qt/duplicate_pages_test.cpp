@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -339,16 +340,12 @@ TEST_F(DuplicatePages, ScopeRowsStackByHeightAndTheFolderBoxTakesTheRest) {
     show(900, 700);
     QQuickItem* view = item("duplicate_scope_view");
     EXPECT_EQ(rect_in(item("location_count_tag"), view), QRectF(18 + 864 - 78, 18 + 11, 78, 32));
-    // The buttons at their natural widths, lined up from the right edge.
-    const double restore_w = item("restore_button")->implicitWidth();
-    const double add_w = item("add_folder_button")->implicitWidth();
-    const double start_w = item("start_button")->implicitWidth();
-    EXPECT_EQ(rect_in(item("restore_button"), view), QRectF(18 + 864 - restore_w, 158, restore_w, 40));
-    EXPECT_EQ(rect_in(item("add_folder_button"), view),
-              QRectF(18 + 864 - restore_w - 10 - add_w, 158, add_w, 40));
-    EXPECT_EQ(rect_in(item("start_button"), view), QRectF(18 + 864 - start_w, 642, start_w, 40));
+    // The buttons at their own widths, 96, 108 and 96, lined up from the right edge.
+    EXPECT_EQ(rect_in(item("restore_button"), view), QRectF(18 + 864 - 96, 158, 96, 40));
+    EXPECT_EQ(rect_in(item("add_folder_button"), view), QRectF(18 + 864 - 214, 158, 108, 40));
+    EXPECT_EQ(rect_in(item("start_button"), view), QRectF(18 + 864 - 96, 642, 96, 40));
     EXPECT_EQ(rect_in(item("scope_title"), view), QRectF(18 + 58, 18 + 3, 864 - 148, 24));
-    EXPECT_EQ(rect_in(item("scope_hint"), view), QRectF(18, 642, 864 - start_w - 14, 40));
+    EXPECT_EQ(rect_in(item("scope_hint"), view), QRectF(18, 642, 864 - 110, 40));
     // The empty state: the block centred in the frame, flush left.
     QQuickItem* icon = item("empty_icon");
     QQuickItem* hint = item("empty_hint");
@@ -656,6 +653,70 @@ TEST_F(DuplicatePages, APageAskedForOpensAtItsFirstGroupATickStays) {
         << "the tick reached the backend";
 }
 
+// Paged from the end of each page up to the last and back from the end of
+// each: the page asked for shows its first group at the top, the view full of
+// its rows (a shorter page too, whose view stood beyond its new end), and
+// every row of the page can be scrolled to, the last one to the bottom.
+TEST_F(DuplicatePages, APageAskedForFromTheEndOfTheOneBeforeShowsAllItsRows) {
+    h.install_handlers();
+    mw().set_duplicate_scope_shown(false);
+    show();
+    // 40 entries (pages of 32 and 8), 56 (32 and 24), 80 (32, 32 and 16).
+    for (int groups : {20, 28, 40}) {
+        SCOPED_TRACE(testing::Message() << groups << " groups");
+        publish(backend_entries(groups));
+        const int entries = 2 * groups;
+        const int pages = (entries + 31) / 32;
+        std::vector<std::pair<const char*, int>> steps;  // the button, the page it opens
+        for (int p = 1; p < pages; ++p) steps.push_back({"next_button", p});
+        for (int p = pages - 2; p >= 0; --p) steps.push_back({"prev_button", p});
+        for (const auto& [button, page] : steps) {
+            SCOPED_TRACE(testing::Message() << button << " to page " << page);
+            QQuickItem* list = item("result_rows");
+            ASSERT_NE(list, nullptr);
+            test::scroll_to(list, -1);
+            settle();
+            win->click(item(button));
+            settle();
+            const int n = std::min(32, entries - 32 * page);
+            ASSERT_EQ(list->property("count").toInt(), n);
+            const double view = list->height();
+            const double rows_height = 126.0 * n;
+            const int in_view = static_cast<int>(std::ceil(std::min(view, rows_height) / 126));
+
+            test::ShownRows shown = test::shown_rows(list);
+            std::set<int> expected;
+            for (int i = 0; i < in_view; ++i) expected.insert(i);
+            EXPECT_EQ(shown.rows, expected) << "the rows in view, from the first";
+            EXPECT_DOUBLE_EQ(shown.covered, std::min(view, rows_height)) << "no empty band in the view";
+            QQuickItem* first = test::list_row(list, 0);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(rect_in(first, list).y(), 0) << "the first group at the top";
+            const int g = 16 * page + 1;  // the group of the page's first entry
+            EXPECT_EQ(text_of(test::find_item(first, "name_text")),
+                      QString::fromStdString("file_" + std::to_string(g) + "_0.bin"));
+
+            // A view's height at a time down to the end: every row is met,
+            // and the last one ends at the bottom of the view.
+            std::set<int> met;
+            for (double at = 0;; at += view) {
+                test::scroll_to(list, at);
+                settle();
+                shown = test::shown_rows(list);
+                EXPECT_DOUBLE_EQ(shown.covered, std::min(view, rows_height)) << "at " << at;
+                met.insert(shown.rows.begin(), shown.rows.end());
+                if (at + view >= rows_height) break;
+            }
+            EXPECT_EQ(met.size(), static_cast<std::size_t>(n));
+            EXPECT_EQ(*met.rbegin(), n - 1);
+            QQuickItem* last = test::list_row(list, n - 1);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(rect_in(last, list).bottom(), std::min(view, rows_height))
+                << "the last row at the bottom";
+        }
+    }
+}
+
 TEST_F(DuplicatePages, SelectAllShowsTheBackendsFlag) {
     h.install_handlers();
     mw().set_duplicate_scope_shown(false);
@@ -804,8 +865,13 @@ TEST_F(DuplicateRow, KeptCopyAndDuplicateCopyVariants) {
         const QRectF last =
             rect_in(s->item(c.keep ? "open_button" : "remove_button"), s->item("action_cell"));
         EXPECT_NEAR(size.y() + (last.bottom() - size.y()) / 2, 62.5, 0.5) << what;
-        EXPECT_EQ(last.bottom() - size.bottom(), 80) << what;
-        EXPECT_EQ(s->item("open_button")->height(), 32) << what;
+        // "打开位置" 40 high, "删除" 32, 8 apart under the size and the badge.
+        EXPECT_EQ(last.bottom() - size.bottom(), 88) << what;
+        EXPECT_EQ(rect_in(s->item("open_button"), s->item("action_cell")).size(), QSizeF(186, 40)) << what;
+        if (!c.keep) {
+            EXPECT_EQ(rect_in(s->item("remove_button"), s->item("action_cell")).size(), QSizeF(186, 32))
+                << what;
+        }
         EXPECT_EQ(rect_in(s->item("row_divider"), row), QRectF(0, 125, 860, 1)) << what;
 
         // The two tags share the tag row: each its text + 20 plus half of
@@ -845,11 +911,13 @@ TEST_F(DuplicateRow, ActionsReportTheRowIndexOnce) {
 // The scope view in the program's window: at 900 x 660 it is 520 px high,
 // lower than its rows with a 256 px folder box; the box gives way, so the
 // footer keeps the card's 18 px padding and "开始扫描" its border inside the
-// card. Each button is as wide as its glyph and label, with 10 px free on
-// either side, the picker's "正在选择..." included.
+// card. The buttons are 96, 108 and 96 wide, "恢复默认" and "开始扫描" at the
+// right edge and "添加文件夹" 10 px left of "恢复默认", whatever the add
+// button reads: each label, the picker's "正在选择..." included, is drawn
+// whole inside its button after its glyph.
 class ScopeViewInWindow : public test::PageWindowTest {};
 
-TEST_F(ScopeViewInWindow, FooterStaysInsideTheCardAndLabelsAreCentred) {
+TEST_F(ScopeViewInWindow, FooterStaysInsideTheCardAndButtonsKeepTheirWidths) {
     mw.set_duplicate_scan_folders(folders(3));
     mw.set_cleanup_tool_index(5);
     for (bool dark : {false, true}) {
@@ -873,15 +941,21 @@ TEST_F(ScopeViewInWindow, FooterStaysInsideTheCardAndLabelsAreCentred) {
                 EXPECT_LE(start.bottom(), view->height() - 18);
                 const QRectF restore = rect_in(item("restore_button", view), view);
                 const QRectF add = rect_in(item("add_folder_button", view), view);
-                EXPECT_EQ(restore.right(), 18 + inner);
-                EXPECT_EQ(restore.left() - add.right(), 10);
+                EXPECT_EQ(restore, QRectF(18 + inner - 96, restore.y(), 96, 40));
+                EXPECT_EQ(add, QRectF(18 + inner - 214, restore.y(), 108, 40));
+                EXPECT_EQ(start, QRectF(18 + inner - 96, start.y(), 96, 40));
                 EXPECT_EQ(start.left() - rect_in(item("scope_hint", view), view).right(), 14);
+                EXPECT_EQ(text_of(item("add_folder_button", view)),
+                          QString::fromUtf8(picking ? "正在选择..." : "添加文件夹"));
                 for (const char* name : {"start_button", "restore_button", "add_folder_button"}) {
                     QQuickItem* button = item(name, view);
                     const QRectF glyph = rect_in(item("glyph", button), button);
-                    const QRectF label = rect_in(item("label", button), button);
+                    QQuickItem* label = item("label", button);
+                    const QRectF text = rect_in(label, button);
                     EXPECT_EQ(glyph.left(), 10) << name;
-                    EXPECT_NEAR(button->width() - label.right(), glyph.left(), 0.5) << name;
+                    EXPECT_GE(text.left(), glyph.right()) << name;
+                    EXPECT_LE(text.left() + label->property("contentWidth").toReal(), button->width() - 4)
+                        << name << ": the label fits";
                 }
                 // Drawn: the scan button's lower border and, under it, the
                 // card's own border with the card between them.

@@ -82,4 +82,13 @@ protected:
     std::vector<std::string> calls;
 };
 
+// `n` rows of junk, none ticked, named and placed by their index.
+inline std::vector<ui::rows::CleanResultItem> junk_rows(int n) {
+    std::vector<ui::rows::CleanResultItem> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({"broom", "临时文件 " + std::to_string(i), "C:\\Temp\\" + std::to_string(i), "3 个文件",
+                       "1.5 MB", 0, false});
+    return out;
+}
+
 }  // namespace brenvo::test

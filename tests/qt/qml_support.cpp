@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/offline_network.h"
 
@@ -86,6 +87,45 @@ QQuickItem* find_item(QQuickItem* root, const QString& name) {
 
 QQuickItem* child_item(QQuickItem* under, const char* name) {
     return under ? find_item(under, QString::fromLatin1(name)) : nullptr;
+}
+
+namespace {
+// Adds what of `row` lies in the view of `flickable` to `out`, under `number`.
+void add_if_shown(QQuickItem* flickable, QQuickItem* row, int number, ShownRows& out) {
+    if (!row || !row->isVisible() || row->height() <= 0) return;
+    const QRectF r = row->mapRectToItem(flickable, QRectF(0, 0, row->width(), row->height()));
+    const double top = std::max(0.0, r.top());
+    const double bottom = std::min(flickable->height(), r.bottom());
+    if (bottom <= top) return;
+    out.rows.insert(number);
+    out.covered += bottom - top;
+}
+}  // namespace
+
+ShownRows shown_rows(QQuickItem* flickable) {
+    ShownRows out;
+    QQuickItem* content = flickable ? flickable->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content) return out;
+    for (QQuickItem* child : content->childItems()) {
+        QVariant number = child->property("row_index");
+        if (!number.isValid()) number = child->property("index");
+        if (number.isValid()) add_if_shown(flickable, child, number.toInt(), out);
+    }
+    return out;
+}
+
+ShownRows shown_rows(QQuickItem* flickable, const std::vector<QQuickItem*>& rows) {
+    ShownRows out;
+    if (!flickable) return out;
+    for (std::size_t i = 0; i < rows.size(); ++i) add_if_shown(flickable, rows[i], static_cast<int>(i), out);
+    return out;
+}
+
+void scroll_to(QQuickItem* flickable, double offset) {
+    if (!flickable) return;
+    const double top = flickable->property("originY").toReal();
+    const double room = std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height());
+    flickable->setProperty("contentY", top + (offset < 0 ? room : std::min(offset, room)));
 }
 
 QQuickItem* list_row(QQuickItem* list, int i) {

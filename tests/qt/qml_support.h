@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,22 @@ QQuickItem* child_item(QQuickItem* under, const char* name);
 // beyond the part in view) is scrolled just into view first; nullptr without
 // the list or the row.
 QQuickItem* list_row(QQuickItem* list, int i);
+// The rows a scroll view shows, as a person sees them after layout: the
+// visible children of `flickable`'s content that carry a row number
+// ("row_index", or a list delegate's "index") and lie at least partly in the
+// view, and how many of the view's pixel lines they cover.
+struct ShownRows {
+    std::set<int> rows;
+    double covered = 0;
+};
+ShownRows shown_rows(QQuickItem* flickable);
+// The same for the given rows, wherever they sit inside the flickable's
+// content (the rows of a page in the page host).
+ShownRows shown_rows(QQuickItem* flickable, const std::vector<QQuickItem*>& rows);
+// Moves a flickable's content to `offset` past its top (its origin, which a
+// list view moves when rows are removed above the part in view), held within
+// its ends as a scroll bar holds it; `offset` < 0 goes to the end.
+void scroll_to(QQuickItem* flickable, double offset);
 // An item's "text" property; empty without an item.
 QString text_of(const QQuickItem* item);
 // A left click at the middle of `item`, as a person would make it.

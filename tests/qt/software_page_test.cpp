@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -605,9 +606,10 @@ TEST_F(SoftwarePage, MenuEntriesAndDismissal) {
         EXPECT_EQ(calls, (std::vector<std::string>{e.fired, "close_software_menu"}));
     }
 
-    // Dismissal: a press anywhere outside the menu (a row, whose presses are
-    // ignored now, the page's empty info row, the main panel's header, the
-    // blank page below the list, the title bar); not a press on the panel.
+    // Dismissal: a left press anywhere outside the menu (a row, whose presses
+    // are ignored now, the page's empty info row, the main panel's header, the
+    // blank page below the list, the title bar); not a right press on a row,
+    // nor a press on the panel.
     struct Dismiss {
         const char* what;
         std::function<void()> act;
@@ -623,7 +625,7 @@ TEST_F(SoftwarePage, MenuEntriesAndDismissal) {
          [&] {
              press(item("software_row_0"), {300, 40}, Qt::RightButton);
          },
-         true},
+         false},
         {"the info row's empty middle",
          [&] {
              press(item("software_info_row"), {500, 16}, Qt::LeftButton);
@@ -663,6 +665,84 @@ TEST_F(SoftwarePage, MenuEntriesAndDismissal) {
                   0)
             << "a press while the menu is open neither moves nor reopens it";
     }
+}
+
+// With the action menu open the rows ignore the pointer, and the press that
+// closes the menu does not reach them once it is closed: a left press on
+// another row only closes the menu, a right press neither closes nor moves
+// it; buttons outside the menu still act, and the menu closes. The handlers
+// act as the backend's do, so a closed menu lets the rows take presses again
+// at once. With the details open, presses on rows do nothing.
+TEST_F(SoftwarePage, RowPressesWhileTheMenuIsOpenOnlyCloseIt) {
+    window->resize(1000, 700);
+    mw.set_software_rows(programs(4));
+    settle();
+    mw.on_open_software_menu([this](int row, float x, float y) {
+        calls.push_back("open_software_menu:" + num(row));
+        mw.set_selected_software_row(row);
+        mw.set_software_details_open(false);
+        mw.set_software_menu_x(x);
+        mw.set_software_menu_y(y);
+        mw.set_software_menu_open(true);
+    });
+    mw.on_close_software_menu([this] {
+        calls.push_back("close_software_menu");
+        mw.set_software_menu_open(false);
+    });
+    mw.on_show_software_details([this](int row) {
+        calls.push_back("show_software_details:" + num(row));
+        mw.set_selected_software_row(row);
+        mw.set_software_details_open(true);
+    });
+    mw.on_close_software_details([this] {
+        calls.push_back("close_software_details");
+        mw.set_selected_software_row(-1);
+        mw.set_software_details_open(false);
+    });
+    auto row = [&](int i) { return item(QStringLiteral("software_row_%1").arg(i)); };
+    auto open_menu_on = [&](int i) {
+        press(row(i), {300, 40}, Qt::RightButton);
+        ASSERT_EQ(calls, std::vector<std::string>{"open_software_menu:" + num(i)});
+        ASSERT_NE(find("software_menu_panel"), nullptr);
+        calls.clear();
+    };
+
+    open_menu_on(0);
+    const QRectF panel = in_window(item("software_menu_panel"));
+    press(row(2), {300, 40}, Qt::RightButton);
+    EXPECT_TRUE(calls.empty()) << "a right press on another row";
+    ASSERT_NE(find("software_menu_panel"), nullptr) << "the menu stays open";
+    EXPECT_EQ(in_window(item("software_menu_panel")), panel) << "where it was";
+    EXPECT_EQ(mw.get_selected_software_row(), 0);
+
+    press(row(2), {300, 40}, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"close_software_menu"}) << "a left press on another row";
+    EXPECT_EQ(find("software_menu_panel"), nullptr);
+    EXPECT_FALSE(mw.get_software_details_open());
+    EXPECT_EQ(find("details_card"), nullptr) << "no details of the row pressed";
+    calls.clear();
+
+    // Buttons outside the menu: the toolbar's "重新加载", a row's "卸载".
+    open_menu_on(1);
+    click(item("software_reload"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"reload_software", "close_software_menu"}));
+    calls.clear();
+    open_menu_on(1);
+    click(in_row(3, "uninstall_button"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"uninstall_software:3", "close_software_menu"}));
+    calls.clear();
+
+    // With the menu closed a row takes presses again; with the details open
+    // it takes none.
+    press(row(1), {300, 40}, Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::string>{"close_software_menu", "show_software_details:1"}));
+    ASSERT_NE(find("details_card"), nullptr);
+    calls.clear();
+    press(row(2), {300, 40}, Qt::LeftButton);
+    press(row(2), {300, 40}, Qt::RightButton);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(mw.get_selected_software_row(), 1);
+    EXPECT_EQ(find("software_menu_panel"), nullptr);
 }
 
 // The dialog follows one record of the list, live; its card is centred and
@@ -710,6 +790,27 @@ TEST_F(SoftwarePage, DetailsDialogShowsTheSelectedRecord) {
     EXPECT_EQ(text("details_publisher"), QStringLiteral("新的发布者"));
     EXPECT_TRUE(item("details_fallback_tile")->isVisible());
     EXPECT_EQ(test::rect_in(item("details_fallback_tile"), item("details_card")), QRectF(25, 25, 46, 46));
+    // The glyph tile has the picture frame's corners, 16 px: along its
+    // diagonal the pixel 4 in from the corner lies outside that curve (it
+    // would be inside a 14 px one), the pixel 5 in inside it.
+    auto apart = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::set_dark_theme(dark);
+        settle();
+        const QImage shot = window->grabWindow();
+        const QPoint corner = in_window(item("details_fallback_tile")).topLeft().toPoint();
+        const QColor card = colour::surface.in(dark);
+        const QColor tile = colour::success_soft.in(dark);  // the row's tone 1
+        EXPECT_EQ(shot.pixelColor(corner + QPoint(5, 5)), tile);
+        const QColor edge = shot.pixelColor(corner + QPoint(4, 4));
+        EXPECT_LT(apart(edge, card), apart(edge, tile)) << edge.name().toStdString();
+        EXPECT_EQ(shot.pixelColor(corner + QPoint(23, 0)), tile) << "the top edge is straight";
+    }
+    test::set_dark_theme(false);
+    settle();
 
     // A long title wraps; the card keeps its height and the close button its place.
     const double header_before = item("details_header")->height();

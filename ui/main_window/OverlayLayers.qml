@@ -28,6 +28,10 @@ Item {
     readonly property bool software_row_valid: overlays.software_row_selected
         && Adapter.selected_software_row < Adapter.software_rows.count
 
+    function close_software_menu() {
+        Adapter.close_software_menu();
+    }
+
     // Takes any click outside the help menu and only closes the menu.
     Loader {
         objectName: "help_menu_dismiss_layer"
@@ -48,19 +52,27 @@ Item {
         source: overlays.file_url(overlays.help_menu)
     }
 
-    // Closes the program menu on a press anywhere outside it, the blank
+    // Closes the program menu on a left press anywhere outside it, the blank
     // page below the list included, and lets the press go on to what lies
-    // under it, so a button pressed outside still works.
+    // under it, so a button pressed outside still works. The menu closes once
+    // the press has been delivered: the rows ignore the pointer while the
+    // menu is open, and closed at once it would let the same press reach a
+    // row, which would open that program's details. A right press is left
+    // alone: on a row it neither closes nor moves the menu.
     Loader {
         objectName: "software_menu_dismiss_layer"
         anchors.fill: parent
         active: Adapter.software_menu_open && overlays.software_row_selected
         sourceComponent: MouseArea {
             objectName: "software_menu_outside_area"
-            acceptedButtons: Qt.AllButtons
+            acceptedButtons: Qt.LeftButton
             onPressed: (mouse) => {
-                Adapter.close_software_menu();
                 mouse.accepted = false;
+                // The linter of this toolkit version takes the toolkit's own
+                // callLater for a property that may not be a method.
+                // qmllint disable type
+                Qt.callLater(overlays.close_software_menu);
+                // qmllint enable type
             }
         }
     }

@@ -144,6 +144,8 @@ Item {
         objectName: "page_scroll_frame"
         view_name: "page_scroll"
         view: host.scroll_view
+        // Dragging the page pans it, besides the wheel and the scroll bar.
+        drag_pans: true
         anchors.fill: parent
         contentWidth: host.page_content_width
         contentHeight: host.page_content_height

@@ -18,6 +18,8 @@ Item {
     property var view: undefined
     // The object name the stock view goes by.
     property string view_name: ""
+    // As the stock view's (AppScrollView): a mouse drag pans the content.
+    property bool drag_pans: false
     // As the stock view's: below 0 the single child's implicit size.
     property real contentWidth: -1
     property real contentHeight: -1
@@ -49,6 +51,7 @@ Item {
         const component = root.view === undefined ? Qt.createComponent("AppScrollView.qml") : root.view as Component;
         const view = component.createObject(root, {
             objectName: root.view_name,
+            drag_pans: Qt.binding(() => root.drag_pans),
             width: Qt.binding(() => root.width),
             height: Qt.binding(() => root.height),
             contentWidth: Qt.binding(() => root.content_width),

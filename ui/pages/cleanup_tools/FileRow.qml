@@ -25,6 +25,8 @@ Rectangle {
     property bool removable: true
     // The tag under the size of a row that may not be removed.
     property string badge_text: ""
+    // The height of "打开位置"; "删除" under it is always 32.
+    property real open_button_height: 32
     default property alias below_path: name_column.data
 
     readonly property bool selected: row.entry ? row.entry.selected === true : false
@@ -171,7 +173,7 @@ Rectangle {
                 AppButton {
                     objectName: "open_button"
                     width: 186
-                    height: 32
+                    height: row.open_button_height
                     icon: "folder"
                     text: "打开位置"
                     onClicked: row.open_location(row.row_index)

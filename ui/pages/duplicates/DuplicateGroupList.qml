@@ -18,8 +18,12 @@ ResultRowList {
 
     objectName: "group_list"
 
+    // The view's own positioning, after the rows it lays out: a shorter page
+    // replaces the rows of a view that stood beyond its new end, and the view's
+    // top is then no longer at 0 but at its origin. Set to 0 at once, the
+    // offset would leave the view with its first row made and nothing below.
     function show_first_group() {
-        list.contentItem.contentY = 0;
+        (list.contentItem as ListView).positionViewAtBeginning();
     }
 
     model: Adapter.duplicate_entries

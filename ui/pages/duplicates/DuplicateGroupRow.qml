@@ -20,6 +20,8 @@ FileRow {
     tone: row.entry && typeof row.entry.tone === "number" ? row.entry.tone : 3
     removable: !row.keep
     badge_text: "保留 1 份"
+    // "打开位置" at the button's own height, over the 32 px "删除".
+    open_button_height: Sizes.control_height
 
     Item {
         objectName: "tag_row"

@@ -170,13 +170,13 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                // The buttons are as wide as their glyph and label, with
-                // the same room on either side; they line up from the right.
+                // Fixed widths, each label fitting: "正在选择..." while the
+                // picker is open moves nothing.
                 AppButton {
                     objectName: "add_folder_button"
                     x: restore_button.x - 10 - width
                     y: (Sizes.control_height - height) / 2
-                    width: implicitWidth
+                    width: 108
                     icon: "folder"
                     text: view.picking ? "正在选择..." : "添加文件夹"
                     enabled: !view.picking
@@ -187,7 +187,7 @@ Rectangle {
                     objectName: "restore_button"
                     x: view.inner_width - width
                     y: (Sizes.control_height - height) / 2
-                    width: implicitWidth
+                    width: 96
                     icon: "refresh"
                     text: "恢复默认"
                     enabled: !view.picking
@@ -266,7 +266,7 @@ Rectangle {
                     objectName: "start_button"
                     x: view.inner_width - width
                     y: (Sizes.control_height - height) / 2
-                    width: implicitWidth
+                    width: 96
                     icon: "copy"
                     text: "开始扫描"
                     primary: true

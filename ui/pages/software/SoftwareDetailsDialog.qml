@@ -155,12 +155,14 @@ Item {
                         }
                     }
 
-                    // The glyph tile is the list's 46 px tile, centred in the
-                    // picture's 56 px place so the title stays put.
+                    // The glyph tile is the list's 46 px tile with the
+                    // picture frame's corners, centred in the picture's 56 px
+                    // place so the title stays put.
                     SizedIcon {
                         objectName: "details_fallback_tile"
                         x: 5
                         y: 5
+                        radius: 16
                         visible: !picture.has_image
                         icon: dialog.field("icon_name")
                         tone: dialog.record && dialog.record.tone !== undefined ? dialog.record.tone : 4
