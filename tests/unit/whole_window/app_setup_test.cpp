@@ -9,6 +9,7 @@
 #include "fakes/fake_native_window.h"
 #include "fakes/test_registry.h"
 #include "platform/known_folders.h"
+#include "platform/win_env.h"
 #include "support.h"
 #include "window/main_window.h"
 
@@ -25,6 +26,7 @@ public:
 
 struct AppSetupTest : ::testing::Test {
     test::TempDir dir;
+    WindowsEnvironment env;  // drive C is the folder, holding every known folder
     KnownFolderTable folders;
     test::TestRegistry reg{dir / "registry.json"};
     ManualEventLoop loop;
@@ -39,11 +41,16 @@ struct AppSetupTest : ::testing::Test {
         folders.set(KnownFolder::Documents, dir / "docs");
         std::filesystem::create_directories(dir / "docs");
         set_known_folders_for_testing(&folders);
+#ifndef _WIN32
+        env.map_drive('C', dir.path());  // the profile's drive, on this machine
+#endif
+        set_windows_environment_for_testing(&env);
         set_registry_for_testing(&reg);
     }
     ~AppSetupTest() override {
         wait_for_settings_saves();
         set_registry_for_testing(nullptr);
+        set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
     }
     AppRuntime setup() {
@@ -92,6 +99,24 @@ TEST_F(AppSetupTest, FixedListsFirstRenderAndHandlers) {
     EXPECT_EQ(native->corners, CornerPreference::Round);
     // Nothing is written at start-up.
     EXPECT_FALSE(std::filesystem::exists(dir / "roaming" / "brenvo" / "settings.json"));
+}
+
+// The default scope holds no known folder outside the profile's drives; the
+// log says which one was left out.
+TEST_F(AppSetupTest, DefaultScopeLeavesOutKnownFoldersOutsideTheProfile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "every folder lies on a drive on Windows";
+#endif
+    env.map_drive('C', dir / "docs");
+    std::filesystem::create_directories(dir / "pics");
+    folders.set(KnownFolder::Pictures, dir / "pics");
+    AppRuntime rt = setup();
+    auto s = rt.backend.state.lock();
+    EXPECT_EQ(s->scan_locations, std::vector<std::filesystem::path>{dir / "docs"});
+    const std::string warn = "已跳过默认扫描位置：该位置 " + test::text(dir / "pics") +
+                             " 不在 Windows 配置的磁盘中（C 盘：" + test::text(dir / "docs") + "）";
+    EXPECT_TRUE(std::any_of(s->log.begin(), s->log.end(),
+                            [&](const LogEntry& e) { return e.level == "WARN" && e.message == warn; }));
 }
 
 TEST_F(AppSetupTest, StartPageCorrectedAndRunValueWins) {
