@@ -186,6 +186,31 @@ std::string in_private_mount_namespace(const std::function<std::string()>& body)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + text;
     return text;
 }
+
+std::optional<std::string> enter_private_mount_namespace() {
+    static thread_local std::optional<std::string> entered;
+    if (entered) return entered->empty() ? std::nullopt : entered;
+    if (::unshare(CLONE_NEWNS) != 0)
+        entered = std::string("unshare(CLONE_NEWNS) refused: ") + std::strerror(errno);
+    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        entered = std::string("the mount namespace cannot be made private: ") + std::strerror(errno);
+    else
+        entered = std::string();
+    return entered->empty() ? std::nullopt : entered;
+}
+
+ScopedBindMount::ScopedBindMount(const std::filesystem::path& from, const std::filesystem::path& to) {
+    refused_ = enter_private_mount_namespace();
+    if (refused_) return;
+    if (::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        refused_ = std::string("no bind mount: ") + std::strerror(errno);
+    else
+        at_ = to;
+}
+
+ScopedBindMount::~ScopedBindMount() {
+    if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+}
 #endif
 
 }  // namespace brenvo::test

@@ -91,6 +91,28 @@ private:
 // mount it makes reaches this machine's), and returns what it wrote, or
 // "SKIP: " and why the namespace could not be had.
 std::string in_private_mount_namespace(const std::function<std::string()>& body);
+
+// Puts the calling thread, and every thread it starts from then on, into a
+// mount namespace of its own, private, for a test whose program runs on
+// threads and cannot be a child process (the window's): no mount made in it
+// reaches this machine's, and it ends with the test process. Absent when it
+// is had; else why not.
+std::optional<std::string> enter_private_mount_namespace();
+
+// A bind mount of the folder `from` at the folder `to`, undone when it goes.
+class ScopedBindMount {
+public:
+    ScopedBindMount(const std::filesystem::path& from, const std::filesystem::path& to);
+    ~ScopedBindMount();
+    ScopedBindMount(const ScopedBindMount&) = delete;
+    ScopedBindMount& operator=(const ScopedBindMount&) = delete;
+    // Why it was not made, when it was not.
+    const std::optional<std::string>& refused() const { return refused_; }
+
+private:
+    std::filesystem::path at_;
+    std::optional<std::string> refused_;
+};
 #endif
 
 }  // namespace brenvo::test

@@ -53,6 +53,18 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> file_identity(const std::filesystem::path& p);
 
+// The identity of what `p` leads to (links followed) and of each folder
+// holding it, innermost first, up to the root, as the file system holds
+// them rather than as the path names them: each folder above is reached
+// from the one below it, never through a name of the path, and a folder
+// that is shown at a second place (a bind mount here; on Windows a
+// junction, a subst drive or a volume mounted on a folder) counts where its
+// file system holds it. So a second name of a folder inside Documents has
+// Documents among its ancestors, and a link inside one folder that leads
+// out of it has the ancestors of where it leads. Absent when `p` cannot be
+// opened, a missing path among them.
+std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p);
+
 // ---- Entries of an open folder
 //
 // An entry is named by the folder that holds it, held open, and its own name.

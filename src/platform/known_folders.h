@@ -5,6 +5,9 @@
 // $XDG_CONFIG_HOME/user-dirs.dirs with $HOME expanded, the usual defaults
 // (~/Desktop, ~/Downloads, ...) for entries the file does not give. A folder
 // equal to the home folder means "not set up" there and counts as unknown.
+// The user's profile is the user folder of the Windows profile the program
+// works on (USERPROFILE of its Windows environment, platform/win_env.h),
+// never the Linux home folder, when that names one; the home folder otherwise.
 // RoamingAppData is the XDG config home and LocalAppData the XDG data home.
 // Startup and CommonStartup have no counterpart here and are always unknown.
 // The folders are returned whether or not they exist; callers check.
@@ -53,6 +56,9 @@ struct XdgEnvironment {
     std::string home;
     std::string config_home;  // empty: $HOME/.config
     std::string data_home;    // empty: $HOME/.local/share
+    // The Windows profile's user folder; empty: none (the home folder stands for it).
+    std::string profile_folder;
+    // Read once the Windows environment is loaded, as the program's start does first.
     static XdgEnvironment from_process();
 };
 

@@ -107,6 +107,11 @@ void WindowsEnvironment::map_drive(char letter, std::filesystem::path folder) {
     drives_[upper_letter(letter)] = std::move(folder);
 }
 
+std::vector<std::pair<char, std::filesystem::path>> WindowsEnvironment::mapped_drives() const {
+    std::lock_guard lock(mu_);
+    return {drives_.begin(), drives_.end()};
+}
+
 std::optional<std::filesystem::path> WindowsEnvironment::drive_folder(char letter) const {
     std::lock_guard lock(mu_);
     auto it = drives_.find(upper_letter(letter));
@@ -126,6 +131,10 @@ WindowsEnvironment& windows_environment() {
 
 void set_windows_environment_for_testing(WindowsEnvironment* env) {
     g_env_override.install(env);
+}
+
+bool profile_drives_bound_places() {
+    return win_env_system::drives_bound_places();
 }
 
 std::string expand_windows_environment(std::string_view text, const WindowsEnvironment& env) {

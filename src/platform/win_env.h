@@ -50,6 +50,8 @@ public:
     // The local folder that stands for a Windows drive ("C" or "c").
     void map_drive(char letter, std::filesystem::path folder);
     std::optional<std::filesystem::path> drive_folder(char letter) const;
+    // The drives map_drive registered, by upper-case letter.
+    std::vector<std::pair<char, std::filesystem::path>> mapped_drives() const;
 
 private:
     mutable std::mutex mu_;
@@ -61,14 +63,25 @@ private:
 WindowsEnvironment& windows_environment();
 void set_windows_environment_for_testing(WindowsEnvironment* env);  // nullptr restores the process table
 
+// Whether the drives map_drive registered bound what the program may clean
+// or move: on this machine it works on a Windows profile of its own, and a
+// place outside the profile's drives is the user's, never the profile's.
+// Not on Windows, where every folder lies on a drive of the system.
+bool profile_drives_bound_places();
+
 // ---- A fixture profile for a run on this machine
 // `environment.json` beside the registry store: one JSON object whose members
-// are the variables' names and text values, e.g. {"TEMP": "/srv/profile/Temp"}.
+// are the variables' names and text values, e.g. {"TEMP": "/srv/profile/Temp"},
+// and the profile's drives: a member named "=" and the drive ("=C:", as
+// Windows names a drive's own entries of its environment block, which no
+// variable can be named) gives the absolute local folder standing for the
+// drive, e.g. {"=C:": "/srv/profile/C"} (map_drive).
 std::filesystem::path windows_environment_file();
 // Reads `file` into `env`. A missing file changes nothing and is no error. A
 // file that cannot be used (unreadable, larger than
 // kWindowsEnvironmentFileMaxBytes, not a JSON object, a value that is not
-// text, a name that is empty, holds "=" or is given twice) changes nothing
+// text, a name that is empty, holds "=" other than a drive's or is given
+// twice, a drive's folder that is not an absolute path) changes nothing
 // either, never a part of it: the reason comes back, for standard error.
 // Every start of the window and of a helper reads it, so a larger file is
 // not read at all.

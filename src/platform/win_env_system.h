@@ -13,5 +13,7 @@ void seed_process_table(WindowsEnvironment& env);
 std::optional<std::filesystem::path> unmapped_drive_root(char upper_letter);
 // Whether a text starting with a single "/" is already a local absolute path.
 bool slash_starts_local_path();
+// See profile_drives_bound_places.
+bool drives_bound_places();
 
 }  // namespace brenvo::win_env_system

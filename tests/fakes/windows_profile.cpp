@@ -75,6 +75,9 @@ std::filesystem::path WindowsProfileLayout::local(std::string_view windows_path)
 void WindowsProfileLayout::write_environment_file() const {
     nlohmann::ordered_json file = nlohmann::ordered_json::object();
     for (const std::string& name : names_) file[name] = *env_.get(name);
+    // The drives, as a program run on the profile maps them.
+    for (const auto& [letter, folder] : env_.mapped_drives())
+        file[std::string{'=', letter, ':'}] = folder.string();
     std::filesystem::create_directories(registry_file().parent_path());
     std::ofstream(registry_file().parent_path() / "environment.json") << file.dump(2);
 }

@@ -54,7 +54,8 @@ public:
     KnownFolderTable& folders() { return folders_; }
     const KnownFolderTable& folders() const { return folders_; }
 
-    // environment.json beside the registry store, with every variable of env().
+    // environment.json beside the registry store, with every variable and
+    // drive of env().
     void write_environment_file() const;
     // user-dirs.dirs in the config home, naming the user's folders of the
     // profile, so that a program run on it never falls back to $HOME's.

@@ -98,6 +98,15 @@ void shoot_both_themes(EndToEndApp& app, const QString& name) {
     app.port().set_dark_mode(false);
 }
 
+// The clean page, reached through the navigation, then the duplicate finder
+// (the clean page's card fires this callback).
+void open_duplicate_finder(EndToEndApp& app) {
+    ASSERT_TRUE(app.click(QStringLiteral("nav_row_2")));
+    ASSERT_TRUE(app.wait_until([&] { return app.port().get_current_page() == 2; }));
+    app.port().fire_open_duplicate_finder();
+    app.settle();
+}
+
 TEST(EndToEndDuplicates, ScanPageTickAndDeleteOneCopyIntoTheQuarantine) {
     HeldFolderPicker picker;
     EndToEndApp app;
@@ -126,12 +135,7 @@ TEST(EndToEndDuplicates, ScanPageTickAndDeleteOneCopyIntoTheQuarantine) {
     ASSERT_TRUE(app.start());
     ui::MainWindow& w = app.port();
 
-    // The clean page, then the duplicate finder (the clean page's card fires
-    // this callback).
-    ASSERT_TRUE(app.click(QStringLiteral("nav_row_2")));
-    ASSERT_TRUE(app.wait_until([&] { return w.get_current_page() == 2; }));
-    w.fire_open_duplicate_finder();
-    app.settle();
+    ASSERT_NO_FATAL_FAILURE(open_duplicate_finder(app));
     ASSERT_NE(app.item("duplicate_scope_view"), nullptr);
 
     // Only the fixture folder: every default folder removed by its "移除".
@@ -255,6 +259,62 @@ TEST(EndToEndDuplicates, ScanPageTickAndDeleteOneCopyIntoTheQuarantine) {
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 
+// The program works on a Windows profile of its own: a folder the picker
+// returns from outside the profile's drives (the user's own pictures here,
+// or a link in the profile leading to them) is refused on the scope view
+// with its text, and no scan or delete that follows touches it.
+TEST(EndToEndDuplicates, AFolderOutsideTheProfileIsRefusedAndNothingOfItMoves) {
+    HeldFolderPicker picker;
+    EndToEndApp app;
+    const fs::path outside = app.root() / "home" / "Pictures";
+    write_file(outside / "a.jpg", "the user's photo");
+    write_file(outside / "b.jpg", "the user's photo");
+    const fs::path linked = app.user_folder(KnownFolder::Pictures) / "相册";
+    ASSERT_TRUE(make_folder_link(outside, linked));
+    const fs::path documents = app.user_folder(KnownFolder::Documents);
+    write_file(documents / "a.txt", "the profile's copy");
+    write_file(documents / "b.txt", "the profile's copy");
+
+    PickerInstalled installed(picker);
+    WarningCollector warnings;
+    ASSERT_TRUE(app.start());
+    ui::MainWindow& w = app.port();
+    ASSERT_NO_FATAL_FAILURE(open_duplicate_finder(app));
+    const std::vector<ui::rows::ScopeFolder> defaults = w.get_duplicate_scan_folders();
+    ASSERT_FALSE(defaults.empty());
+
+    const std::string drives = "（C 盘：" + app.drive_c().string() + "）";
+    int opened = 0;
+    for (const fs::path& chosen : {outside, linked}) {
+        SCOPED_TRACE(chosen.string());
+        ASSERT_TRUE(app.click(QStringLiteral("add_folder_button")));
+        ASSERT_TRUE(app.wait_until([&] { return picker.opened() == opened + 1; }));
+        ++opened;
+        picker.answer({FolderPickOutcome::Kind::Chosen, chosen.string()});
+        installed.answered();
+        ASSERT_TRUE(app.wait_until([&] { return !w.get_folder_picker_busy(); }));
+        app.settle();
+        EXPECT_EQ(text_of(app.item("scope_hint")).toStdString(),
+                  "所选扫描位置不在 Windows 配置的磁盘中：" + chosen.string() + drives);
+        EXPECT_EQ(w.get_duplicate_scan_folders().size(), defaults.size());
+    }
+    shoot_both_themes(app, "duplicate-scope-outside-refused");
+
+    // The scan over what is listed, and the deletion of every copy it found.
+    ASSERT_TRUE(app.click(QStringLiteral("start_button")));
+    ASSERT_TRUE(app.wait_until([&] { return !w.get_scan_running() && w.get_duplicate_scanned(); }));
+    w.fire_select_all_duplicates(true);
+    w.fire_delete_selected_duplicates();
+    ASSERT_TRUE(app.wait_until([&] { return !w.get_clean_running(); }));
+    app.settle();
+    EXPECT_EQ(read_file(outside / "a.jpg"), "the user's photo");
+    EXPECT_EQ(read_file(outside / "b.jpg"), "the user's photo");
+    for (const std::string& line : app.manifest_lines())
+        EXPECT_EQ(line.find(outside.string()), std::string::npos) << line;
+    EXPECT_EQ(app.manifest_lines().size(), 1u) << "one copy of the profile's pair moved";
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
 // Copies with a name padded with blanks in deep folders: the blanks are
 // counted, so both rows show the extension, and a cut path shows whole under
 // the pointer, at the smallest window and a large one.
@@ -268,9 +328,7 @@ TEST(EndToEndDuplicates, ANamePaddedWithBlanksShowsItsExtensionAndACutPathShowsW
                    "the same content");
     ASSERT_TRUE(app.start());
     ui::MainWindow& w = app.port();
-    ASSERT_TRUE(app.click(QStringLiteral("nav_row_2")));
-    ASSERT_TRUE(app.wait_until([&] { return w.get_current_page() == 2; }));
-    w.fire_open_duplicate_finder();
+    ASSERT_NO_FATAL_FAILURE(open_duplicate_finder(app));
     w.fire_scan_duplicates();
     ASSERT_TRUE(app.wait_until([&] { return !w.get_scan_running() && w.get_duplicate_scanned(); }));
     app.settle();

@@ -1,6 +1,7 @@
 // The overview and log pages with the real program on a throw-away profile:
 // the one-click clean moves the profile's junk into the quarantine and the
-// log page shows its line; a memory release started from the overview shows
+// log page shows its line, and leaves a second name of a folder in the
+// documents alone, with a WARN line; a memory release started from the overview shows
 // its result; a repair card opens its confirmation; and every page of this
 // group renders in both themes without a warning, in the theme's colours.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "core/settings.h"
 #include "e2e_support.h"
+#include "platform/known_folders.h"
 #include "platform/memory.h"
 #include "qml_support.h"
 #include "support.h"
@@ -173,6 +176,53 @@ TEST_F(EndToEndOverview, OneClickCleanQuarantinesTheJunkAndTheLogShowsIt) {
     EXPECT_EQ(text_of(child_item(app.item(QStringLiteral("log_card_%1").arg(first)), "level")),
               QStringLiteral("INFO"));
     EXPECT_EQ(messages.last(), QStringLiteral("Brenvo 已启动"));
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+}
+
+// TEMP names a second name of a folder in the profile's documents (a bind
+// mount of Documents\Work, or a link where no mount can be made): the
+// one-click clean leaves its files where they are, says why in a WARN line,
+// and cleans the other locations.
+TEST_F(EndToEndOverview, OneClickCleanLeavesASecondNameOfADocumentFolderAlone) {
+    const std::filesystem::path documents = app.user_folder(KnownFolder::Documents);
+    const std::filesystem::path work = documents / "Work";
+    const std::filesystem::path scratch = app.local_appdata() / "Scratch";
+    write_file(work / "plan.docx", std::string("the plan"));
+    write_file(app.temp() / "setup.tmp", std::string(3000, 'x'));
+    std::filesystem::create_directories(scratch);
+    std::optional<ScopedBindMount> mount;
+    mount.emplace(work, scratch);
+    if (mount->refused()) {
+        std::cout << "a link in place of a bind mount: " << *mount->refused() << "\n";
+        mount.reset();
+        std::filesystem::remove(scratch);
+        ASSERT_TRUE(make_folder_link(work, scratch));
+    }
+    ASSERT_EQ(read_file(scratch / "plan.docx"), std::string("the plan"));
+    app.env().set("TEMP", scratch.string());
+    WarningCollector warnings;
+    start();
+
+    ASSERT_TRUE(app.click("clean_panel"));
+    ASSERT_TRUE(app.wait_until([&] { return !app.port().get_quick_clean_running(); }));
+    app.settle();
+    EXPECT_EQ(read_file(work / "plan.docx"), std::string("the plan"));
+    EXPECT_FALSE(std::filesystem::exists(app.temp() / "setup.tmp"));
+    const std::vector<std::string> lines = app.manifest_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0]).value("original_path", ""),
+              (app.temp() / "setup.tmp").string());
+
+    const QString warn = QString::fromStdString(
+        "已跳过垃圾位置“用户临时文件”：环境变量 TEMP=" + scratch.string() + "，该位置 " + scratch.string() +
+        " 位于用户文件夹“文档”中（" + documents.string() + "）");
+    ASSERT_TRUE(app.click("nav_row_6"));
+    ASSERT_NE(app.item("log_page"), nullptr);
+    const QStringList messages = log_messages(app);
+    const qsizetype at = messages.indexOf(warn);
+    ASSERT_GE(at, 0) << messages.join('\n').toStdString();
+    EXPECT_EQ(text_of(child_item(app.item(QStringLiteral("log_card_%1").arg(at)), "level")),
+              QStringLiteral("WARN"));
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 

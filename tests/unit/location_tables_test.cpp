@@ -64,6 +64,11 @@ protected:
             fs::create_directories(tmp / v);
             env.set(v, path_to_utf8(tmp / v));
         }
+#ifndef _WIN32
+        // The profile's drive holds every place cleaned (on Windows "C:" is
+        // the system's drive).
+        env.map_drive('C', tmp.path());
+#endif
         set_windows_environment_for_testing(&env);
         folders.set(KnownFolder::LocalAppData, tmp / "LOCALAPPDATA");
         set_known_folders_for_testing(&folders);

@@ -75,6 +75,8 @@ void add_shell_folder(std::vector<ShellFolder>& out, std::string_view name,
     if (auto r = resolved_folder_path(*folder)) out.push_back({std::string(name), std::move(*r)});
 }
 
+constexpr std::string_view kPlaceUnknown = "无法确定它实际所在的位置";
+
 bool is_root(const std::filesystem::path& p) {
     return p == p.root_path() || p.parent_path() == p;
 }
@@ -127,7 +129,55 @@ std::optional<std::size_t> FolderPlace::names_below(const FolderPlace& outer) co
 
 bool FolderPlace::within(const FolderPlace& outer, bool or_equal) const {
     const std::optional<std::size_t> below = names_below(outer);
-    return below && (or_equal || *below > 0);
+    if (below && (or_equal || *below > 0)) return true;
+    return really_within(outer, or_equal);
+}
+
+const std::optional<fs::FileIdentity>& FolderPlace::identity() const {
+    static const std::optional<fs::FileIdentity> kNone;
+    return ids_.empty() ? kNone : ids_.back();
+}
+
+bool FolderPlace::really_within(const FolderPlace& outer, bool or_equal) const {
+    const std::optional<fs::FileIdentity>& id = outer.identity();
+    if (!id) return false;
+    if (!ancestry_) ancestry_ = fs::folder_ancestry(path);
+    if (!*ancestry_) return false;
+    const std::vector<fs::FileIdentity>& chain = **ancestry_;
+    for (std::size_t i = or_equal ? 0 : 1; i < chain.size(); ++i)
+        if (chain[i] == *id) return true;
+    return false;
+}
+
+ProfileDrives::ProfileDrives() : bound_(profile_drives_bound_places()) {
+    if (!bound_) return;
+    for (const auto& [letter, folder] : windows_environment().mapped_drives()) {
+        drives_.push_back(fs::file_identity(folder));
+        if (!listing_.empty()) listing_ += "；";
+        listing_ += std::string(1, letter) + " 盘：" + path_text(folder);
+    }
+}
+
+std::string ProfileDrives::drives_text() const {
+    return "（" + (listing_.empty() ? std::string("配置中没有磁盘") : listing_) + "）";
+}
+
+std::optional<std::string> ProfileDrives::refusal(const std::filesystem::path& p) const {
+    if (!bound_) return std::nullopt;
+    const std::string outside = std::string(kOutside) + drives_text();
+    const std::optional<std::filesystem::path> resolved = resolved_folder_path(p);
+    if (!resolved) return std::string(kPlaceUnknown);
+    std::filesystem::path at = *resolved;
+    while (!fs::path_exists(at)) {
+        if (at.parent_path() == at || at.empty()) return outside;
+        at = at.parent_path();
+    }
+    const std::optional<std::vector<fs::FileIdentity>> chain = fs::folder_ancestry(at);
+    if (!chain) return std::string(kPlaceUnknown);
+    for (const fs::FileIdentity& id : *chain)
+        for (const std::optional<fs::FileIdentity>& drive : drives_)
+            if (drive && *drive == id) return std::nullopt;
+    return outside;
 }
 
 bool FolderPlace::same(const FolderPlace& other) const {
@@ -212,7 +262,7 @@ ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesy
 
 std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path& folder) const {
     const std::optional<std::filesystem::path> p = resolved_folder_path(folder);
-    if (!p) return "无法确定它实际所在的位置";
+    if (!p) return std::string(kPlaceUnknown);
     const FolderPlace place = place_of(*p);
     if (is_root(*p) || place.same(place_of(p->root_path())) ||
         std::any_of(drive_roots_.begin(), drive_roots_.end(),
@@ -220,6 +270,9 @@ std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path
         return "是磁盘的根目录";
     for (std::size_t i = 0; i < shell_.size(); ++i)
         if (place.same(shell_places_[i])) return "是共享文件夹“" + shell_[i].name + "”";
+    // Public's document folders are the user's as much as the folders below them.
+    for (std::size_t i = 0; i < documents_.size(); ++i)
+        if (place.same(document_places_[i])) return "是共享文件夹“" + documents_[i].name + "”";
     // Of the shell folders it holds, the outermost says most (the profile
     // rather than the AppData folders in it).
     const ShellFolder* held = nullptr;
@@ -241,7 +294,8 @@ std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path
         if (place.within(own, /*or_equal=*/false))
             return "位于本程序自己的数据文件夹中（" + path_text(own.path) + "）";
     }
-    return std::nullopt;
+    // Last, what holds for any other place of the user's.
+    return profile_.refusal(*p);
 }
 
 }  // namespace brenvo

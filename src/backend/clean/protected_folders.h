@@ -16,16 +16,23 @@
 //    holding its settings, the machine's store, the platform layer's own
 //    state, the program's own folder), a folder inside one, or a folder
 //    holding one.
+//  - on this machine, a place outside the drives of the Windows profile the
+//    program works on (platform/win_env.h): the user's own files, never the
+//    profile's.
 // Two paths name one folder when the file system says so: by the folders'
 // identity (platform/fs.h) wherever both exist, so that short names,
 // junctions, subst drives and "\\?\" forms are seen through; by their names
 // otherwise, with links resolved as far as they exist and every letter
-// folded as Windows folds it (not only ASCII's).
+// folded as Windows folds it (not only ASCII's). A folder lies inside
+// another when a name of its path does, or when the folder it really is
+// does (fs::folder_ancestry): a bind mount or any second name of a folder
+// inside Documents is inside Documents.
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fs.h"
@@ -45,6 +52,11 @@ public:
     bool within(const FolderPlace& outer, bool or_equal) const;
     // How many of its names lie below `outer` when it is `outer` or inside it.
     std::optional<std::size_t> names_below(const FolderPlace& outer) const;
+    // The folder it really is lies inside `outer` (or is it, with
+    // `or_equal`), whatever its path names: by the folders holding it.
+    bool really_within(const FolderPlace& outer, bool or_equal) const;
+    // Its own identity, when it exists.
+    const std::optional<fs::FileIdentity>& identity() const;
 
     std::filesystem::path path;
 
@@ -53,6 +65,31 @@ private:
     bool prefix_is(std::size_t count, const FolderPlace& other) const;
     std::vector<std::string> names_;                    // folded, root first
     std::vector<std::optional<fs::FileIdentity>> ids_;  // of the path of the first k + 1 names
+    // fs::folder_ancestry of the path, read at its first use.
+    mutable std::optional<std::optional<std::vector<fs::FileIdentity>>> ancestry_;
+};
+
+// The drives of the profile the program works on, resolved once for a run of
+// checks (platform/win_env.h: profile_drives_bound_places).
+class ProfileDrives {
+public:
+    ProfileDrives();
+    // Why `p` is no place of the profile's ("不在 Windows 配置的磁盘中（C 盘：
+    // /srv/profile/C）"), or absent when it lies on one of the profile's
+    // drives, and always where the drives bound nothing (Windows). Decided
+    // by the folder it really is: a link or a mount inside a drive that
+    // leads out of it leads out. A place that does not exist is where the
+    // nearest folder on its path that does is.
+    std::optional<std::string> refusal(const std::filesystem::path& p) const;
+    // The reason alone, "不在 Windows 配置的磁盘中", and the drives it names,
+    // "（C 盘：/srv/profile/C）": the refusal is the two together.
+    static constexpr std::string_view kOutside = "不在 Windows 配置的磁盘中";
+    std::string drives_text() const;
+
+private:
+    bool bound_ = false;
+    std::vector<std::optional<fs::FileIdentity>> drives_;
+    std::string listing_;  // "C 盘：/srv/profile/C"
 };
 
 // The absolute path with links resolved as far as it exists, without a
@@ -105,6 +142,7 @@ private:
     std::vector<FolderPlace> own_;          // resolved
     std::vector<FolderPlace> drive_roots_;  // the folders standing for drives here, resolved
     bool own_unresolved_ = false;
+    ProfileDrives profile_;
 };
 
 }  // namespace brenvo

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "backend/clean/protected_folders.h"
 #include "backend/files/listed_file_delete.h"
 #include "backend/frame/explorer.h"
 #include "backend/frame/handlers.h"
@@ -121,7 +122,7 @@ bool same_scan_location(const std::filesystem::path& a, const std::filesystem::p
     return compare_path_order(a, b) == 0;
 }
 
-std::vector<std::filesystem::path> default_scan_locations() {
+std::vector<std::filesystem::path> default_scan_locations(std::vector<std::string>* skipped) {
     static constexpr KnownFolder kFolders[] = {
         KnownFolder::Desktop, KnownFolder::Downloads, KnownFolder::Documents, KnownFolder::Music,
         KnownFolder::Videos,  KnownFolder::Pictures,  KnownFolder::Public};
@@ -136,6 +137,9 @@ std::vector<std::filesystem::path> default_scan_locations() {
             continue;
         out.push_back(*p);
     }
+    std::vector<std::string> left_out;
+    out = folders_on_profile_drives(out, "默认扫描位置", left_out);
+    if (skipped) skipped->insert(skipped->end(), left_out.begin(), left_out.end());
     return out;
 }
 
@@ -168,8 +172,18 @@ void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome
                 s.status_text = "该扫描位置已在列表中";
                 s.duplicate_scope_notice = s.status_text;
             } else if (is_existing_folder(f)) {
-                s.scan_locations.push_back(f);
-                s.status_text = "已添加扫描位置：" + path_text(f);
+                const ProfileDrives drives;
+                if (std::optional<std::string> outside = drives.refusal(f)) {
+                    // The reason first: the view cuts a long line at its end.
+                    s.status_text = outside->rfind(ProfileDrives::kOutside, 0) == 0
+                                        ? "所选扫描位置" + std::string(ProfileDrives::kOutside) + "：" +
+                                              path_text(f) + drives.drives_text()
+                                        : "所选扫描位置 " + path_text(f) + " " + *outside;
+                    s.duplicate_scope_notice = s.status_text;
+                } else {
+                    s.scan_locations.push_back(f);
+                    s.status_text = "已添加扫描位置：" + path_text(f);
+                }
             } else {
                 s.status_text = "所选扫描位置已不存在";
                 s.duplicate_scope_notice = s.status_text;
@@ -194,7 +208,9 @@ void on_open_duplicate_finder(const Backend& b) {
 void on_restore_default_folders(const Backend& b) {
     b.with_window([](AppState& s, ui::MainWindow& w) {
         if (busy(s)) return;
-        s.scan_locations = default_scan_locations();
+        std::vector<std::string> skipped;
+        s.scan_locations = default_scan_locations(&skipped);
+        for (const std::string& line : skipped) push_log_entry(s.log, log_entry_warn(line));
         s.duplicate_scope_notice.clear();
         s.status_text = "已恢复常用目录作为扫描范围";
         refresh_all_pages(w, s);
@@ -263,15 +279,19 @@ DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>
                                         const ScanHooks& hooks) {
     DuplicateScanOutcome out;
     {
+        std::vector<std::string> skipped;
+        const std::vector<std::filesystem::path> on_profile =
+            folders_on_profile_drives(folders, "重复文件扫描位置", skipped);
         std::vector<FileScanRoot> roots;
-        for (const auto& f : folders)
+        for (const auto& f : on_profile)
             if (auto root = scan_root(f)) roots.push_back(std::move(*root));
-        dupes::ScanOutcome r = dupes::find_duplicates(folders, hooks);
+        dupes::ScanOutcome r = dupes::find_duplicates(on_profile, hooks);
         if (r.error)
             out.error = std::move(r.error);
         else
             out =
                 DuplicateScanOutcome{duplicate_entries_from_groups(r.groups), std::nullopt, std::move(roots)};
+        out.skipped = std::move(skipped);
     }
     // The walked files, the reading threads' buffers and heaps are free now,
     // but the allocator would keep them resident for good: a scan of a large
@@ -315,6 +335,7 @@ void apply_duplicate_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t r
     if (!accept_tool_scan_result(s, request_id)) return;
     s.cleanup_tool = CleanupTool::Duplicates;
     s.scan_running = false;
+    for (const std::string& line : outcome.skipped) push_log_entry(s.log, log_entry_warn(line));
     if (outcome.error) {
         s.duplicate_entries.clear();
         s.duplicates_scanned = false;

@@ -19,8 +19,10 @@ namespace brenvo {
 // ---- Scan locations
 
 // Desktop, Downloads, Documents, Music, Videos, Pictures, Public: those that
-// resolve and exist, each folder once.
-std::vector<std::filesystem::path> default_scan_locations();
+// resolve and exist, each folder once, and lie on the drives of the profile
+// the program works on; each known folder outside them is left out with a
+// line for a WARN log entry in `skipped`.
+std::vector<std::filesystem::path> default_scan_locations(std::vector<std::string>* skipped = nullptr);
 // Whether two folder paths name one scan location: the same folder (device
 // and inode) or, when either is missing, equal component by component.
 bool same_scan_location(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -34,12 +36,15 @@ void apply_picked_folder(AppState& s, ui::MainWindow& w, const FolderPickOutcome
 struct DuplicateScanOutcome {
     std::vector<DuplicateEntry> entries;
     std::optional<std::string> error;
-    std::vector<FileScanRoot> roots;  // the folders searched, with the folders they led to
+    std::vector<FileScanRoot> roots;   // the folders searched, with the folders they led to
+    std::vector<std::string> skipped;  // the folders left out, for WARN log entries
 };
 // The engine's groups as result entries, by group number, then path text.
 std::vector<DuplicateEntry> duplicate_entries_from_groups(const std::vector<dupes::DuplicateGroup>& groups);
-// The worker's body: the folders' roots are taken before the engine walks
-// them; the memory the scan freed goes back to the system before it returns.
+// The worker's body: folders off the profile's drives are left out
+// (folders_on_profile_drives); the others' roots are taken before the engine
+// walks them; the memory the scan freed goes back to the system before it
+// returns.
 DuplicateScanOutcome run_duplicate_scan(const std::vector<std::filesystem::path>& folders,
                                         const ScanHooks& hooks);
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "backend/clean/protected_folders.h"
 #include "backend/files/listed_file_delete.h"
 #include "backend/frame/explorer.h"
 #include "backend/frame/handlers.h"
@@ -80,6 +81,20 @@ std::vector<std::filesystem::path> large_file_scan_roots() {
         roots.push_back(*p);
     }
     return roots;
+}
+
+std::vector<std::filesystem::path> folders_on_profile_drives(
+    const std::vector<std::filesystem::path>& folders, std::string_view what,
+    std::vector<std::string>& skipped) {
+    const ProfileDrives drives;
+    std::vector<std::filesystem::path> out;
+    for (const auto& folder : folders) {
+        if (std::optional<std::string> why = drives.refusal(folder))
+            skipped.push_back("已跳过" + std::string(what) + "：该位置 " + path_text(folder) + " " + *why);
+        else
+            out.push_back(folder);
+    }
+    return out;
 }
 
 LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
@@ -317,6 +332,7 @@ void apply_large_file_scan_result(AppState& s, ui::MainWindow& w, std::uint64_t 
     if (!accept_tool_scan_result(s, request_id)) return;
     s.cleanup_tool = CleanupTool::LargeFiles;
     s.scan_running = false;
+    for (const std::string& line : outcome.skipped) push_log_entry(s.log, log_entry_warn(line));
     if (outcome.error) {
         s.large_files_scanned = false;
         s.scan_progress = 0.0f;
@@ -404,7 +420,11 @@ void on_scan_large_files(const Backend& b) {
                 hooks.progress = [reporter](std::uint64_t d, std::uint64_t t, const std::string& m) {
                     reporter(d, t, m);
                 };
-                out = find_large_files(large_file_scan_roots(), hooks);
+                std::vector<std::string> skipped;
+                const std::vector<std::filesystem::path> roots =
+                    folders_on_profile_drives(large_file_scan_roots(), "大文件扫描位置", skipped);
+                out = find_large_files(roots, hooks);
+                out.skipped = std::move(skipped);
             } catch (const std::exception& e) {
                 out = LargeFileScanOutcome{{}, std::string(e.what()), {}};
             }

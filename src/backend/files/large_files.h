@@ -27,10 +27,19 @@ inline constexpr std::uint64_t kLargeFileThreshold = 104857600;  // 100 MiB
 // exist, each folder once.
 std::vector<std::filesystem::path> large_file_scan_roots();
 
+// The folders of `folders` that lie on the drives of the profile the program
+// works on (clean/protected_folders.h: ProfileDrives), in order; each other
+// one is left out with a line for a WARN log entry in `skipped`:
+// "已跳过" + what + "：该位置 " + the folder + " " + why.
+std::vector<std::filesystem::path> folders_on_profile_drives(
+    const std::vector<std::filesystem::path>& folders, std::string_view what,
+    std::vector<std::string>& skipped);
+
 struct LargeFileScanOutcome {
     std::vector<LargeFileItem> items;
     std::optional<std::string> error;  // "扫描已取消"
     std::vector<FileScanRoot> roots;   // the roots walked, with the folders they led to
+    std::vector<std::string> skipped;  // the roots left out, for WARN log entries
 };
 // The worker's body: walks the roots (reports (0, n, "正在准备扫描大文件..."),
 // (i, n, root) and (i + 1, n, root) per root, then (n, n, "正在汇总大文件扫描结果...")),

@@ -85,7 +85,9 @@ AppRuntime app_setup_without_start_tasks(const AppSetupInput& in) {
     if (auto problem = windows_environment_problem())
         push_log_entry(initial.log, log_entry_warn(ignored_windows_environment_text(*problem)));
 #endif
-    initial.scan_locations = default_scan_locations();
+    std::vector<std::string> skipped_locations;
+    initial.scan_locations = default_scan_locations(&skipped_locations);
+    for (const std::string& line : skipped_locations) push_log_entry(initial.log, log_entry_warn(line));
     SharedState state(std::move(initial));
     Backend b = make_backend(state, in.window, in.loop, in.thread_starter);
 

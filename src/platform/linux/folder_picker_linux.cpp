@@ -1,9 +1,25 @@
 #include <filesystem>
 
 #include "platform/folder_picker_native.h"
+#include "platform/known_folders.h"
+#include "platform/linux/folder_dialog.h"
 #include "platform/process.h"
 
 namespace brenvo {
+
+ProcessStart folder_dialog_start(const std::string& description) {
+    std::string program = "brenvo-folder-picker";
+    auto exe = current_executable_path();
+    if (auto* path = std::get_if<std::string>(&exe)) {
+        auto sibling = std::filesystem::path(*path).parent_path() / "brenvo-folder-picker";
+        program = sibling.string();
+    }
+    ProcessStart start{program, {description}, {}, {}};
+    if (const std::optional<std::filesystem::path> profile = known_folder_path(KnownFolder::Profile))
+        start.args.push_back(profile->string());
+    return start;
+}
+
 namespace {
 
 // The dialog runs in a process of its own beside the program, so a desktop
@@ -11,13 +27,7 @@ namespace {
 class DialogProcessPicker : public FolderPicker {
 public:
     FolderPickOutcome pick(const std::string& description) override {
-        std::string program = "brenvo-folder-picker";
-        auto exe = current_executable_path();
-        if (auto* path = std::get_if<std::string>(&exe)) {
-            auto sibling = std::filesystem::path(*path).parent_path() / "brenvo-folder-picker";
-            program = sibling.string();
-        }
-        auto outcome = run_process(ProcessStart{program, {description}, {}, {}});
+        auto outcome = run_process(folder_dialog_start(description));
         if (auto* err = std::get_if<OsError>(&outcome))
             return folder_pick_outcome(false, err->text(), 0, {}, {});
         const auto& r = std::get<ProcessResult>(outcome);

@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "platform/known_folders.h"
+#include "platform/win_env.h"
 
 namespace brenvo {
 namespace {
@@ -110,6 +111,8 @@ XdgEnvironment XdgEnvironment::from_process() {
     if (!env.config_home.empty() && env.config_home.front() != '/') env.config_home.clear();
     env.data_home = env_or_empty("XDG_DATA_HOME");
     if (!env.data_home.empty() && env.data_home.front() != '/') env.data_home.clear();
+    if (const std::optional<std::filesystem::path> profile = windows_env_folder("USERPROFILE"))
+        env.profile_folder = profile->string();
     return env;
 }
 
@@ -127,7 +130,10 @@ std::optional<std::filesystem::path> XdgKnownFolders::path(KnownFolder folder) c
     std::optional<std::filesystem::path> result;
     switch (folder) {
         case KnownFolder::Profile:
-            if (have_home) result = home;
+            if (!env_.profile_folder.empty() && env_.profile_folder.front() == '/')
+                result = normalized(env_.profile_folder);
+            else if (have_home)
+                result = home;
             break;
         case KnownFolder::RoamingAppData:
             result = config_home;

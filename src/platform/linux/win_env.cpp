@@ -31,7 +31,23 @@ bool slash_starts_local_path() {
     return true;
 }
 
+bool drives_bound_places() {
+    return true;
+}
+
 }  // namespace win_env_system
+
+namespace {
+
+// "=C:" (any letter, either case): the entry of a drive.
+std::optional<char> drive_entry_letter(std::string_view name) {
+    if (name.size() != 3 || name[0] != '=' || name[2] != ':') return std::nullopt;
+    const char c = name[1];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
+    return c;
+}
+
+}  // namespace
 
 std::filesystem::path windows_environment_file() {
     return RegistryStore::default_path().parent_path() / "environment.json";
@@ -77,12 +93,22 @@ std::optional<std::string> load_windows_environment_file(const std::filesystem::
     if (!doc.is_object()) return where + "应为一个由变量名和值组成的对象";
     if (!twice.empty()) return where + "变量 " + twice + " 出现了不止一次";
     std::vector<std::pair<std::string, std::string>> variables;
+    std::vector<std::pair<char, std::filesystem::path>> drives;
     for (const auto& [name, value] : doc.items()) {
+        if (const std::optional<char> letter = drive_entry_letter(name)) {
+            if (!value.is_string()) return where + "磁盘 " + name.substr(1) + " 的文件夹应为文本";
+            const std::string folder = value.get<std::string>();
+            if (folder.empty() || folder.front() != '/')
+                return where + "磁盘 " + name.substr(1) + " 的文件夹应为本机的绝对路径：" + folder;
+            drives.emplace_back(*letter, std::filesystem::path(folder));
+            continue;
+        }
         if (name.empty() || name.find('=') != std::string::npos) return where + "变量名无效：" + name;
         if (!value.is_string()) return where + "变量 " + name + " 的值应为文本";
         variables.emplace_back(name, value.get<std::string>());
     }
     for (const auto& [name, value] : variables) env.set(name, value);
+    for (const auto& [letter, folder] : drives) env.map_drive(letter, folder);
     return std::nullopt;
 }
 

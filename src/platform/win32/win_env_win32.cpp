@@ -33,4 +33,8 @@ bool slash_starts_local_path() {
     return false;
 }
 
+bool drives_bound_places() {
+    return false;
+}
+
 }  // namespace brenvo::win_env_system

@@ -32,6 +32,11 @@ protected:
     void SetUp() override {
         set_windows_environment_for_testing(&env);
         set_clock_for_testing(&clock);
+#ifndef _WIN32
+        // The profile's drive holds every place cleaned (on Windows "C:" is
+        // the system's drive).
+        env.map_drive('C', tmp.path());
+#endif
         local = tmp / "Users" / "u" / "AppData" / "Local";
         folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);

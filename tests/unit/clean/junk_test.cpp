@@ -52,6 +52,11 @@ protected:
     void SetUp() override {
         set_windows_environment_for_testing(&env);
         set_clock_for_testing(&clock);
+#ifndef _WIN32
+        // The profile's drive holds every place cleaned (on Windows "C:" is
+        // the system's drive).
+        env.map_drive('C', tmp.path());
+#endif
         local = tmp / "local";
         std::filesystem::create_directories(local);
         env.set("LOCALAPPDATA", text(local));
@@ -477,6 +482,11 @@ protected:
     void SetUp() override {
         set_windows_environment_for_testing(&env);
         set_clock_for_testing(&clock);
+#ifndef _WIN32
+        // The profile's drive holds every place cleaned (on Windows "C:" is
+        // the system's drive).
+        env.map_drive('C', tmp.path());
+#endif
         local = tmp / "local";
         folders.set(KnownFolder::LocalAppData, local);
         set_known_folders_for_testing(&folders);
@@ -492,7 +502,9 @@ protected:
         set_known_folders_for_testing(nullptr);
         fs::set_fs_faults_for_testing(nullptr);
     }
-    std::string last_log() { return h.state()->log.front().message; }
+    std::string last_log() {
+        return h.state()->log.front().message;
+    }
 
     WindowsEnvironment env;
     std::filesystem::path local;

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mount.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -162,10 +167,10 @@ TEST_P(ProtectedLocationsCases, AVariableNamingAProtectedFolderLeavesNoRowThere)
     cases.push_back({"LOCALAPPDATA", "Temp", temp, temp_rows});
     cases.push_back({"WINDIR", "Temp", temp, temp_rows});
 #ifndef _WIN32
-    // The file system's root here, listed only (never walked).
+    // The file system's root here, listed only (never walked): it and every
+    // folder in it lie outside the profile's drive, so each row goes.
     for (const char* variable : {"TEMP", "LOCALAPPDATA", "WINDIR"})
-        cases.push_back(
-            {variable, "/", "/", std::string(variable) == "TEMP" ? temp_rows : std::set<std::string>{}});
+        cases.push_back({variable, "/", "/", rows_of(variable)});
 #endif
 
     // Files of the user, the system and this program, the registry store among them.
@@ -195,7 +200,10 @@ TEST_P(ProtectedLocationsCases, AVariableNamingAProtectedFolderLeavesNoRowThere)
         EXPECT_EQ(skipped_rows, std::multiset<std::string>(c.dropped.begin(), c.dropped.end()));
         std::vector<std::filesystem::path> shielded;
         for (const auto& [name, folder] : protected_folders()) shielded.push_back(local(folder));
-        shielded.push_back(std::filesystem::path("/"));
+#ifndef _WIN32
+        shielded.push_back(
+            std::filesystem::path("/"));  // on Windows the current drive's root, no fixed place
+#endif
         for (const char* variable : {"TEMP", "LOCALAPPDATA", "WINDIR"}) {
             // What each variable names now is a shell folder too (TEMP aside).
             if (std::string(variable) == "TEMP") continue;
@@ -365,6 +373,245 @@ TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
             layout.env().set(c.variable, before);
         }
     }
+}
+
+// Public's six document folders are the user's too, themselves and not only
+// what lies below them: a variable naming one makes no row of it, and the
+// one-click clean moves nothing out of it.
+TEST_F(ProtectedLocationsTest, PublicsDocumentFoldersThemselvesAreNeverJunk) {
+    const struct {
+        std::string name, folder;
+    } folders[] = {
+        {"公共桌面", "Desktop"}, {"公共文档", "Documents"}, {"公共下载", "Downloads"},
+        {"公共音乐", "Music"},   {"公共图片", "Pictures"},  {"公共视频", "Videos"},
+    };
+    for (const auto& f : folders) {
+        const std::string value = "C:\\Users\\Public\\" + f.folder;
+        SCOPED_TRACE(value);
+        const std::filesystem::path folder = local(value);
+        write_file(folder / "shared.docx", "shared");
+        layout.env().set("TEMP", value);
+        SkippedLocations skipped;
+        junk_categories(&skipped);
+        EXPECT_EQ(skipped,
+                  std::vector<std::string>{"已跳过垃圾位置“用户临时文件”：环境变量 TEMP=" + value +
+                                           "，该位置 " + text(folder) + " 是共享文件夹“" + f.name + "”"});
+        const QuickCleanOutcome r = run_quick_clean(data_root_dir());
+        EXPECT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(read_file(folder / "shared.docx"), "shared");
+    }
+}
+
+// The folder PUBLIC names and the known folder Public need not be one (on
+// this machine the known folders come from elsewhere than the profile's
+// variables): the document folders of each are protected, themselves and
+// below them.
+TEST_F(ProtectedLocationsTest, PublicsDocumentFoldersOfTheVariableAndOfTheKnownFolderAlike) {
+    std::filesystem::create_directories(local("C:\\Users\\Shared"));
+    layout.folders().set(KnownFolder::Public, local("C:\\Users\\Shared"));
+    for (const char* public_folder : {"C:\\Users\\Public", "C:\\Users\\Shared"}) {
+        for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"}) {
+            const std::string folder = std::string(public_folder) + "\\" + name;
+            SCOPED_TRACE(folder);
+            for (const std::string& value : {folder, folder + "\\Work"}) {
+                write_file(local(value) / "shared.docx", "shared");
+                layout.env().set("TEMP", value);
+                SkippedLocations skipped;
+                junk_categories(&skipped);
+                ASSERT_EQ(skipped.size(), 1u) << value;
+                const std::string why = value == folder ? " 是共享文件夹“公共" : " 位于用户文件夹“公共";
+                EXPECT_NE(skipped[0].find(why), std::string::npos) << skipped[0];
+                ASSERT_TRUE(run_quick_clean(data_root_dir()).ok());
+                EXPECT_EQ(read_file(local(value) / "shared.docx"), "shared");
+            }
+        }
+    }
+}
+
+// Every drive letter the profile maps is a drive of its own, Z included:
+// its root is never junk, a folder on it may be.
+TEST_F(ProtectedLocationsTest, EveryMappedDriveUpToZIsADrive) {
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (letter != 'C') {
+            const std::filesystem::path folder = layout.root() / std::string(1, letter);
+            std::filesystem::create_directories(folder / "Temp");
+            layout.env().map_drive(letter, folder);
+        }
+    for (const char* drive : {"A", "D", "Y", "Z"}) {
+        SCOPED_TRACE(drive);
+        const std::string root = std::string(drive) + ":\\";
+        write_file(local(root) / "data.bin", "data");
+        write_file(local(root + "Temp") / "junk.tmp", "junk");
+        layout.env().set("TEMP", root);
+        SkippedLocations skipped;
+        junk_categories(&skipped);
+        EXPECT_EQ(skipped, std::vector<std::string>{"已跳过垃圾位置“用户临时文件”：环境变量 TEMP=" + root +
+                                                    "，该位置 " + text(local(root)) + " 是磁盘的根目录"});
+        ASSERT_TRUE(run_quick_clean(data_root_dir()).ok());
+        EXPECT_EQ(read_file(local(root) / "data.bin"), "data");
+
+        layout.env().set("TEMP", root + "Temp");
+        skipped.clear();
+        const JunkLocations kept = junk_categories(&skipped);
+        EXPECT_TRUE(skipped.empty()) << skipped.front();
+        ASSERT_TRUE(run_quick_clean(data_root_dir()).ok());
+        EXPECT_FALSE(std::filesystem::exists(local(root + "Temp") / "junk.tmp"));
+    }
+}
+
+#ifndef _WIN32
+// Where names differ only in letter case, two folders can stand side by
+// side here (C:\Users\TESTER beside the profile C:\Users\tester): they fold
+// alike, but their identities tell them apart, so the other one is no
+// shell folder and what lies in it is not the profile's.
+TEST_F(ProtectedLocationsTest, FoldersWhoseNamesFoldAlikeAreToldApartByWhatTheyAre) {
+    const std::filesystem::path other = local("C:\\Users\\TESTER");
+    ASSERT_NE(other, layout.profile());
+    write_file(other / "junk.tmp", "junk");
+    write_file(other / "Documents" / "Work" / "junk.tmp", "junk");
+    write_file(layout.profile() / "Documents" / "Work" / "plan.docx", "plan");
+    for (const char* value : {"C:\\Users\\TESTER", "C:\\Users\\TESTER\\Documents\\Work"}) {
+        SCOPED_TRACE(value);
+        layout.env().set("TEMP", value);
+        SkippedLocations skipped;
+        const JunkLocations kept = junk_categories(&skipped);
+        EXPECT_TRUE(skipped.empty()) << skipped.front();
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                                [](const JunkLocation& l) { return l.category == "用户临时文件"; }));
+    }
+    // The profile itself, spelled in the other case, is still refused by name
+    // where that spelling names no folder of its own.
+    std::filesystem::remove_all(other);
+    layout.env().set("TEMP", "C:\\Users\\TESTER");
+    SkippedLocations skipped;
+    junk_categories(&skipped);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(skipped[0].find(" 是共享文件夹“USERPROFILE”"), std::string::npos) << skipped[0];
+    EXPECT_EQ(read_file(layout.profile() / "Documents" / "Work" / "plan.docx"), "plan");
+}
+
+// A second name of a folder inside a document folder is inside it too: a
+// TEMP that is a bind mount of Documents\Work (or a link to it) is no junk
+// location, and the one-click clean moves nothing of it.
+TEST_F(ProtectedLocationsTest, ASecondNameOfAFolderInADocumentFolderIsInIt) {
+    const struct {
+        std::string name, folder;
+    } folders[] = {{"文档", "Documents\\Work"}, {"文档", "Documents\\照片备份"}, {"图片", "Pictures\\旅行"}};
+    const std::string value = "C:\\Users\\tester\\AppData\\Local\\Scratch";
+    const std::filesystem::path scratch = local(value);
+    layout.env().set("TEMP", value);
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.folder);
+        const std::filesystem::path inside = local("C:\\Users\\tester\\" + f.folder);
+        const std::filesystem::path document = inside.parent_path();
+        write_file(inside / "plan.docx", "plan");
+        const std::string warn = "已跳过垃圾位置“用户临时文件”：环境变量 TEMP=" + value + "，该位置 " +
+                                 text(scratch) + " 位于用户文件夹“" + f.name + "”中（" + text(document) +
+                                 "）";
+        std::filesystem::remove_all(scratch);
+        std::filesystem::create_directories(scratch);
+        const std::string report = test::in_private_mount_namespace([&]() -> std::string {
+            if (::mount(inside.c_str(), scratch.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("SKIP: no bind mount: ") + std::strerror(errno);
+            SkippedLocations skipped;
+            junk_categories(&skipped);
+            // What was left out, when it is not the one line for the mount.
+            std::string r = "warned\n";
+            if (skipped != std::vector<std::string>{warn}) {
+                r = "left out " + std::to_string(skipped.size()) + ":\n";
+                for (const std::string& line : skipped) r += line + "\n";
+            }
+            const QuickCleanOutcome clean = run_quick_clean(data_root_dir());
+            r += clean.skipped == std::vector<std::string>{warn} ? "the clean warned\n"
+                                                                 : "the clean did not\n";
+            r += read_file(inside / "plan.docx") == "plan" ? "kept\n" : "moved\n";
+            return r;
+        });
+        if (report.rfind("SKIP: ", 0) == 0) {
+            std::cout << report << "\n";
+        } else {
+            EXPECT_EQ(report, "warned\nthe clean warned\nkept\n");
+        }
+        // A link is a second name too.
+        std::filesystem::remove_all(scratch);
+        ASSERT_TRUE(test::make_folder_link(inside, scratch));
+        SkippedLocations skipped;
+        junk_categories(&skipped);
+        EXPECT_EQ(skipped, std::vector<std::string>{warn});
+        ASSERT_TRUE(run_quick_clean(data_root_dir()).ok());
+        EXPECT_EQ(read_file(inside / "plan.docx"), "plan");
+        std::filesystem::remove(scratch);
+    }
+}
+#endif
+
+// On this machine the program works on a Windows profile of its own:
+// nothing outside the profile's drives is its to clean, whatever a variable
+// names, and a link or a mount inside the profile that leads out leads out.
+// On Windows every folder lies on a drive of the system and nothing changes.
+TEST_F(ProtectedLocationsTest, NothingOutsideTheProfilesDrivesIsJunk) {
+    const std::filesystem::path outside = tmp / "home" / "Pictures";
+    write_file(outside / "photo.jpg", "photo");
+    auto skipped_for = [&](const std::string& value) {
+        layout.env().set("TEMP", value);
+        SkippedLocations skipped;
+        junk_categories(&skipped);
+        return skipped;
+    };
+    const std::string outside_value = text(outside);
+#ifdef _WIN32
+    EXPECT_TRUE(skipped_for(outside_value).empty());
+#else
+    const std::string drives = "（C 盘：" + text(layout.drive_c()) + "）";
+    auto warn = [&](const std::string& value, const std::filesystem::path& place) {
+        return std::vector<std::string>{"已跳过垃圾位置“用户临时文件”：环境变量 TEMP=" + value + "，该位置 " +
+                                        text(place) + " 不在 Windows 配置的磁盘中" + drives};
+    };
+    EXPECT_EQ(skipped_for(outside_value), warn(outside_value, outside));
+    ASSERT_TRUE(run_quick_clean(data_root_dir()).ok());
+    EXPECT_EQ(read_file(outside / "photo.jpg"), "photo");
+    // A place that is not there is where the nearest folder of its path is.
+    EXPECT_EQ(skipped_for(text(outside / "gone" / "deeper")),
+              warn(text(outside / "gone" / "deeper"), outside / "gone" / "deeper"));
+    EXPECT_TRUE(skipped_for("C:\\Users\\tester\\AppData\\Local\\gone\\deeper").empty());
+
+    // A link inside the profile that leads out.
+    const std::string linked = "C:\\Users\\tester\\AppData\\Local\\Linked";
+    ASSERT_TRUE(test::make_folder_link(outside, local(linked)));
+    EXPECT_EQ(skipped_for(linked), warn(linked, local(linked)));
+    ASSERT_TRUE(run_quick_clean(data_root_dir()).ok());
+    EXPECT_EQ(read_file(outside / "photo.jpg"), "photo");
+    std::filesystem::remove(local(linked));
+
+    // A mount inside the profile of a folder outside it.
+    const std::string mounted = "C:\\Users\\tester\\AppData\\Local\\Mounted";
+    const std::filesystem::path mount_point = local(mounted);
+    std::filesystem::create_directories(mount_point);
+    const std::string report = test::in_private_mount_namespace([&]() -> std::string {
+        if (::mount(outside.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("SKIP: no bind mount: ") + std::strerror(errno);
+        std::string r = skipped_for(mounted) == warn(mounted, mount_point) ? "warned\n" : "not warned\n";
+        r += run_quick_clean(data_root_dir()).ok() ? "cleaned\n" : "clean failed\n";
+        r += read_file(outside / "photo.jpg") == "photo" ? "kept\n" : "moved\n";
+        return r;
+    });
+    if (report.rfind("SKIP: ", 0) == 0)
+        std::cout << report << "\n";
+    else
+        EXPECT_EQ(report, "warned\ncleaned\nkept\n");
+
+    // Without a drive, nothing is the profile's.
+    WindowsEnvironment driveless;
+    for (const auto& [name, value] : layout.env().variables()) driveless.set(name, value);
+    driveless.set("TEMP", text(layout.temp()));
+    set_windows_environment_for_testing(&driveless);
+    SkippedLocations skipped;
+    junk_categories(&skipped);
+    set_windows_environment_for_testing(&layout.env());
+    ASSERT_FALSE(skipped.empty());
+    EXPECT_NE(skipped[0].find(" 不在 Windows 配置的磁盘中（配置中没有磁盘）"), std::string::npos)
+        << skipped[0];
+#endif
 }
 
 // Folders compare as the file system compares them: Windows folds every

@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
+#include "platform/win_env.h"
 #include "support.h"
 #include "system/quarantine.h"
 #include "window/ports/clean.h"
@@ -62,6 +63,12 @@ protected:
     void SetUp() override {
         folders.set(KnownFolder::LocalAppData, home / ".local/share");
         set_known_folders_for_testing(&folders);
+#ifndef _WIN32
+        // The folder is the profile's drive, which holds every place scanned
+        // (on Windows "C:" is the system's drive).
+        env.map_drive('C', home);
+#endif
+        set_windows_environment_for_testing(&env);
         set_shell_for_testing(&shell);
 #ifdef _WIN32
         // Windows starts Explorer itself where this machine's shell opens.
@@ -74,6 +81,7 @@ protected:
         h.install_handlers();
     }
     void TearDown() override {
+        set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
         set_shell_for_testing(nullptr);
         unregister_program_standin("explorer");
@@ -105,6 +113,7 @@ protected:
 
     test::TempDir tmp;
     fs::path home = tmp.path();
+    WindowsEnvironment env;
     KnownFolderTable folders;
     RecordingShell shell;
     ScriptedPicker picker;
@@ -311,6 +320,9 @@ TEST_F(DuplicatesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
         SCOPED_TRACE(c.locations.size());
         test::TempDir case_dir;
         home = case_dir.path();
+#ifndef _WIN32
+        env.map_drive('C', home);
+#endif
         folders.set(KnownFolder::LocalAppData, home / ".local/share");
         write_file(home / "D/a", "same");
         write_file(home / "D/sub/b", "same");
@@ -633,6 +645,76 @@ TEST_F(DuplicatesTest, DefaultLocationsSkipUnknownAndMissingFolders) {
     folders.set(KnownFolder::Pictures, home / "NoSuchFolder");
     EXPECT_THAT(default_scan_locations(),
                 ElementsAre(home / "Desktop", home / "Downloads", home / "Documents", home / "Videos/"));
+}
+
+// On this machine the program works on a Windows profile of its own: a
+// folder outside the profile's drives never joins the scope, whether picked,
+// reached through a link in the profile that leads out, a known folder of
+// the defaults, or listed already when the scan starts; each refusal says
+// so. On Windows every folder lies on a drive and is taken.
+TEST_F(DuplicatesTest, NoFolderOutsideTheProfilesDrivesJoinsTheScope) {
+    const fs::path drive = home / "C", inside = drive / "Users" / "tester" / "Documents";
+    const fs::path outside = home / "real-home" / "Pictures",
+                   linked = drive / "Users" / "tester" / "Pictures";
+    env.map_drive('C', drive);
+    write_file(inside / "a.jpg", "photo");
+    write_file(inside / "b.jpg", "photo");
+    write_file(outside / "a.jpg", "photo");
+    write_file(outside / "b.jpg", "photo");
+    using K = FolderPickOutcome::Kind;
+    const auto pick = [&](const fs::path& folder) {
+        picker.next = {K::Chosen, folder.string()};
+        h.clean().fire_pick_duplicate_folder();
+        h.settle();
+        return h.state()->status_text;
+    };
+    h.state()->scan_locations = {};
+#ifdef _WIN32
+    EXPECT_EQ(pick(outside), "已添加扫描位置：" + outside.string());
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(outside));
+#else
+    const bool has_link = test::make_folder_link(outside, linked);
+    const std::string drives = "（C 盘：" + test::text(drive) + "）";
+    const std::string refused = "所选扫描位置不在 Windows 配置的磁盘中：" + test::text(outside) + drives;
+    EXPECT_EQ(pick(outside), refused);
+    EXPECT_EQ(h.clean().get_duplicate_scope_notice(), refused);
+    if (has_link) {
+        EXPECT_EQ(pick(linked), "所选扫描位置不在 Windows 配置的磁盘中：" + test::text(linked) + drives);
+    }
+    EXPECT_THAT(h.state()->scan_locations, IsEmpty());
+    EXPECT_EQ(pick(inside), "已添加扫描位置：" + inside.string());
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(inside));
+
+    // The defaults: the known folder outside stays out, with a WARN line.
+    folders.set(KnownFolder::Documents, inside);
+    folders.set(KnownFolder::Pictures, outside);
+    h.clean().fire_restore_default_folders();
+    EXPECT_THAT(h.state()->scan_locations, ElementsAre(inside));
+    {
+        auto s = h.state();
+        ASSERT_GE(s->log.size(), 1u);
+        EXPECT_EQ(s->log.front().level, "WARN");
+        EXPECT_EQ(s->log.front().message, "已跳过默认扫描位置：该位置 " + test::text(outside) +
+                                              " 不在 Windows 配置的磁盘中" + drives);
+    }
+
+    // A folder listed already (it led elsewhere when it was taken) is left
+    // out of the scan, with a WARN line; nothing of it is listed.
+    scan({inside, outside});
+    EXPECT_THAT(entry_lines(), ElementsAre("1 keep C/Users/tester/Documents/a.jpg",
+                                           "1 copy C/Users/tester/Documents/b.jpg"));
+    {
+        auto s = h.state();
+        const auto warn =
+            std::find_if(s->log.begin(), s->log.end(), [](const LogEntry& e) { return e.level == "WARN"; });
+        ASSERT_NE(warn, s->log.end());
+        EXPECT_EQ(warn->message, "已跳过重复文件扫描位置：该位置 " + test::text(outside) +
+                                     " 不在 Windows 配置的磁盘中" + drives);
+    }
+    scan({outside});
+    EXPECT_EQ(h.state()->status_text, "重复文件扫描失败");
+    EXPECT_EQ(h.clean().get_duplicate_scope_notice(), "重复文件扫描失败：请至少选择一个有效的扫描位置");
+#endif
 }
 
 TEST_F(DuplicatesTest, ScopeListEdits) {

@@ -21,6 +21,7 @@
 #include "platform/os_error.h"
 #include "platform/shell.h"
 #include "platform/utf8_path.h"
+#include "platform/win_env.h"
 #include "support.h"
 #include "system/quarantine.h"
 #include "window/ports/clean.h"
@@ -53,10 +54,17 @@ protected:
         folders.set(KnownFolder::Music, home / "Music");  // never searched by this tool
         folders.set(KnownFolder::LocalAppData, at(".local/share"));
         set_known_folders_for_testing(&folders);
+#ifndef _WIN32
+        // The folder is the profile's drive, which holds every place scanned
+        // (on Windows "C:" is the system's drive).
+        env.map_drive('C', home);
+#endif
+        set_windows_environment_for_testing(&env);
         set_shell_for_testing(&shell);
         h.install_handlers();
     }
     void TearDown() override {
+        set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
         set_shell_for_testing(nullptr);
         brenvo::fs::set_fs_faults_for_testing(nullptr);
@@ -66,7 +74,9 @@ protected:
         for (const auto& p : paths) f.unreadable.insert(p.string());
         brenvo::fs::set_fs_faults_for_testing(&f);
     }
-    fs::path at(const std::string& rel) const { return home / path_from_utf8(native_separators(rel)); }
+    fs::path at(const std::string& rel) const {
+        return home / path_from_utf8(native_separators(rel));
+    }
     std::vector<std::string> listed() {
         std::vector<std::string> out;
         for (const auto& f : h.state()->large_files) out.push_back(f.path.lexically_relative(home).string());
@@ -76,13 +86,38 @@ protected:
         h.clean().fire_scan_large_files();
         h.settle();
     }
-    fs::path quarantine_root() const { return at(".local/share/brenvo/safety/quarantine/user-file-delete"); }
+    fs::path quarantine_root() const {
+        return at(".local/share/brenvo/safety/quarantine/user-file-delete");
+    }
 
     test::TempDir tmp;
     fs::path home = tmp.path();
+    WindowsEnvironment env;
     KnownFolderTable folders;
     RecordingShell shell;
 };
+
+// A known folder outside the profile's drives (here on this machine: on
+// Windows every folder lies on a drive) is not searched: a WARN line says so.
+TEST_F(LargeFilesTest, NoFolderOutsideTheProfilesDrivesIsSearched) {
+    env.map_drive('C', home / "C");
+    folders.set(KnownFolder::Desktop, home / "C" / "Desktop");
+    folders.set(KnownFolder::Pictures, home / "real-home" / "Pictures");
+    make_sized(home / "C/Desktop/inside.iso", kHundredMiB);
+    make_sized(home / "real-home/Pictures/outside.iso", kHundredMiB);
+    scan();
+#ifdef _WIN32
+    EXPECT_EQ(listed().size(), 2u);
+#else
+    EXPECT_EQ(listed(), std::vector<std::string>{native_separators("C/Desktop/inside.iso")});
+    auto s = h.state();
+    const auto warn =
+        std::find_if(s->log.begin(), s->log.end(), [](const LogEntry& e) { return e.level == "WARN"; });
+    ASSERT_NE(warn, s->log.end());
+    EXPECT_EQ(warn->message, "已跳过大文件扫描位置：该位置 " + test::text(home / "real-home" / "Pictures") +
+                                 " 不在 Windows 配置的磁盘中（C 盘：" + test::text(home / "C") + "）");
+#endif
+}
 
 TEST_F(LargeFilesTest, ListsFilesFromTheThresholdUpLargestFirstEachFileOnce) {
     make_sized(home / "Desktop/exact.iso", kHundredMiB);
@@ -382,6 +417,9 @@ TEST_F(LargeFilesTest, AFolderSwappedForALinkAfterTheScanMovesNothing) {
         SCOPED_TRACE(std::string(c.swapped) + (c.single ? " single" : " selection"));
         test::TempDir case_dir;
         home = case_dir.path();
+#ifndef _WIN32
+        env.map_drive('C', home);
+#endif
         for (auto f : {KnownFolder::Desktop, KnownFolder::Downloads, KnownFolder::Documents,
                        KnownFolder::Videos, KnownFolder::Pictures})
             folders.set(f, home / "none");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/known_folders.h"
+#include "platform/linux/folder_dialog.h"
 #include "platform/win_env.h"
 #include "support.h"
 
@@ -67,6 +68,30 @@ TEST(XdgKnownFolders, WithoutXdgSettingsTheStandardPlaces) {
     for (KnownFolder f :
          {KnownFolder::Profile, KnownFolder::Desktop, KnownFolder::LocalAppData, KnownFolder::RoamingAppData})
         EXPECT_EQ(homeless.path(f), std::nullopt);
+}
+
+// The user's profile is the Windows profile's user folder, which the
+// folder dialog opens at: never the Linux home folder where a profile is set.
+TEST(XdgKnownFolders, TheProfileIsTheWindowsProfilesUserFolder) {
+    XdgKnownFolders folders({"/home/u", "", "", "/srv/profile/C/Users/tester/"});
+    EXPECT_EQ(folders.path(KnownFolder::Profile), path("/srv/profile/C/Users/tester"));
+    EXPECT_EQ(XdgKnownFolders({"/home/u", "", "", ""}).path(KnownFolder::Profile), path("/home/u"));
+
+    WindowsEnvironment env;
+    env.set("USERPROFILE", "C:\\Users\\tester");
+    env.map_drive('C', "/srv/profile/C");
+    set_windows_environment_for_testing(&env);
+    const XdgEnvironment read = XdgEnvironment::from_process();
+    set_windows_environment_for_testing(nullptr);
+    EXPECT_EQ(read.profile_folder, "/srv/profile/C/Users/tester");
+
+    KnownFolderTable table;
+    table.set(KnownFolder::Profile, "/srv/profile/C/Users/tester");
+    set_known_folders_for_testing(&table);
+    const ProcessStart start = folder_dialog_start("选择重复文件扫描位置");
+    set_known_folders_for_testing(nullptr);
+    EXPECT_EQ(std::filesystem::path(start.program).filename(), "brenvo-folder-picker");
+    EXPECT_EQ(start.args, (std::vector<std::string>{"选择重复文件扫描位置", "/srv/profile/C/Users/tester"}));
 }
 
 TEST(XdgEnvironment, RelativeXdgValuesAreIgnored) {

@@ -25,6 +25,40 @@ TEST_F(EnvironmentFile, NamesAndValuesFillTheTable) {
     EXPECT_EQ(expand_windows_environment("%TEMP%\\x", env), "/srv/profile/Temp\\x");
 }
 
+// "=C:" names the folder standing for drive C, as map_drive does; it is no
+// variable.
+TEST_F(EnvironmentFile, DriveEntriesMapTheProfilesDrives) {
+    test::write_file(file, R"({"TEMP": "C:\\Temp", "=C:": "/srv/profile/C", "=d:": "/srv/profile/D"})");
+    EXPECT_EQ(load_windows_environment_file(file, env), std::nullopt);
+    EXPECT_EQ(env.drive_folder('C'), std::filesystem::path("/srv/profile/C"));
+    EXPECT_EQ(env.drive_folder('D'), std::filesystem::path("/srv/profile/D"));
+    EXPECT_EQ(env.drive_folder('E'), std::nullopt);
+    EXPECT_EQ(env.variables(), (std::vector<std::pair<std::string, std::string>>{{"TEMP", "C:\\Temp"}}));
+    EXPECT_EQ(windows_path_to_local("C:\\Temp", env), std::filesystem::path("/srv/profile/C/Temp"));
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } refused[] = {
+        {R"({"=C:": "relative/C"})", "磁盘 C: 的文件夹应为本机的绝对路径：relative/C"},
+        {R"({"=C:": ""})", "磁盘 C: 的文件夹应为本机的绝对路径"},
+        {R"({"=C:": 3})", "磁盘 C: 的文件夹应为文本"},
+        {R"({"=C:": "/a", "=c:": "/b"})", "出现了不止一次"},
+        {R"({"=CD:": "/a"})", "变量名无效：=CD:"},
+        {R"({"=1:": "/a"})", "变量名无效：=1:"},
+        {R"({"=C": "/a"})", "变量名无效：=C"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        WindowsEnvironment fresh;
+        test::write_file(file, c.text);
+        const auto problem = load_windows_environment_file(file, fresh);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+        EXPECT_TRUE(fresh.mapped_drives().empty());
+    }
+}
+
 TEST_F(EnvironmentFile, MissingFileIsNoError) {
     env.set("KEPT", "1");
     EXPECT_EQ(load_windows_environment_file(dir / "none.json", env), std::nullopt);

@@ -793,6 +793,16 @@ TEST_F(UninstallMachine, SafeResiduePaths) {
     cases.push_back({c("Users\\u\\AppData\\Roaming\\Escape\\Sub"), false});
 #endif
     for (const Case& k : cases) EXPECT_EQ(is_safe_residue_path(k.path, scope), k.safe) << k.path;
+#ifndef _WIN32
+    // A base that a variable puts outside the profile's drives holds no
+    // residue: what lies there is the user's own (Windows has no such place).
+    const std::filesystem::path elsewhere = dir_ / "elsewhere" / "ProgramData";
+    std::filesystem::create_directories(elsewhere / "App");
+    env_.set("ProgramData", elsewhere.string());
+    EXPECT_FALSE(is_safe_residue_path(elsewhere / "App", scope));
+    env_.set("ProgramData", "C:\\ProgramData");
+    EXPECT_TRUE(is_safe_residue_path(c("ProgramData\\App"), scope));
+#endif
 
     // Texts from the registry that climb out, or name more than one folder.
     const std::filesystem::path roaming = c("Users\\u\\AppData\\Roaming");

@@ -26,6 +26,7 @@ public:
 
 struct AppSetupTest : ::testing::Test {
     test::TempDir dir;
+    WindowsEnvironment env;  // drive C is the folder, holding every known folder
     KnownFolderTable folders;
     test::TestRegistry reg{dir / "registry.json"};
     ManualEventLoop loop;
@@ -40,11 +41,16 @@ struct AppSetupTest : ::testing::Test {
         folders.set(KnownFolder::Documents, dir / "docs");
         std::filesystem::create_directories(dir / "docs");
         set_known_folders_for_testing(&folders);
+#ifndef _WIN32
+        env.map_drive('C', dir.path());  // the profile's drive, on this machine
+#endif
+        set_windows_environment_for_testing(&env);
         set_registry_for_testing(&reg);
     }
     ~AppSetupTest() override {
         wait_for_settings_saves();
         set_registry_for_testing(nullptr);
+        set_windows_environment_for_testing(nullptr);
         set_known_folders_for_testing(nullptr);
     }
     AppRuntime setup() {
@@ -108,20 +114,43 @@ TEST_F(AppSetupTest, AnEnvironmentFileLeftOutAtTheStartIsAWarningInTheLog) {
     {
         AppRuntime rt = setup();
         auto s = rt.backend.state.lock();
-        ASSERT_EQ(s->log.size(), 2u);
-        EXPECT_EQ(s->log.front().level, "WARN");
-        EXPECT_EQ(s->log.front().message, "已忽略 Windows 环境表 " + windows_environment_file().string() +
-                                              "：文件大于 1 MB，不是一个环境变量表");
+        // Right after the start's own line; the default scope's refusals of
+        // folders outside the (now missing) drives may follow it.
+        ASSERT_GE(s->log.size(), 2u);
+        const LogEntry& warn = s->log[s->log.size() - 2];
+        EXPECT_EQ(warn.level, "WARN");
+        EXPECT_EQ(warn.message, "已忽略 Windows 环境表 " + windows_environment_file().string() +
+                                    "：文件大于 1 MB，不是一个环境变量表");
         EXPECT_EQ(s->log.back().message, "Brenvo 已启动");
     }
-    ASSERT_FALSE(window->get_log_rows().empty());
-    EXPECT_EQ(window->get_log_rows()[0].level, "WARN");
+    const auto rows = window->get_log_rows();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+        return row.level == "WARN" && row.message.rfind("已忽略 Windows 环境表 ", 0) == 0;
+    }));
     // Read the next time: nothing to say.
     std::filesystem::remove(windows_environment_file());
     EXPECT_EQ(load_windows_environment(), std::nullopt);
     set_windows_environment_for_testing(nullptr);
 }
 #endif
+
+// The default scope holds no known folder outside the profile's drives; the
+// log says which one was left out.
+TEST_F(AppSetupTest, DefaultScopeLeavesOutKnownFoldersOutsideTheProfile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "every folder lies on a drive on Windows";
+#endif
+    env.map_drive('C', dir / "docs");
+    std::filesystem::create_directories(dir / "pics");
+    folders.set(KnownFolder::Pictures, dir / "pics");
+    AppRuntime rt = setup();
+    auto s = rt.backend.state.lock();
+    EXPECT_EQ(s->scan_locations, std::vector<std::filesystem::path>{dir / "docs"});
+    const std::string warn = "已跳过默认扫描位置：该位置 " + test::text(dir / "pics") +
+                             " 不在 Windows 配置的磁盘中（C 盘：" + test::text(dir / "docs") + "）";
+    EXPECT_TRUE(std::any_of(s->log.begin(), s->log.end(),
+                            [&](const LogEntry& e) { return e.level == "WARN" && e.message == warn; }));
+}
 
 TEST_F(AppSetupTest, StartPageCorrectedAndRunValueWins) {
     write_settings("Dns", false);
