@@ -189,6 +189,17 @@ std::optional<OsError> append_quarantine_manifest(const std::filesystem::path& b
     return fs::append_lines(manifest_of(batch_dir), quarantine_manifest_line(entry), /*to_disk=*/true);
 }
 
+namespace {
+
+// One line of `e` as `state` says, on the disk when this returns.
+std::optional<OsError> append_as(const std::filesystem::path& batch, QuarantineManifestEntry e,
+                                 QuarantineLineState state) {
+    e.state = state;
+    return append_quarantine_manifest(batch, e);
+}
+
+}  // namespace
+
 std::string quarantine_record_error(const OsError& error) {
     return "隔离清单写入失败：" + error.text();
 }
@@ -465,8 +476,7 @@ void QuarantineRun::run_group(bool last) {
                 ++item.number;
                 item.line.quarantine_path = free_destination(batch_, item.name, item.number, &taken);
                 taken.insert(path_to_utf8(item.line.quarantine_path.filename()));
-                if (auto err = fs::append_lines(manifest, line_as(item.line, QuarantineLineState::Pending),
-                                                /*to_disk=*/true)) {
+                if (auto err = append_as(batch_, item.line, QuarantineLineState::Pending)) {
                     r.error = quarantine_record_error(*err);
                     break;
                 }
@@ -550,23 +560,21 @@ QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
         if (!parent.missing()) r.error = parent.error()->text();
         return r;
     }
-    const std::filesystem::path manifest = manifest_of(batch_dir);
-    const std::string manifest_text = path_to_utf8(manifest);
+    const std::string manifest_text = path_to_utf8(manifest_of(batch_dir));
     const std::string name = quarantine_item_name(source);
     int n = 0;
     QuarantineManifestEntry line = manifest_entry(source, free_destination(batch_dir, name, n), kind, 0);
     // As a file's: the line on the disk first, and a folder whose line
     // cannot be written stays where it is.
     for (;;) {
-        if (auto err =
-                fs::append_lines(manifest, line_as(line, QuarantineLineState::Pending), /*to_disk=*/true)) {
+        if (auto err = append_as(batch_dir, line, QuarantineLineState::Pending)) {
             r.error = quarantine_record_error(*err);
             return r;
         }
         fs::run_step_hook(fs::FsStep::RecordWritten, manifest_text);
         auto err = fs::rename_no_replace(parent.entry(), line.quarantine_path);
         if (!err) break;
-        (void)fs::append_lines(manifest, line_as(line, QuarantineLineState::NotMoved), /*to_disk=*/true);
+        (void)append_as(batch_dir, line, QuarantineLineState::NotMoved);
         if (is_exists_error(*err)) {
             ++n;
             line.quarantine_path = free_destination(batch_dir, name, n);
@@ -577,7 +585,7 @@ QuarantinePathResult quarantine_move_path(const std::filesystem::path& source,
     }
     fs::run_step_hook(fs::FsStep::Placed, path_to_utf8(line.quarantine_path));
     fs::run_step_hook(fs::FsStep::BeforeSettle, manifest_text);
-    (void)fs::append_lines(manifest, line_as(line, QuarantineLineState::Moved), /*to_disk=*/true);
+    (void)append_as(batch_dir, line, QuarantineLineState::Moved);
     r.moved = files == 0 ? 1 : files;
     return r;
 }

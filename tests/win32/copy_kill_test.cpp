@@ -49,20 +49,6 @@ std::string this_program() {
     return std::holds_alternative<std::string>(p) ? std::get<std::string>(p) : std::string();
 }
 
-// The names in `dir`, hidden ones too.
-std::vector<std::string> entries_of(const stdfs::path& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data{};
-    HANDLE h = ::FindFirstFileW((dir / L"*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring n = data.cFileName;
-        if (n != L"." && n != L"..") names.push_back(win::narrow(n));
-    } while (::FindNextFileW(h, &data));
-    ::FindClose(h);
-    return names;
-}
-
 TEST(WindowsCopyKill, AKilledCopyLeavesNoTemporaryAndNoPartialFile) {
     const test::WinTempDir tmp("brenvo-copy-kill");
     const stdfs::path src = tmp.path() / L"\u6e90.bin";  // 源
@@ -92,7 +78,7 @@ TEST(WindowsCopyKill, AKilledCopyLeavesNoTemporaryAndNoPartialFile) {
                                           {}});
             ASSERT_TRUE(std::holds_alternative<ProcessResult>(run));
             EXPECT_EQ(std::get<ProcessResult>(run).exit_code, kCopyKilled);
-            EXPECT_EQ(entries_of(out), std::vector<std::string>{}) << "left behind";
+            EXPECT_EQ(test::raw_names(out), std::vector<std::string>{}) << "left behind";
             EXPECT_EQ(test::raw_read(src), bytes);
         }
         // Not killed: the copy is complete under its name, and alone.
@@ -105,7 +91,7 @@ TEST(WindowsCopyKill, AKilledCopyLeavesNoTemporaryAndNoPartialFile) {
                                       {}});
         ASSERT_TRUE(std::holds_alternative<ProcessResult>(run));
         EXPECT_EQ(std::get<ProcessResult>(run).exit_code, 0u);
-        EXPECT_EQ(entries_of(out), std::vector<std::string>{"\xe5\x89\xaf\xe6\x9c\xac.bin"});
+        EXPECT_EQ(test::raw_names(out), std::vector<std::string>{"\xe5\x89\xaf\xe6\x9c\xac.bin"});
         EXPECT_EQ(test::raw_read(out / L"\u526f\u672c.bin"), bytes);
     }
 }
