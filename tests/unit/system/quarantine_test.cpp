@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <set>
 
 #include "platform/clock.h"
@@ -551,8 +551,8 @@ void run_moves_and_die(const std::filesystem::path& src, const std::filesystem::
 // folder is complete and has its line, and nothing else is there: no
 // temporary of a copy.
 TEST_F(QuarantineTest, AKillAtAnyStepLeavesEachItemInOnePlaceWithItsLine) {
-    // A second file system, if this machine has one: tmpfs in /dev/shm.
-    std::optional<TempDir> none;
+    // A second file system, if this machine has one: tmpfs in /dev/shm,
+    // removed again however the test ends.
     std::filesystem::path other;
     {
         const std::filesystem::path shm = "/dev/shm";
@@ -562,6 +562,11 @@ TEST_F(QuarantineTest, AKillAtAnyStepLeavesEachItemInOnePlaceWithItsLine) {
             ::access(shm.c_str(), W_OK) == 0)
             other = shm / ("brenvo-kill-" + std::to_string(::getpid()));
     }
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> remove_other(
+        &other, [](const std::filesystem::path* p) {
+            std::error_code ec;
+            if (!p->empty()) std::filesystem::remove_all(*p, ec);
+        });
     struct Mode {
         const char* what;
         fs::FsFaults faults;
@@ -673,7 +678,6 @@ TEST_F(QuarantineTest, AKillAtAnyStepLeavesEachItemInOnePlaceWithItsLine) {
         }
         EXPECT_TRUE(finished) << mode.what << ": the run never ended";
     }
-    if (!other.empty()) std::filesystem::remove_all(other);
 }
 #endif
 
