@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sched.h>
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -212,5 +216,35 @@ ScopedBindMount::~ScopedBindMount() {
     if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
 }
 #endif
+
+std::vector<std::string> moved_manifest_lines(const std::string& manifest) {
+    std::vector<std::string> moved;
+    // Lines written before a move and not yet settled, by what they name.
+    std::map<std::string, int> open;
+    std::istringstream in(manifest);
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json j = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+        if (!j.is_object() || !j.contains("original_path") || !j.contains("quarantine_path")) {
+            ADD_FAILURE() << "not a manifest line: " << line;
+            continue;
+        }
+        const std::string item = j["original_path"].dump() + j.value("original_path_bytes", "") + " -> " +
+                                 j["quarantine_path"].dump();
+        const std::string state = j.value("state", "");
+        if (state == "pending") {
+            ++open[item];
+            continue;
+        }
+        if (open[item] == 0) {
+            ADD_FAILURE() << "settles no line written before its move: " << line;
+        } else {
+            --open[item];
+        }
+        if (state.empty()) moved.push_back(line);
+    }
+    for (const auto& [item, count] : open)
+        if (count != 0) ADD_FAILURE() << "a move left unsettled: " << item;
+    return moved;
+}
 
 }  // namespace brenvo::test

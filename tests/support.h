@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brenvo::test {
 
@@ -66,6 +67,13 @@ std::string native_separators(std::string text);
 // A link to the folder `target`; false where the system makes none (Wine
 // reports success for a link to a folder and makes nothing).
 bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// The lines of a quarantine manifest's text that record a moved item (those
+// without "state"), in order. Each must follow the line its item got before
+// the move ("state":"pending"), and each such line must be settled by a
+// later one (moved or "not-moved"): a line that is not JSON, a move without
+// its earlier line and a move left unsettled fail the test.
+std::vector<std::string> moved_manifest_lines(const std::string& manifest);
 
 #ifndef _WIN32
 // Folders nested below `root` (names of 200 bytes) until the path of the

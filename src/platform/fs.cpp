@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -75,6 +76,21 @@ std::optional<std::uint64_t> copy_limit() {
     return g_faults.copy_fails_after_bytes;
 }
 
+std::uint64_t take_append_bytes(std::uint64_t want) {
+    if (!g_faults_installed.load(std::memory_order_acquire)) return want;
+    std::lock_guard lock(g_fault_mutex);
+    if (!g_faults.appends_fail_after_bytes) return want;
+    const std::uint64_t allowed = std::min(want, *g_faults.appends_fail_after_bytes);
+    *g_faults.appends_fail_after_bytes -= allowed;
+    return allowed;
+}
+
+bool unnamed_temporaries_refused() {
+    if (!g_faults_installed.load(std::memory_order_acquire)) return false;
+    std::lock_guard lock(g_fault_mutex);
+    return g_faults.no_unnamed_temporaries;
+}
+
 void step(FsStep at, std::string_view path) {
     if (!g_hook_installed.load(std::memory_order_acquire)) return;
     FsStepHook hook;
@@ -139,6 +155,8 @@ void set_fs_faults_for_testing(const FsFaults* faults) {
     g_faults = FsFaults{};
     g_faults.exdev_renames = faults->exdev_renames;
     g_faults.copy_fails_after_bytes = faults->copy_fails_after_bytes;
+    g_faults.appends_fail_after_bytes = faults->appends_fail_after_bytes;
+    g_faults.no_unnamed_temporaries = faults->no_unnamed_temporaries;
     for (const auto& p : faults->unreadable) g_faults.unreadable.insert(normal_text(p));
     for (const auto& p : faults->locked) g_faults.locked.insert(normal_text(p));
     for (const auto& p : faults->uncreatable) g_faults.uncreatable.insert(normal_text(p));
@@ -149,6 +167,10 @@ void set_fs_step_hook_for_testing(FsStepHook hook) {
     std::lock_guard lock(g_hook_mutex);
     g_step_hook = std::move(hook);
     g_hook_installed.store(static_cast<bool>(g_step_hook), std::memory_order_release);
+}
+
+void run_step_hook(FsStep at, std::string_view path) {
+    detail::step(at, path);
 }
 
 bool faults_installed() {
@@ -183,7 +205,10 @@ MoveResult move_no_replace(const EntryRef& from, const std::filesystem::path& to
     MoveResult r;
     detail::step(FsStep::BeforeMove, from.path);
     auto err = rename_no_replace(from, to);
-    if (!err) return r;
+    if (!err) {
+        detail::step(FsStep::Placed, detail::utf8_of(to));
+        return r;
+    }
     // A taken name is the caller's to resolve; a source that is gone has
     // nothing to copy.
     if (err->code == oserr::kAlreadyExists || err->code == oserr::kFileExists ||
@@ -197,6 +222,9 @@ MoveResult move_no_replace(const EntryRef& from, const std::filesystem::path& to
         r.copy_failed = true;
         return r;
     }
+    // Across volumes the file is in both places until the source goes: a
+    // process killed here leaves a copy too many, never none.
+    detail::step(FsStep::Placed, detail::utf8_of(to));
     if (auto rerr = remove_file(from)) {
         r.error = rerr;
         r.source_not_removed = true;

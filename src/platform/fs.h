@@ -224,11 +224,16 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& t
 std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
 // Copies the regular file `from` to `to` without ever replacing `to`: the data
-// goes to an exclusive temporary name in the folder of `to`, is synced, and is
-// moved into place without replacing. The source is opened without following
-// a link and without waiting (a FIFO put in its place cannot block), and must
-// be a regular file on the open descriptor. On any failure the temporary file
-// is removed, so no partial file is left; `from` is never touched.
+// goes to a temporary file in the folder of `to` that has no name (on Windows
+// one the system removes when its handle goes), is synced, and only then gets
+// the name `to`, never replacing: so a process killed at any point leaves
+// either no file or the complete one. Where the file system has no such
+// files, an exclusive temporary name takes the data (on Windows marked for
+// removal until complete) and is moved into place. The source is opened
+// without following a link and without waiting (a FIFO put in its place
+// cannot block), and must be a regular file on the open descriptor. On any
+// failure the temporary file is removed, so no partial file is left; `from`
+// is never touched.
 std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to);
 
 // Moves a regular file without replacing anything: a rename; where the rename
@@ -269,6 +274,40 @@ std::optional<OsError> remove_file(const std::filesystem::path& p);
 std::optional<OsError> create_directories(const std::filesystem::path& p);
 // Appends `text` to `p` (created when missing), opened and closed per call.
 std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text);
+// Appends whole lines (`lines` ends with a line feed) to `p`, opened as
+// append_to_file opens it. A file that does not
+// end with a line feed (a write that a full disk cut short) gets one first,
+// so the cut line stays a line of its own and the new ones read whole. With
+// `to_disk` the file's data (and the name of a file this call made) is
+// flushed to the disk before the call returns, the file's earlier lines
+// with it; empty `lines` then only flushes.
+std::optional<OsError> append_lines(const std::filesystem::path& p, std::string_view lines, bool to_disk);
+
+// The folder an entry lies in, held on after what named the entry is gone
+// (a walk closes a folder once it leaves it): its descriptor is duplicated
+// (on Windows a held folder's handle; an entry named by its path alone needs
+// none), so what is done later to an entry of it acts in that very folder.
+class KeptFolder {
+public:
+    explicit KeptFolder(const EntryRef& e);
+    ~KeptFolder();
+    KeptFolder(const KeptFolder&) = delete;
+    KeptFolder& operator=(const KeptFolder&) = delete;
+
+    // Set when the folder could not be held (too many open files).
+    const std::optional<OsError>& error() const { return error_; }
+    // True when `e` is an entry of this very folder, so that this hold
+    // serves it as well.
+    bool holds_entry_of(const EntryRef& e) const;
+    // An entry of the folder: `name` in it, `path` its whole path as text.
+    EntryRef entry(std::string_view name, std::string_view path) const { return {fd_, name, path}; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = false;  // fd_ is this object's own duplicate
+    std::uint64_t device_ = 0, inode_ = 0;
+    std::optional<OsError> error_;
+};
 
 // The one writer of whole files the program puts beside files of others:
 // writes `bytes` in full under a fresh random name beside `file`, created
@@ -312,6 +351,13 @@ struct FsFaults {
     int exdev_renames = 0;
     // A copy fails with "disk full" once this many bytes have been written.
     std::optional<std::uint64_t> copy_fails_after_bytes;
+    // Appends (append_to_file, append_lines) fail with "disk full" once this
+    // many bytes have been appended, counted over every append since the
+    // faults were installed; the write that crosses the mark is cut there.
+    std::optional<std::uint64_t> appends_fail_after_bytes;
+    // Unnamed temporary files are refused, as on a file system that has none:
+    // a copy takes its named temporary.
+    bool no_unnamed_temporaries = false;
     // Paths that cannot be opened, listed or examined: access denied.
     std::set<std::string> unreadable;
     // Paths held open by another program: renaming or removing them fails
@@ -328,11 +374,21 @@ void set_fs_faults_for_testing(const FsFaults* faults);
 enum class FsStep {
     BeforeMove,      // the caller has checked the source; nothing moved yet
     BeforeCopyOpen,  // the rename failed; the copy is about to open the source
+    CopyOpened,      // the copy's temporary file is open, nothing written (the destination given)
+    CopyWriting,     // the copy's first block is written, the rest is not
+    CopyComplete,    // the copy's data is written and synced; not yet under its name
+    Placed,          // the item is under its destination's name (the destination
+                     // given); a copy's source is not yet removed
     BeforeReplace,   // replace_file_contents wrote and synced the new file under its
                      // temporary name (the path given); the rename is next
+    // Steps of the moves above this layer (the quarantine), with its manifest's path:
+    RecordWritten,  // the lines of the items about to move are on the disk; none moved
+    BeforeSettle,   // those items moved or failed; the lines that say so are next
 };
 using FsStepHook = std::function<void(FsStep, std::string_view path)>;
 void set_fs_step_hook_for_testing(FsStepHook hook);
+// Runs the hook, if one is installed, at a step of a caller's own.
+void run_step_hook(FsStep at, std::string_view path);
 
 enum class FsOp { Read, Modify, Create };
 // The injected failure for an operation on `p`, if any. Cheap when no fault

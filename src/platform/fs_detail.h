@@ -19,6 +19,11 @@ std::filesystem::path path_of_utf8(std::string_view text);
 bool take_exdev_fault();
 // The injected byte count after which a copy fails, if any.
 std::optional<std::uint64_t> copy_limit();
+// How many of `want` bytes an append may write before the injected full disk
+// (all when none is injected); takes them from what is left.
+std::uint64_t take_append_bytes(std::uint64_t want);
+// Whether unnamed temporary files are to be refused.
+bool unnamed_temporaries_refused();
 // Runs the step hook, if one is installed.
 void step(FsStep at, std::string_view path);
 // Twelve random hex digits for a temporary name.

@@ -99,11 +99,9 @@ std::vector<std::string> EndToEndApp::manifest_lines() const {
             manifests.push_back(it->path());
     std::sort(manifests.begin(), manifests.end());
     std::vector<std::string> lines;
-    for (const auto& manifest : manifests) {
-        std::ifstream in(manifest);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) lines.push_back(line);
-    }
+    for (const auto& manifest : manifests)
+        for (std::string& line : test::moved_manifest_lines(test::read_file(manifest)))
+            lines.push_back(std::move(line));
     return lines;
 }
 

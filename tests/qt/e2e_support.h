@@ -64,7 +64,9 @@ public:
     // <LocalAppData>\brenvo\safety and its quarantine.
     std::filesystem::path data_root() const { return local_appdata() / "brenvo" / "safety"; }
     std::filesystem::path quarantine_dir() const { return data_root() / "quarantine"; }
-    // Every line of every manifest.jsonl below the quarantine, in path order.
+    // The lines of moved items (test::moved_manifest_lines, which also fails
+    // a move left unsettled) of every manifest.jsonl below the quarantine,
+    // in path order.
     std::vector<std::string> manifest_lines() const;
 
     // More variables or drives before start().

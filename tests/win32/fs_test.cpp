@@ -25,6 +25,7 @@ namespace {
 namespace stdfs = std::filesystem;
 using test::raw_attributes;
 using test::raw_exists;
+using test::raw_names;
 using test::raw_read;
 using test::raw_write;
 using test::utf8;
@@ -34,21 +35,6 @@ const std::string kClean = "\xe6\xb8\x85\xe7\x90\x86";
 const std::string kJunk = "\xe5\x9e\x83\xe5\x9c\xbe";
 const std::string kFile = "\xe6\x96\x87\xe4\xbb\xb6";
 const std::string kRecycle = "\xe5\x9b\x9e\xe6\x94\xb6";
-
-// The names in `dir` as the raw API lists them, sorted.
-std::vector<std::string> raw_names(const stdfs::path& dir) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data{};
-    HANDLE h = ::FindFirstFileW((dir / L"*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring n = data.cFileName;
-        if (n != L"." && n != L"..") names.push_back(win::narrow(n));
-    } while (::FindNextFileW(h, &data));
-    ::FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 template <class Op>
 auto on_entry(const stdfs::path& p, Op op) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/wide.h"
 
@@ -89,6 +91,21 @@ inline std::optional<std::string> raw_read(const std::filesystem::path& p) {
     while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
     ::CloseHandle(h);
     return out;
+}
+
+// The names in `dir` as the raw API lists them (hidden ones too), sorted.
+inline std::vector<std::string> raw_names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data{};
+    HANDLE h = ::FindFirstFileW((dir / L"*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring n = data.cFileName;
+        if (n != L"." && n != L"..") names.push_back(win::narrow(n));
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline void raw_write(const std::filesystem::path& p, std::string_view bytes) {

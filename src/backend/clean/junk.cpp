@@ -261,6 +261,10 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         }
         if (m.status == QuarantineMoveStatus::Failed) ++out.failed;
     };
+    // The moves go in groups, each group's manifest lines flushed to the
+    // disk once before its files move; each target's are done before the
+    // next target is walked.
+    QuarantineRun run(batch.dir, kQuarantineKindJunkClean);
 
     for (const auto& t : targets) {
         fs::InfoResult info = fs::file_info(t.path, true);
@@ -268,7 +272,7 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
             // Only regular files move; a vanished target just ticks, and
             // anything else there (a FIFO, a device) is not cleaned.
             if (!info.error && info.info.kind == fs::FileKind::Regular)
-                count(quarantine_move_file(t.path, batch.dir, kQuarantineKindJunkClean));
+                run.add_file(t.path, count);
             else if (!info.error && info.info.kind != fs::FileKind::Missing)
                 ++out.failed;
             counter.tick(t.category);
@@ -284,20 +288,23 @@ JunkCleanOutcome clean_junk_items(const std::vector<JunkItem>& targets, const Ju
         // sub-folder swapped for a link meanwhile cannot lead outside the target.
         walk_directory(t.path, opt, [&](const WalkEntry& e) {
             if (e.kind == WalkKind::Directory) {
-                // Succeeds only once everything below it has gone.
-                (void)fs::remove_empty_dir(e.ref());
+                // After the moves queued before it; succeeds only once
+                // everything below it has gone.
+                run.add_empty_dir_removal(e.ref());
                 return WalkAction::Continue;
             }
             // A file moves, and so does a link to a file (the link, not the
             // file it leads to); any other link and a FIFO, socket or device
             // stay and count as failed.
             any = true;
-            count(quarantine_move_entry(e.ref(), batch.dir, kQuarantineKindJunkClean));
+            run.add_entry(e.ref(), count);
             counter.tick(t.category);
             return WalkAction::Continue;
         });
+        run.finish();
         if (!any) counter.tick(t.category);
     }
+    run.finish();
     if (report) report(total, total, "清理完成");
     out.summary = quarantine_summary(out.moved, out.failed, batch.dir);
     return out;

@@ -174,10 +174,14 @@ std::optional<std::vector<std::filesystem::path>> components_below(const std::fi
 
 }  // namespace
 
-QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
-                                            const std::vector<FileScanRoot>& roots,
-                                            const std::filesystem::path& batch_dir) {
+void quarantine_listed_file(QuarantineRun& run, const std::filesystem::path& path,
+                            const std::vector<FileScanRoot>& roots,
+                            std::function<void(const QuarantinePathResult&)> done) {
     QuarantinePathResult r;
+    auto refuse = [&](std::string error) {
+        r.error = std::move(error);
+        done(r);
+    };
     // The innermost root: a chosen folder inside another chosen one is
     // walked from itself, links in its own path followed.
     const FileScanRoot* root = nullptr;
@@ -189,35 +193,30 @@ QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
             rest = std::move(*below);
         }
     }
-    if (!root) {
-        r.error = std::string(kMovedAwayText) + "它不在本次扫描的位置内";
-        return r;
-    }
+    if (!root) return refuse(std::string(kMovedAwayText) + "它不在本次扫描的位置内");
     std::filesystem::path folders;
     for (std::size_t i = 0; i + 1 < rest.size(); ++i) folders /= rest[i];
-    const fs::RootedDir dir(root->path, folders);
-    switch (dir.failure()) {
+    // Held until the move: the folder it is moved from is the one found here.
+    auto dir = std::make_shared<const fs::RootedDir>(root->path, folders);
+    switch (dir->failure()) {
         case fs::RootedDir::Failure::None:
             break;
         case fs::RootedDir::Failure::Missing:
-            return r;  // removed meanwhile: nothing to move
+            return done(r);  // removed meanwhile: nothing to move
         case fs::RootedDir::Failure::Link:
-            r.error = std::string(kMovedAwayText) + path_text(dir.failed_at()) + " 已被替换为链接";
-            return r;
+            return refuse(std::string(kMovedAwayText) + path_text(dir->failed_at()) + " 已被替换为链接");
         case fs::RootedDir::Failure::Error:
-            r.error = dir.error() ? dir.error()->text() : os_error_text(oserr::kAccessDenied);
-            return r;
+            return refuse(dir->error() ? dir->error()->text() : os_error_text(oserr::kAccessDenied));
     }
-    if (dir.root_device() != root->device || dir.root_inode() != root->inode) {
-        r.error = std::string(kMovedAwayText) + "扫描位置 " + path_text(root->path) + " 已被替换";
-        return r;
-    }
-    const fs::HeldEntry entry = dir.entry(path_to_system_text(rest.back()));
-    const QuarantineMoveResult m =
-        quarantine_move_entry(entry.ref(), batch_dir, kQuarantineKindUserFileDelete);
-    if (m.status == QuarantineMoveStatus::Failed) r.error = m.error;
-    r.moved = m.status == QuarantineMoveStatus::Moved ? 1 : 0;
-    return r;
+    if (dir->root_device() != root->device || dir->root_inode() != root->inode)
+        return refuse(std::string(kMovedAwayText) + "扫描位置 " + path_text(root->path) + " 已被替换");
+    const fs::HeldEntry entry = dir->entry(path_to_system_text(rest.back()));
+    run.add_entry(entry, std::move(dir), [done = std::move(done)](const QuarantineMoveResult& m) {
+        QuarantinePathResult moved;
+        if (m.status == QuarantineMoveStatus::Failed) moved.error = m.error;
+        moved.moved = m.status == QuarantineMoveStatus::Moved ? 1 : 0;
+        done(moved);
+    });
 }
 
 UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::path>& paths,
@@ -229,17 +228,24 @@ UserFileDeleteOutcome quarantine_user_files(const std::vector<std::filesystem::p
     if (!batch.ok()) return {false, batch.error};
     std::uint64_t moved = 0, failed = 0, i = 0;
     std::string first_error;
-    for (const auto& p : paths) {
-        ++i;
-        const std::string shown = path_text(p);
-        const QuarantinePathResult r = quarantine_listed_file(p, roots, batch.dir);
-        if (r.ok()) {
-            moved += r.moved;
-        } else {
-            ++failed;
-            if (first_error.empty()) first_error = shown + "：" + r.error;
+    {
+        // The moves go in groups, each group's manifest lines flushed to the
+        // disk once before its files move.
+        QuarantineRun run(batch.dir, kQuarantineKindUserFileDelete);
+        for (const auto& p : paths) {
+            ++i;
+            std::string shown = path_text(p);
+            quarantine_listed_file(run, p, roots, [&, shown](const QuarantinePathResult& r) {
+                if (r.ok()) {
+                    moved += r.moved;
+                } else {
+                    ++failed;
+                    if (first_error.empty()) first_error = shown + "：" + r.error;
+                }
+            });
+            report(i, shown);
         }
-        report(i, shown);
+        run.finish();
     }
     if (moved == 0 && failed > 0)
         return {false, "隔离失败 " + std::to_string(failed) + " 个，首个错误：" + first_error};

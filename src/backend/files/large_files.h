@@ -59,12 +59,13 @@ std::optional<FileScanRoot> scan_root(const std::filesystem::path& folder);
 
 // A listed file found again the way its scan found it: from the innermost of
 // `roots` that holds it, which must still lead to the folder it led to then,
-// through no link below it. Moves it into `batch_dir`: 1 moved, 0 when it is
-// gone, or an error text (kMovedAwayText ...) when it is no longer where it
-// was found; nothing is moved then.
-QuarantinePathResult quarantine_listed_file(const std::filesystem::path& path,
-                                            const std::vector<FileScanRoot>& roots,
-                                            const std::filesystem::path& batch_dir);
+// through no link below it. Queues it into `run`, its folder held until the
+// move: `done` gets 1 moved, 0 when it is gone, or an error text
+// (kMovedAwayText ...) when it is no longer where it was found (nothing is
+// moved then) or the move failed.
+void quarantine_listed_file(QuarantineRun& run, const std::filesystem::path& path,
+                            const std::vector<FileScanRoot>& roots,
+                            std::function<void(const QuarantinePathResult&)> done);
 inline constexpr std::string_view kMovedAwayText = "文件已不在扫描时的位置，未移动：";
 
 struct UserFileDeleteOutcome {

@@ -152,6 +152,85 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesy
 
 namespace {
 
+// Writes everything `in` holds from its start into `out`, with the source's
+// mode and times, and syncs it. The injected copy limit applies.
+std::optional<OsError> write_copy(int in, int out, const struct stat& st, const std::string& to_text) {
+    if (::lseek(in, 0, SEEK_SET) != 0) return from_errno(errno);
+    const std::optional<std::uint64_t> limit = detail::copy_limit();
+    std::uint64_t written = 0;
+    std::vector<char> buf(1 << 16);
+    for (bool first = true;; first = false) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return from_errno(errno);
+        }
+        if (n == 0) break;
+        size_t chunk = static_cast<size_t>(n);
+        if (limit && written + chunk > *limit) {
+            size_t allowed = static_cast<size_t>(*limit - written);
+            if (allowed > 0) write_all(out, buf.data(), allowed);
+            return OsError{oserr::kDiskFull};
+        }
+        if (!write_all(out, buf.data(), chunk)) return from_errno(errno);
+        written += chunk;
+        if (first) detail::step(FsStep::CopyWriting, to_text);
+    }
+    ::fchmod(out, st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    if (::fsync(out) != 0) return from_errno(errno);
+    detail::step(FsStep::CopyComplete, to_text);
+    return std::nullopt;
+}
+
+// What the copy through a file without a name came to.
+enum class Unnamed { Done, Failed, Refused };
+
+// The copy into a file made without a name in the folder of `to`, given the
+// name `to` once complete (linkat never replaces): killed at any point, the
+// process leaves no partial file, as a file without a name goes with the last
+// descriptor. Refused where the file system (or the kernel) has no such files.
+Unnamed copy_unnamed(int in, const struct stat& st, const std::filesystem::path& to,
+                     std::optional<OsError>& error) {
+    if (detail::unnamed_temporaries_refused()) return Unnamed::Refused;
+    std::filesystem::path dir = to.parent_path();
+    if (dir.empty()) dir = ".";
+    const int out = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int e = errno;
+        // EISDIR: a kernel that reads the flag as O_DIRECTORY alone.
+        if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return Unnamed::Refused;
+        error = from_errno(e);
+        return Unnamed::Failed;
+    }
+    detail::step(FsStep::CopyOpened, to.native());
+    error = write_copy(in, out, st, to.native());
+    if (error) {
+        ::close(out);
+        return Unnamed::Failed;
+    }
+    const std::string own = "/proc/self/fd/" + std::to_string(out);
+    int rc = ::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+    int e = rc == 0 ? 0 : errno;
+    // Without /proc the descriptor itself names the file (a right the
+    // process may lack).
+    if (rc != 0 && e == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        rc = ::linkat(out, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH);
+        e = rc == 0 ? 0 : errno;
+        if (rc != 0 && (e == EPERM || e == ENOENT || e == EINVAL)) {
+            ::close(out);
+            return Unnamed::Refused;
+        }
+    }
+    ::close(out);
+    if (rc != 0) {
+        error = from_errno(e);
+        return Unnamed::Failed;
+    }
+    return Unnamed::Done;
+}
+
 // The copy of copy_file_no_replace and copy_link_target_no_replace once the
 // source is open as `in` (closed here): a regular file on that very
 // descriptor, or nothing is copied.
@@ -166,7 +245,20 @@ std::optional<OsError> copy_open_file(int in, const std::filesystem::path& to) {
         ::close(in);
         return OsError{oserr::kAccessDenied};
     }
+    std::optional<OsError> error;
+    switch (copy_unnamed(in, st, to, error)) {
+        case Unnamed::Done:
+            ::close(in);
+            sync_dir_of(to);
+            return std::nullopt;
+        case Unnamed::Failed:
+            ::close(in);
+            return error;
+        case Unnamed::Refused:
+            break;
+    }
 
+    // A named temporary, which a process killed before its rename leaves behind.
     std::filesystem::path dir = to.parent_path();
     std::filesystem::path tmp;
     int out = -1;
@@ -180,6 +272,7 @@ std::optional<OsError> copy_open_file(int in, const std::filesystem::path& to) {
         ::close(in);
         return from_errno(e);
     }
+    detail::step(FsStep::CopyOpened, to.native());
 
     auto fail = [&](OsError err) -> std::optional<OsError> {
         ::close(in);
@@ -187,30 +280,7 @@ std::optional<OsError> copy_open_file(int in, const std::filesystem::path& to) {
         ::unlink(tmp.c_str());
         return err;
     };
-
-    const std::optional<std::uint64_t> limit = detail::copy_limit();
-    std::uint64_t written = 0;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(from_errno(errno));
-        }
-        if (n == 0) break;
-        size_t chunk = static_cast<size_t>(n);
-        if (limit && written + chunk > *limit) {
-            size_t allowed = static_cast<size_t>(*limit - written);
-            if (allowed > 0) write_all(out, buf.data(), allowed);
-            return fail(OsError{oserr::kDiskFull});
-        }
-        if (!write_all(out, buf.data(), chunk)) return fail(from_errno(errno));
-        written += chunk;
-    }
-    ::fchmod(out, st.st_mode & 07777);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    if (::fsync(out) != 0) return fail(from_errno(errno));
+    if (auto err = write_copy(in, out, st, to.native())) return fail(*err);
     if (::close(out) != 0) {
         out = -1;
         return fail(from_errno(errno));
@@ -275,16 +345,84 @@ std::optional<OsError> create_directories(const std::filesystem::path& p) {
     return std::nullopt;
 }
 
+namespace {
+
+// write_all for an append, cut short where a full disk is injected.
+bool append_all(int fd, std::string_view text) {
+    const std::uint64_t allowed = detail::take_append_bytes(text.size());
+    if (!write_all(fd, text.data(), static_cast<size_t>(allowed))) return false;
+    if (allowed == text.size()) return true;
+    errno = ENOSPC;
+    return false;
+}
+
+}  // namespace
+
 std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text) {
     if (auto f = injected_fault(p, FsOp::Modify)) return f;
     // Never through a link planted at the name.
     int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return from_errno(errno);
-    bool ok = write_all(fd, text.data(), text.size());
+    bool ok = append_all(fd, text);
     int e = errno;
     ::close(fd);
     if (!ok) return from_errno(e);
     return std::nullopt;
+}
+
+std::optional<OsError> append_lines(const std::filesystem::path& p, std::string_view lines, bool to_disk) {
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    bool made = false;
+    int fd = ::open(p.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(p.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST) fd = ::open(p.c_str(), kFlags);
+    }
+    if (fd < 0) return from_errno(errno);
+    std::optional<OsError> error;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) error = from_errno(errno);
+    char last = '\n';
+    if (!error && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) error = from_errno(errno);
+    if (!error && !lines.empty()) {
+        // A line cut short stays one of its own.
+        const std::string text = last == '\n' ? std::string(lines) : "\n" + std::string(lines);
+        if (!append_all(fd, text)) error = from_errno(errno);
+    }
+    if (!error && to_disk && ::fdatasync(fd) != 0) error = from_errno(errno);
+    ::close(fd);
+    if (!error && to_disk && made) sync_dir_of(p);
+    return error;
+}
+
+KeptFolder::KeptFolder(const EntryRef& e) : fd_(e.dir_fd) {
+    if (e.dir_fd < 0) return;
+    fd_ = ::fcntl(e.dir_fd, F_DUPFD_CLOEXEC, 0);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        error_ = from_errno(errno);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    owned_ = true;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
+}
+
+KeptFolder::~KeptFolder() {
+    if (owned_) ::close(fd_);
+}
+
+bool KeptFolder::holds_entry_of(const EntryRef& e) const {
+    if (!owned_) return !error_ && e.dir_fd == fd_;
+    // Held here, the folder stays what it was: a descriptor of the same
+    // folder is a name of this one.
+    struct stat st {};
+    return e.dir_fd >= 0 && ::fstat(e.dir_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
+           static_cast<std::uint64_t>(st.st_ino) == inode_;
 }
 
 ListResult list_directory(const std::filesystem::path& dir) {

@@ -90,7 +90,13 @@ HANDLE open_in_folder(HANDLE dir, const std::wstring& name, ACCESS_MASK access, 
     return h;
 }
 
-bool rename_in_folder(HANDLE file, HANDLE dir, const std::wstring& name) {
+namespace {
+
+// Renames the open file (FileRenameInformation) or gives it one more name
+// (FileLinkInformation, whose record has the same layout) as the entry
+// `name` of the folder `dir`.
+bool name_in_folder(HANDLE file, HANDLE dir, const std::wstring& name, FILE_INFORMATION_CLASS what,
+                    bool replace) {
     if (!single_component(name)) {
         ::SetLastError(ERROR_INVALID_NAME);
         return false;
@@ -98,13 +104,26 @@ bool rename_in_folder(HANDLE file, HANDLE dir, const std::wstring& name) {
     const std::size_t bytes = name.size() * sizeof(wchar_t);
     std::vector<std::uint8_t> buffer(offsetof(FILE_RENAME_INFORMATION, FileName) + bytes + sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    info->ReplaceIfExists = TRUE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = dir;
     info->FileNameLength = static_cast<ULONG>(bytes);
     std::memcpy(info->FileName, name.c_str(), bytes);
     IO_STATUS_BLOCK io{};
-    return succeeded(
-        ::NtSetInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation));
+    return succeeded(::NtSetInformationFile(file, &io, info, static_cast<ULONG>(buffer.size()), what));
+}
+
+}  // namespace
+
+bool rename_in_folder(HANDLE file, HANDLE dir, const std::wstring& name) {
+    return name_in_folder(file, dir, name, FileRenameInformation, /*replace=*/true);
+}
+
+bool rename_in_folder_no_replace(HANDLE file, HANDLE dir, const std::wstring& name) {
+    return name_in_folder(file, dir, name, FileRenameInformation, /*replace=*/false);
+}
+
+bool link_in_folder(HANDLE file, HANDLE dir, const std::wstring& name) {
+    return name_in_folder(file, dir, name, FileLinkInformation, /*replace=*/false);
 }
 
 }  // namespace win32
@@ -243,6 +262,47 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesy
 
 namespace {
 
+// Writes everything `in` holds from its start into `out`, with the source's
+// times, and flushes it to the disk. The injected copy limit applies. The data
+// is read from that very handle; the system's copy call would open the name
+// again, and Wine's never reports progress, so a fault after N bytes could
+// not be injected there.
+std::optional<OsError> write_copy(HANDLE in, HANDLE out, const BY_HANDLE_FILE_INFORMATION& info,
+                                  const std::string& to_text) {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(in, start, nullptr, FILE_BEGIN)) return last_error();
+    const std::optional<std::uint64_t> limit = detail::copy_limit();
+    std::uint64_t written = 0;
+    std::vector<char> buf(1 << 20);
+    for (bool first = true;; first = false) {
+        DWORD got = 0;
+        if (!::ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) return last_error();
+        if (got == 0) break;
+        if (limit && written + got > *limit) {
+            const std::size_t allowed = static_cast<std::size_t>(*limit - written);
+            if (allowed > 0) write_all(out, buf.data(), allowed);
+            return OsError{oserr::kDiskFull};
+        }
+        if (!write_all(out, buf.data(), got)) return last_error();
+        written += got;
+        if (first) detail::step(FsStep::CopyWriting, to_text);
+    }
+    // The copy keeps the file's times, as the move it stands in for would.
+    ::SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+    if (!::FlushFileBuffers(out)) return last_error();
+    detail::step(FsStep::CopyComplete, to_text);
+    return std::nullopt;
+}
+
+bool mark_for_deletion(HANDLE h, bool on) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(on ? TRUE : FALSE)};
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+bool is_exists_code(DWORD code) {
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+}
+
 // copy_file_no_replace, and with `follow_link` copy_link_target_no_replace.
 std::optional<OsError> copy_entry(const EntryRef& from, const std::filesystem::path& to, bool follow_link) {
     const std::filesystem::path src = path_of(from);
@@ -264,51 +324,74 @@ std::optional<OsError> copy_entry(const EntryRef& from, const std::filesystem::p
         ::GetFileType(in.get()) != FILE_TYPE_DISK)
         return OsError{oserr::kAccessDenied};
 
-    // The data is read from that very handle; the system's copy call would
-    // open the name again, and Wine's never reports progress, so a fault
-    // after N bytes could not be injected there.
-    const std::filesystem::path dir = to.parent_path();
+    // The temporary and the final name are entries of the folder of `to`,
+    // held by its handle for the while.
+    const std::wstring name = to.filename().native();
+    Handle folder(::CreateFileW(api_path(to.parent_path()).c_str(), FILE_ADD_FILE | FILE_TRAVERSE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.ok()) return last_error();
+    const std::string to_text = win::path_to_utf8(to);
     const std::string base = "." + win::path_to_utf8(to.filename()) + ".part-";
-    std::wstring tmp;
-    Handle out(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
-        tmp = api_path(dir / win::path_from_utf8(base + detail::temp_suffix()));
-        out.reset(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!out.ok() && ::GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (!out.ok()) return last_error();
+    auto create_temporary = [&](ULONG options) {
+        HANDLE h = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+            h = win32::open_in_folder(folder.get(), win::widen(base + detail::temp_suffix()),
+                                      GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY | options);
+            if (h == INVALID_HANDLE_VALUE && !is_exists_code(::GetLastError())) break;
+        }
+        return h;
+    };
+    // And its marks (read-only, hidden, ...), once the data is in place: a
+    // read-only file could not go with its handle.
+    auto keep_marks = [&] {
+        constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (info.dwFileAttributes & kKept)
+            ::SetFileAttributesW(api_path(to).c_str(), info.dwFileAttributes & kKept);
+    };
 
+    if (!detail::unnamed_temporaries_refused()) {
+        // The system removes this name when the handle goes, also when the
+        // process is killed; the file lives on under the second name it gets
+        // once complete.
+        Handle out(create_temporary(FILE_DELETE_ON_CLOSE));
+        if (!out.ok()) return last_error();
+        detail::step(FsStep::CopyOpened, to_text);
+        if (auto err = write_copy(in.get(), out.get(), info, to_text)) return err;
+        if (win32::link_in_folder(out.get(), folder.get(), name)) {
+            out.close();
+            keep_marks();
+            return std::nullopt;
+        }
+        const DWORD code = ::GetLastError();
+        if (is_exists_code(code)) return OsError{oserr::kAlreadyExists};
+        // Anything but a file system without second names fails the copy.
+        if (code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION && code != ERROR_INVALID_PARAMETER)
+            return OsError{static_cast<int>(code)};
+    }
+
+    // A named temporary, marked for removal from the start until it is
+    // complete: a process killed meanwhile leaves nothing.
+    Handle out(create_temporary(0));
+    if (!out.ok()) return last_error();
+    mark_for_deletion(out.get(), true);
+    detail::step(FsStep::CopyOpened, to_text);
     auto fail = [&](OsError err) -> std::optional<OsError> {
+        mark_for_deletion(out.get(), true);
         out.close();
-        delete_file(tmp);
         return err;
     };
-    const std::optional<std::uint64_t> limit = detail::copy_limit();
-    std::uint64_t written = 0;
-    std::vector<char> buf(1 << 20);
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(in.get(), buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr))
-            return fail(last_error());
-        if (got == 0) break;
-        if (limit && written + got > *limit) {
-            const std::size_t allowed = static_cast<std::size_t>(*limit - written);
-            if (allowed > 0) write_all(out.get(), buf.data(), allowed);
-            return fail(OsError{oserr::kDiskFull});
-        }
-        if (!write_all(out.get(), buf.data(), got)) return fail(last_error());
-        written += got;
+    if (auto err = write_copy(in.get(), out.get(), info, to_text)) return fail(*err);
+    if (!mark_for_deletion(out.get(), false)) return fail(last_error());
+    if (!win32::rename_in_folder_no_replace(out.get(), folder.get(), name)) {
+        const DWORD code = ::GetLastError();
+        return fail(is_exists_code(code) ? OsError{oserr::kAlreadyExists} : OsError{static_cast<int>(code)});
     }
-    // The copy keeps the file's times, as the move it stands in for would.
-    ::SetFileTime(out.get(), &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    if (!::FlushFileBuffers(out.get())) return fail(last_error());
-    if (!out.close()) return fail(last_error());
-    // And its marks (read-only, hidden, ...), once the data is written.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (info.dwFileAttributes & kKept) ::SetFileAttributesW(tmp.c_str(), info.dwFileAttributes & kKept);
-    if (!::MoveFileExW(tmp.c_str(), api_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) return fail(last_error());
+    ::FlushFileBuffers(out.get());  // its new name, as a write-through move would
+    out.close();
+    keep_marks();
     return std::nullopt;
 }
 
@@ -368,6 +451,19 @@ std::optional<OsError> create_directories(const std::filesystem::path& p) {
     return std::nullopt;
 }
 
+namespace {
+
+// write_all for an append, cut short where a full disk is injected.
+bool append_all(HANDLE h, std::string_view text) {
+    const std::uint64_t allowed = detail::take_append_bytes(text.size());
+    if (!write_all(h, text.data(), static_cast<std::size_t>(allowed))) return false;
+    if (allowed == text.size()) return true;
+    ::SetLastError(ERROR_DISK_FULL);
+    return false;
+}
+
+}  // namespace
+
 std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text) {
     if (auto f = injected_fault(p, FsOp::Modify)) return f;
     // Append-only access: every write lands at the end, also beside another
@@ -376,9 +472,60 @@ std::optional<OsError> append_to_file(const std::filesystem::path& p, const std:
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.ok()) return last_error();
-    if (!write_all(h.get(), text.data(), text.size())) return last_error();
+    if (!append_all(h.get(), text)) return last_error();
     if (!h.close()) return last_error();
     return std::nullopt;
+}
+
+std::optional<OsError> append_lines(const std::filesystem::path& p, std::string_view lines, bool to_disk) {
+    if (auto f = injected_fault(p, FsOp::Modify)) return f;
+    // Append-only writes, as append_to_file's, and reads for the last byte.
+    Handle h(::CreateFileW(api_path(p).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok()) return last_error();
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h.get(), &size)) return last_error();
+    char last = '\n';
+    if (size.QuadPart > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(size.QuadPart - 1);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(size.QuadPart - 1) >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(h.get(), &last, 1, &got, &at)) return last_error();
+        if (got != 1) return OsError{oserr::kFileCorrupt};
+    }
+    if (!lines.empty()) {
+        // A line cut short stays one of its own.
+        const std::string text = last == '\n' ? std::string(lines) : "\n" + std::string(lines);
+        if (!append_all(h.get(), text)) return last_error();
+    }
+    if (to_disk && !::FlushFileBuffers(h.get())) return last_error();
+    if (!h.close()) return last_error();
+    return std::nullopt;
+}
+
+KeptFolder::KeptFolder(const EntryRef& e) {
+    const HANDLE folder = win32::held_folder_of(e);
+    if (!folder) return;  // named by its path alone
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), folder, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+        error_ = last_error();
+        return;
+    }
+    fd_ = HandleToLong(copy);
+    owned_ = true;
+}
+
+KeptFolder::~KeptFolder() {
+    if (owned_) ::CloseHandle(LongToHandle(fd_));
+}
+
+bool KeptFolder::holds_entry_of(const EntryRef& e) const {
+    // Entries named by their paths share the hold that holds nothing; one of
+    // a held folder gets a hold of its own.
+    return !owned_ && !error_ && !win32::held_folder_of(e);
 }
 
 ListResult list_directory(const std::filesystem::path& dir) {

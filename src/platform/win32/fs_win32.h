@@ -72,5 +72,11 @@ HANDLE open_in_folder(HANDLE dir, const std::wstring& name, ACCESS_MASK access, 
 // `name` of the folder `dir`, replacing a file of that name: false with the
 // last error set when that fails.
 bool rename_in_folder(HANDLE file, HANDLE dir, const std::wstring& name);
+// The same, failing (ERROR_ALREADY_EXISTS) where `name` is taken.
+bool rename_in_folder_no_replace(HANDLE file, HANDLE dir, const std::wstring& name);
+// Gives the open file one more name, the entry `name` of the folder `dir`,
+// never replacing: false with the last error set when that fails (on a file
+// system without such names too).
+bool link_in_folder(HANDLE file, HANDLE dir, const std::wstring& name);
 
 }  // namespace brenvo::fs::win32

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "core/path_util.h"
 #include "platform/clock.h"
@@ -69,6 +70,7 @@ protected:
         fs::set_fs_faults_for_testing(nullptr);
         fs::set_fs_step_hook_for_testing(nullptr);
         set_walk_protected_dir({});
+        set_quarantine_group_for_testing(0, 0);
     }
     std::vector<std::string> categories(const JunkLocations& l) {
         std::vector<std::string> r;
@@ -239,8 +241,7 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_EQ(read_file(batch / quarantine_item_name(a / "sub" / "two")), "22");
     EXPECT_FALSE(std::filesystem::exists(batch / quarantine_item_name(a / "held" / "in-use")))
         << "no copy of the locked file";
-    std::string manifest = read_file(batch / "manifest.jsonl");
-    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), static_cast<std::ptrdiff_t>(moved));
+    EXPECT_EQ(test::moved_manifest_lines(read_file(batch / "manifest.jsonl")).size(), moved);
 
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[0], (Report{0, 0, "正在统计待清理文件..."}));
@@ -248,6 +249,103 @@ TEST_F(JunkEngineTest, CleanMovesFilesKeepsLockedOnesAndSummarises) {
     EXPECT_EQ(reports[2], (Report{1, total, "正在清理 A"}));
     EXPECT_EQ(reports.back(), (Report{total, total, "清理完成"}));
     EXPECT_EQ(reports[reports.size() - 2], (Report{total, total, "正在清理 Single"}));
+}
+
+// A full disk: no file's line can be written, so none moves, and the
+// summary counts every one as failed. The emptied-folder rule still holds:
+// a folder whose files stayed is kept.
+TEST_F(JunkEngineTest, ACleanOnAFullDiskMovesNothingAndCountsEveryFileAsFailed) {
+    const auto a = tmp / "a";
+    write_file(a / "one", "1");
+    write_file(a / "sub" / "two", "22");
+    write_file(tmp / "single.db", "333");
+    fs::FsFaults f;
+    f.appends_fail_after_bytes = 0;
+    fs::set_fs_faults_for_testing(&f);
+    const JunkCleanOutcome r =
+        clean_junk_items({{"A", a, 3, 2}, {"Single", tmp / "single.db", 3, 1}}, {}, data_root);
+    fs::set_fs_faults_for_testing(nullptr);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
+    EXPECT_EQ(r.summary, quarantine_summary(0, 3, batch));
+    EXPECT_EQ(r.moved, 0u);
+    EXPECT_EQ(r.failed, 3u);
+    EXPECT_EQ(r.moved_bytes, 0u);
+    EXPECT_EQ(read_file(a / "one"), "1");
+    EXPECT_EQ(read_file(a / "sub" / "two"), "22");
+    EXPECT_EQ(read_file(tmp / "single.db"), "333");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(batch))
+        left.push_back(text(e.path().filename()));
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"manifest.jsonl"});
+}
+
+// Many files move in groups (here of at most 100 items, or of those in at
+// most 3 folders), each file's line on the disk before it moves; emptied
+// folders go once the files below them have moved, in whichever group. When
+// the disk fills after a group's lines are written, that group's files move
+// and count as moved (their lines are there), the rest fail: the summary
+// says both, and every file in the batch folder has its line.
+TEST_F(JunkEngineTest, ManyFilesMoveInGroupsAndADiskThatFillsMidwayIsCountedTruthfully) {
+    set_quarantine_group_for_testing(100, 3);
+    const auto a = tmp / "a";
+    auto make_tree = [&] {
+        for (int i = 0; i < 600; ++i)
+            write_file(a / ("d" + std::to_string(i % 7)) / ("e" + std::to_string(i % 3)) /
+                           ("f" + std::to_string(i) + ".tmp"),
+                       "x");
+    };
+    const auto batch = data_root / "quarantine" / "junk-clean" / "20240501090000000";
+
+    // Every move finds its own line in the manifest already.
+    make_tree();
+    std::uint64_t checked = 0;
+    fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+        if (at != fs::FsStep::BeforeMove) return;
+        ++checked;
+        const std::string m = read_file(batch / "manifest.jsonl");
+        const std::string line = "\"original_path\":" + nlohmann::json(std::string(path)).dump();
+        ASSERT_NE(m.find(line), std::string::npos) << path;
+    });
+    JunkCleanOutcome r = clean_junk_items({{"A", a, 600, 600}}, {}, data_root);
+    fs::set_fs_step_hook_for_testing(nullptr);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(checked, 600u);
+    EXPECT_EQ(r.summary, quarantine_summary(600, 0, batch));
+    EXPECT_TRUE(std::filesystem::is_empty(a)) << "emptied folders go after their files";
+    const std::string manifest = read_file(batch / "manifest.jsonl");
+    EXPECT_EQ(test::moved_manifest_lines(manifest).size(), 600u);
+
+    // The first group's lines, as the run above wrote them: a disk with room
+    // for exactly those fills once that group has moved.
+    std::uint64_t first_group = 0;
+    for (std::size_t at = 0, nl; (nl = manifest.find('\n', at)) != std::string::npos; at = nl + 1) {
+        if (manifest.compare(nl - 19, 19, ",\"state\":\"pending\"}") != 0) break;
+        first_group = nl + 1;
+    }
+    ASSERT_GT(first_group, 0u);
+    const std::uint64_t group = std::count(manifest.begin(), manifest.begin() + first_group, '\n');
+    ASSERT_LT(group, 600u);
+    std::filesystem::remove_all(data_root);
+    make_tree();
+    fs::FsFaults f;
+    f.appends_fail_after_bytes = first_group;
+    fs::set_fs_faults_for_testing(&f);
+    r = clean_junk_items({{"A", a, 600, 600}}, {}, data_root);
+    fs::set_fs_faults_for_testing(nullptr);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.summary, quarantine_summary(group, 600 - group, batch));
+    EXPECT_EQ(read_file(batch / "manifest.jsonl"), manifest.substr(0, first_group));
+    std::uint64_t in_batch = 0, at_source = 0;
+    for (const auto& e : std::filesystem::directory_iterator(batch)) {
+        if (e.path().filename() == "manifest.jsonl") continue;
+        ++in_batch;
+        EXPECT_NE(manifest.find("\"quarantine_path\":" + nlohmann::json(text(e.path())).dump()),
+                  std::string::npos);
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(a)) at_source += e.is_regular_file();
+    EXPECT_EQ(in_batch, group);
+    EXPECT_EQ(at_source, 600 - group);
 }
 
 // After the walk listed a sub-folder, another program renames it away and puts

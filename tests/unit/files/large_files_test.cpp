@@ -397,6 +397,29 @@ TEST_F(LargeFilesTest, DeletionsWhereFilesCannotBeMovedSayWhichFailedFirst) {
     EXPECT_THAT(listed(), ElementsAre(native_separators("Desktop/c.iso")));
 }
 
+// A full disk: no file's manifest line can be written, so none is moved, and
+// the deletion fails naming the first file and why; every row stays.
+TEST_F(LargeFilesTest, DeletionsOnAFullDiskMoveNothingAndSayWhy) {
+    make_sized(home / "Desktop/a.iso", kHundredMiB + 1);
+    make_sized(home / "Desktop/b.iso", kHundredMiB);
+    scan();
+    brenvo::fs::FsFaults f;
+    f.appends_fail_after_bytes = 0;
+    brenvo::fs::set_fs_faults_for_testing(&f);
+    h.clean().fire_select_all_large_files(true);
+    h.clean().fire_delete_selected_large_files();
+    h.settle();
+    brenvo::fs::set_fs_faults_for_testing(nullptr);
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "批量删除大文件失败");
+    EXPECT_EQ(s->log.front().message, "批量删除大文件失败：隔离失败 2 个，首个错误：" +
+                                          at("Desktop/a.iso").string() + "：隔离清单写入失败：" +
+                                          os_error_text(oserr::kDiskFull));
+    EXPECT_EQ(s->large_files.size(), 2u);
+    EXPECT_TRUE(fs::exists(home / "Desktop/a.iso"));
+    EXPECT_TRUE(fs::exists(home / "Desktop/b.iso"));
+}
+
 #ifndef _WIN32
 // A folder on the way to a listed file, or the scanned folder itself, is
 // swapped for a link to a folder outside every scanned one after the scan:

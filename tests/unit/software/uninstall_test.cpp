@@ -669,9 +669,9 @@ TEST_F(UninstallMachine, UninstallerRemovesItsKeyAndFolderResiduesGoToQuarantine
     // Batches started in the same millisecond share a folder: read every manifest line.
     std::vector<std::string> originals;
     for (const auto& batch : std::filesystem::directory_iterator(quarantine_kind_dir())) {
-        const std::string manifest = read_file(batch.path() / "manifest.jsonl");
-        for (std::size_t pos = 0, end; (end = manifest.find('\n', pos)) != std::string::npos; pos = end + 1) {
-            const auto line = nlohmann::json::parse(manifest.substr(pos, end - pos));
+        for (const std::string& text :
+             test::moved_manifest_lines(read_file(batch.path() / "manifest.jsonl"))) {
+            const auto line = nlohmann::json::parse(text);
             EXPECT_EQ(line["kind"], "uninstall-residual");
             EXPECT_TRUE(std::filesystem::exists(path_from_utf8(line["quarantine_path"].get<std::string>())));
             originals.push_back(line["original_path"]);
@@ -751,6 +751,39 @@ TEST_F(UninstallMachine, ResidueCleanBacksUpAndDeletesTheKeyAndReportsWhatStayed
     EXPECT_FALSE(s->residue_dialog_shown);
     EXPECT_TRUE(s->software_items.empty());
     EXPECT_EQ(s->running_tasks, 0u);
+}
+
+// A full disk: no residue's manifest line can be written, so every folder
+// stays where it is and the message names each, with why.
+TEST_F(UninstallMachine, ResiduesStayWhenTheirManifestLinesCannotBeWritten) {
+    SoftwareItem app = entry("App", "App", "", "C:\\App\\u.exe");
+    const std::filesystem::path roaming = on_c("Users\\u\\AppData\\Roaming\\App\\a.txt").parent_path();
+    const std::filesystem::path local = on_c("Users\\u\\AppData\\Local\\App\\b.txt").parent_path();
+    UninstallResult found;
+    found.item = app;
+    found.residue_paths = {roaming, local};
+    found.file_count = 2;
+    list({app});
+    {
+        auto s = h.state();
+        s->last_uninstall = found;
+        s->residue_dialog_shown = true;
+    }
+    fs::FsFaults faults;
+    faults.appends_fail_after_bytes = 0;
+    fs::set_fs_faults_for_testing(&faults);
+    h.software().fire_clean_uninstall_residue();
+    h.settle();
+    fs::set_fs_faults_for_testing(nullptr);
+    const std::string why = "：隔离清单写入失败：" + os_error_text(oserr::kDiskFull);
+    auto s = h.state();
+    EXPECT_EQ(s->status_text, "清理卸载残留失败：部分残留未能清理：" + path_text(roaming) + why + "；" +
+                                  path_text(local) + why);
+    EXPECT_EQ(s->log.front().level, "ERROR");
+    EXPECT_TRUE(s->residue_dialog_shown);
+    EXPECT_EQ(s->software_items.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(roaming / "a.txt"));
+    EXPECT_TRUE(std::filesystem::exists(local / "b.txt"));
 }
 
 // ---- Which residue paths are taken ------------------------------------------

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -150,9 +154,12 @@ TEST_F(QuarantineTest, ManifestLineByteForByte) {
         for (char c : s) o += c == '\\' ? std::string("\\\\") : std::string(1, c);
         return o;
     };
-    EXPECT_EQ(manifest(), "{\"created_at\":\"2024-05-01T09:30:00.250+08:00\",\"original_path\":\"" +
-                              escape(text(src)) + "\",\"quarantine_path\":\"" + escape(text(r.destination)) +
-                              "\",\"kind\":\"junk-clean\",\"bytes\":5}\n");
+    // The line before the move ends with "state"; once moved, the line as
+    // it always read.
+    const std::string line = "{\"created_at\":\"2024-05-01T09:30:00.250+08:00\",\"original_path\":\"" +
+                             escape(text(src)) + "\",\"quarantine_path\":\"" + escape(text(r.destination)) +
+                             "\",\"kind\":\"junk-clean\",\"bytes\":5";
+    EXPECT_EQ(manifest(), line + ",\"state\":\"pending\"}\n" + line + "}\n");
     EXPECT_FALSE(std::filesystem::exists(src));
     EXPECT_EQ(read_file(r.destination), "hello");
 }
@@ -183,9 +190,8 @@ TEST_F(QuarantineTest, NamesThatAreNotUtf8KeepTheirExactPathInTheManifest) {
                   QuarantineMoveStatus::Moved);
 
     std::vector<nlohmann::ordered_json> lines;
-    std::string m = manifest();
-    for (std::size_t at = 0, nl; (nl = m.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(nlohmann::ordered_json::parse(m.substr(at, nl - at)));
+    for (const std::string& line : test::moved_manifest_lines(manifest()))
+        lines.push_back(nlohmann::ordered_json::parse(line));
     ASSERT_EQ(lines.size(), 4u);
     // The text forms of the first two read the same; the last key tells them apart.
     EXPECT_EQ(lines[0]["original_path"], lines[1]["original_path"]);
@@ -218,17 +224,69 @@ TEST(QuarantineManifest, AnUnpairedUtf16HalfKeepsTheExactPath) {
 }
 #endif
 
-TEST_F(QuarantineTest, AFailedManifestAppendDoesNotFailTheMove) {
-    auto src = tmp / "src" / "f.txt";
-    write_file(src, "data");
-    install({.locked = {text(batch / "manifest.jsonl")}});
-    ASSERT_TRUE(append_quarantine_manifest(batch, {}));  // the append itself fails
-    auto r = quarantine_move_file(src, batch, kQuarantineKindJunkClean);
-    EXPECT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
-    EXPECT_EQ(r.bytes, 4u);
-    EXPECT_FALSE(std::filesystem::exists(src));
-    EXPECT_EQ(read_file(r.destination), "data");
-    EXPECT_EQ(names_in(batch), std::vector<std::string>{text(r.destination.filename())});
+// An item's line goes to the disk before the item moves; where it cannot be
+// written (a full disk, from the first byte or in the middle of the line; a
+// manifest another program holds) the item stays where it is and fails, be
+// it a file renamed or copied, a link, or a folder.
+TEST_F(QuarantineTest, AnItemWhoseLineCannotBeWrittenStaysWhereItIsAndFails) {
+    const std::string full = "隔离清单写入失败：" + os_error_text(oserr::kDiskFull);
+    const struct {
+        const char* what;
+        fs::FsFaults faults;
+        std::string error;
+    } refusals[] = {
+        {"a full disk", {.appends_fail_after_bytes = 0}, full},
+        {"a disk full in the line", {.appends_fail_after_bytes = 40}, full},
+        {"a held manifest",
+         {.locked = {text(batch / "manifest.jsonl")}},
+         "隔离清单写入失败：" + os_error_text(oserr::kSharingViolation)},
+    };
+    const std::filesystem::path src = tmp / "src";
+    write_file(src / "file.log", "data");
+    write_file(src / "folder" / "inside.log", "inside");
+    std::error_code ec;
+    std::filesystem::create_symlink(src / "file.log", src / "link", ec);
+    const bool linked = !ec && std::filesystem::is_symlink(src / "link");
+    for (const auto& refusal : refusals) {
+        for (const char* item : {"file.log", "folder", "link"}) {
+            if (std::string(item) == "link" && !linked) continue;
+            for (const bool across : {false, true}) {
+                SCOPED_TRACE(std::string(refusal.what) + ", " + item + (across ? ", across volumes" : ""));
+                fs::FsFaults f = refusal.faults;
+                f.exdev_renames = across ? 1 : 0;
+                install(f);
+                const QuarantinePathResult r =
+                    quarantine_move_path(src / item, batch, kQuarantineKindJunkClean);
+                fs::set_fs_faults_for_testing(nullptr);
+                EXPECT_EQ(r.error, refusal.error);
+                EXPECT_EQ(r.moved, 0u);
+                EXPECT_EQ(read_file(src / "file.log"), "data");
+                EXPECT_EQ(read_file(src / "folder" / "inside.log"), "inside");
+                if (linked) {
+                    EXPECT_TRUE(std::filesystem::is_symlink(src / "link"));
+                }
+                const std::vector<std::string> left = names_in(batch);
+                EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"manifest.jsonl"});
+                std::filesystem::remove(batch / "manifest.jsonl", ec);
+            }
+        }
+    }
+
+    // A line cut short stays a line of its own: the lines that follow it,
+    // once the disk has room again, read whole.
+    install({.appends_fail_after_bytes = 40});
+    EXPECT_EQ(quarantine_move_file(src / "file.log", batch, kQuarantineKindJunkClean).error, full);
+    fs::set_fs_faults_for_testing(nullptr);
+    const QuarantineMoveResult moved =
+        quarantine_move_file(src / "file.log", batch, kQuarantineKindJunkClean);
+    ASSERT_EQ(moved.status, QuarantineMoveStatus::Moved) << moved.error;
+    const std::string m = manifest();
+    ASSERT_GT(m.size(), 41u);
+    EXPECT_EQ(m[40], '\n');
+    const std::vector<std::string> whole = test::moved_manifest_lines(m.substr(41));
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_NE(whole[0].find("\"quarantine_path\":" + nlohmann::json(text(moved.destination)).dump()),
+              std::string::npos);
 }
 
 // Between the check and the copy's open another program puts a FIFO in the
@@ -271,7 +329,9 @@ TEST_F(QuarantineTest, AFifoSwappedInBeforeTheCopyIsRefusedWithoutBlocking) {
         ASSERT_EQ(::lstat(file.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         EXPECT_EQ(std::filesystem::is_symlink(src), through_link);
-        EXPECT_TRUE(names_in(batch).empty());  // no copy, no temporary, no manifest line
+        // No copy and no temporary; the item's line says it did not move.
+        EXPECT_EQ(names_in(batch), std::vector<std::string>{"manifest.jsonl"});
+        EXPECT_TRUE(test::moved_manifest_lines(manifest()).empty());
     }
 #endif
 }
@@ -297,18 +357,38 @@ TEST_F(QuarantineTest, TakenNameGetsTheNextNumberAndTheEarlierFileStays) {
     EXPECT_EQ(read_file(r3.destination), "third");
 }
 
+// Across volumes the file is copied: through a temporary file without a
+// name, or where the file system has none, a named one; either way the copy
+// is complete under its destination and nothing else is left, and a copy
+// that fails leaves no partial file.
 TEST_F(QuarantineTest, CrossVolumeMoveCopiesAndWritesTheManifest) {
-    auto src = tmp / "src" / "f.bin";
-    write_file(src, std::string(300000, 'z'));
-    install({.exdev_renames = 1});
-    auto r = quarantine_move_file(src, batch, kQuarantineKindUserFileDelete);
-    ASSERT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
-    EXPECT_FALSE(std::filesystem::exists(src));
-    EXPECT_EQ(read_file(r.destination), std::string(300000, 'z'));
-    EXPECT_NE(manifest().find("\"kind\":\"user-file-delete\",\"bytes\":300000}\n"), std::string::npos);
-    std::vector<std::string> expected{"manifest.jsonl", text(r.destination.filename())};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(batch), expected);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "temporary without a name");
+        const TempDir dir;
+        const auto src = dir / "src" / "f.bin", into = dir / "batch";
+        write_file(src, std::string(300000, 'z'));
+        install({.exdev_renames = 1, .no_unnamed_temporaries = named});
+        auto r = quarantine_move_file(src, into, kQuarantineKindUserFileDelete);
+        ASSERT_EQ(r.status, QuarantineMoveStatus::Moved) << r.error;
+        EXPECT_FALSE(std::filesystem::exists(src));
+        EXPECT_EQ(read_file(r.destination), std::string(300000, 'z'));
+        const std::vector<std::string> moved = test::moved_manifest_lines(read_file(into / "manifest.jsonl"));
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_NE(moved[0].find("\"kind\":\"user-file-delete\",\"bytes\":300000}"), std::string::npos);
+        std::vector<std::string> expected{"manifest.jsonl", text(r.destination.filename())};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names_in(into), expected);
+
+        write_file(src, std::string(100000, 'q'));
+        install({.exdev_renames = 1, .copy_fails_after_bytes = 4096, .no_unnamed_temporaries = named});
+        r = quarantine_move_file(src, into, kQuarantineKindJunkClean);
+        EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
+        EXPECT_EQ(r.error, "隔离失败：" + os_error_text(oserr::kNotSameDevice) + "；复制兜底失败：" +
+                               os_error_text(oserr::kDiskFull));
+        EXPECT_EQ(names_in(into), expected);
+        EXPECT_EQ(test::moved_manifest_lines(read_file(into / "manifest.jsonl")).size(), 1u);
+        EXPECT_EQ(read_file(src), std::string(100000, 'q'));
+    }
 }
 
 TEST_F(QuarantineTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
@@ -319,7 +399,8 @@ TEST_F(QuarantineTest, FailedCopyLeavesNoPartialFileAndTheSourceIntact) {
     EXPECT_EQ(r.status, QuarantineMoveStatus::Failed);
     EXPECT_EQ(r.error, "隔离失败：" + os_error_text(oserr::kNotSameDevice) + "；复制兜底失败：" +
                            os_error_text(oserr::kDiskFull));
-    EXPECT_TRUE(names_in(batch).empty());
+    EXPECT_EQ(names_in(batch), std::vector<std::string>{"manifest.jsonl"});
+    EXPECT_TRUE(test::moved_manifest_lines(manifest()).empty());
     EXPECT_EQ(read_file(src), std::string(100000, 'q'));
 }
 
@@ -338,7 +419,8 @@ TEST_F(QuarantineTest, LockedFileFailsAndLeavesNoCopyHoweverOftenItIsCleaned) {
                   os_error_text(oserr::kSharingViolation));
     }
     EXPECT_EQ(read_file(src), std::string(100000, 'b'));
-    EXPECT_TRUE(names_in(batch).empty()) << "no copy and no manifest line";
+    EXPECT_EQ(names_in(batch), std::vector<std::string>{"manifest.jsonl"}) << "no copy";
+    EXPECT_TRUE(test::moved_manifest_lines(manifest()).empty());
 }
 
 TEST_F(QuarantineTest, VanishedSourcesAndNonFiles) {
@@ -420,12 +502,184 @@ TEST_F(QuarantineTest, ALinkToAFileMovesItselfAnyOtherLinkIsNoFile) {
             EXPECT_EQ(read_file(r.destination), "target bytes");
         }
     }
-    // Only the two moves wrote manifest lines, with the file's size.
-    const std::string m = manifest();
-    EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 2);
-    EXPECT_NE(m.find("\"original_path\":\"" + text(src / "to-file") + "\""), std::string::npos);
-    EXPECT_NE(m.find("\"bytes\":12}"), std::string::npos);
+    // Only the two moves have lines of moved items, with the file's size.
+    const std::vector<std::string> moved = test::moved_manifest_lines(manifest());
+    ASSERT_EQ(moved.size(), 2u);
+    for (const std::string& m : moved) {
+        EXPECT_NE(m.find("\"original_path\":\"" + text(src / "to-file") + "\""), std::string::npos);
+        EXPECT_NE(m.find("\"bytes\":12}"), std::string::npos);
+    }
 }
+
+#ifndef _WIN32
+// The lines of a manifest, each parsed (none when there is no manifest).
+std::vector<nlohmann::json> manifest_entries(const std::filesystem::path& batch) {
+    std::vector<nlohmann::json> out;
+    if (!std::filesystem::exists(batch / "manifest.jsonl")) return out;
+    const std::string m = read_file(batch / "manifest.jsonl");
+    for (std::size_t at = 0, nl; (nl = m.find('\n', at)) != std::string::npos; at = nl + 1)
+        out.push_back(nlohmann::json::parse(m.substr(at, nl - at)));
+    return out;
+}
+
+// One run's moves in a child process that kills itself at a step of them:
+// the files a.log, big.bin (several blocks) and a link to a file outside
+// are queued together, then the folder dir moves whole. `kill_at` counts the
+// steps from 1; the step and its path reach `report` before the kill.
+void run_moves_and_die(const std::filesystem::path& src, const std::filesystem::path& batch, int kill_at,
+                       int report) {
+    int seen = 0;
+    fs::set_fs_step_hook_for_testing([&](fs::FsStep at, std::string_view path) {
+        if (++seen != kill_at) return;
+        const std::string what = std::to_string(static_cast<int>(at)) + "|" + std::string(path);
+        (void)!::write(report, what.data(), what.size());
+        ::raise(SIGKILL);
+    });
+    {
+        QuarantineRun run(batch, kQuarantineKindJunkClean);
+        for (const char* name : {"a.log", "big.bin", "link"}) run.add_file(src / name, {});
+        run.finish();
+    }
+    (void)quarantine_move_path(src / "dir", batch, kQuarantineKindUninstallResidual);
+}
+
+// Killed at every step of a move, renamed or copied across volumes (the
+// fault, and where this machine has one without mounting anything, a file
+// system of another kind), a run leaves every item at its source or in the
+// batch folder, never nowhere, and in both only when it was killed between
+// a copy's placing and the removal of its source. Every item in the batch
+// folder is complete and has its line, and nothing else is there: no
+// temporary of a copy.
+TEST_F(QuarantineTest, AKillAtAnyStepLeavesEachItemInOnePlaceWithItsLine) {
+    // A second file system, if this machine has one: tmpfs in /dev/shm,
+    // removed again however the test ends.
+    std::filesystem::path other;
+    {
+        const std::filesystem::path shm = "/dev/shm";
+        struct stat a {
+        }, b{};
+        if (::stat(shm.c_str(), &a) == 0 && ::stat(tmp.path().c_str(), &b) == 0 && a.st_dev != b.st_dev &&
+            ::access(shm.c_str(), W_OK) == 0)
+            other = shm / ("brenvo-kill-" + std::to_string(::getpid()));
+    }
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> remove_other(
+        &other, [](const std::filesystem::path* p) {
+            std::error_code ec;
+            if (!p->empty()) std::filesystem::remove_all(*p, ec);
+        });
+    struct Mode {
+        const char* what;
+        fs::FsFaults faults;
+        bool real_device = false;
+    };
+    std::vector<Mode> modes = {{"renamed", {}}, {"copied", {.exdev_renames = 1000}}};
+    if (!other.empty()) modes.push_back({"another file system", {}, true});
+    const std::string big(200000, 'b');
+    for (const Mode& mode : modes) {
+        bool finished = false;
+        for (int kill_at = 1; kill_at < 100 && !finished; ++kill_at) {
+            SCOPED_TRACE(std::string(mode.what) + ", killed at step " + std::to_string(kill_at));
+            const auto round = tmp / (std::string(mode.what) + std::to_string(kill_at));
+            const auto src = mode.real_device ? other / std::to_string(kill_at) : round / "src";
+            const auto batch_dir = round / "batch";
+            std::filesystem::create_directories(batch_dir);
+            write_file(src / "a.log", "a");
+            write_file(src / "big.bin", big);
+            write_file(round / "target.txt", "target");
+            std::filesystem::create_symlink(round / "target.txt", src / "link");
+            write_file(src / "dir" / "inside.txt", "inside");
+            const struct {
+                const char* name;
+                std::string content;  // a file's, or for the folder that of the file inside
+            } items[] = {{"a.log", "a"}, {"big.bin", big}, {"link", "target"}, {"dir", "inside"}};
+
+            int pipe_fds[2];
+            ASSERT_EQ(::pipe(pipe_fds), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(pipe_fds[0]);
+                fs::set_fs_faults_for_testing(&mode.faults);
+                run_moves_and_die(src, batch_dir, kill_at, pipe_fds[1]);
+                _exit(0);
+            }
+            ::close(pipe_fds[1]);
+            std::string killed_at;
+            char buf[4096];
+            for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) killed_at.append(buf, n);
+            ::close(pipe_fds[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+            SCOPED_TRACE("at " + killed_at);
+            const bool placed =
+                killed_at.rfind(std::to_string(static_cast<int>(fs::FsStep::Placed)) + "|", 0) == 0;
+            const std::string placed_at = placed ? killed_at.substr(killed_at.find('|') + 1) : "";
+
+            const std::vector<nlohmann::json> lines = manifest_entries(batch_dir);
+            std::set<std::string> named;  // entries of the batch folder that a line names
+            for (const auto& line : lines)
+                named.insert(path_from_utf8(line["quarantine_path"].get<std::string>()).filename().string());
+            for (const auto& entry : std::filesystem::directory_iterator(batch_dir)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name == "manifest.jsonl" || named.count(name))
+                    << "left in the batch folder: " << name;
+            }
+            for (const auto& item : items) {
+                SCOPED_TRACE(item.name);
+                const auto source = src / item.name;
+                const bool at_source = std::filesystem::exists(std::filesystem::symlink_status(source));
+                std::vector<std::filesystem::path> in_batch;
+                bool settled = false;
+                for (const auto& line : lines) {
+                    if (line["original_path"] != text(source)) continue;
+                    const auto dest = path_from_utf8(line["quarantine_path"].get<std::string>());
+                    if (!line.contains("state")) settled = true;
+                    if (std::filesystem::exists(std::filesystem::symlink_status(dest)) &&
+                        std::find(in_batch.begin(), in_batch.end(), dest) == in_batch.end())
+                        in_batch.push_back(dest);
+                }
+                const std::string name = quarantine_item_name(source);
+                for (const auto& entry : std::filesystem::directory_iterator(batch_dir)) {
+                    if (entry.path().filename().string().rfind(name, 0) != 0) continue;
+                    EXPECT_NE(std::find(in_batch.begin(), in_batch.end(), entry.path()), in_batch.end())
+                        << "in the batch folder without its line: " << entry.path();
+                }
+                ASSERT_LE(in_batch.size(), 1u);
+                const bool across = mode.real_device || mode.faults.exdev_renames > 0;
+                const bool both_allowed =
+                    across && placed && !in_batch.empty() && text(in_batch[0]) == placed_at;
+                EXPECT_TRUE(at_source || !in_batch.empty()) << "gone from both places";
+                if (!both_allowed) {
+                    EXPECT_FALSE(at_source && !in_batch.empty()) << "in both places";
+                }
+                if (settled) {
+                    EXPECT_FALSE(at_source);
+                    EXPECT_EQ(in_batch.size(), 1u);
+                }
+                if (in_batch.empty()) continue;
+                const auto& dest = in_batch[0];
+                const bool folder = std::string(item.name) == "dir";
+                EXPECT_EQ(read_file(folder ? dest / "inside.txt" : dest), item.content) << "incomplete";
+            }
+            if (finished) {
+                // The run that was not killed moved all but the folder across volumes.
+                for (const auto& item : items) {
+                    const bool stays = std::string(item.name) == "dir" &&
+                                       (mode.real_device || mode.faults.exdev_renames > 0);
+                    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(src / item.name)),
+                              stays)
+                        << item.name;
+                }
+                EXPECT_EQ(test::moved_manifest_lines(read_file(batch_dir / "manifest.jsonl")).size(),
+                          3u + (mode.real_device || mode.faults.exdev_renames > 0 ? 0u : 1u));
+            }
+        }
+        EXPECT_TRUE(finished) << mode.what << ": the run never ended";
+    }
+}
+#endif
 
 TEST_F(QuarantineTest, FolderMovesWholeWithOneManifestLine) {
     auto dir = tmp / "residue";
@@ -447,9 +701,9 @@ TEST_F(QuarantineTest, FolderMovesWholeWithOneManifestLine) {
     if (linked) {
         EXPECT_EQ(fs::file_info(dest / "link", false).info.kind, fs::FileKind::Symlink);
     }
-    std::string m = manifest();
-    EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 1);
-    EXPECT_NE(m.find("\"kind\":\"uninstall-residual\",\"bytes\":0}\n"), std::string::npos);
+    const std::vector<std::string> moved = test::moved_manifest_lines(manifest());
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NE(moved[0].find("\"kind\":\"uninstall-residual\",\"bytes\":0}"), std::string::npos);
 
     std::filesystem::create_directories(tmp / "empty");
     EXPECT_EQ(quarantine_move_path(tmp / "empty", batch, kQuarantineKindUninstallResidual).moved, 1u);
@@ -463,7 +717,8 @@ TEST_F(QuarantineTest, FolderIsKeptWhenItCannotBeRenamed) {
     EXPECT_EQ(r.error,
               "隔离目录失败：" + os_error_text(oserr::kNotSameDevice) + "；为避免误删，已保留原目录");
     EXPECT_EQ(read_file(dir / "a"), "1");
-    EXPECT_FALSE(std::filesystem::exists(batch / "manifest.jsonl"));
+    EXPECT_EQ(names_in(batch), std::vector<std::string>{"manifest.jsonl"});
+    EXPECT_TRUE(test::moved_manifest_lines(manifest()).empty());
 }
 
 }  // namespace
