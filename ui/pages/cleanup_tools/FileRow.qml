@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One file of a file list (large files, duplicates): check box, file tile,
 // name over path, and the size over "打开位置" and "删除". A row that may not
@@ -35,8 +36,10 @@ Rectangle {
     property real gutter: 0
 
     function field(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: row.row_height

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // The recorded facts of the selected program on a card over the window, with
 // close, open-folder and uninstall. It has no scrim and takes no input but
@@ -22,8 +23,10 @@ Item {
     readonly property var record: dialog.revision >= 0
         ? Adapter.software_rows.get(Adapter.selected_software_row) : null
     function field(name) {
-        const v = dialog.record ? dialog.record[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(dialog.record, name);
+        // qmllint enable
     }
 
     // The card keeps its fixed size, so the texts that wrap get the lines

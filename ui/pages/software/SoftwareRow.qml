@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One installed program: its picture (or a glyph tile), name, version and
 // publisher, size, install date and folder, and "卸载". A right press opens
@@ -25,8 +26,10 @@ Rectangle {
 
     // A field of the entry as text; a missing entry or field shows nothing.
     function field(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: 88
