@@ -72,36 +72,12 @@ Rectangle {
             Layout.preferredWidth: 46
             Layout.preferredHeight: 64
 
-            Rectangle {
-                objectName: "icon_frame"
+            ProgramTile {
                 y: 9
-                width: 46
-                height: 46
-                radius: 14
-                color: "#f9fbfd"
-                border.width: 1
-                border.color: "#e7eef5"
-                visible: picture.has_image
-
-                ProgramPicture {
-                    id: picture
-                    objectName: "icon_picture"
-                    x: 4
-                    y: 4
-                    width: 38
-                    height: 38
-                    image: row.entry !== null ? row.entry.icon : undefined
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: row.field("name")
-                }
-            }
-
-            SizedIcon {
-                objectName: "fallback_tile"
-                y: 9
-                visible: !picture.has_image
-                icon: row.field("icon_name")
-                tone: row.entry !== null && row.entry.tone !== undefined ? row.entry.tone : 4
+                entry: row.entry
+                frame_name: "icon_frame"
+                picture_name: "icon_picture"
+                fallback_name: "fallback_tile"
             }
         }
 
