@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
 import "../../widgets/row_field.js" as RowField
@@ -73,21 +72,12 @@ Rectangle {
                 icon_size: 14
                 tone: 1
             }
-            QQC.CheckBox {
-                id: box
+            RowCheckBox {
                 objectName: "row_check"
                 visible: row.removable
                 y: (parent.height - height) / 2
-                width: 28
-                height: Sizes.control_height
-                text: ""
-                checked: row.selected
-                // Its edge is drawn from the window colour: one that shows on a dark card.
-                palette.window: StandardPalette.outline_window(Theme.dark)
-                onToggled: {
-                    row.toggled(row.row_index, box.checked);
-                    box.checked = Qt.binding(function() { return row.selected; });
-                }
+                selected: row.selected
+                onRequested: checked => row.toggled(row.row_index, checked)
             }
         }
         Item {
