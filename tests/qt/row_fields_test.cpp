@@ -27,13 +27,18 @@ TEST_F(RowFields, AMissingOrNullFieldShowsAsNothing) {
     const QByteArray null_fields =
         "({ name: null, path: null, size_text: null, count_text: null, icon: null, icon_name: null,"
         "  version: null, publisher: null, install_date: null, location: null, reason: null,"
-        "  group: null, state_text: null, source: null })";
+        "  group: null, state_text: null, source: null, description: null, detail: null,"
+        "  status_text: null, repair_label: null, primary: null, secondary: null, hint: null,"
+        "  latency_text: null })";
     const char* rows[] = {
         "SoftwareRow { width: 860; entry: %1 }",
         "LargeFileRow { width: 860; entry: %1 }",
         "DuplicateGroupRow { width: 860; entry: %1 }",
         "ScopeFolderRow { width: 860; entry: %1 }",
         "StartupItemRow { width: 860; entry: %1 }",
+        // The network rows' tile tone is a number every record of theirs carries.
+        "DiagnosisItemRow { width: 860; entry: Object.assign({ level: 4 }, %1) }",
+        "DnsResultRow { width: 860; entry: Object.assign({ accent: 4 }, %1) }",
         "ResultRow { width: 860; index: 0; item: %1 }",
         "ResultRowWide { width: 860; index: 0; item: %1 }",
     };

@@ -51,10 +51,7 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
     }
 }

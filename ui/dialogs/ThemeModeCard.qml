@@ -58,12 +58,9 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
         objectName: "theme_card_touch"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: card.clicked()
     }
 }

@@ -1,45 +1,31 @@
 import QtQuick
-import QtQuick.Layouts
 import Brenvo
 import "../widgets"
 
 // What the last check found when no update is offered: the status line,
 // wrapped as it needs, and a hint under it, centred in a box that takes all
 // the height the dialog can spare.
-Rectangle {
+UpdateNoteBox {
     id: part
     objectName: "update_status_note"
+    spacing: 10
 
-    Layout.fillWidth: true
-    Layout.fillHeight: true
-    Layout.minimumHeight: lines.implicitHeight
-    Layout.preferredHeight: lines.implicitHeight
-    radius: 16
-    color: Theme.surface_alt
-
-    Column {
-        id: lines
+    AppText {
+        objectName: "update_status_line"
         width: part.width
-        y: (part.height - lines.height) / 2
-        spacing: 10
+        horizontalAlignment: Text.AlignHCenter
+        text: Adapter.update_status_text
+        font.pixelSize: 15
+        color: Theme.text_secondary
+        wrapMode: Text.Wrap
+    }
 
-        AppText {
-            objectName: "update_status_line"
-            width: part.width
-            horizontalAlignment: Text.AlignHCenter
-            text: Adapter.update_status_text
-            font.pixelSize: 15
-            color: Theme.text_secondary
-            wrapMode: Text.Wrap
-        }
-
-        AppText {
-            objectName: "update_status_hint"
-            width: part.width
-            horizontalAlignment: Text.AlignHCenter
-            text: "你可以稍后再次检查更新"
-            font.pixelSize: 12
-            color: Theme.text_faint
-        }
+    AppText {
+        objectName: "update_status_hint"
+        width: part.width
+        horizontalAlignment: Text.AlignHCenter
+        text: "你可以稍后再次检查更新"
+        font.pixelSize: 12
+        color: Theme.text_faint
     }
 }

@@ -63,11 +63,8 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
 }

@@ -66,11 +66,9 @@ Rectangle {
         Accessible.name: text
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
         objectName: "touch"
-        anchors.fill: parent
-        hoverEnabled: true
         cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: if (root.enabled) root.clicked()
     }

@@ -28,11 +28,9 @@ Rectangle {
         color: root.enabled ? Theme.text_secondary : Theme.text_faint
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
         objectName: "touch"
-        anchors.fill: parent
-        hoverEnabled: true
         cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: if (root.enabled) root.clicked()
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "row_field.js" as RowField
 
@@ -51,20 +50,11 @@ Rectangle {
             Layout.preferredWidth: 28
             Layout.fillHeight: true
 
-            QQC.CheckBox {
-                id: box
+            RowCheckBox {
                 objectName: "check"
                 y: (parent.height - height) / 2
-                width: 28
-                height: Sizes.control_height
-                text: ""
-                checked: root.selected
-                // Its edge is drawn from the window colour: one that shows on a dark card.
-                palette.window: StandardPalette.outline_window(Theme.dark)
-                onToggled: {
-                    root.toggled(root.index, box.checked);
-                    box.checked = Qt.binding(function() { return root.selected; });
-                }
+                selected: root.selected
+                onRequested: checked => root.toggled(root.index, checked)
             }
         }
         Item {

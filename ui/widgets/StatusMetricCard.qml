@@ -77,12 +77,9 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
         objectName: "touch"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
 }

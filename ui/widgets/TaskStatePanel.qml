@@ -285,12 +285,10 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
         objectName: "touch"
-        anchors.fill: parent
         enabled: root.idle_state
-        hoverEnabled: true
         cursorShape: root.idle_state ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: if (!root.running && !root.done) root.clicked()
     }

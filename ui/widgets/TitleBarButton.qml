@@ -27,11 +27,8 @@ Rectangle {
         color: root.glyph_color
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
 }

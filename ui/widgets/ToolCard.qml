@@ -63,12 +63,9 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    ClickArea {
         id: touch
         objectName: "touch"
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
 }

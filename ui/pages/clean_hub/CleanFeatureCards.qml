@@ -6,18 +6,9 @@ import "../../widgets"
 // The six feature cards of the cleaning tools, two columns by three rows of
 // 140 px cards. Each button fires its tool's callback; the tool's page then
 // takes the clean page's place.
-GridLayout {
-    id: grid
-
-    readonly property real grid_height: 3 * Sizes.scan_card_height + 2 * 12
-
-    columns: 2
-    columnSpacing: 12
-    rowSpacing: 12
-    Layout.fillWidth: true
-    Layout.minimumHeight: grid.grid_height
-    Layout.preferredHeight: grid.grid_height
-    Layout.maximumHeight: grid.grid_height
+CardGrid {
+    card_count: 6
+    row_height: Sizes.scan_card_height
 
     component FeatureCard: ScanCard {
         Layout.minimumWidth: 0

@@ -8,7 +8,7 @@ import "../../widgets/percent.js" as Percent
 // from the shared clean state. The page gives it its width and height (the
 // host's band height); while a scan runs too it sits 8 below the scan card,
 // which is as high as itself.
-Rectangle {
+RunCard {
     id: card
 
     // The junk page's design: an 18 px row with the percentage at its right
@@ -19,71 +19,55 @@ Rectangle {
     objectName: "clean_progress_section"
     y: Adapter.scan_running ? card.height + 8 : 0
     implicitHeight: 76
-    color: Theme.surface
-    border.width: 1
-    border.color: Theme.border
-    radius: Sizes.panel_radius
+    spacing: 8
 
-    TextMetrics {
-        id: ellipsis
-        font.pixelSize: 13
-        text: "…"
-    }
+    Item {
+        objectName: "section_row"
+        width: parent.width
+        height: card.show_percent ? 18 : status.implicitHeight
 
-    Column {
-        x: Sizes.card_padding
-        y: Sizes.card_padding
-        width: Math.max(0, card.width - 2 * Sizes.card_padding)
-        spacing: 8
-
-        Item {
-            objectName: "section_row"
-            width: parent.width
+        AppText {
+            id: status
+            objectName: "clean_status_label"
+            // Its own width, shrinking down to an ellipsis before it
+            // pushes the percentage out of the row.
+            width: !card.show_percent ? parent.width
+                : Math.max(Math.min(status.implicitWidth, card.ellipsis_width),
+                           Math.min(status.implicitWidth, parent.width - percent.implicitWidth))
             height: card.show_percent ? 18 : status.implicitHeight
-
-            AppText {
-                id: status
-                objectName: "clean_status_label"
-                // Its own width, shrinking down to an ellipsis before it
-                // pushes the percentage out of the row.
-                width: !card.show_percent ? parent.width
-                    : Math.max(Math.min(status.implicitWidth, ellipsis.advanceWidth),
-                               Math.min(status.implicitWidth, parent.width - percent.implicitWidth))
-                height: card.show_percent ? 18 : status.implicitHeight
-                text: Adapter.clean_task_text
-                font.pixelSize: 13
-                color: Theme.text
-                verticalAlignment: card.show_percent ? Text.AlignVCenter : Text.AlignTop
-                elide: card.show_percent ? Text.ElideRight : Text.ElideNone
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            AppText {
-                id: percent
-                objectName: "clean_percent_label"
-                visible: card.show_percent
-                x: parent.width - percent.implicitWidth
-                width: percent.implicitWidth
-                height: 18
-                // Not clamped: the text shows what the task reports; only the bar clamps.
-                // Qt 6.4's linter does not resolve a script imported from a sibling folder.
-                // qmllint disable
-                text: Percent.roundHalfAway(Adapter.clean_task_progress * 100) + "%"
-                // qmllint enable
-                font.pixelSize: 12
-                font.weight: Font.Bold
-                color: Theme.success
-                verticalAlignment: Text.AlignVCenter
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                Accessible.ignored: !card.show_percent
-            }
+            text: Adapter.clean_task_text
+            font.pixelSize: 13
+            color: Theme.text
+            verticalAlignment: card.show_percent ? Text.AlignVCenter : Text.AlignTop
+            elide: card.show_percent ? Text.ElideRight : Text.ElideNone
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
-        ScanProgressBar {
-            objectName: "clean_bar"
-            width: parent.width
-            progress: Adapter.clean_task_progress
-            fill_color: Theme.success
+        AppText {
+            id: percent
+            objectName: "clean_percent_label"
+            visible: card.show_percent
+            x: parent.width - percent.implicitWidth
+            width: percent.implicitWidth
+            height: 18
+            // Not clamped: the text shows what the task reports; only the bar clamps.
+            // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+            // qmllint disable
+            text: Percent.roundHalfAway(Adapter.clean_task_progress * 100) + "%"
+            // qmllint enable
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            color: Theme.success
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !card.show_percent
         }
+    }
+    ScanProgressBar {
+        objectName: "clean_bar"
+        width: parent.width
+        progress: Adapter.clean_task_progress
+        fill_color: Theme.success
     }
 }

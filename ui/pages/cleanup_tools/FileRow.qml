@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls as QQC
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One file of a file list (large files, duplicates): check box, file tile,
 // name over path, and the size over "打开位置" and "删除". A row that may not
@@ -35,8 +35,10 @@ Rectangle {
     property real gutter: 0
 
     function field(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: row.row_height
@@ -70,21 +72,12 @@ Rectangle {
                 icon_size: 14
                 tone: 1
             }
-            QQC.CheckBox {
-                id: box
+            RowCheckBox {
                 objectName: "row_check"
                 visible: row.removable
                 y: (parent.height - height) / 2
-                width: 28
-                height: Sizes.control_height
-                text: ""
-                checked: row.selected
-                // Its edge is drawn from the window colour: one that shows on a dark card.
-                palette.window: StandardPalette.outline_window(Theme.dark)
-                onToggled: {
-                    row.toggled(row.row_index, box.checked);
-                    box.checked = Qt.binding(function() { return row.selected; });
-                }
+                selected: row.selected
+                onRequested: checked => row.toggled(row.row_index, checked)
             }
         }
         Item {

@@ -67,7 +67,6 @@ Rectangle {
     readonly property real table_top: page.host ? page.host.progress_band_reserve : 0
     readonly property real strip_height: page.host ? page.host.strip_height : Sizes.control_height + 16
     readonly property real card_height: Math.max(0, page.area_height - page.table_top)
-    readonly property real inner_width: Math.max(0, page.area_width - 2)
 
     objectName: "tool_table_page"
     color: "transparent"
@@ -103,156 +102,33 @@ Rectangle {
         // qmllint enable unqualified
     }
 
-    Rectangle {
-        id: table_card
+    ResultTableCard {
         objectName: "table_card"
         y: page.table_top
         width: page.area_width
         height: page.card_height
-        color: Theme.surface
-        radius: Sizes.card_radius
-
-        Item {
-            objectName: "table_clip"
-            width: table_card.width
-            height: table_card.height
-            clip: true
-
-            Item {
-                objectName: "toolbar"
-                x: 1
-                y: 1
-                width: page.inner_width
-                height: page.strip_height
-
-                RowLayout {
-                    x: Sizes.row_padding
-                    y: 8
-                    width: Math.max(0, parent.width - 2 * Sizes.row_padding)
-                    height: Math.max(0, parent.height - 16)
-                    spacing: 10
-
-                    SelectAllRow {
-                        objectName: "select_all"
-                        checked: page.all_selected
-                        enabled: page.select_all_enabled
-                        onClicked: select_all => page.select_all_toggled(select_all)
-                    }
-                    AppText {
-                        objectName: "selection_text"
-                        Layout.preferredWidth: implicitWidth
-                        Layout.minimumWidth: 0
-                        Layout.preferredHeight: Sizes.control_height
-                        text: "已选" + page.selected_count + " 项"
-                        font.pixelSize: 12
-                        color: Theme.text_faint
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    Item {
-                        objectName: "toolbar_spacer"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 0
-                        Layout.preferredHeight: Sizes.control_height
-                    }
-                    AppButton {
-                        objectName: "action_button"
-                        icon: page.action_icon
-                        text: page.action_text
-                        danger: page.action_danger
-                        enabled: page.action_enabled
-                        onClicked: page.action_clicked()
-                    }
-                }
-            }
-            Rectangle {
-                objectName: "toolbar_divider"
-                x: 1
-                y: 57
-                width: page.inner_width
-                height: 1
-                color: Theme.border
-            }
-            Rectangle {
-                objectName: "header_row"
-                x: 1
-                y: 58
-                width: page.inner_width
-                height: 38
-                color: Theme.surface_alt
-
-                // The headings span the rows' width, which leaves the list's
-                // gutter free, so each stands over its column.
-                RowLayout {
-                    x: Sizes.row_padding
-                    width: Math.max(0, Math.min(parent.width, result_list.contentWidth) - 2 * Sizes.row_padding)
-                    height: 38
-                    spacing: 12
-
-                    HeaderText {
-                        objectName: "header_select_text"
-                        fixed_width: 28
-                        text: "选择"
-                    }
-                    HeaderText {
-                        objectName: "header_type_text"
-                        fixed_width: Sizes.row_tile_size
-                        text: "类型"
-                    }
-                    HeaderText {
-                        objectName: "header_item_text"
-                        Layout.fillWidth: true
-                        text: page.item_header
-                    }
-                    HeaderText {
-                        objectName: "header_size_text"
-                        fixed_width: page.last_header_width
-                        horizontalAlignment: page.last_header_right ? Text.AlignRight : Text.AlignLeft
-                        text: page.last_header
-                    }
-                }
-            }
-            Rectangle {
-                objectName: "header_divider"
-                x: 1
-                y: 96
-                width: page.inner_width
-                height: 1
-                color: Theme.border
-            }
-            ResultRowList {
-                id: result_list
-                x: 1
-                y: 97
-                width: page.inner_width
-                height: Math.max(0, page.card_height - 98)
-                model: page.rows
-                delegate: page.row_delegate
-            }
+        strip_height: page.strip_height
+        selected_count: page.selected_count
+        all_selected: page.all_selected
+        select_all_enabled: page.select_all_enabled
+        item_header: page.item_header
+        last_header: page.last_header
+        last_header_width: page.last_header_width
+        last_header_right: page.last_header_right
+        buttons: AppButton {
+            objectName: "action_button"
+            icon: page.action_icon
+            text: page.action_text
+            danger: page.action_danger
+            enabled: page.action_enabled
+            onClicked: page.action_clicked()
         }
+        onSelect_all_toggled: checked => page.select_all_toggled(checked)
 
-        ResultTableFrame {
-            objectName: "table_frame"
-            width: table_card.width
-            height: table_card.height
-            corner_color: Theme.surface_alt
+        ResultRowList {
+            anchors.fill: parent
+            model: page.rows
+            delegate: page.row_delegate
         }
-    }
-
-    // A column heading: a fixed width, or (0) whatever the row leaves it.
-    component HeaderText: AppText {
-        property real fixed_width: 0
-        Layout.preferredWidth: fixed_width
-        Layout.minimumWidth: fixed_width
-        Layout.maximumWidth: fixed_width > 0 ? fixed_width : Infinity
-        Layout.preferredHeight: 38
-        font.pixelSize: 12
-        color: Theme.text_faint
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
 import "../cleanup_tools"
@@ -22,7 +21,6 @@ Item {
     readonly property real band_height: view.tools_host ? view.tools_host.progress_band_height : 0
     readonly property real table_top: view.tools_host ? view.tools_host.progress_band_reserve : 0
     readonly property real card_height: Math.max(0, view.height - view.table_top)
-    readonly property real inner_width: Math.max(0, view.width - 2)
     readonly property bool has_entries: Adapter.duplicate_entries.count > 0
 
     // Asks the backend for another page and shows that page from its first
@@ -31,15 +29,6 @@ Item {
         ask();
         if (group_list_slot.item)
             group_list_slot.item.show_first_group();
-    }
-
-    component HeaderText: AppText {
-        Layout.preferredHeight: 38
-        font.pixelSize: 12
-        color: Theme.text_faint
-        verticalAlignment: Text.AlignVCenter
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Item {
@@ -79,193 +68,69 @@ Item {
             sourceComponent: CleanProgressSection {}
         }
 
-        Rectangle {
-            id: table_card
+        ResultTableCard {
             objectName: "table_card"
             x: 0
             y: view.table_top
             width: view.width
             height: view.card_height
-            color: Theme.surface
-            radius: Sizes.card_radius
+            select_all_text: "全选重复项"
+            selected_count: Adapter.duplicate_selected_count
+            all_selected: Adapter.duplicate_all_selected
+            item_header: "重复组与路径"
+            item_header_name: "header_group_text"
+            last_header: "大小 / 操作"
+            last_header_width: 186
+            buttons: [
+                AppButton {
+                    objectName: "prev_button"
+                    icon: "back"
+                    text: "上一页"
+                    enabled: Adapter.duplicate_has_prev_page
+                    onClicked: view.page_asked(() => Adapter.duplicate_prev_page())
+                },
+                AppButton {
+                    objectName: "next_button"
+                    icon: "chevron-down"
+                    text: "下一页"
+                    enabled: Adapter.duplicate_has_next_page
+                    onClicked: view.page_asked(() => Adapter.duplicate_next_page())
+                },
+                AppButton {
+                    objectName: "delete_selected_button"
+                    icon: "trash"
+                    text: "删除选中"
+                    danger: true
+                    enabled: Adapter.duplicate_selected_count > 0 && !Adapter.clean_running
+                    onClicked: Adapter.delete_selected_duplicates()
+                }
+            ]
+            onSelect_all_toggled: select_all => Adapter.select_all_duplicates(select_all)
 
-            Item {
-                objectName: "table_clip"
+            // Under the header: the scanning card, the empty card or the
+            // list; exactly one of them exists.
+            ConditionalSlot {
+                objectName: "scanning_state_slot"
                 anchors.fill: parent
-                clip: true
-
-                Item {
-                    objectName: "toolbar"
-                    x: 1
-                    y: 1
-                    width: view.inner_width
-                    height: Sizes.control_height + 16
-
-                    RowLayout {
-                        objectName: "toolbar_row"
-                        x: Sizes.row_padding
-                        y: 8
-                        width: Math.max(0, parent.width - 2 * Sizes.row_padding)
-                        height: Sizes.control_height
-                        spacing: 10
-
-                        SelectAllRow {
-                            text: "全选重复项"
-                            checked: Adapter.duplicate_all_selected
-                            onClicked: select_all => Adapter.select_all_duplicates(select_all)
-                        }
-                        AppText {
-                            objectName: "selection_text"
-                            Layout.preferredHeight: Sizes.control_height
-                            Layout.preferredWidth: implicitWidth
-                            Layout.minimumWidth: 0
-                            Layout.fillWidth: false
-                            text: "已选" + Adapter.duplicate_selected_count + " 项"
-                            font.pixelSize: 12
-                            color: Theme.text_faint
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        Item {
-                            objectName: "toolbar_spacer"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 0
-                            Layout.preferredHeight: Sizes.control_height
-                        }
-                        AppButton {
-                            objectName: "prev_button"
-                            icon: "back"
-                            text: "上一页"
-                            enabled: Adapter.duplicate_has_prev_page
-                            onClicked: view.page_asked(() => Adapter.duplicate_prev_page())
-                        }
-                        AppButton {
-                            objectName: "next_button"
-                            icon: "chevron-down"
-                            text: "下一页"
-                            enabled: Adapter.duplicate_has_next_page
-                            onClicked: view.page_asked(() => Adapter.duplicate_next_page())
-                        }
-                        AppButton {
-                            objectName: "delete_selected_button"
-                            icon: "trash"
-                            text: "删除选中"
-                            danger: true
-                            enabled: Adapter.duplicate_selected_count > 0 && !Adapter.clean_running
-                            onClicked: Adapter.delete_selected_duplicates()
-                        }
-                    }
-                }
-                Rectangle {
-                    objectName: "toolbar_divider"
-                    x: 1
-                    y: 57
-                    width: view.inner_width
-                    height: 1
-                    color: Theme.border
-                }
-                Rectangle {
-                    objectName: "header_row"
-                    x: 1
-                    y: 58
-                    width: view.inner_width
-                    height: 38
-                    color: Theme.surface_alt
-
-                    // Over the rows' width, which leaves the list's gutter
-                    // free, so each heading stands over its column.
-                    RowLayout {
-                        x: Sizes.row_padding
-                        y: 0
-                        width: Math.max(0, parent.width - Sizes.list_gutter - 2 * Sizes.row_padding)
-                        height: 38
-                        spacing: 12
-
-                        HeaderText {
-                            objectName: "header_select_text"
-                            Layout.preferredWidth: 28
-                            Layout.minimumWidth: 28
-                            Layout.maximumWidth: 28
-                            text: "选择"
-                        }
-                        HeaderText {
-                            objectName: "header_type_text"
-                            Layout.preferredWidth: Sizes.row_tile_size
-                            Layout.minimumWidth: Sizes.row_tile_size
-                            Layout.maximumWidth: Sizes.row_tile_size
-                            text: "类型"
-                        }
-                        HeaderText {
-                            objectName: "header_group_text"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 0
-                            Layout.minimumWidth: 0
-                            text: "重复组与路径"
-                            elide: Text.ElideRight
-                        }
-                        HeaderText {
-                            objectName: "header_size_text"
-                            Layout.preferredWidth: 186
-                            Layout.minimumWidth: 186
-                            Layout.maximumWidth: 186
-                            text: "大小 / 操作"
-                            horizontalAlignment: Text.AlignRight
-                        }
-                    }
-                }
-                Rectangle {
-                    objectName: "header_divider"
-                    x: 1
-                    y: 96
-                    width: view.inner_width
-                    height: 1
-                    color: Theme.border
-                }
-
-                // Under the header: the scanning card, the empty card or
-                // the list; exactly one of them exists.
-                Item {
-                    objectName: "list_area"
-                    x: 1
-                    y: 97
-                    width: view.inner_width
-                    height: Math.max(0, view.card_height - 98)
-
-                    ConditionalSlot {
-                        objectName: "scanning_state_slot"
-                        anchors.fill: parent
-                        active: Adapter.scan_running && !view.has_entries
-                        sourceComponent: DuplicateScanningState {
-                            objectName: "scanning_state"
-                        }
-                    }
-                    ConditionalSlot {
-                        objectName: "empty_state_slot"
-                        anchors.fill: parent
-                        active: !Adapter.scan_running && !view.has_entries
-                        sourceComponent: DuplicateEmptyState {
-                            objectName: "empty_state"
-                        }
-                    }
-                    ConditionalSlot {
-                        id: group_list_slot
-                        objectName: "group_list_slot"
-                        anchors.fill: parent
-                        active: view.has_entries
-                        sourceComponent: DuplicateGroupList {}
-                    }
+                active: Adapter.scan_running && !view.has_entries
+                sourceComponent: DuplicateScanningState {
+                    objectName: "scanning_state"
                 }
             }
-
-            ResultTableFrame {
-                objectName: "table_frame"
-                x: 0
-                y: 0
-                width: view.width
-                height: view.card_height
-                corner_color: Theme.surface_alt
+            ConditionalSlot {
+                objectName: "empty_state_slot"
+                anchors.fill: parent
+                active: !Adapter.scan_running && !view.has_entries
+                sourceComponent: DuplicateEmptyState {
+                    objectName: "empty_state"
+                }
+            }
+            ConditionalSlot {
+                id: group_list_slot
+                objectName: "group_list_slot"
+                anchors.fill: parent
+                active: view.has_entries
+                sourceComponent: DuplicateGroupList {}
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One folder of the scan scope: its name over its path and "移除", with a
 // divider under every row but the last.
@@ -15,8 +16,10 @@ Item {
 
     // A field of the entry as text; a missing or null one shows nothing.
     function field(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     objectName: "scope_folder_row_" + row.row_index

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One diagnosis item: status mark, icon tile, name with description and
 // detail, the result tag and the item's repair button. The row shows its
@@ -25,8 +26,10 @@ Item {
     readonly property bool busy: row.code === 1 || row.code === 4
 
     function text_of(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: 96

@@ -6,68 +6,30 @@ import "../../widgets"
 // The resolver table of the DNS optimiser: a header of the rows' four
 // columns over every row of dns_rows (all created) in a scroll view that
 // never scrolls sideways. A row's "应用" goes to the window with its index.
-Rectangle {
-    id: table
+TableCard {
     objectName: "dns_benchmark_list"
 
     Layout.fillWidth: true
     Layout.fillHeight: true
     Layout.minimumHeight: 420
-    color: Theme.surface
-    border.width: 1
-    border.color: Theme.border
-    radius: Sizes.panel_radius
-    clip: true
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
-
-        TableHeader {
-            content_width: scroll.contentWidth
-            TableHeaderText { objectName: "dns_head_0"; text: "服务"; Layout.preferredWidth: 42 }
-            TableHeaderText { objectName: "dns_head_1"; text: "DNS 地址与测速结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
-            TableHeaderText { objectName: "dns_head_2"; text: "延迟"; Layout.preferredWidth: 96; horizontalAlignment: Text.AlignHCenter }
-            TableHeaderText { objectName: "dns_head_3"; text: "操作"; Layout.preferredWidth: 94; horizontalAlignment: Text.AlignHCenter }
-        }
-
-        AppScrollView {
-            id: scroll
-            objectName: "dns_list"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 50
-            contentWidth: Math.max(0, table.width - Sizes.list_gutter)
-            contentHeight: Math.max(scroll.height, rows.implicitHeight)
-
-            Column {
-                id: rows
-                objectName: "dns_rows"
-                width: scroll.contentWidth
-                spacing: 0
-
-                Repeater {
-                    model: Adapter.dns_rows
-                    delegate: DnsResultRow {
-                        required property var model
-                        required property int index
-                        objectName: "dns_row_" + index
-                        width: parent ? parent.width : 0
-                        entry: model
-                        row_index: index
-                        gutter: Sizes.list_gutter
-                        onApply: (i) => Adapter.apply_dns_row(i)
-                    }
-                }
-            }
-        }
-    }
-
-    RoundedEdge {
-        anchors.fill: parent
-        corner_radius: table.radius
-        outside_color: Theme.surface_alt
-        border_color: Theme.border
-        border_width: 1
+    headings: [
+        TableHeaderText { objectName: "dns_head_0"; text: "服务"; Layout.preferredWidth: 42 },
+        TableHeaderText { objectName: "dns_head_1"; text: "DNS 地址与测速结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 },
+        TableHeaderText { objectName: "dns_head_2"; text: "延迟"; Layout.preferredWidth: 96; horizontalAlignment: Text.AlignHCenter },
+        TableHeaderText { objectName: "dns_head_3"; text: "操作"; Layout.preferredWidth: 94; horizontalAlignment: Text.AlignHCenter }
+    ]
+    list_name: "dns_list"
+    rows_name: "dns_rows"
+    model: Adapter.dns_rows
+    row: DnsResultRow {
+        required property var model
+        required property int index
+        objectName: "dns_row_" + index
+        width: parent ? parent.width : 0
+        entry: model
+        row_index: index
+        gutter: Sizes.list_gutter
+        onApply: (i) => Adapter.apply_dns_row(i)
     }
 }

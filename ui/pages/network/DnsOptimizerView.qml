@@ -163,98 +163,85 @@ ColumnLayout {
         objectName: "dns_benchmark_list"
     }
 
-    Rectangle {
-        id: manual
+    PaddedCard {
         objectName: "manual_card"
         Layout.fillWidth: true
         Layout.minimumHeight: implicitHeight
         Layout.preferredHeight: implicitHeight
         Layout.maximumHeight: implicitHeight
-        implicitHeight: manual_column.implicitHeight + 24
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border
-        radius: Sizes.panel_radius
+        spacing: 10
 
-        ColumnLayout {
-            id: manual_column
-            x: 12
-            y: 12
-            width: Math.max(0, manual.width - 24)
+        RowLayout {
+            objectName: "manual_controls"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
             spacing: 10
 
-            RowLayout {
-                objectName: "manual_controls"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 40
-                spacing: 10
-
-                AppText {
-                    objectName: "manual_caption"
-                    Layout.fillHeight: true
-                    text: "手动设置"
-                    font.pixelSize: 15
-                    color: Theme.text
-                    verticalAlignment: Text.AlignVCenter
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-
-                QQC.ComboBox {
-                    id: preset_box
-                    objectName: "preset_box"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 0
-                    Layout.preferredHeight: 40
-                    model: Adapter.dns_preset_names
-                    textRole: "modelData"
-                    currentIndex: Adapter.dns_preset_index
-                    // The window's tracker on the index tells the backend.
-                    onActivated: (i) => {
-                        if (Adapter.dns_preset_index !== i)
-                            Adapter.dns_preset_index = i;
-                    }
-                }
-
-                ServerField {
-                    objectName: "primary_field"
-                    placeholderText: "主 DNS"
-                    text: Adapter.dns_custom_primary
-                    onTextEdited: {
-                        Adapter.dns_custom_primary = text;
-                        Adapter.dns_preset_changed();
-                    }
-                }
-
-                ServerField {
-                    objectName: "secondary_field"
-                    placeholderText: "备用 DNS"
-                    text: Adapter.dns_custom_secondary
-                    onTextEdited: {
-                        Adapter.dns_custom_secondary = text;
-                        Adapter.dns_preset_changed();
-                    }
-                }
-
-                AppButton {
-                    objectName: "apply_manual_button"
-                    icon: "check"
-                    text: view.applying ? "应用中..." : "应用"
-                    enabled: !view.applying && !view.testing
-                    onClicked: Adapter.apply_dns_settings()
-                }
-            }
-
             AppText {
-                objectName: "current_servers"
-                Layout.fillWidth: true
-                text: Adapter.dns_current_servers
-                font.pixelSize: 12
-                color: Theme.text_secondary
-                wrapMode: Text.WordWrap
+                objectName: "manual_caption"
+                Layout.fillHeight: true
+                text: "手动设置"
+                font.pixelSize: 15
+                color: Theme.text
+                verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+
+            QQC.ComboBox {
+                id: preset_box
+                objectName: "preset_box"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                Layout.preferredHeight: 40
+                model: Adapter.dns_preset_names
+                textRole: "modelData"
+                currentIndex: Adapter.dns_preset_index
+                // The window's tracker on the index tells the backend.
+                onActivated: (i) => {
+                    if (Adapter.dns_preset_index !== i)
+                        Adapter.dns_preset_index = i;
+                }
+            }
+
+            ServerField {
+                objectName: "primary_field"
+                placeholderText: "主 DNS"
+                text: Adapter.dns_custom_primary
+                onTextEdited: {
+                    Adapter.dns_custom_primary = text;
+                    Adapter.dns_preset_changed();
+                }
+            }
+
+            ServerField {
+                objectName: "secondary_field"
+                placeholderText: "备用 DNS"
+                text: Adapter.dns_custom_secondary
+                onTextEdited: {
+                    Adapter.dns_custom_secondary = text;
+                    Adapter.dns_preset_changed();
+                }
+            }
+
+            AppButton {
+                objectName: "apply_manual_button"
+                icon: "check"
+                text: view.applying ? "应用中..." : "应用"
+                enabled: !view.applying && !view.testing
+                onClicked: Adapter.apply_dns_settings()
+            }
+        }
+
+        AppText {
+            objectName: "current_servers"
+            Layout.fillWidth: true
+            text: Adapter.dns_current_servers
+            font.pixelSize: 12
+            color: Theme.text_secondary
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One resolver of the benchmark table: icon tile, name (with the "最快" tag
 // on the fastest row), both addresses, the detail, the latency with its
@@ -25,8 +26,10 @@ Item {
     readonly property bool failed: row.code === 3
 
     function text_of(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: 92

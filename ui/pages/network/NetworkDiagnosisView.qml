@@ -42,91 +42,53 @@ ColumnLayout {
         }
     }
 
-    Rectangle {
-        id: card
+    TableCard {
         objectName: "diagnosis_card"
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumHeight: 430
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border
-        radius: Sizes.panel_radius
-        clip: true
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
-
-            TableHeader {
-                content_width: scroll.contentWidth
-                TableHeaderText { objectName: "diagnosis_head_0"; text: "状态"; Layout.preferredWidth: 34 }
-                TableHeaderText { objectName: "diagnosis_head_1"; text: "项目"; Layout.preferredWidth: 42 }
-                TableHeaderText { objectName: "diagnosis_head_2"; text: "诊断项与结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 }
-                TableHeaderText { objectName: "diagnosis_head_3"; text: "结果"; Layout.preferredWidth: 86; horizontalAlignment: Text.AlignHCenter }
-                TableHeaderText { objectName: "diagnosis_head_4"; text: "处理"; Layout.preferredWidth: 116; horizontalAlignment: Text.AlignHCenter }
-            }
-
-            AppScrollView {
-                id: scroll
-                objectName: "diagnosis_list"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 50
-                contentWidth: Math.max(0, view.width - Sizes.list_gutter)
-                contentHeight: Math.max(scroll.height, rows.implicitHeight)
-
-                Column {
-                    id: rows
-                    objectName: "diagnosis_rows"
-                    width: scroll.contentWidth
-                    spacing: 0
-
-                    Repeater {
-                        model: Adapter.diagnosis_rows
-                        delegate: DiagnosisItemRow {
-                            required property var model
-                            required property int index
-                            objectName: "diagnosis_row_" + index
-                            width: parent ? parent.width : 0
-                            entry: model
-                            row_index: index
-                            gutter: Sizes.list_gutter
-                            frame: Adapter.spinner_frame
-                            onRepair: (i) => Adapter.repair_diagnosis_item(i)
-                        }
-                    }
-                }
-            }
-
-            Rectangle {
-                objectName: "diagnosis_footer"
-                Layout.fillWidth: true
-                Layout.minimumHeight: 66
-                Layout.maximumHeight: 66
-                color: Theme.surface_alt
-
-                AppButton {
-                    objectName: "repair_all_button"
-                    x: parent.width - width - 12
-                    y: 16
-                    width: 118
-                    height: 40
-                    icon: "wrench"
-                    text: Adapter.network_repairing ? "修复中..." : "一键修复"
-                    enabled: Adapter.diagnosis_can_repair
-                    danger: Adapter.diagnosis_abnormal_count > 0
-                    onClicked: Adapter.repair_network()
-                }
-            }
+        headings: [
+            TableHeaderText { objectName: "diagnosis_head_0"; text: "状态"; Layout.preferredWidth: 34 },
+            TableHeaderText { objectName: "diagnosis_head_1"; text: "项目"; Layout.preferredWidth: 42 },
+            TableHeaderText { objectName: "diagnosis_head_2"; text: "诊断项与结果"; Layout.fillWidth: true; Layout.preferredWidth: 0 },
+            TableHeaderText { objectName: "diagnosis_head_3"; text: "结果"; Layout.preferredWidth: 86; horizontalAlignment: Text.AlignHCenter },
+            TableHeaderText { objectName: "diagnosis_head_4"; text: "处理"; Layout.preferredWidth: 116; horizontalAlignment: Text.AlignHCenter }
+        ]
+        list_name: "diagnosis_list"
+        rows_name: "diagnosis_rows"
+        model: Adapter.diagnosis_rows
+        row: DiagnosisItemRow {
+            required property var model
+            required property int index
+            objectName: "diagnosis_row_" + index
+            width: parent ? parent.width : 0
+            entry: model
+            row_index: index
+            gutter: Sizes.list_gutter
+            frame: Adapter.spinner_frame
+            onRepair: (i) => Adapter.repair_diagnosis_item(i)
         }
 
-        RoundedEdge {
-            anchors.fill: parent
-            corner_radius: card.radius
-            outside_color: Theme.surface_alt
-            border_color: Theme.border
-            border_width: 1
+        Rectangle {
+            objectName: "diagnosis_footer"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 66
+            Layout.maximumHeight: 66
+            color: Theme.surface_alt
+
+            AppButton {
+                objectName: "repair_all_button"
+                x: parent.width - width - 12
+                y: 16
+                width: 118
+                height: 40
+                icon: "wrench"
+                text: Adapter.network_repairing ? "修复中..." : "一键修复"
+                enabled: Adapter.diagnosis_can_repair
+                danger: Adapter.diagnosis_abnormal_count > 0
+                onClicked: Adapter.repair_network()
+            }
         }
     }
 }

@@ -171,37 +171,24 @@ ColumnLayout {
 
     // A section card: its title over its value rows, 12 px in from every
     // edge; the two cards of a grid row share the row's height.
-    component SectionCard: Rectangle {
+    component SectionCard: PaddedCard {
         id: card
         property string title: ""
-        default property alias fields: column.data
         Layout.fillWidth: true
         Layout.preferredWidth: 0
         Layout.fillHeight: true
-        Layout.minimumHeight: column.implicitHeight + 24
-        implicitHeight: column.implicitHeight + 24
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border
-        radius: Sizes.panel_radius
+        Layout.minimumHeight: card.implicitHeight
+        spacing: 8
 
-        ColumnLayout {
-            id: column
-            x: 12
-            y: 12
-            width: Math.max(0, card.width - 24)
-            spacing: 8
-
-            AppText {
-                objectName: "section_title"
-                Layout.fillWidth: true
-                text: card.title
-                font.pixelSize: 16
-                color: Theme.text
-                elide: Text.ElideRight
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+        AppText {
+            objectName: "section_title"
+            Layout.fillWidth: true
+            text: card.title
+            font.pixelSize: 16
+            color: Theme.text
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 

@@ -5,7 +5,7 @@ import "../../widgets"
 
 // A card of the speed-test view: a caption over a text that wraps within the
 // card (24 px narrower than it), the card as high as the two need.
-Rectangle {
+PaddedCard {
     id: card
 
     property string title: ""
@@ -17,40 +17,28 @@ Rectangle {
     property real gap: 4
 
     Layout.fillWidth: true
-    Layout.minimumHeight: column.implicitHeight + 24
-    Layout.preferredHeight: column.implicitHeight + 24
-    Layout.maximumHeight: column.implicitHeight + 24
-    implicitHeight: column.implicitHeight + 24
-    color: Theme.surface
-    border.width: 1
-    border.color: Theme.border
-    radius: Sizes.panel_radius
+    Layout.minimumHeight: card.implicitHeight
+    Layout.preferredHeight: card.implicitHeight
+    Layout.maximumHeight: card.implicitHeight
+    spacing: card.gap
 
-    ColumnLayout {
-        id: column
-        x: 12
-        y: 12
-        width: Math.max(0, card.width - 24)
-        spacing: card.gap
-
-        AppText {
-            objectName: "title"
-            Layout.fillWidth: true
-            text: card.title
-            font.pixelSize: card.title_size
-            color: card.title_color
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        AppText {
-            objectName: "body"
-            Layout.fillWidth: true
-            text: card.body
-            font.pixelSize: card.body_size
-            color: card.body_color
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+    AppText {
+        objectName: "title"
+        Layout.fillWidth: true
+        text: card.title
+        font.pixelSize: card.title_size
+        color: card.title_color
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    AppText {
+        objectName: "body"
+        Layout.fillWidth: true
+        text: card.body
+        font.pixelSize: card.body_size
+        color: card.body_color
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

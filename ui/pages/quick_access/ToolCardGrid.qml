@@ -5,24 +5,15 @@ import "../../widgets"
 
 // A catalogue as a two-column grid of 84 px tool cards in list order (row i
 // in column i mod 2); a click reports the card's position in the list.
-GridLayout {
+CardGrid {
     id: grid
 
     // A model of ToolTile rows.
     property var tiles: null
     signal picked(int index)
 
-    readonly property int grid_rows: Math.ceil(cards.count / 2)
-    readonly property real grid_height: grid.grid_rows > 0
-        ? grid.grid_rows * Sizes.tool_page_card_height + (grid.grid_rows - 1) * 12 : 0
-
-    columns: 2
-    columnSpacing: 12
-    rowSpacing: 12
-    Layout.fillWidth: true
-    Layout.minimumHeight: grid.grid_height
-    Layout.preferredHeight: grid.grid_height
-    Layout.maximumHeight: grid.grid_height
+    card_count: cards.count
+    row_height: Sizes.tool_page_card_height
 
     Repeater {
         id: cards

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // The recorded facts of the selected program on a card over the window, with
 // close, open-folder and uninstall. It has no scrim and takes no input but
@@ -22,8 +23,10 @@ Item {
     readonly property var record: dialog.revision >= 0
         ? Adapter.software_rows.get(Adapter.selected_software_row) : null
     function field(name) {
-        const v = dialog.record ? dialog.record[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(dialog.record, name);
+        // qmllint enable
     }
 
     // The card keeps its fixed size, so the texts that wrap get the lines
@@ -132,40 +135,16 @@ Item {
                     Layout.preferredHeight: 56
                     Layout.alignment: Qt.AlignTop
 
-                    Rectangle {
-                        objectName: "details_icon_frame"
-                        width: 56
-                        height: 56
-                        radius: 16
-                        color: "#f9fbfd"
-                        border.width: 1
-                        border.color: "#e7eef5"
-                        visible: picture.has_image
-
-                        ProgramPicture {
-                            id: picture
-                            objectName: "details_picture"
-                            x: 5
-                            y: 5
-                            width: 46
-                            height: 46
-                            image: dialog.record ? dialog.record.icon : undefined
-                            Accessible.role: Accessible.Graphic
-                            Accessible.name: dialog.field("name")
-                        }
-                    }
-
-                    // The glyph tile is the list's 46 px tile with the
-                    // picture frame's corners, centred in the picture's 56 px
-                    // place so the title stays put.
-                    SizedIcon {
-                        objectName: "details_fallback_tile"
-                        x: 5
-                        y: 5
-                        radius: 16
-                        visible: !picture.has_image
-                        icon: dialog.field("icon_name")
-                        tone: dialog.record && dialog.record.tone !== undefined ? dialog.record.tone : 4
+                    // Without a picture, the list's 46 px glyph tile centred in
+                    // the picture's 56 px place, so the title stays put.
+                    ProgramTile {
+                        entry: dialog.record
+                        size: 56
+                        inset: 5
+                        corner_radius: 16
+                        frame_name: "details_icon_frame"
+                        picture_name: "details_picture"
+                        fallback_name: "details_fallback_tile"
                     }
                 }
 

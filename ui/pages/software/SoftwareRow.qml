@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One installed program: its picture (or a glyph tile), name, version and
 // publisher, size, install date and folder, and "卸载". A right press opens
@@ -25,8 +26,10 @@ Rectangle {
 
     // A field of the entry as text; a missing entry or field shows nothing.
     function field(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: 88
@@ -69,36 +72,12 @@ Rectangle {
             Layout.preferredWidth: 46
             Layout.preferredHeight: 64
 
-            Rectangle {
-                objectName: "icon_frame"
+            ProgramTile {
                 y: 9
-                width: 46
-                height: 46
-                radius: 14
-                color: "#f9fbfd"
-                border.width: 1
-                border.color: "#e7eef5"
-                visible: picture.has_image
-
-                ProgramPicture {
-                    id: picture
-                    objectName: "icon_picture"
-                    x: 4
-                    y: 4
-                    width: 38
-                    height: 38
-                    image: row.entry !== null ? row.entry.icon : undefined
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: row.field("name")
-                }
-            }
-
-            SizedIcon {
-                objectName: "fallback_tile"
-                y: 9
-                visible: !picture.has_image
-                icon: row.field("icon_name")
-                tone: row.entry !== null && row.entry.tone !== undefined ? row.entry.tone : 4
+                entry: row.entry
+                frame_name: "icon_frame"
+                picture_name: "icon_picture"
+                fallback_name: "fallback_tile"
             }
         }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brenvo
 import "../../widgets"
+import "../../widgets/row_field.js" as RowField
 
 // One startup entry: its type tile, name with state tag, command and
 // source, "打开位置" and the switch. The row only shows its record and
@@ -20,8 +21,10 @@ Item {
 
     readonly property bool item_enabled: row.entry !== null && row.entry.enabled === true
     function field(name) {
-        const v = row.entry ? row.entry[name] : undefined;
-        return v === undefined || v === null ? "" : String(v);
+        // Qt 6.4's linter does not resolve a script imported from a sibling folder.
+        // qmllint disable
+        return RowField.text(row.entry, name);
+        // qmllint enable
     }
 
     implicitHeight: 104

@@ -84,19 +84,19 @@ Item {
             height: parent.height
             spacing: 12
 
-            HeaderText {
+            TableHeaderText {
                 objectName: "startup_head_0"
                 text: "类型"
                 Layout.leftMargin: 12
                 Layout.preferredWidth: 42
             }
-            HeaderText {
+            TableHeaderText {
                 objectName: "startup_head_1"
                 text: "启动项与命令"
                 Layout.preferredWidth: 0
                 Layout.fillWidth: true
             }
-            HeaderText {
+            TableHeaderText {
                 objectName: "startup_head_2"
                 text: "操作"
                 horizontalAlignment: Text.AlignRight
@@ -142,14 +142,5 @@ Item {
         width: page.width
         height: page.height
         corner_color: Theme.surface_alt
-    }
-
-    component HeaderText: AppText {
-        font.pixelSize: 12
-        color: Theme.text_faint
-        verticalAlignment: Text.AlignVCenter
-        Layout.preferredHeight: 38
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

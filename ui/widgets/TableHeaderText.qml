@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Brenvo
-import "../../widgets"
 
-// One cell of a TableHeader.
+// One heading of a table's column header: small and faint, centred in the
+// header's height and cut at its cell's end.
 AppText {
     Layout.fillHeight: true
     font.pixelSize: 12
