@@ -17,6 +17,7 @@
 
 #include "backend/frame/app_setup.h"
 #include "backend/network/network_diagnosis.h"
+#include "backend/network/network_tables.h"
 #include "backend/repair/repairs.h"
 #include "core/app_types.h"
 #include "core/settings.h"
@@ -361,6 +362,17 @@ TEST(DiagnosisTable, SixChecksWithTheirTextsRepairsAndScripts) {
 }
 
 // ----------------------------------------------------------------- report
+
+// The report's own table of fields, which its reading, its placeholders and
+// its failure go by, is the fixture's, field for field: a field added to the
+// report gets its row there, and with it its texts and its window property.
+TEST(NetworkReportTable, TheReportsFieldsAreTheFixturesInTheirOrder) {
+    std::vector<std::string> report_fields, fixture_fields;
+    for (const NetworkReportField& f : network_report_fields()) report_fields.emplace_back(f.key);
+    for (const test::TableRow& f : read_table("network_report_fields.tsv", 5)) fixture_fields.push_back(f[0]);
+    EXPECT_EQ(report_fields, fixture_fields) << "the network report's fields differ from "
+                                             << test::table_fixture_path("network_report_fields.tsv");
+}
 
 TEST(NetworkReportTable, EveryFieldHasItsEmptyItsFailureAndItsBeforeReadText) {
     test::FakePrograms fake;
