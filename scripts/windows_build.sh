@@ -23,8 +23,11 @@ if [ "$build" = 1 ]; then
   build_dir "$WIN_BUILD_DIR"
 fi
 [ "$tests" = 1 ] || exit 0
-# The tests, and the Wine server they share, inside the loopback-only network.
-[ "${loopback:-}" = 1 ] || exec bash "$ROOT/scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback-tests "$@"
+# The tests, and the Wine server they share, inside the loopback-only network,
+# with the kernel's address layout fixed (see scripts/wine_run.sh), which
+# every program started below takes over.
+[ "${loopback:-}" = 1 ] || exec setarch "$(uname -m)" --addr-no-randomize \
+  bash "$ROOT/scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback-tests "$@"
 
 export WINEPREFIX="$WIN_BUILD_DIR/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

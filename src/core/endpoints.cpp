@@ -42,19 +42,24 @@ const std::string& help_documents() {
 }
 
 std::vector<std::string> redirect_hosts() {
+    return redirect_hosts(service_host(), {site_root(), download_page(), help_documents()});
+}
+
+std::vector<std::string> redirect_hosts(std::string_view service,
+                                        const std::vector<std::string_view>& site_addresses) {
     std::vector<std::string> out;
-    auto add = [&out](std::string host) {
-        if (const auto colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+    auto add = [&out](std::string_view name) {
+        std::string host(name.substr(0, name.find(':')));
         for (char& c : host)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (!host.empty() && std::find(out.begin(), out.end(), host) == out.end()) out.push_back(host);
     };
-    add(service_host());
-    for (const std::string* address : {&site_root(), &download_page(), &help_documents()}) {
-        const auto start = address->find("://");
-        if (start == std::string::npos) continue;
-        const auto end = address->find_first_of("/?#", start + 3);
-        add(address->substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3));
+    add(service);
+    for (std::string_view address : site_addresses) {
+        const auto start = address.find("://");
+        if (start == std::string_view::npos) continue;
+        const std::string_view rest = address.substr(start + 3);
+        add(rest.substr(0, rest.find_first_of("/?#")));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The maker's addresses, set when the program is built (cmake/endpoints.cmake).
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenvo::endpoints {
@@ -16,5 +17,10 @@ const std::string& help_documents();
 // The host names of the addresses above (the service's and the site's): the
 // only hosts a redirect of the program's own exchanges may lead to.
 std::vector<std::string> redirect_hosts();
+// The same for any service host and site addresses: each name in lower case
+// without its ":port", each once, the service's first; an address without
+// "://" names no host.
+std::vector<std::string> redirect_hosts(std::string_view service,
+                                        const std::vector<std::string_view>& site_addresses);
 
 }  // namespace brenvo::endpoints

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QLineF>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -354,6 +356,47 @@ TEST(AppIcon, OnlyANameOfTwoOutlinesMakesTheSecondGlyph) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull()) << "gone with the name's second outline";
     EXPECT_EQ(glyph(icon.get(), "glyph1"), nullptr);
+}
+
+// A row of a list is made in steps between frames, so on a busy machine a
+// glyph of an icon can bind while the icon's own outlines have no value yet,
+// and the second glyph's Loader may have made its glyph before its own
+// condition ran. The icon as it reads then (its file with the outlines held
+// at no value, and that Loader at its default, active) draws nothing and
+// reports nothing, whatever its name.
+TEST(AppIcon, AnIconWhoseOutlinesHaveNoValueYetDrawsNothingAndReportsNothing) {
+    QFile file(QStringLiteral(":/Brenvo/icons/AppIcon.qml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray source = file.readAll();
+    const QByteArray binding = "readonly property var outlines: Glyphs.outlinesFor(name)";
+    ASSERT_EQ(source.count(binding), 1) << "the icon's outlines are no longer one binding";
+    const QRegularExpression condition(QStringLiteral("\\n\\s*active:[^\\n]*"));
+    ASSERT_EQ(QString::fromUtf8(source).count(condition), 1)
+        << "the second glyph's Loader has no one condition";
+    auto engine = test::make_engine();
+    for (const bool loader_at_default : {false, true}) {
+        QString text = QString::fromUtf8(source);
+        text.replace(QString::fromUtf8(binding), QStringLiteral("readonly property var outlines: undefined"));
+        if (loader_at_default) text.replace(condition, QString());
+        QQmlComponent half_made(engine.get());
+        // Beside the icon's own file, so that it finds the same imports.
+        half_made.setData(text.toUtf8(), QUrl(QStringLiteral("qrc:/Brenvo/icons/HalfMadeIcon.qml")));
+        ASSERT_TRUE(half_made.isReady()) << half_made.errorString().toStdString();
+        for (const char* name : {"settings", "close", ""}) {
+            SCOPED_TRACE(std::string(name) + (loader_at_default ? ", the Loader at its default" : ""));
+            test::WarningCollector warnings;
+            std::unique_ptr<QObject> icon(
+                half_made.createWithInitialProperties({{QStringLiteral("name"), QString::fromUtf8(name)},
+                                                       {QStringLiteral("width"), 22},
+                                                       {QStringLiteral("height"), 22}}));
+            ASSERT_TRUE(icon);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(drawn(icon.get(), "glyph0").path.isEmpty());
+            EXPECT_EQ(glyph(icon.get(), "glyph1") != nullptr, loader_at_default);
+            EXPECT_TRUE(drawn(icon.get(), "glyph1").path.isEmpty());
+            EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
+        }
+    }
 }
 
 TEST(AppIcon, ANameOffByCaseOrBlankDrawsTheFallback) {

@@ -490,6 +490,7 @@ TEST(LineFill, BreaksOnlyTheWordsWiderThanALine) {
         {"Chinese text", QStringLiteral("晴空软件科技有限公司晴空软件科技有限公司晴空软件科技有限公司"),
          false},
         {"a short word and a long one", QStringLiteral("Ab ") + wide, true},
+        {"a long word, blanks after it", wide + QStringLiteral(" \t x"), true},
         {"a path with a long last folder", QStringLiteral("D:/Program Files/") + wide, true},
         {"marks and flags", marked, true},
     };

@@ -39,6 +39,12 @@ unsigned char err_byte(std::size_t i) {
     return static_cast<unsigned char>(i * 13 + 1);
 }
 
+// The steps of 10 ms a wait for another process may take: a child to write
+// its mark, a console to hand on a Ctrl+C. A start under Wine on a busy
+// machine can take seconds; the bound only keeps a child that never answers
+// from holding the run, and each wait ends as soon as its answer is there.
+constexpr int kWaitSteps = 6000;
+
 void write_all(HANDLE h, const std::string& s) {
     DWORD done = 0;
     ::WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &done, nullptr);
@@ -125,7 +131,7 @@ std::string console_state() {
             TRUE);
         std::string state = "no console";
         if (::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
-            for (int i = 0; i < 200 && !handled; ++i) ::Sleep(10);
+            for (int i = 0; i < kWaitSteps && !handled; ++i) ::Sleep(10);
             state = handled ? "handled" : "ignored";
         }
         std::ofstream(stdfs::path(argv[2])) << state;
@@ -165,10 +171,10 @@ ProcessResult run_ok(const ProcessStart& start) {
     return std::get_if<ProcessResult>(&outcome) ? std::get<ProcessResult>(outcome) : ProcessResult{};
 }
 
-// The first line a child writes into `mark`, waited for up to 5 s.
+// The first line a child writes into `mark`, once it is there.
 std::string read_mark(const stdfs::path& mark) {
     std::string text;
-    for (int i = 0; i < 500 && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
+    for (int i = 0; i < kWaitSteps && text.empty(); ++i, ::Sleep(10)) std::getline(std::ifstream(mark), text);
     return text;
 }
 
@@ -329,8 +335,7 @@ TEST(WindowsProcess, DetachedStartRunsWithoutWaiting) {
     const stdfs::path dir = temp_folder(L"brenvo-detached");
     const stdfs::path mark = dir / L"mark.txt";
     ASSERT_FALSE(start_process_detached({self(), {"--child:mark", win::path_to_utf8(mark)}, {}, {}}));
-    for (int i = 0; i < 500 && !stdfs::exists(mark); ++i) ::Sleep(10);
-    EXPECT_TRUE(stdfs::exists(mark));
+    EXPECT_FALSE(read_mark(mark).empty());
     const auto missing = start_process_detached({"brenvo-no-such-program", {}, {}, {}});
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->code, oserr::kFileNotFound);
@@ -407,10 +412,8 @@ TEST(WindowsShell, RunasStartsTheProgramOrReportsWhy) {
     const std::string params = "--child:mark " + quote_windows_argument(win::path_to_utf8(mark));
     const auto r = shell().execute("runas", self(), params, {}, kSwHide);
     ASSERT_TRUE(r.ok()) << r.value << " " << r.last_error;
-    for (int i = 0; i < 500 && !stdfs::exists(mark); ++i) ::Sleep(10);
-    ASSERT_TRUE(stdfs::exists(mark));
-    std::ifstream in(mark);
-    std::string elevated((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string elevated = read_mark(mark);
+    ASSERT_FALSE(elevated.empty());
     std::printf("runas started the program: %s\n", elevated.c_str());
 
     // A declined consent never reaches the system.

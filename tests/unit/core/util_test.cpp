@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/endpoints.h"
 #include "core/open_url.h"
 #include "core/path_util.h"
 #include "core/registry_read.h"
@@ -536,6 +537,43 @@ TEST_F(RegistryReaders, SubkeyEnumerationSkipsUnreadableNamesAndEndsWhenTheKeyGo
     EXPECT_EQ(next_subkey_name(failing), std::nullopt);
 }
 
+// The hosts a redirect of the program's own exchanges may lead to, from the
+// addresses a build is configured with.
+TEST(Endpoints, RedirectHostsAreTheConfiguredHostsInLowerCaseWithoutTheirPorts) {
+    using Hosts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        const char* service;
+        std::vector<std::string_view> site;
+        Hosts hosts;
+    } cases[] = {
+        {"a build's own addresses",
+         "update.brenvo.localhost",
+         {"https://www.brenvo.localhost/", "https://www.brenvo.localhost/download",
+          "https://www.brenvo.localhost/books/brenvo/"},
+         {"update.brenvo.localhost", "www.brenvo.localhost"}},
+        {"ports",
+         "Api.Example.localhost:8443",
+         {"https://WWW.Example.localhost:444/"},
+         {"api.example.localhost", "www.example.localhost"}},
+        {"the host ends at a path, a query or a fragment, or with the address",
+         "a.localhost",
+         {"HTTPS://B.localhost?x=1", "https://c.localhost#top", "https://d.localhost",
+          "http://e.localhost/x:1"},
+         {"a.localhost", "b.localhost", "c.localhost", "d.localhost", "e.localhost"}},
+        {"each host once, the service's first",
+         "Www.Example.localhost",
+         {"https://www.example.localhost:8443/", "https://WWW.EXAMPLE.LOCALHOST/help"},
+         {"www.example.localhost"}},
+        {"no host: an empty service, a bare port, an address without a scheme",
+         "",
+         {"https://:8443/", "www.example.localhost/download", "https://site.localhost/"},
+         {"site.localhost"}},
+        {"a bare port for the service", ":8443", {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(endpoints::redirect_hosts(c.service, c.site), c.hosts) << c.what;
+}
+
 class OpenUrl : public ::testing::Test {
 protected:
     OpenUrl() { set_shell_for_testing(&shell_); }
@@ -569,10 +607,10 @@ TEST_F(OpenUrl, RefusesBlankAndNonWebLinksWithoutCallingTheShell) {
     OpenUrlResult r = open_url(" \t\u3000 ");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, "链接为空");
-    for (const char* bad :
-         {"file:///etc/passwd", "javascript:alert(1)", "C:\\Windows\\notepad.exe", "/usr/bin/xterm",
-          "http://", "https:///path", "http:/x", "ftp://x", "http://a b", "http://x\ny", "http://:80/",
-          "http://user@/", "https://[]/", "httpx://a", "--help"}) {
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "C:\\Windows\\notepad.exe",
+                            "/usr/bin/xterm", "http://", "https:///path", "http:/x", "ftp://x", "http://a b",
+                            "http://x\ny", "http://:80/", "http://user@/", "https://[]/", "httpx://a",
+                            "--help", "http://a\x7F/", "https://a/\x7F\x7F", "http://a\x1F/"}) {
         r = open_url(bad);
         EXPECT_FALSE(r.ok) << bad;
         EXPECT_EQ(r.text, std::string("链接无效，仅支持 http 或 https 链接：") + bad);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "backend/frame/handlers.h"
@@ -74,20 +76,17 @@ std::size_t row_of(std::string_view id) {
     return 0;
 }
 
-TEST(RepairCatalogue, ThirtySixUniqueIdsEachWithExactlyOneCommand) {
+TEST(RepairCatalogue, UniqueIdsEachWithExactlyOneCommand) {
     std::set<std::string_view> ids;
     for (const auto& a : repair_catalogue()) ids.insert(a.id);
     EXPECT_EQ(ids.size(), kRepairActionCount);
     std::multiset<std::string_view> commands;
-    std::size_t cmd_lines = 0;
     for (const auto& c : repair_command_table()) {
         commands.insert(c.id);
-        if (c.kind == RepairCommandKind::CmdLine) ++cmd_lines;
         EXPECT_TRUE(ids.count(c.id)) << c.id << " has a command but no action";
         EXPECT_FALSE(c.text.empty()) << c.id;
     }
     for (std::string_view id : ids) EXPECT_EQ(commands.count(id), 1u) << id;
-    EXPECT_EQ(cmd_lines, 9u);
 }
 
 struct RepairCommands : ::testing::Test {
@@ -229,12 +228,29 @@ TEST_F(RepairFlow, RequestShowsTheConfirmationAndCancelRunsNothing) {
     EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST_F(RepairFlow, RowsOutsideTheCatalogueLeaveTheDialogClosed) {
-    for (int row : {36, -1, 1000}) {
+// A row outside the catalogue changes nothing: a closed dialog stays closed,
+// an open one keeps its action. Each row starts from a closed dialog, so a
+// failure names the row that caused it.
+TEST_F(RepairFlow, RowsOutsideTheCatalogueChangeNothing) {
+    const int past_the_end = static_cast<int>(repair_catalogue().size());
+    for (int row : {past_the_end, past_the_end + 1, -1, 1000, std::numeric_limits<int>::min(),
+                    std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(row);
         h.repair().fire_request_repair_action(row);
-        EXPECT_FALSE(h.repair().get_repair_confirm_open()) << row;
-        EXPECT_FALSE(h.state()->pending_repair_action.has_value()) << row;
+        EXPECT_FALSE(h.repair().get_repair_confirm_open());
+        EXPECT_FALSE(h.state()->pending_repair_action.has_value());
+        h.repair().fire_cancel_repair_action();
+
+        h.repair().fire_request_repair_action(0);
+        h.repair().fire_request_repair_action(row);
+        EXPECT_TRUE(h.repair().get_repair_confirm_open());
+        EXPECT_EQ(h.state()->pending_repair_action, std::optional<std::size_t>(0));
+        EXPECT_EQ(h.repair().get_repair_confirm_title(), repair_catalogue()[0].title);
+        h.repair().fire_cancel_repair_action();
     }
+    h.repair().fire_run_repair_action();
+    h.settle();
+    EXPECT_TRUE(fake.calls().empty());
 }
 
 TEST_F(RepairFlow, ConfirmedActionRunsOnAWorkerAndReportsCompletion) {

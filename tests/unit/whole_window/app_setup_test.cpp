@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/repair/repair_catalogue.h"
 #include "core/manual_event_loop.h"
 #include "core/settings.h"
 #include "core/settings_records.h"
@@ -80,7 +81,7 @@ TEST_F(AppSetupTest, FixedListsFirstRenderAndHandlers) {
     EXPECT_EQ(window->get_app_version(), kCurrentVersion);
     EXPECT_EQ(window->get_tool_tiles().size(), 12u);
     EXPECT_EQ(window->get_tool_tiles()[2].title, "控制面板");
-    EXPECT_EQ(window->get_repair_actions().size(), 36u);
+    EXPECT_EQ(window->get_repair_actions().size(), repair_catalogue().size());
     EXPECT_EQ(window->get_repair_actions()[0].description, "刷新本机 DNS 缓存，适合解析异常");
     EXPECT_EQ(window->get_software_sort_options(),
               (std::vector<std::string>{"最近安装", "软件名称", "软件大小"}));

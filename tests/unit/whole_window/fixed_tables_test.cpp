@@ -17,6 +17,7 @@
 
 #include "backend/frame/app_setup.h"
 #include "backend/network/network_diagnosis.h"
+#include "backend/network/network_tables.h"
 #include "backend/repair/repairs.h"
 #include "core/app_types.h"
 #include "core/settings.h"
@@ -95,10 +96,21 @@ struct RepairTable : ::testing::Test {
     }
 };
 
+// The one place that holds the catalogue's counts: every other check of the
+// repair actions goes by the rows of the fixtures.
+TEST_F(RepairTable, ThirtySixActionsOfWhichNineRunACommandLineAndTwentySevenAScript) {
+    EXPECT_EQ(actions.size(), 36u);
+    EXPECT_EQ(read_table("repair_command_lines.tsv", 2).size(), 9u);
+    auto scripts = read_steps("repair_scripts.steps");
+    scripts.erase("frame");
+    EXPECT_EQ(scripts.size(), 27u);
+}
+
 TEST_F(RepairTable, EveryCardAndItsConfirmationDialogReadAsTheCatalogueSays) {
-    ASSERT_EQ(actions.size(), 36u);
     const auto& cards = h.window->get_repair_actions();
-    ASSERT_EQ(cards.size(), actions.size());
+    ASSERT_EQ(cards.size(), actions.size())
+        << "the window lists another number of repair actions than "
+        << test::table_fixture_path("repair_actions.tsv") << ": an action added or removed has its row there";
     for (const test::TableRow& a : actions) {
         const int row = number(a[0]);
         SCOPED_TRACE(a[1]);
@@ -121,9 +133,8 @@ TEST_F(RepairTable, EveryCardAndItsConfirmationDialogReadAsTheCatalogueSays) {
     EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST_F(RepairTable, NineActionsRunTheirOneCommandLineThroughCmd) {
+TEST_F(RepairTable, TheCommandLineActionsRunTheirOneLineThroughCmd) {
     const auto lines = read_table("repair_command_lines.tsv", 2);
-    ASSERT_EQ(lines.size(), 9u);
     for (const test::TableRow& l : lines) {
         SCOPED_TRACE(l[0]);
         const int row = row_of(l[0]);
@@ -135,23 +146,28 @@ TEST_F(RepairTable, NineActionsRunTheirOneCommandLineThroughCmd) {
     }
 }
 
-TEST_F(RepairTable, TwentySevenActionsRunTheirScriptStepByStep) {
+TEST_F(RepairTable, TheOtherActionsRunTheirScriptStepByStep) {
     const auto scripts = read_steps("repair_scripts.steps");
     const auto lines = read_table("repair_command_lines.tsv", 2);
     std::set<std::string> line_ids;
     for (const auto& l : lines) line_ids.insert(l[0]);
-    std::size_t checked = 0;
+    std::set<std::string> scripted;
     for (const test::TableRow& a : actions) {
         if (line_ids.count(a[1])) continue;
         SCOPED_TRACE(a[1]);
+        scripted.insert(a[1]);
         auto steps = scripts.find(a[1]);
-        ASSERT_NE(steps, scripts.end()) << "no steps for " << a[1];
+        ASSERT_NE(steps, scripts.end())
+            << "no steps for " << a[1] << " in " << test::table_fixture_path("repair_scripts.steps");
         const std::string script = script_of(run_row(number(a[0])));
         EXPECT_TRUE(script_follows(script, scripts.at("frame")));
         EXPECT_TRUE(script_follows(script, steps->second));
-        ++checked;
     }
-    EXPECT_EQ(checked, 27u);
+    // Steps of an action that is gone, or runs a command line, check nothing.
+    for (const auto& [id, steps] : scripts)
+        EXPECT_TRUE(id == "frame" || scripted.count(id))
+            << "steps for " << id << ", which is no scripted action of "
+            << test::table_fixture_path("repair_actions.tsv");
 }
 
 // ------------------------------------------------------------ tool tiles
@@ -346,6 +362,17 @@ TEST(DiagnosisTable, SixChecksWithTheirTextsRepairsAndScripts) {
 }
 
 // ----------------------------------------------------------------- report
+
+// The report's own table of fields, which its reading, its placeholders and
+// its failure go by, is the fixture's, field for field: a field added to the
+// report gets its row there, and with it its texts and its window property.
+TEST(NetworkReportTable, TheReportsFieldsAreTheFixturesInTheirOrder) {
+    std::vector<std::string> report_fields, fixture_fields;
+    for (const NetworkReportField& f : network_report_fields()) report_fields.emplace_back(f.key);
+    for (const test::TableRow& f : read_table("network_report_fields.tsv", 5)) fixture_fields.push_back(f[0]);
+    EXPECT_EQ(report_fields, fixture_fields) << "the network report's fields differ from "
+                                             << test::table_fixture_path("network_report_fields.tsv");
+}
 
 TEST(NetworkReportTable, EveryFieldHasItsEmptyItsFailureAndItsBeforeReadText) {
     test::FakePrograms fake;

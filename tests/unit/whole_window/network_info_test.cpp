@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,18 +69,44 @@ struct NetworkInfo : ::testing::Test {
 #endif
     }
 
-    // The report properties of the window, in report order (the fields' table).
-    std::vector<std::string> shown() {
-        std::vector<std::string> out;
-        for (const test::TableRow& f : test::read_table("network_report_fields.tsv", 5)) {
+    // The report's fields as the fixture states them: field, the text after
+    // a read that gave none, the text after a failed read, the text before
+    // the first read, the window property.
+    const std::vector<test::TableRow> fields = test::read_table("network_report_fields.tsv", 5);
+    enum Column : std::size_t { kEmpty = 1, kFailed = 2 };
+
+    // The report properties of the window, by field.
+    std::map<std::string, std::string> shown() {
+        std::map<std::string, std::string> out;
+        for (const test::TableRow& f : fields) {
             ui::PropertyId id;
             if (!ui::find_property(f[4], id)) {
-                ADD_FAILURE() << "no window property " << f[4];
+                ADD_FAILURE() << "no window property " << f[4] << " for the field " << f[0] << " of "
+                              << test::table_fixture_path("network_report_fields.tsv");
                 continue;
             }
             const ui::PropertyValue value = h.window->get_property(id);
             const std::string* text = std::get_if<std::string>(&value);
-            out.push_back(text != nullptr ? *text : "(not a text)");
+            out[f[0]] = text != nullptr ? *text : "(not a text)";
+        }
+        return out;
+    }
+    // The report as the page should show it: the fields `given` names with
+    // their values, every other field with its text of `column` ("now" is
+    // the clock's time, a final "E" the read's error).
+    std::map<std::string, std::string> report(const std::map<std::string, std::string>& given, Column column,
+                                              const std::string& error = {}) const {
+        std::map<std::string, std::string> out;
+        for (const test::TableRow& f : fields) {
+            std::string text = f[column];
+            if (text == "now") text = clock_local_text();
+            if (!text.empty() && text.back() == 'E') text.replace(text.size() - 1, 1, error);
+            out[f[0]] = text;
+        }
+        for (const auto& [field, value] : given) {
+            EXPECT_TRUE(out.count(field))
+                << "no field " << field << " in " << test::table_fixture_path("network_report_fields.tsv");
+            out[field] = value;
         }
         return out;
     }
@@ -88,28 +115,50 @@ struct NetworkInfo : ::testing::Test {
 TEST_F(NetworkInfo, GoldenReportsReachEveryFieldOfThePage) {
     struct Case {
         const char* fixture;
-        std::vector<std::string> fields;
+        std::map<std::string, std::string> fields;
         int tone;
     } cases[] = {
         {"info_wired.json",
-         {"互联网可达", "有线网络 · 以太网 · 内网 192.168.1.23", "以太网", "有线网络", "1 Gbps",
-          "家庭网络 / Private", "203.0.113.5", "2001:db8::5", "192.168.1.23", "192.168.1.1 / fe80::1",
-          "192.168.1.1 / 223.5.5.5", "203.0.113.5", "00-15-5D-01-02-03", "当前接口不是 Wi-Fi",
-          "2026-03-01 09:15:42"},
+         {{"status", "互联网可达"},
+          {"summary", "有线网络 · 以太网 · 内网 192.168.1.23"},
+          {"adapter_name", "以太网"},
+          {"adapter_type", "有线网络"},
+          {"link_speed", "1 Gbps"},
+          {"profile", "家庭网络 / Private"},
+          {"ipv4", "203.0.113.5"},
+          {"ipv6", "2001:db8::5"},
+          {"internal_ip", "192.168.1.23"},
+          {"gateway", "192.168.1.1 / fe80::1"},
+          {"dns_servers", "192.168.1.1 / 223.5.5.5"},
+          {"public_ip", "203.0.113.5"},
+          {"mac_address", "00-15-5D-01-02-03"},
+          {"wifi_info", "当前接口不是 Wi-Fi"},
+          {"refreshed_at", "2026-03-01 09:15:42"}},
          1},
         // UTF-16 with a byte-order mark, CRLF and an unknown nested key.
         {"info_wifi_utf16.json",
-         {"已连接网络，外网待确认", "无线网络 · WLAN · 内网 10.0.0.8", "WLAN", "无线网络", "866.7 Mbps",
-          "家里的 Wi-Fi / Private", "未获取", "2001:db8:1::8", "10.0.0.8", "10.0.0.1", "10.0.0.1",
-          "2001:db8:1::8", "A4-5E-60-11-22-33", "SSID 家里的 Wi-Fi · 信号 86% · 制式 802.11ax",
-          "2026-03-01 21:07:05"},
+         {{"status", "已连接网络，外网待确认"},
+          {"summary", "无线网络 · WLAN · 内网 10.0.0.8"},
+          {"adapter_name", "WLAN"},
+          {"adapter_type", "无线网络"},
+          {"link_speed", "866.7 Mbps"},
+          {"profile", "家里的 Wi-Fi / Private"},
+          {"ipv4", "未获取"},
+          {"ipv6", "2001:db8:1::8"},
+          {"internal_ip", "10.0.0.8"},
+          {"gateway", "10.0.0.1"},
+          {"dns_servers", "10.0.0.1"},
+          {"public_ip", "2001:db8:1::8"},
+          {"mac_address", "A4-5E-60-11-22-33"},
+          {"wifi_info", "SSID 家里的 Wi-Fi · 信号 86% · 制式 802.11ax"},
+          {"refreshed_at", "2026-03-01 21:07:05"}},
          2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         fake.clear_rules();
         read_with(fixture_reply(c.fixture));
-        EXPECT_EQ(shown(), c.fields);
+        EXPECT_EQ(shown(), report(c.fields, kEmpty));
         EXPECT_EQ(h.window->get_network_info_tone(), c.tone);
         EXPECT_FALSE(h.window->get_network_info_loading());
         EXPECT_EQ(h.window->get_busy_text(), "网络信息已更新");
@@ -120,10 +169,7 @@ TEST_F(NetworkInfo, GoldenReportsReachEveryFieldOfThePage) {
 
 TEST_F(NetworkInfo, MissingNullAndBlankFieldsReadAsTheirPlaceholders) {
     read_with(fixture_reply("info_status_only.json"));
-    EXPECT_EQ(shown(), (std::vector<std::string>{"互联网可达", "已读取当前网络信息", "未知接口", "未知类型",
-                                                 "未检测到", "未识别网络配置文件", "未分配", "未分配",
-                                                 "未分配", "未配置", "自动获取或未检测到", "未获取",
-                                                 "未检测到", "当前接口不是 Wi-Fi", clock_local_text()}));
+    EXPECT_EQ(shown(), report({{"status", "互联网可达"}}, kEmpty));
     EXPECT_EQ(h.state()->network_status_level, 1u);
 
     // null, blanks, a tab and U+3000 are all empty.
@@ -193,11 +239,7 @@ TEST_F(NetworkInfo, FailuresShowTheFailureReport) {
         EXPECT_EQ(log.substr(log.size() - std::string("）").size()), "）");
         EXPECT_TRUE(is_valid_utf8(log)) << log;
         EXPECT_EQ(log.find("\uFFFD"), std::string::npos) << log;
-        EXPECT_EQ(shown(),
-                  (std::vector<std::string>{"读取失败", "无法读取当前网络信息：" + c.error, "读取失败",
-                                            "未知类型", "未检测到", "未识别网络配置文件", "未获取", "未获取",
-                                            "未分配", "未配置", "自动获取或未检测到", "未获取", "未检测到",
-                                            "当前接口不是 Wi-Fi", "读取失败"}));
+        EXPECT_EQ(shown(), report({}, kFailed, c.error));
         EXPECT_EQ(h.window->get_network_info_tone(), 3);
         EXPECT_EQ(h.window->get_busy_text(), "网络信息读取失败");
         EXPECT_EQ(s.running_tasks, 0u);
