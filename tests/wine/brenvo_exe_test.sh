@@ -289,8 +289,10 @@ if [ "${1:-}" != --loopback ]; then
     apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
   fi
   # The rest, Wine and the screen included, in a network that holds only
-  # loopback: a lookup the program makes fails the test there.
-  exec bash "$HERE/../../scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback "$EXE" "$SHOTS"
+  # loopback: a lookup the program makes fails the test there; with the
+  # kernel's address layout fixed, as for every Wine run (scripts/wine_run.sh).
+  exec setarch "$(uname -m)" --addr-no-randomize \
+    bash "$HERE/../../scripts/loopback_only.sh" bash "${BASH_SOURCE[0]}" --loopback "$EXE" "$SHOTS"
 fi
 EXE="$2" SHOTS="$3"
 begun=$SECONDS
