@@ -29,7 +29,9 @@ bool is_web_link(std::string_view link) {
     }
     for (std::size_t pos = 0; pos < link.size();) {
         const char32_t cp = decode_utf8(link, pos);
-        if (cp < 0x20 || cp == 0x7F || is_unicode_whitespace(cp)) return false;
+        // C0 and C1 controls and DEL: invisible in a link shown to the user,
+        // and a browser may read them otherwise than this check does.
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || is_unicode_whitespace(cp)) return false;
     }
     // The authority ends at the first "/", "?" or "#"; its host follows any
     // "user@" part and precedes any ":port".

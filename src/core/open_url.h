@@ -19,7 +19,7 @@ struct OpenUrlResult {
 OpenUrlResult open_url(std::string_view link);
 
 // Whether the text is an http or https address with a non-empty host and no
-// white space or control characters.
+// white space or control characters (C0, DEL and C1).
 bool is_web_link(std::string_view link);
 
 }  // namespace brenvo

@@ -607,10 +607,26 @@ TEST_F(OpenUrl, RefusesBlankAndNonWebLinksWithoutCallingTheShell) {
     OpenUrlResult r = open_url(" \t\u3000 ");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, "链接为空");
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "C:\\Windows\\notepad.exe",
-                            "/usr/bin/xterm", "http://", "https:///path", "http:/x", "ftp://x", "http://a b",
-                            "http://x\ny", "http://:80/", "http://user@/", "https://[]/", "httpx://a",
-                            "--help", "http://a\x7F/", "https://a/\x7F\x7F", "http://a\x1F/"}) {
+    for (const char* bad : {"file:///etc/passwd",
+                            "javascript:alert(1)",
+                            "C:\\Windows\\notepad.exe",
+                            "/usr/bin/xterm",
+                            "http://",
+                            "https:///path",
+                            "http:/x",
+                            "ftp://x",
+                            "http://a b",
+                            "http://x\ny",
+                            "http://:80/",
+                            "http://user@/",
+                            "https://[]/",
+                            "httpx://a",
+                            "--help",
+                            "http://a\x7F/",
+                            "https://a/\x7F\x7F",
+                            "http://a\x1F/",
+                            "http://a/\u0080",
+                            "http://a/\u009F"}) {
         r = open_url(bad);
         EXPECT_FALSE(r.ok) << bad;
         EXPECT_EQ(r.text, std::string("链接无效，仅支持 http 或 https 链接：") + bad);
