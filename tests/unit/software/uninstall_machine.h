@@ -29,10 +29,9 @@
 #include "platform/win_env.h"
 #include "support.h"
 #include "system/software_inventory.h"
+#include "unit/uninstall_key.h"
 
 namespace brenvo::test {
-
-inline const std::string kUninstall(kUninstallKeyPath);
 
 // Virtual time for the workers. Events run once their time has come; a gate
 // may hold every sleep until something real has happened (a child process
