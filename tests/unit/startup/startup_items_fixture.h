@@ -30,6 +30,11 @@ inline const StartupRegistryLocation& registry_location(const StartupItem& i) {
     return std::get<StartupRegistryLocation>(i.location);
 }
 
+// The StartupApproved place of the Run value "Tool" of `root`.
+inline StartupApprovalLocation approved_run(RegistryRoot root) {
+    return {root, std::string(kApprovedRunSubkey), "Tool"};
+}
+
 class StartupItemsTest : public ::testing::Test {
 protected:
     std::string store_key(std::string_view id) {
