@@ -154,14 +154,15 @@ if(BRENVO_BUILD_TESTS)
     update_download         # a loopback HTTPS server on the host's OpenSSL
     win_env_file            # environment.json, the Linux stand-in of the Windows environment
     )
-  # A process start under Wine costs far more than on Linux, and these files
-  # start the most programs (name:seconds each takes alone:shards). Each shard
-  # is a case of its own, so a file's share runs side by side; and the slow
-  # ones go first (CTest's COST), so that a fresh build folder, which has no
-  # timings of an earlier run for CTest to order by, does not end on one of
-  # them running alone.
+  # A process start under Wine costs far more than on Linux, and so does a
+  # file's identity (a call to Wine's server): these files start the most
+  # programs or read the most folders (name:seconds each takes alone:shards).
+  # Each shard is a case of its own, so a file's share runs side by side; and
+  # the slow ones go first (CTest's COST), so that a fresh build folder, which
+  # has no timings of an earlier run for CTest to order by, does not end on
+  # one of them running alone.
   foreach(slow fixed_tables:33:4 startup_exchange:31:2 dns_switch:14:2 network_diagnosis:13:2 repairs:13:2
-      tools:8:1 junk:6:1 uninstall:5:1 protected_locations:120:8)
+      protected_locations:12:4 tools:8:1 junk:6:1 uninstall:5:1)
     string(REPLACE ":" ";" slow ${slow})
     list(GET slow 0 name)
     list(GET slow 1 BRENVO_WIN_COST_${name})

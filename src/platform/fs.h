@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,7 +64,19 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& p);
 // Documents among its ancestors, and a link inside one folder that leads
 // out of it has the ancestors of where it leads. Absent when `p` cannot be
 // opened, a missing path among them.
-std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p);
+//
+// Identities a caller has read by path (file_identity), kept for a run of
+// reads that asks about the same folders again: with `known`, what a path
+// has given once stands for what it names for as long as the caller keeps
+// it. On Windows the folders above are opened by the names of the final
+// path, and the identity of `p` and of each of them is taken from `known`
+// where it is there and added to it where not (an ancestor under its name
+// without the "\\?\" prefix, as a path names it): ancestries that share
+// folders open each once. Here each folder is reached from the one below
+// it, by no name, and `known` is not used.
+using IdentityMemo = std::map<std::filesystem::path, std::optional<FileIdentity>>;
+std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p,
+                                                         IdentityMemo* known = nullptr);
 
 // ---- Entries of an open folder
 //

@@ -54,6 +54,54 @@ TEST(WinFolderAncestry, EachFolderOfItsPathUpToTheDrive) {
     EXPECT_EQ(ancestry_texts(folder / "missing"), std::vector<std::string>{"none"});
 }
 
+std::vector<std::string> ancestry_texts(const stdfs::path& p, fs::IdentityMemo& known) {
+    const std::optional<std::vector<fs::FileIdentity>> ids = fs::folder_ancestry(p, &known);
+    if (!ids) return {"none"};
+    std::vector<std::string> out;
+    for (const fs::FileIdentity& id : *ids)
+        out.push_back(std::to_string(id.device) + ":" + std::to_string(id.inode));
+    return out;
+}
+
+// What a caller has read before (IdentityMemo) stands for the same folders:
+// the chain is the one read without it; each identity the walk adds is kept
+// under a name that leads to that very folder, so that a later read of the
+// name finds what the file system would give (a folder whose name a plain
+// path reads as a device, "NUL", included); and what is there already is
+// taken, not read again. (A name ending in a dot is kept by its literal
+// name alike, but Wine's final path drops the dot, and no ancestry of such
+// a folder is read there at all.)
+TEST(WinFolderAncestry, WhatACallerHasReadStandsForTheSameFolders) {
+    test::WinTempDir tmp("brenvo-ancestry-known");
+    const stdfs::path folder = tmp / "a" / "文档" / "Work";
+    stdfs::create_directories(folder);
+    // Made through the literal form: a plain path opens the device.
+    const std::wstring device = L"\\\\?\\" + (tmp / "b" / "NUL").native();
+    stdfs::create_directories(tmp / "b");
+    ASSERT_TRUE(::CreateDirectoryW(device.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((device + L"\\inner").c_str(), nullptr));
+    for (const stdfs::path& p : {folder, stdfs::path(device + L"\\inner")}) {
+        SCOPED_TRACE(test::utf8(p));
+        fs::IdentityMemo known;
+        const std::vector<std::string> chain = ancestry_texts(p);
+        ASSERT_GE(chain.size(), 4u);
+        EXPECT_EQ(ancestry_texts(p, known), chain);
+        EXPECT_GE(known.size(), chain.size());
+        for (const auto& [name, id] : known) {
+            const std::optional<fs::FileIdentity> read = fs::file_identity(name);
+            ASSERT_TRUE(id && read) << test::utf8(name);
+            EXPECT_EQ(*id, *read) << test::utf8(name);
+        }
+        // The folder above, as the caller has it: taken as it is.
+        for (auto& [name, id] : known)
+            if (std::to_string(id->device) + ":" + std::to_string(id->inode) == chain[1])
+                id = fs::FileIdentity{7, 7};
+        std::vector<std::string> taken = chain;
+        taken[1] = "7:7";
+        EXPECT_EQ(ancestry_texts(p, known), taken);
+    }
+}
+
 // A drive letter standing for a folder (subst) names that folder: its
 // ancestors are the folder's, not just the drive's root.
 TEST(WinFolderAncestry, ASubstDriveIsTheFolderItStandsFor) {

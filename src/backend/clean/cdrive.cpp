@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "backend/clean/location_scan.h"
+#include "backend/clean/protected_folders.h"
 #include "backend/frame/navigation.h"
 #include "backend/frame/progress.h"
 #include "backend/pages/clean_pages.h"
@@ -37,9 +38,8 @@ void cdrive_scan_worker(const Backend& b, RunTicket ticket) {
                       apply_cdrive_scan_result);
 }
 
-}  // namespace
-
-JunkLocations cdrive_extra_locations(SkippedLocations* skipped) {
+// The rows of cdrive_extra_locations before the protected folders are taken out.
+SourcedLocations cdrive_extra_rows() {
     static const struct {
         const char* category;
         const char* var;
@@ -60,12 +60,20 @@ JunkLocations cdrive_extra_locations(SkippedLocations* skipped) {
             rows.list.push_back({r.category, join_windows_subpath(*base, r.sub)});
         rows.from(r.var);
     }
-    return without_protected_locations(std::move(rows), skipped);
+    return rows;
+}
+
+}  // namespace
+
+JunkLocations cdrive_extra_locations(SkippedLocations* skipped) {
+    return without_protected_locations(cdrive_extra_rows(), skipped);
 }
 
 JunkLocations cdrive_scan_locations(SkippedLocations* skipped) {
-    JunkLocations list = junk_categories(skipped);
-    for (auto& l : cdrive_extra_locations(skipped)) list.push_back(std::move(l));
+    const ProtectedFolders protect = location_protection();
+    JunkLocations list = without_protected_locations(junk_category_rows(), skipped, protect);
+    for (auto& l : without_protected_locations(cdrive_extra_rows(), skipped, protect))
+        list.push_back(std::move(l));
     std::stable_sort(list.begin(), list.end(), [](const JunkLocation& a, const JunkLocation& b) {
         return path_order_less(a.path, b.path);
     });

@@ -88,9 +88,18 @@ void browser_cache_subfolders(JunkLocations& list, std::string_view browser,
     }
 }
 
+ProtectedFolders location_protection() {
+    return ProtectedFolders(/*with_temp=*/false, own_program_folders(settings_file_path()));
+}
+
 JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocations* skipped) {
+    const ProtectedFolders protect = location_protection();
+    return without_protected_locations(std::move(rows), skipped, protect);
+}
+
+JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocations* skipped,
+                                          const ProtectedFolders& protect) {
     rows.from("");
-    const ProtectedFolders protect(/*with_temp=*/false, own_program_folders(settings_file_path()));
     JunkLocations kept;
     for (std::size_t i = 0; i < rows.list.size(); ++i) {
         JunkLocation& l = rows.list[i];
@@ -110,7 +119,7 @@ JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocation
     return kept;
 }
 
-JunkLocations junk_categories(SkippedLocations* skipped) {
+SourcedLocations junk_category_rows() {
     SourcedLocations rows;
     JunkLocations& list = rows.list;
     if (auto temp = windows_env_folder("TEMP")) add_junk_location(list, "用户临时文件", *temp);
@@ -140,10 +149,14 @@ JunkLocations junk_categories(SkippedLocations* skipped) {
     rows.from("LOCALAPPDATA");
     if (auto win = env_subfolder("WINDIR", "Temp")) add_junk_location(list, "系统临时目录", *win);
     rows.from("WINDIR");
-    return without_protected_locations(std::move(rows), skipped);
+    return rows;
 }
 
-JunkLocations privacy_trace_categories(SkippedLocations* skipped) {
+JunkLocations junk_categories(SkippedLocations* skipped) {
+    return without_protected_locations(junk_category_rows(), skipped);
+}
+
+SourcedLocations privacy_trace_rows() {
     SourcedLocations rows;
     if (auto p = env_subfolder("APPDATA", "Microsoft\\Windows\\Recent"))
         rows.list.push_back({"隐私痕迹", *p});
@@ -155,12 +168,18 @@ JunkLocations privacy_trace_categories(SkippedLocations* skipped) {
             {"Edge 历史", join_windows_subpath(*local, "Microsoft\\Edge\\User Data\\Default\\History")});
     }
     rows.from("LOCALAPPDATA");
-    return without_protected_locations(std::move(rows), skipped);
+    return rows;
+}
+
+JunkLocations privacy_trace_categories(SkippedLocations* skipped) {
+    return without_protected_locations(privacy_trace_rows(), skipped);
 }
 
 JunkLocations junk_scan_locations(SkippedLocations* skipped) {
-    JunkLocations list = junk_categories(skipped);
-    for (auto& l : privacy_trace_categories(skipped)) list.push_back(std::move(l));
+    const ProtectedFolders protect = location_protection();
+    JunkLocations list = without_protected_locations(junk_category_rows(), skipped, protect);
+    for (auto& l : without_protected_locations(privacy_trace_rows(), skipped, protect))
+        list.push_back(std::move(l));
     return list;
 }
 

@@ -22,6 +22,8 @@
 
 namespace brenvo {
 
+class ProtectedFolders;
+
 struct JunkLocation {
     std::string category;
     std::filesystem::path path;
@@ -59,9 +61,19 @@ struct SourcedLocations {
     // The rows added since the last call come from `variable`.
     void from(std::string_view variable) { variables.resize(list.size(), variable); }
 };
+// The rows of the two tables above before the protected folders are taken out.
+SourcedLocations junk_category_rows();
+SourcedLocations privacy_trace_rows();
+// The rule every table is held to, made for one run of checks: the tables
+// of one scan go through one, so that each folder they compare is read once
+// (backend/clean/protected_folders.h: FolderReads, and what it assumes).
+ProtectedFolders location_protection();
 // The rows no protected folder stands in the way of; a WARN line in
-// `skipped` (when given) for each other one.
+// `skipped` (when given) for each other one. The first form makes its own
+// location_protection.
 JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocations* skipped);
+JunkLocations without_protected_locations(SourcedLocations rows, SkippedLocations* skipped,
+                                          const ProtectedFolders& protect);
 
 // Reports of a long run: done, total and a text. May be empty.
 using JunkProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::string_view text)>;

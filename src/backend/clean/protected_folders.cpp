@@ -70,9 +70,21 @@ std::filesystem::path without_long_prefix(const std::filesystem::path& p) {
 }
 
 void add_shell_folder(std::vector<ShellFolder>& out, std::string_view name,
-                      const std::optional<std::filesystem::path>& folder) {
+                      const std::optional<std::filesystem::path>& folder, FolderReads& reads) {
     if (!folder) return;
-    if (auto r = resolved_folder_path(*folder)) out.push_back({std::string(name), std::move(*r)});
+    if (const auto& r = reads.resolved(*folder)) out.push_back({std::string(name), *r});
+}
+
+std::vector<ShellFolder> shell_folders_read(bool with_temp, FolderReads& reads) {
+    std::vector<ShellFolder> out;
+    for (std::string_view name : kShellFolderVariables)
+        add_shell_folder(out, name, windows_env_folder(name), reads);
+    if (with_temp)
+        for (std::string_view name : kTempVariables)
+            add_shell_folder(out, name, windows_env_folder(name), reads);
+    for (const NamedKnownFolder& f : kShellKnownFolders)
+        add_shell_folder(out, f.name, known_folder_path(f.folder), reads);
+    return out;
 }
 
 constexpr std::string_view kPlaceUnknown = "无法确定它实际所在的位置";
@@ -94,7 +106,25 @@ constexpr PublicFolder kPublicDocumentFolders[] = {{"Desktop", "公共桌面"}, 
 
 }  // namespace
 
-FolderPlace::FolderPlace(const std::filesystem::path& p, FolderIdentities* known) : path(p) {
+const std::optional<fs::FileIdentity>& FolderReads::identity(const std::filesystem::path& p) {
+    auto [at, added] = identities_.try_emplace(p);
+    if (added) at->second = fs::file_identity(p);
+    return at->second;
+}
+
+const std::optional<std::vector<fs::FileIdentity>>& FolderReads::ancestry(const std::filesystem::path& p) {
+    auto [at, added] = ancestries_.try_emplace(p);
+    if (added) at->second = fs::folder_ancestry(p, &identities_);
+    return at->second;
+}
+
+const std::optional<std::filesystem::path>& FolderReads::resolved(const std::filesystem::path& p) {
+    auto [at, added] = resolved_.try_emplace(p);
+    if (added) at->second = resolved_folder_path(p);
+    return at->second;
+}
+
+FolderPlace::FolderPlace(const std::filesystem::path& p, FolderReads* reads) : path(p), reads_(reads) {
     std::filesystem::path prefix;
     for (const auto& part : without_long_prefix(p)) {
         prefix /= part;
@@ -102,12 +132,8 @@ FolderPlace::FolderPlace(const std::filesystem::path& p, FolderIdentities* known
         // "C:" alone is the drive's current folder, not its root: no identity.
         if (!prefix.is_absolute()) {
             ids_.push_back(std::nullopt);
-        } else if (!known) {
-            ids_.push_back(fs::file_identity(prefix));
         } else {
-            auto [at, added] = known->try_emplace(prefix);
-            if (added) at->second = fs::file_identity(prefix);
-            ids_.push_back(at->second);
+            ids_.push_back(reads ? reads->identity(prefix) : fs::file_identity(prefix));
         }
     }
 }
@@ -138,12 +164,18 @@ const std::optional<fs::FileIdentity>& FolderPlace::identity() const {
     return ids_.empty() ? kNone : ids_.back();
 }
 
+const std::optional<std::vector<fs::FileIdentity>>& FolderPlace::ancestry() const {
+    if (reads_) return reads_->ancestry(path);
+    if (!ancestry_) ancestry_ = fs::folder_ancestry(path);
+    return *ancestry_;
+}
+
 bool FolderPlace::really_within(const FolderPlace& outer, bool or_equal) const {
     const std::optional<fs::FileIdentity>& id = outer.identity();
     if (!id) return false;
-    if (!ancestry_) ancestry_ = fs::folder_ancestry(path);
-    if (!*ancestry_) return false;
-    const std::vector<fs::FileIdentity>& chain = **ancestry_;
+    const std::optional<std::vector<fs::FileIdentity>>& ancestry = this->ancestry();
+    if (!ancestry) return false;
+    const std::vector<fs::FileIdentity>& chain = *ancestry;
     for (std::size_t i = or_equal ? 0 : 1; i < chain.size(); ++i)
         if (chain[i] == *id) return true;
     return false;
@@ -163,16 +195,21 @@ std::string ProfileDrives::drives_text() const {
 }
 
 std::optional<std::string> ProfileDrives::refusal(const std::filesystem::path& p) const {
+    FolderReads reads;
+    return refusal(p, reads);
+}
+
+std::optional<std::string> ProfileDrives::refusal(const std::filesystem::path& p, FolderReads& reads) const {
     if (!bound_) return std::nullopt;
     const std::string outside = std::string(kOutside) + drives_text();
-    const std::optional<std::filesystem::path> resolved = resolved_folder_path(p);
+    const std::optional<std::filesystem::path>& resolved = reads.resolved(p);
     if (!resolved) return std::string(kPlaceUnknown);
     std::filesystem::path at = *resolved;
     while (!fs::path_exists(at)) {
         if (at.parent_path() == at || at.empty()) return outside;
         at = at.parent_path();
     }
-    const std::optional<std::vector<fs::FileIdentity>> chain = fs::folder_ancestry(at);
+    const std::optional<std::vector<fs::FileIdentity>>& chain = reads.ancestry(at);
     if (!chain) return std::string(kPlaceUnknown);
     for (const fs::FileIdentity& id : *chain)
         for (const std::optional<fs::FileIdentity>& drive : drives_)
@@ -199,14 +236,14 @@ bool folder_within(const std::filesystem::path& inner, const std::filesystem::pa
     return FolderPlace(inner).within(FolderPlace(outer), or_equal);
 }
 
+bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal,
+                   FolderReads& reads) {
+    return FolderPlace(inner, &reads).within(FolderPlace(outer, &reads), or_equal);
+}
+
 std::vector<ShellFolder> shell_folders(bool with_temp) {
-    std::vector<ShellFolder> out;
-    for (std::string_view name : kShellFolderVariables) add_shell_folder(out, name, windows_env_folder(name));
-    if (with_temp)
-        for (std::string_view name : kTempVariables) add_shell_folder(out, name, windows_env_folder(name));
-    for (const NamedKnownFolder& f : kShellKnownFolders)
-        add_shell_folder(out, f.name, known_folder_path(f.folder));
-    return out;
+    FolderReads reads;
+    return shell_folders_read(with_temp, reads);
 }
 
 std::vector<std::filesystem::path> own_program_folders(const std::filesystem::path& settings_path) {
@@ -230,10 +267,10 @@ std::vector<std::filesystem::path> own_program_folders(const std::filesystem::pa
 }
 
 ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesystem::path>& own_folders)
-    : shell_(shell_folders(with_temp)) {
+    : shell_(shell_folders_read(with_temp, reads_)) {
     for (const ShellFolder& s : shell_) shell_places_.push_back(place_of(s.path));
     for (const auto& own : own_folders) {
-        if (auto r = resolved_folder_path(own))
+        if (const auto& r = reads_.resolved(own))
             own_.push_back(place_of(*r));
         else
             own_unresolved_ = true;
@@ -244,24 +281,24 @@ ProtectedFolders::ProtectedFolders(bool with_temp, const std::vector<std::filesy
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::optional<std::filesystem::path> drive = env.drive_folder(letter);
         if (!drive) continue;
-        if (auto r = resolved_folder_path(*drive)) drive_roots_.push_back(place_of(*r));
+        if (const auto& r = reads_.resolved(*drive)) drive_roots_.push_back(place_of(*r));
     }
     for (const ShellFolder& s : shell_) drive_roots_.push_back(place_of(s.path.root_path()));
     // What lies below these is the user's own, never junk.
     for (const NamedKnownFolder& f : kDocumentFolders)
-        add_shell_folder(documents_, f.name, known_folder_path(f.folder));
+        add_shell_folder(documents_, f.name, known_folder_path(f.folder), reads_);
     std::vector<std::filesystem::path> publics;
     for (const ShellFolder& s : shell_)
         if (s.name == "PUBLIC" || s.name == "公共目录") publics.push_back(s.path);
     for (const auto& public_folder : publics)
         for (const PublicFolder& f : kPublicDocumentFolders)
-            add_shell_folder(documents_, f.name,
-                             public_folder / std::filesystem::path(std::string(f.folder)));
+            add_shell_folder(documents_, f.name, public_folder / std::filesystem::path(std::string(f.folder)),
+                             reads_);
     for (const ShellFolder& d : documents_) document_places_.push_back(place_of(d.path));
 }
 
 std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path& folder) const {
-    const std::optional<std::filesystem::path> p = resolved_folder_path(folder);
+    const std::optional<std::filesystem::path>& p = reads_.resolved(folder);
     if (!p) return std::string(kPlaceUnknown);
     const FolderPlace place = place_of(*p);
     if (is_root(*p) || place.same(place_of(p->root_path())) ||
@@ -295,7 +332,7 @@ std::optional<std::string> ProtectedFolders::refusal(const std::filesystem::path
             return "位于本程序自己的数据文件夹中（" + path_text(own.path) + "）";
     }
     // Last, what holds for any other place of the user's.
-    return profile_.refusal(*p);
+    return profile_.refusal(*p, reads_);
 }
 
 }  // namespace brenvo

@@ -39,15 +39,37 @@
 
 namespace brenvo {
 
-// Identities already read, by path: the folders of one run of checks share
-// most of their ancestors, and each read opens the folder.
-using FolderIdentities = std::map<std::filesystem::path, std::optional<fs::FileIdentity>>;
+// What one run of checks has read of the folders it compares, each by path
+// and once: the folders of one run share most of their ancestors, the
+// checks of one run ask about the same folders again and again, and each
+// read opens a folder (under Wine, slowly). For as long as it is kept, a
+// path read once stands for what it named then: a folder that is made,
+// removed, moved or swapped for a link while it is kept is seen as it was.
+// So it is kept for one run of checks only, before anything is moved; the
+// moves themselves act through folders held open (platform/fs.h), not
+// through what a check read.
+class FolderReads {
+public:
+    // fs::file_identity
+    const std::optional<fs::FileIdentity>& identity(const std::filesystem::path& p);
+    // fs::folder_ancestry, which takes the identities read here from identity()
+    // and adds its own
+    const std::optional<std::vector<fs::FileIdentity>>& ancestry(const std::filesystem::path& p);
+    // resolved_folder_path
+    const std::optional<std::filesystem::path>& resolved(const std::filesystem::path& p);
+
+private:
+    fs::IdentityMemo identities_;
+    std::map<std::filesystem::path, std::optional<std::vector<fs::FileIdentity>>> ancestries_;
+    std::map<std::filesystem::path, std::optional<std::filesystem::path>> resolved_;
+};
 
 // A folder as the checks above compare it: its names and the identities of
-// it and of each folder holding it, read once (through `known` when given).
+// it and of each folder holding it, read once (through `reads` when given,
+// which must then outlive it).
 class FolderPlace {
 public:
-    explicit FolderPlace(const std::filesystem::path& p, FolderIdentities* known = nullptr);
+    explicit FolderPlace(const std::filesystem::path& p, FolderReads* reads = nullptr);
     bool same(const FolderPlace& other) const;
     bool within(const FolderPlace& outer, bool or_equal) const;
     // How many of its names lie below `outer` when it is `outer` or inside it.
@@ -63,10 +85,12 @@ public:
 private:
     // Its first `count` names name `other`.
     bool prefix_is(std::size_t count, const FolderPlace& other) const;
-    std::vector<std::string> names_;                    // folded, root first
-    std::vector<std::optional<fs::FileIdentity>> ids_;  // of the path of the first k + 1 names
+    std::vector<std::string> names_;  // folded, root first
     // fs::folder_ancestry of the path, read at its first use.
-    mutable std::optional<std::optional<std::vector<fs::FileIdentity>>> ancestry_;
+    const std::optional<std::vector<fs::FileIdentity>>& ancestry() const;
+    std::vector<std::optional<fs::FileIdentity>> ids_;  // of the path of the first k + 1 names
+    FolderReads* reads_ = nullptr;
+    mutable std::optional<std::optional<std::vector<fs::FileIdentity>>> ancestry_;  // without reads_
 };
 
 // The drives of the profile the program works on, resolved once for a run of
@@ -81,6 +105,8 @@ public:
     // leads out of it leads out. A place that does not exist is where the
     // nearest folder on its path that does is.
     std::optional<std::string> refusal(const std::filesystem::path& p) const;
+    // The same, through what a run of checks has read.
+    std::optional<std::string> refusal(const std::filesystem::path& p, FolderReads& reads) const;
     // The reason alone, "不在 Windows 配置的磁盘中", and the drives it names,
     // "（C 盘：/srv/profile/C）": the refusal is the two together.
     static constexpr std::string_view kOutside = "不在 Windows 配置的磁盘中";
@@ -97,8 +123,11 @@ private:
 std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem::path& p);
 
 // `inner` lies inside `outer` (or is it, with `or_equal`), as the file
-// system sees them (above).
+// system sees them (above); the second form through what a run of checks
+// has read.
 bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal);
+bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal,
+                   FolderReads& reads);
 
 struct ShellFolder {
     std::string name;            // what names it: a variable ("ProgramFiles") or a known folder ("文档")
@@ -116,10 +145,15 @@ std::vector<ShellFolder> shell_folders(bool with_temp);
 std::vector<std::filesystem::path> own_program_folders(const std::filesystem::path& settings_path);
 
 // The rule above, with the shell and own folders resolved once for a run of
-// checks.
+// checks: every check of one run (the location tables of one scan, say)
+// goes through one of these, so that each folder is read once in the run
+// (FolderReads, and what it assumes).
 class ProtectedFolders {
 public:
     ProtectedFolders(bool with_temp, const std::vector<std::filesystem::path>& own_folders);
+    // Its places read through its own reads_.
+    ProtectedFolders(const ProtectedFolders&) = delete;
+    ProtectedFolders& operator=(const ProtectedFolders&) = delete;
 
     // Why `folder` must not be taken whole (for example "是共享文件夹“文档”"),
     // or absent when nothing protects it. A folder whose place cannot be
@@ -131,10 +165,10 @@ public:
     const std::vector<FolderPlace>& shell_places() const { return shell_places_; }  // of shell(), one for one
     // A place compared through the identities this check has read; one
     // thread at a time.
-    FolderPlace place_of(const std::filesystem::path& p) const { return FolderPlace(p, &known_); }
+    FolderPlace place_of(const std::filesystem::path& p) const { return FolderPlace(p, &reads_); }
 
 private:
-    mutable FolderIdentities known_;
+    mutable FolderReads reads_;
     std::vector<ShellFolder> shell_;
     std::vector<FolderPlace> shell_places_;  // of shell_, one for one
     std::vector<ShellFolder> documents_;     // the user's and Public's document folders

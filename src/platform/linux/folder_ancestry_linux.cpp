@@ -176,7 +176,8 @@ AncestorFd where_mount_lies(const AncestorNode& mount_root, const std::vector<Mo
 
 }  // namespace
 
-std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p) {
+std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p,
+                                                         IdentityMemo* /*known*/) {
     if (p.empty()) return std::nullopt;
     AncestorFd fd(::open(p.c_str(), O_PATH | O_CLOEXEC));
     AncestorNode node;

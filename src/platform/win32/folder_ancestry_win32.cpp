@@ -3,10 +3,15 @@
 // The system names an open folder by where it really is: its final path,
 // with every junction and link on the way resolved and a subst drive or a
 // folder a volume is mounted on replaced by the volume's own name. The
-// folders of that path, each opened in turn, are its ancestors.
+// folders of that path, each opened in turn, are its ancestors. Under Wine
+// each identity read asks another process for the volume's serial number,
+// which costs far more than the open: what a caller has read already
+// (IdentityMemo) is not read again.
 #include <windows.h>
 
+#include <cwctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fs.h"
@@ -68,13 +73,61 @@ std::size_t root_length(const std::wstring& t) {
     return at;
 }
 
+// A name the system reads as itself in a plain path: one that ends in a dot
+// or a blank, or a device's name ("NUL", "COM1.txt"), leads elsewhere there.
+bool plain_path_keeps(std::wstring_view name) {
+    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+    std::wstring stem(name.substr(0, name.find(L'.')));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    for (wchar_t& c : stem) c = static_cast<wchar_t>(::towupper(c));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (stem == device) return false;
+    const bool numbered = stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0);
+    return !(numbered && ((stem[3] >= L'0' && stem[3] <= L'9') || stem[3] == L'\u00B9' ||
+                          stem[3] == L'\u00B2' || stem[3] == L'\u00B3'));
+}
+
+// The name a path gives a folder of a final path: without the "\\?\"
+// prefix of a drive's or a share's path, where that names the same folder
+// (a volume's own name keeps it).
+std::filesystem::path plain_name(const std::wstring& final_text, std::size_t root) {
+    std::wstring plain;
+    if (final_text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        plain = L"\\\\" + final_text.substr(8);
+    else if (final_text.rfind(L"\\\\?\\", 0) == 0 && final_text.size() >= 6 && final_text[5] == L':')
+        plain = final_text.substr(4);
+    else
+        return std::filesystem::path(final_text);
+    for (std::size_t at = root; at < final_text.size();) {
+        std::size_t end = final_text.find(L'\\', at);
+        if (end == std::wstring::npos) end = final_text.size();
+        if (!plain_path_keeps(std::wstring_view(final_text).substr(at, end - at)))
+            return std::filesystem::path(final_text);
+        at = end + 1;
+    }
+    return std::filesystem::path(plain);
+}
+
+// The identity `known` holds for `name`, else the one `read` gives, kept
+// there where file_identity of the name would give it too (it gives none
+// for a file the system numbers 0 on volume 0).
+template <typename Read>
+std::optional<FileIdentity> known_or_read(IdentityMemo* known, const std::filesystem::path& name, Read read) {
+    if (known)
+        if (auto at = known->find(name); at != known->end() && at->second) return at->second;
+    std::optional<FileIdentity> id = read();
+    if (known && id && (id->device != 0 || id->inode != 0)) (*known)[name] = id;
+    return id;
+}
+
 }  // namespace
 
-std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p) {
+std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::path& p,
+                                                         IdentityMemo* known) {
     if (p.empty()) return std::nullopt;
     Handle h(open_followed(win32::api_path(p)));
     if (!h.ok()) return std::nullopt;
-    const std::optional<FileIdentity> own = identity_of(h.get());
+    const std::optional<FileIdentity> own = known_or_read(known, p, [&] { return identity_of(h.get()); });
     if (!own) return std::nullopt;
     // A volume without a drive letter has no DOS path: its own name then.
     std::optional<std::wstring> path = final_path(h.get(), VOLUME_NAME_DOS);
@@ -88,8 +141,10 @@ std::optional<std::vector<FileIdentity>> folder_ancestry(const std::filesystem::
         std::size_t cut = text.find_last_of(L'\\');
         if (cut == std::wstring::npos || cut + 1 < root) break;
         text.resize(cut + 1 == root ? root : cut);
-        Handle up(open_followed(text));
-        const std::optional<FileIdentity> id = up.ok() ? identity_of(up.get()) : std::nullopt;
+        const std::optional<FileIdentity> id = known_or_read(known, plain_name(text, root), [&] {
+            Handle up(open_followed(text));
+            return up.ok() ? identity_of(up.get()) : std::nullopt;
+        });
         if (!id) return std::nullopt;
         if (!(*id == out.back())) out.push_back(*id);
         if (text.size() == root) break;

@@ -141,8 +141,10 @@ protected:
 // program's own go, each with one WARN line naming the row's variable and its
 // value; no row left is or holds a protected folder; and a one-click clean
 // leaves every file of the user, the system and this program where it is.
-// Under Wine each check opens the folders it compares, slowly: the cases are
-// dealt out over eight tests, which the Windows run puts in shards of their own.
+// Under Wine every folder a scan reads costs a call to another process (each
+// scan reads each folder once, and each case makes its scans afresh): the
+// cases are dealt out over eight tests, as those of the document folders
+// below are, which the Windows run deals out evenly over its shards.
 constexpr int kCaseParts = 8;
 class ProtectedLocationsCases : public ProtectedLocationsTest, public ::testing::WithParamInterface<int> {};
 
@@ -211,11 +213,12 @@ TEST_P(ProtectedLocationsCases, AVariableNamingAProtectedFolderLeavesNoRowThere)
             ASSERT_TRUE(folder) << variable;
             shielded.push_back(*folder);
         }
+        // Nothing changes on the disk while these compare: each folder is read once.
+        FolderReads reads;
         for (const JunkLocation& l : kept) {
             EXPECT_EQ(c.dropped.count(l.category), 0u) << l.category;
             for (const auto& folder : shielded)
-                EXPECT_FALSE(
-                    folder_within(*resolved_folder_path(folder), *resolved_folder_path(l.path), true))
+                EXPECT_FALSE(folder_within(*reads.resolved(folder), *reads.resolved(l.path), true, reads))
                     << l.category << " at " << text(l.path) << " holds " << text(folder);
         }
         const bool temp_kept = std::any_of(
@@ -319,8 +322,12 @@ TEST_F(ProtectedLocationsTest, TheProgramsOwnStateAndFolderAreNeverJunk) {
 // Videos, nor below Public's, is junk: a variable naming a folder there (or
 // WINDIR naming one of them, whose Temp is the system's temporary folder)
 // leaves no row of it, with the WARN line saying which folder it lies in,
-// and the one-click clean moves nothing of the user's.
-TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
+// and the one-click clean moves nothing of the user's. The cases are dealt
+// out over eight tests, as above.
+class ProtectedLocationsDocumentCases : public ProtectedLocationsTest,
+                                        public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProtectedLocationsDocumentCases, NothingBelowTheUsersDocumentFoldersIsJunk) {
     const struct {
         std::string name, folder;
     } folders[] = {
@@ -331,7 +338,8 @@ TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
         {"公共下载", "C:\\Users\\Public\\Downloads"}, {"公共音乐", "C:\\Users\\Public\\Music"},
         {"公共图片", "C:\\Users\\Public\\Pictures"},  {"公共视频", "C:\\Users\\Public\\Videos"},
     };
-    for (const auto& f : folders) {
+    for (std::size_t fi = 0; fi < std::size(folders); ++fi) {
+        const auto& f = folders[fi];
         const std::filesystem::path folder = local(f.folder);
         const std::vector<std::filesystem::path> work = {folder / "Work" / "work.docx",
                                                          folder / "Temp" / "work.docx"};
@@ -342,15 +350,18 @@ TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
                               {"WINDIR", f.folder},
                               {"LOCALAPPDATA", f.folder + "\\Work"},
                               {"PROGRAMDATA", f.folder + "\\Work"}};
-        for (const Case& c : cases) {
+        for (std::size_t ci = 0; ci < std::size(cases); ++ci) {
+            // Each test gets cleans and checks alike: the variables go round the folders.
+            if (static_cast<int>((ci * std::size(folders) + fi) % kCaseParts) != GetParam()) continue;
+            const Case& c = cases[ci];
             SCOPED_TRACE(c.variable + " = " + c.value);
             const std::string before = *layout.env().get(c.variable);
             layout.env().set(c.variable, c.value);
             SkippedLocations skipped;
             const JunkLocations kept = all_locations(skipped);
+            FolderReads reads;
             for (const JunkLocation& l : kept)
-                EXPECT_FALSE(
-                    folder_within(*resolved_folder_path(l.path), *resolved_folder_path(folder), true))
+                EXPECT_FALSE(folder_within(*reads.resolved(l.path), *reads.resolved(folder), true, reads))
                     << l.category << " at " << text(l.path);
             ASSERT_FALSE(skipped.empty());
             for (const std::string& line : skipped)
@@ -374,6 +385,7 @@ TEST_F(ProtectedLocationsTest, NothingBelowTheUsersDocumentFoldersIsJunk) {
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(EveryFolder, ProtectedLocationsDocumentCases, ::testing::Range(0, kCaseParts));
 
 // Public's six document folders are the user's too, themselves and not only
 // what lies below them: a variable naming one makes no row of it, and the
