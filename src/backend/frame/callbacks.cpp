@@ -1,7 +1,6 @@
 #include "backend/frame/callbacks.h"
 
 #include <functional>
-#include <string_view>
 #include <type_traits>
 
 #include "backend/frame/handlers.h"
@@ -35,12 +34,6 @@ struct HandlerBinding<void(Args...)> {
 };
 
 }  // namespace
-
-bool is_window_handled_callback(std::string_view name) {
-    for (std::string_view n : ui::kWindowHandledCallbacks)
-        if (n == name) return true;
-    return false;
-}
 
 void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
 #define BRENVO_INSTALL_HANDLER(callback, handler, signature) \

@@ -85,12 +85,6 @@ int page_slot(Page page) {
     return 0;
 }
 
-bool page_has_slot(Page page) {
-    for (Page p : kPageSlots)
-        if (p == page) return true;
-    return false;
-}
-
 void refresh_page_titles(AppState& s) {
     s.current_page_title = std::string(page_title(s.settings->page));
     s.current_page_subtitle = std::string(page_subtitle(s.settings->page));

@@ -18,8 +18,6 @@ inline constexpr std::array<Page, 7> kPageSlots = {Page::Dashboard, Page::QuickA
 Page page_at_slot(int slot);
 // The first slot showing the page, or 0 for a page without a slot.
 int page_slot(Page page);
-// Whether the page has its own slot (and a navigation row).
-bool page_has_slot(Page page);
 
 // What the window's cleanup_tool_index and network_view_index show for the
 // open cleanup tool page and the shown network view.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/network_records.h"
@@ -31,7 +32,7 @@ TEST(PageSlots, SlotTableAndOutOfRange) {
     EXPECT_EQ(page_slot(Page::Logs), 6);
     EXPECT_EQ(page_slot(Page::Memory), 0);
     EXPECT_EQ(page_slot(Page::Dns), 0);
-    EXPECT_FALSE(page_has_slot(Page::Settings));
+    EXPECT_EQ(std::count(kPageSlots.begin(), kPageSlots.end(), Page::Settings), 0);
 }
 
 // The window places its cleanup tool pages and network views by these
