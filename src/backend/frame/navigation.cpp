@@ -7,9 +7,6 @@
 #include "backend/frame/catalogue.h"
 #include "backend/frame/handlers.h"
 #include "backend/pages/page_setters.h"
-#include "backend/pages/software_pages.h"
-#include "backend/repair/repairs.h"
-#include "backend/update/update_flow.h"
 #include "core/backend_sync.h"
 #include "core/settings_records.h"
 #include "core/text_util.h"
@@ -102,8 +99,6 @@ void push_shell_state(ui::MainWindow& window, const AppState& s) {
     overview.set_memory_release_running(s.manual_release_running);
     overview.set_quick_clean_running(s.quick_clean_running);
 
-    push_update_dialog(window, s);
-
     // A run's value and text before the flags that create its card: a bar
     // made while the last run's value was still there would glide back from
     // it to the new run's 0.
@@ -116,10 +111,6 @@ void push_shell_state(ui::MainWindow& window, const AppState& s) {
     clean.set_duplicate_scope_shown(s.duplicate_scope_shown);
     clean.set_folder_picker_busy(s.folder_picker_open);
     clean.set_clean_running(s.clean_running);
-
-    push_network_flags(window, s);
-    push_residue_dialog(window, s);
-    push_repair_confirmation(window, s);
 
     std::vector<ui::rows::NavItem> nav;
     nav.reserve(kPageSlots.size());
@@ -181,6 +172,7 @@ void on_open_network_tool(const Backend& b, int tool) {
         s.network_view = t.view;
         s.status_text = std::string("已进入") + t.name;
         push_shell_state(w, s);
+        push_network_flags(w, s);
         push_network_info(w, s);
         push_network_diagnosis(w, s);
         push_dns_page(w, s);
@@ -193,6 +185,7 @@ void on_back_to_network_home(const Backend& b) {
         s.network_view = NetworkView::Home;
         s.status_text = "已返回网络诊断主页";
         push_shell_state(w, s);
+        push_network_flags(w, s);
         push_network_info(w, s);
         push_network_diagnosis(w, s);
         push_dns_page(w, s);

@@ -1,7 +1,8 @@
 #pragma once
 // The page model and the re-rendering entry points every feature calls:
 // refresh_page_titles, push_shell_state (the window frame) and
-// refresh_all_pages (every page setter), plus the navigation handlers.
+// refresh_all_pages (the frame and every page setter), plus the navigation
+// handlers.
 #include <array>
 #include <optional>
 
@@ -26,10 +27,13 @@ int network_view_index(NetworkView view);
 
 // Locked state: the current page's title and subtitle.
 void refresh_page_titles(AppState& s);
-// The window frame from the state (see the table in the source). Does not
-// enter the backend_sync guard itself.
+// The window frame from the state: the page, its title, the busy line, the
+// one-click runs and the cleanup tools' progress, the navigation rows. The
+// dialogs and flags a feature shows over it are its own setters'
+// (page_setters.h). Does not enter the backend_sync guard itself.
 void push_shell_state(ui::MainWindow& w, const AppState& s);
-// refresh_page_titles, then every page setter inside one backend_sync level.
+// refresh_page_titles, push_shell_state, then every setter of page_setters()
+// inside one backend_sync level.
 void refresh_all_pages(ui::MainWindow& w, AppState& s);
 
 // UI thread, AppState unlocked. A status line and its log entry, kept in the

@@ -256,6 +256,7 @@ void on_test_all_dns(const Backend& b) {
         s->dns_rows = init_dns_test_rows();
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_dns_page(*w, *s);
         }
     }

@@ -324,6 +324,7 @@ void on_diagnose_network(const Backend& b) {
         }
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_info(*w, *s);
             push_network_diagnosis(*w, *s);
         }
@@ -355,6 +356,7 @@ void on_repair_diagnosis_item(const Backend& b, int row_arg) {
         s->status_text = "正在修复：" + item.name;
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_diagnosis(*w, *s);
         }
     }
@@ -384,6 +386,7 @@ void on_repair_network(const Backend& b) {
         s->status_text = "正在修复 " + decimal(targets.size()) + " 个网络异常项...";
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_diagnosis(*w, *s);
         }
     }

@@ -322,6 +322,7 @@ void start_network_info_read(const Backend& b) {
         s->status_text = "正在读取网络信息...";
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_info(*w, *s);
         }
     }

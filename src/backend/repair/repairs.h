@@ -14,10 +14,6 @@
 
 namespace brenvo {
 
-// The repair confirmation's part of the window frame (push_shell_state writes
-// it with the rest).
-void push_repair_confirmation(ui::MainWindow& w, const AppState& s);
-
 // cmd /C "chcp 65001 >nul & " + line: the console switches to UTF-8 first.
 CommandSpec cmd_line_command(std::string_view line);
 

@@ -376,6 +376,7 @@ void on_keep_uninstall_residue(const Backend& b) {
         s.last_uninstall.reset();
         s.status_text = "已保留卸载残留，可稍后手动清理";
         push_shell_state(w, s);
+        push_residue_dialog(w, s);
         push_software_list(w, s);
     });
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "backend/pages/page_setters.h"
 #include "core/network_records.h"
 #include "core/settings_records.h"
 #include "core/software_records.h"
@@ -195,13 +196,31 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
         s->repair_confirm_open = true;
         s->repair_confirm_texts = {"标题", "将执行", "效果", "反馈", "注意"};
     }
-    {
+    const auto push_frame = [&] {
         auto s = h.state();
         push_shell_state(*h.window, *s);
-    }
+    };
+    // The dialogs and flags a feature shows over the frame are its own
+    // setters': the frame leaves them as they were.
+    const auto push_features = [&] {
+        auto s = h.state();
+        push_update_dialog(*h.window, *s);
+        push_network_flags(*h.window, *s);
+        push_residue_dialog(*h.window, *s);
+        push_repair_confirmation(*h.window, *s);
+    };
+    push_frame();
     EXPECT_TRUE(h.shell().get_busy());
     EXPECT_EQ(h.shell().get_busy_text(), "正在清理...");
     EXPECT_TRUE(h.overview().get_memory_release_running());
+    EXPECT_EQ(h.clean().get_cleanup_tool_index(), 5);
+    EXPECT_FALSE(h.shell().get_update_dialog_open());
+    EXPECT_EQ(h.shell().get_update_download_percent(), 0);
+    EXPECT_EQ(h.network().get_network_view_index(), 0);
+    EXPECT_FALSE(h.network().get_speed_test_running());
+    EXPECT_FALSE(h.repair().get_repair_confirm_open());
+
+    push_features();
     EXPECT_TRUE(h.shell().get_update_dialog_open());
     EXPECT_TRUE(h.shell().get_update_available());
     EXPECT_EQ(h.shell().get_update_current_version(), kCurrentVersion);
@@ -233,16 +252,14 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
     EXPECT_FALSE(h.software().get_residue_dialog_open());
     EXPECT_EQ(h.software().get_residue_count_text(), "");
 
-    // A pure function of the state: a second call changes no property.
+    // Pure functions of the state: a second call changes no property.
     h.property_changes.clear();
-    {
-        auto s = h.state();
-        push_shell_state(*h.window, *s);
-    }
+    push_frame();
+    push_features();
     EXPECT_TRUE(h.property_changes.empty());
 }
 
-TEST_F(BackendTest, ShellStateShowsResidueDialog) {
+TEST_F(BackendTest, ResidueDialogShowsTheLastUninstall) {
     {
         auto s = h.state();
         UninstallResult u;
@@ -253,7 +270,7 @@ TEST_F(BackendTest, ShellStateShowsResidueDialog) {
         u.total_bytes = 1572864;
         s->last_uninstall = u;
         s->residue_dialog_shown = true;
-        push_shell_state(*h.window, *s);
+        push_residue_dialog(*h.window, *s);
     }
     EXPECT_TRUE(h.software().get_residue_dialog_open());
     EXPECT_EQ(h.software().get_residue_program_name(), "示例程序");
