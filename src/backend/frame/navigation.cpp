@@ -60,22 +60,6 @@ int cleanup_tool_index(CleanupTool tool) {
     return 0;
 }
 
-int network_view_index(NetworkView view) {
-    switch (view) {
-        case NetworkView::Home:
-            return 0;
-        case NetworkView::Information:
-            return 1;
-        case NetworkView::Diagnosis:
-            return 2;
-        case NetworkView::Dns:
-            return 3;
-        case NetworkView::SpeedTest:
-            return 4;
-    }
-    return 0;
-}
-
 int page_slot(Page page) {
     for (std::size_t i = 0; i < kPageSlots.size(); ++i)
         if (kPageSlots[i] == page) return static_cast<int>(i);

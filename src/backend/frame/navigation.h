@@ -20,10 +20,9 @@ Page page_at_slot(int slot);
 // The first slot showing the page, or 0 for a page without a slot.
 int page_slot(Page page);
 
-// What the window's cleanup_tool_index and network_view_index show for the
-// open cleanup tool page and the shown network view.
+// What the window's cleanup_tool_index shows for the open cleanup tool page
+// (network_view_index: backend/pages/network_pages.h).
 int cleanup_tool_index(CleanupTool tool);
-int network_view_index(NetworkView view);
 
 // Locked state: the current page's title and subtitle.
 void refresh_page_titles(AppState& s);

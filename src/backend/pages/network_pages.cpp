@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
@@ -70,6 +69,22 @@ std::string dns_summary_text(const std::vector<DnsBenchmarkRow>& rows, bool test
     }
     if (tested > 0) return "已测试 " + decimal(tested) + " 组，" + decimal(usable) + " 组可用";
     return "共 " + decimal(rows.size()) + " 组常用 DNS，尚未测速";
+}
+
+int network_view_index(NetworkView view) {
+    switch (view) {
+        case NetworkView::Home:
+            return 0;
+        case NetworkView::Information:
+            return 1;
+        case NetworkView::Diagnosis:
+            return 2;
+        case NetworkView::Dns:
+            return 3;
+        case NetworkView::SpeedTest:
+            return 4;
+    }
+    return 0;
 }
 
 std::string dns_latency_text(const DnsBenchmarkRow& row) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "backend/pages/network_pages.h"
 #include "backend/pages/page_setters.h"
 #include "core/network_records.h"
 #include "core/settings_records.h"
