@@ -50,7 +50,7 @@ void on_open_duplicate_location(const Backend& b, int row);
 void on_open_duplicate_finder(const Backend& b);
 void on_open_link(const Backend& b, const std::string& url);
 void on_open_large_file_location(const Backend& b, int row);
-// on_open_network_tool: backend/frame/navigation.h
+void on_open_network_tool(const Backend& b, int tool);
 void on_launch_tool(const Backend& b, int tile);
 void on_open_startup_location(const Backend& b, int row);
 void on_open_task_manager(const Backend& b);
@@ -76,7 +76,7 @@ void on_scan_large_files(const Backend& b);
 void on_scan_registry(const Backend& b);
 void on_search_software(const Backend& b);
 void on_show_software_details(const Backend& b, int row);
-// on_switch_page: backend/frame/navigation.h
+void on_switch_page(const Backend& b, int slot);
 void on_select_all_cdrive(const Backend& b, bool checked);
 void on_select_all_duplicates(const Backend& b, bool checked);
 void on_select_all_junk(const Backend& b, bool checked);
@@ -89,8 +89,8 @@ void on_toggle_large_file(const Backend& b, int row, bool checked);
 void on_toggle_registry_item(const Backend& b, int row, bool checked);
 void on_settings_changed(const Backend& b);
 void on_open_software_menu(const Backend& b, int row, float x, float y);
-// on_back_to_clean_home: backend/frame/navigation.h
-// on_back_to_network_home: backend/frame/navigation.h
+void on_back_to_clean_home(const Backend& b);
+void on_back_to_network_home(const Backend& b);
 void on_software_sort_changed(const Backend& b);
 void on_drag_window(const WindowHandle& window);
 void on_test_all_dns(const Backend& b);

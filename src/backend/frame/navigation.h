@@ -1,8 +1,8 @@
 #pragma once
 // The page model and the re-rendering entry points every feature calls:
 // refresh_page_titles, push_shell_state (the window frame) and
-// refresh_all_pages (the frame and every page setter), plus the navigation
-// handlers.
+// refresh_all_pages (the frame and every page setter), and the status line
+// with its log entry.
 #include <array>
 #include <optional>
 
@@ -44,11 +44,5 @@ void report_status(const Backend& b, std::string status, LogEntry entry);
 // and an ERROR line of `failed_log` and the error text.
 void report_location_shown(const Backend& b, const std::string& error, std::string opened, std::string failed,
                            const std::string& failed_log);
-
-// Handlers.
-void on_switch_page(const Backend& b, int slot);
-void on_open_network_tool(const Backend& b, int tool);
-void on_back_to_network_home(const Backend& b);
-void on_back_to_clean_home(const Backend& b);
 
 }  // namespace brenvo

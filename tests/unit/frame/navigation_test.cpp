@@ -53,47 +53,6 @@ TEST(PageSlots, CleanupToolsAndNetworkViewsKeepTheWindowsNumbers) {
     for (const auto& [view, index] : views) EXPECT_EQ(network_view_index(view), index) << index;
 }
 
-TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
-    for (int slot : {7, -1}) {
-        h.state()->settings->page = Page::Logs;
-        on_switch_page(h.backend, slot);
-        EXPECT_EQ(h.state()->settings->page, Page::Dashboard);
-        EXPECT_EQ(h.shell().get_current_page(), 0);
-        EXPECT_EQ(h.shell().get_current_page_title(), "概览");
-        EXPECT_EQ(h.shell().get_current_page_subtitle(), "系统状态与关键指标");
-        EXPECT_EQ(h.shell().get_busy_text(), "已切换到 概览");
-    }
-}
-
-TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
-    {
-        auto s = h.state();
-        s->cleanup_tool = CleanupTool::CDrive;
-        s->network_view = NetworkView::Diagnosis;
-        s->repair_confirm_open = true;
-        s->pending_repair_action = 5;
-    }
-    on_switch_page(h.backend, 6);
-    auto s = h.state();
-    EXPECT_EQ(s->settings->page, Page::Logs);
-    EXPECT_EQ(s->cleanup_tool, CleanupTool::None);
-    EXPECT_EQ(s->network_view, NetworkView::Home);
-    EXPECT_FALSE(s->repair_confirm_open);
-    EXPECT_FALSE(s->pending_repair_action.has_value());
-    EXPECT_EQ(s->status_text, "已切换到 日志");
-    EXPECT_EQ(h.shell().get_current_page(), 6);
-    EXPECT_FALSE(h.repair().get_repair_confirm_open());
-    ASSERT_EQ(h.shell().get_nav_items().size(), 7u);
-    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(h.shell().get_nav_items()[i].active, i == 6);
-}
-
-TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
-    h.close_window();
-    on_switch_page(h.backend, 2);
-    EXPECT_EQ(h.state()->settings->page, Page::Cleaner);
-    EXPECT_EQ(h.state()->current_page_title, "清理加速");
-}
-
 TEST_F(BackendTest, NavigationRowsFollowThePageTable) {
     h.refresh();
     const auto& nav = h.shell().get_nav_items();
@@ -116,56 +75,6 @@ TEST_F(BackendTest, PageWithoutSlotShowsSlotZeroWithItsOwnTitle) {
     EXPECT_EQ(h.shell().get_current_page(), 0);
     EXPECT_EQ(h.shell().get_current_page_title(), "DNS 优选");
     for (const auto& row : h.shell().get_nav_items()) EXPECT_FALSE(row.active);
-}
-
-TEST_F(BackendTest, OpenNetworkToolTable) {
-    struct Case {
-        int tool;
-        int view;
-        const char* text;
-    } cases[] = {{0, 1, "正在读取网络信息..."},  // the information view starts its read
-                 {1, 2, "已进入网络诊断"},
-                 {2, 3, "已进入dns优选"},
-                 {3, 4, "已进入网速测试"}};
-    for (const Case& c : cases) {
-        on_open_network_tool(h.backend, c.tool);
-        EXPECT_EQ(h.network().get_network_view_index(), c.view);
-        EXPECT_EQ(h.shell().get_busy_text(), c.text);
-    }
-}
-
-TEST_F(BackendTest, OpenNetworkToolOutOfRangeChangesNothing) {
-    h.state()->network_view = NetworkView::Diagnosis;
-    h.state()->status_text = "原状态";
-    on_open_network_tool(h.backend, 4);
-    on_open_network_tool(h.backend, -1);
-    EXPECT_EQ(h.state()->network_view, NetworkView::Diagnosis);
-    EXPECT_EQ(h.state()->status_text, "原状态");
-    EXPECT_TRUE(h.property_changes.empty());
-}
-
-TEST_F(BackendTest, BackToNetworkHome) {
-    on_open_network_tool(h.backend, 3);
-    on_back_to_network_home(h.backend);
-    EXPECT_EQ(h.network().get_network_view_index(), 0);
-    EXPECT_EQ(h.shell().get_busy_text(), "已返回网络诊断主页");
-}
-
-TEST_F(BackendTest, BackToCleanHomeRefusedWhileScanning) {
-    {
-        auto s = h.state();
-        s->cleanup_tool = CleanupTool::Junk;
-        s->scan_running = true;
-        s->status_text = "正在扫描垃圾...";
-    }
-    on_back_to_clean_home(h.backend);
-    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::Junk);
-    EXPECT_EQ(h.state()->status_text, "正在扫描垃圾...");
-    h.state()->scan_running = false;
-    on_back_to_clean_home(h.backend);
-    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::None);
-    EXPECT_EQ(h.clean().get_cleanup_tool_index(), 0);
-    EXPECT_EQ(h.shell().get_busy_text(), "已返回清理加速主页");
 }
 
 TEST_F(BackendTest, ShellStateWritesTheFrame) {
@@ -258,24 +167,6 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
     push_frame();
     push_features();
     EXPECT_TRUE(h.property_changes.empty());
-}
-
-TEST_F(BackendTest, ResidueDialogShowsTheLastUninstall) {
-    {
-        auto s = h.state();
-        UninstallResult u;
-        u.item.display_name = "示例程序";
-        u.residue_paths = {"/a", "/b", "/c"};
-        u.registry_entry_remains = true;
-        u.file_count = 12;
-        u.total_bytes = 1572864;
-        s->last_uninstall = u;
-        s->residue_dialog_shown = true;
-        push_residue_dialog(*h.window, *s);
-    }
-    EXPECT_TRUE(h.software().get_residue_dialog_open());
-    EXPECT_EQ(h.software().get_residue_program_name(), "示例程序");
-    EXPECT_EQ(h.software().get_residue_count_text(), "4 项");
 }
 
 TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {

@@ -1,7 +1,9 @@
-// The residue dialog of an uninstall, as its keep button leaves it.
+// The residue dialog of an uninstall: what it shows, and how its keep
+// button leaves it.
 #include <gtest/gtest.h>
 
 #include "backend/frame/handlers.h"
+#include "backend/pages/page_setters.h"
 #include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "window/ports/shell.h"
@@ -11,6 +13,24 @@ namespace brenvo {
 namespace {
 
 using test::BackendTest;
+
+TEST_F(BackendTest, ResidueDialogShowsTheLastUninstall) {
+    {
+        auto s = h.state();
+        UninstallResult u;
+        u.item.display_name = "示例程序";
+        u.residue_paths = {"/a", "/b", "/c"};
+        u.registry_entry_remains = true;
+        u.file_count = 12;
+        u.total_bytes = 1572864;
+        s->last_uninstall = u;
+        s->residue_dialog_shown = true;
+        push_residue_dialog(*h.window, *s);
+    }
+    EXPECT_TRUE(h.software().get_residue_dialog_open());
+    EXPECT_EQ(h.software().get_residue_program_name(), "示例程序");
+    EXPECT_EQ(h.software().get_residue_count_text(), "4 项");
+}
 
 // Keeping the residues closes the dialog and forgets them, in the window as
 // in the state.
