@@ -13,8 +13,8 @@
 #include <set>
 #include <utility>
 
-#include "backend/frame/app_setup.h"
 #include "backend/frame/helper_modes.h"
+#include "backend/wiring/app_setup.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/manual_event_loop.h"

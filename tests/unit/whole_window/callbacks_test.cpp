@@ -1,4 +1,4 @@
-#include "backend/frame/callbacks.h"
+#include "backend/wiring/callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "backend/frame/desktop_handlers.h"
+#include "backend/wiring/desktop_handlers.h"
 #include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"

@@ -1,4 +1,4 @@
-#include "backend/frame/callbacks.h"
+#include "backend/wiring/callbacks.h"
 
 #include <functional>
 #include <type_traits>

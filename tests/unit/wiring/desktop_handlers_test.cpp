@@ -1,4 +1,4 @@
-#include "backend/frame/desktop_handlers.h"
+#include "backend/wiring/desktop_handlers.h"
 
 #include <gtest/gtest.h>
 

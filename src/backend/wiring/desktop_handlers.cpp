@@ -1,7 +1,7 @@
 // Handlers of the callbacks that belong to no single feature: switching the
 // page, the title bar's window controls, copying a value, the about dialog's
 // links and the help menu.
-#include "backend/frame/desktop_handlers.h"
+#include "backend/wiring/desktop_handlers.h"
 
 #include "backend/frame/catalogue.h"
 #include "backend/frame/handlers.h"
