@@ -144,6 +144,7 @@ if(BRENVO_BUILD_TESTS)
     known_folders_linux     # the XDG user folders and the Linux table of the Windows environment
     maker_service_exchange  # a loopback HTTPS server on the host's OpenSSL
     memory_release_linux    # the kernel's drop_caches file and /proc
+    quarantine_kill         # a child process killed at each step of a move (fork and SIGKILL)
     registry                # the registry store file
     registry_clean_batch    # the registry store file, with brenvo-reg as reg.exe
     registry_import         # the .reg import into the registry store file

@@ -216,6 +216,7 @@ RegResult<RegistryKey> create_registry_key(Registry& store, RegistryRoot root, s
 std::vector<std::uint8_t> reg_sz_data(std::string_view text);  // UTF-16LE + NUL
 std::vector<std::uint8_t> reg_multi_sz_data(const std::vector<std::string>& items);
 std::vector<std::uint8_t> reg_dword_data(std::uint32_t value);
+// The program stores no qword; the tests write one to check it is read and exported as the system writes it.
 std::vector<std::uint8_t> reg_qword_data(std::uint64_t value);
 
 // A registry export as reg.exe writes it: "Windows Registry Editor Version

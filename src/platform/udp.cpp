@@ -220,10 +220,6 @@ void set_udp_service_for_testing(UdpService* service) {
     g_udp_override.install(service);
 }
 
-bool udp_public_hosts_allowed() {
-    return kPublicHostsAllowed;
-}
-
 bool udp_destination_allowed(const IpAddress& to) {
     return kPublicHostsAllowed || is_loopback(to);
 }

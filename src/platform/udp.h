@@ -90,9 +90,8 @@ UdpService& udp_service();
 UdpService& system_udp_service();                       // POSIX sockets on this machine
 void set_udp_service_for_testing(UdpService* service);  // nullptr restores the real one
 
-// True when this build was configured to send to hosts outside the loopback range.
-bool udp_public_hosts_allowed();
-// Whether a datagram may go to `to` in this build.
+// Whether a datagram may go to `to` in this build: only to the loopback range
+// unless it was configured to send to hosts outside it.
 bool udp_destination_allowed(const IpAddress& to);
 // The refusal of a destination outside the loopback range.
 UdpError udp_refusal(const IpAddress& to);

@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Loopback, UdpFamilies,
 // IPv4 destination would fail in sendto with an address error, so the
 // refusal can only come from the fence.
 TEST(UdpFence, PublicDestinationsAreRefusedBeforeAnySend) {
-    ASSERT_FALSE(udp_public_hosts_allowed()) << "this build may send off the machine; the test must not run";
+    ASSERT_FALSE(udp_destination_allowed(IpAddress::v4(203, 0, 113, 7)))
+        << "this build may send off the machine; the test must not run";
     auto v6 = open_socket(IpAddress::Family::V6);
     auto v4 = open_socket(IpAddress::Family::V4);
     ASSERT_TRUE(v6 && v4);

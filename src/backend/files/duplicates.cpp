@@ -492,10 +492,6 @@ void on_open_duplicate_location(const Backend& b, int row) {
         });
 }
 
-std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s) {
-    return ticked_paths<DuplicateEntry>(s.duplicate_entries.get(), s.duplicate_selection, duplicate_can_tick);
-}
-
 void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys) {
     s.duplicate_entries = remove_duplicates(s.duplicate_entries.get(), keys, std::nullopt).items;
     std::set<std::string> remaining;

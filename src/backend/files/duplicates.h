@@ -56,8 +56,6 @@ void recount_duplicates(AppState& s);
 
 // ---- Deletion
 
-// Paths of the ticked entries that are not kept, in list order over all pages.
-std::vector<std::filesystem::path> selected_duplicate_paths(const AppState& s);
 // Drops the entries of `keys`, then every group left with one file, then
 // ticks no entry has any more; recounts.
 void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys);

@@ -145,10 +145,6 @@ LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& 
     return out;
 }
 
-std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s) {
-    return ticked_paths<LargeFileItem>(s.large_files.get(), s.large_file_selection, large_file_can_tick);
-}
-
 // ---- User-file deletion
 
 std::optional<FileScanRoot> scan_root(const std::filesystem::path& folder) {

@@ -48,9 +48,6 @@ struct LargeFileScanOutcome {
 LargeFileScanOutcome find_large_files(const std::vector<std::filesystem::path>& roots,
                                       const ScanHooks& hooks);
 
-// Paths of the listed files whose key is ticked, in list order.
-std::vector<std::filesystem::path> selected_large_file_paths(const AppState& s);
-
 // ---- User-file deletion (large files and duplicates)
 
 // The root and the folder it led to, as a scan takes them before its walk;

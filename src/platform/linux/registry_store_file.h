@@ -52,6 +52,12 @@ struct Snapshot {
 // writer and the export recurse once per key).
 constexpr std::size_t kMaxKeyDepth = (kMaxJsonDepth - 4) / 2;
 
+// Splits a key path on "\" into names. One trailing "\" is allowed; a path
+// with an empty name is an invalid parameter.
+int parse_path(std::string_view path, std::vector<std::string>* names);
+// The fold key of each name.
+std::vector<std::string> fold_all(const std::vector<std::string>& names);
+
 // The index of the value of that name in `n`, or n.values.size().
 std::size_t value_index(const Node& n, std::string_view name);
 

@@ -126,6 +126,10 @@ bool link_in_folder(HANDLE file, HANDLE dir, const std::wstring& name) {
     return name_in_folder(file, dir, name, FileLinkInformation, /*replace=*/false);
 }
 
+std::filesystem::path path_of(const EntryRef& e) {
+    return win::path_from_utf8(e.path);
+}
+
 }  // namespace win32
 
 namespace {
@@ -135,11 +139,8 @@ using win32::api_path;
 using win32::Handle;
 using win32::is_missing_code;
 using win32::kind_of_attributes;
+using win32::path_of;
 using win32::write_all;
-
-std::filesystem::path path_of(const EntryRef& e) {
-    return win::path_from_utf8(e.path);
-}
 
 // Deletes a file as unlink does elsewhere: the file's read-only mark guards
 // its contents, not its name. The mark is put back when the delete fails.
@@ -260,151 +261,6 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const std::filesy
     return std::nullopt;
 }
 
-namespace {
-
-// Writes everything `in` holds from its start into `out`, with the source's
-// times, and flushes it to the disk. The injected copy limit applies. The data
-// is read from that very handle; the system's copy call would open the name
-// again, and Wine's never reports progress, so a fault after N bytes could
-// not be injected there.
-std::optional<OsError> write_copy(HANDLE in, HANDLE out, const BY_HANDLE_FILE_INFORMATION& info,
-                                  const std::string& to_text) {
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(in, start, nullptr, FILE_BEGIN)) return last_error();
-    const std::optional<std::uint64_t> limit = detail::copy_limit();
-    std::uint64_t written = 0;
-    std::vector<char> buf(1 << 20);
-    for (bool first = true;; first = false) {
-        DWORD got = 0;
-        if (!::ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) return last_error();
-        if (got == 0) break;
-        if (limit && written + got > *limit) {
-            const std::size_t allowed = static_cast<std::size_t>(*limit - written);
-            if (allowed > 0) write_all(out, buf.data(), allowed);
-            return OsError{oserr::kDiskFull};
-        }
-        if (!write_all(out, buf.data(), got)) return last_error();
-        written += got;
-        if (first) detail::step(FsStep::CopyWriting, to_text);
-    }
-    // The copy keeps the file's times, as the move it stands in for would.
-    ::SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    if (!::FlushFileBuffers(out)) return last_error();
-    detail::step(FsStep::CopyComplete, to_text);
-    return std::nullopt;
-}
-
-bool mark_for_deletion(HANDLE h, bool on) {
-    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(on ? TRUE : FALSE)};
-    return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
-bool is_exists_code(DWORD code) {
-    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
-}
-
-// copy_file_no_replace, and with `follow_link` copy_link_target_no_replace.
-std::optional<OsError> copy_entry(const EntryRef& from, const std::filesystem::path& to, bool follow_link) {
-    const std::filesystem::path src = path_of(from);
-    if (auto f = injected_fault(src, FsOp::Read)) return f;
-    if (path_exists(to)) return OsError{oserr::kAlreadyExists};
-    detail::step(FsStep::BeforeCopyOpen, from.path);
-    const std::wstring src_api = api_path(src);
-    // Held for the whole copy: opened on the entry itself, never through a
-    // link (or on the file a link leads to, when that is what is copied),
-    // and shared for reading and writing but not for deletion, so the name
-    // cannot be renamed, removed or replaced until the copy is done.
-    Handle in(::CreateFileW(src_api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!in.ok()) return last_error();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(in.get(), &info)) return last_error();
-    if ((info.dwFileAttributes &
-         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
-        ::GetFileType(in.get()) != FILE_TYPE_DISK)
-        return OsError{oserr::kAccessDenied};
-
-    // The temporary and the final name are entries of the folder of `to`,
-    // held by its handle for the while.
-    const std::wstring name = to.filename().native();
-    Handle folder(::CreateFileW(api_path(to.parent_path()).c_str(), FILE_ADD_FILE | FILE_TRAVERSE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder.ok()) return last_error();
-    const std::string to_text = win::path_to_utf8(to);
-    const std::string base = "." + win::path_to_utf8(to.filename()) + ".part-";
-    auto create_temporary = [&](ULONG options) {
-        HANDLE h = INVALID_HANDLE_VALUE;
-        for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-            h = win32::open_in_folder(folder.get(), win::widen(base + detail::temp_suffix()),
-                                      GENERIC_WRITE | DELETE, 0, FILE_CREATE,
-                                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY | options);
-            if (h == INVALID_HANDLE_VALUE && !is_exists_code(::GetLastError())) break;
-        }
-        return h;
-    };
-    // And its marks (read-only, hidden, ...), once the data is in place: a
-    // read-only file could not go with its handle.
-    auto keep_marks = [&] {
-        constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if (info.dwFileAttributes & kKept)
-            ::SetFileAttributesW(api_path(to).c_str(), info.dwFileAttributes & kKept);
-    };
-
-    if (!detail::unnamed_temporaries_refused()) {
-        // The system removes this name when the handle goes, also when the
-        // process is killed; the file lives on under the second name it gets
-        // once complete.
-        Handle out(create_temporary(FILE_DELETE_ON_CLOSE));
-        if (!out.ok()) return last_error();
-        detail::step(FsStep::CopyOpened, to_text);
-        if (auto err = write_copy(in.get(), out.get(), info, to_text)) return err;
-        if (win32::link_in_folder(out.get(), folder.get(), name)) {
-            out.close();
-            keep_marks();
-            return std::nullopt;
-        }
-        const DWORD code = ::GetLastError();
-        if (is_exists_code(code)) return OsError{oserr::kAlreadyExists};
-        // Anything but a file system without second names fails the copy.
-        if (code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION && code != ERROR_INVALID_PARAMETER)
-            return OsError{static_cast<int>(code)};
-    }
-
-    // A named temporary, marked for removal from the start until it is
-    // complete: a process killed meanwhile leaves nothing.
-    Handle out(create_temporary(0));
-    if (!out.ok()) return last_error();
-    mark_for_deletion(out.get(), true);
-    detail::step(FsStep::CopyOpened, to_text);
-    auto fail = [&](OsError err) -> std::optional<OsError> {
-        mark_for_deletion(out.get(), true);
-        out.close();
-        return err;
-    };
-    if (auto err = write_copy(in.get(), out.get(), info, to_text)) return fail(*err);
-    if (!mark_for_deletion(out.get(), false)) return fail(last_error());
-    if (!win32::rename_in_folder_no_replace(out.get(), folder.get(), name)) {
-        const DWORD code = ::GetLastError();
-        return fail(is_exists_code(code) ? OsError{oserr::kAlreadyExists} : OsError{static_cast<int>(code)});
-    }
-    ::FlushFileBuffers(out.get());  // its new name, as a write-through move would
-    out.close();
-    keep_marks();
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<OsError> copy_file_no_replace(const EntryRef& from, const std::filesystem::path& to) {
-    return copy_entry(from, to, /*follow_link=*/false);
-}
-
-std::optional<OsError> copy_link_target_no_replace(const EntryRef& from, const std::filesystem::path& to) {
-    return copy_entry(from, to, /*follow_link=*/true);
-}
-
 std::optional<OsError> remove_file(const EntryRef& e) {
     const std::filesystem::path p = path_of(e);
     if (auto f = injected_fault(p, FsOp::Modify)) return f;
@@ -448,60 +304,6 @@ std::optional<OsError> create_directories(const std::filesystem::path& p) {
     const DWORD attrs = ::GetFileAttributesW(api_path(target).c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return last_error();
     if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return OsError{oserr::kAlreadyExists};
-    return std::nullopt;
-}
-
-namespace {
-
-// write_all for an append, cut short where a full disk is injected.
-bool append_all(HANDLE h, std::string_view text) {
-    const std::uint64_t allowed = detail::take_append_bytes(text.size());
-    if (!write_all(h, text.data(), static_cast<std::size_t>(allowed))) return false;
-    if (allowed == text.size()) return true;
-    ::SetLastError(ERROR_DISK_FULL);
-    return false;
-}
-
-}  // namespace
-
-std::optional<OsError> append_to_file(const std::filesystem::path& p, const std::string& text) {
-    if (auto f = injected_fault(p, FsOp::Modify)) return f;
-    // Append-only access: every write lands at the end, also beside another
-    // writer of the same file.
-    Handle h(::CreateFileW(api_path(p).c_str(), FILE_APPEND_DATA,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.ok()) return last_error();
-    if (!append_all(h.get(), text)) return last_error();
-    if (!h.close()) return last_error();
-    return std::nullopt;
-}
-
-std::optional<OsError> append_lines(const std::filesystem::path& p, std::string_view lines, bool to_disk) {
-    if (auto f = injected_fault(p, FsOp::Modify)) return f;
-    // Append-only writes, as append_to_file's, and reads for the last byte.
-    Handle h(::CreateFileW(api_path(p).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.ok()) return last_error();
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(h.get(), &size)) return last_error();
-    char last = '\n';
-    if (size.QuadPart > 0) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(size.QuadPart - 1);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(size.QuadPart - 1) >> 32);
-        DWORD got = 0;
-        if (!::ReadFile(h.get(), &last, 1, &got, &at)) return last_error();
-        if (got != 1) return OsError{oserr::kFileCorrupt};
-    }
-    if (!lines.empty()) {
-        // A line cut short stays one of its own.
-        const std::string text = last == '\n' ? std::string(lines) : "\n" + std::string(lines);
-        if (!append_all(h.get(), text)) return last_error();
-    }
-    if (to_disk && !::FlushFileBuffers(h.get())) return last_error();
-    if (!h.close()) return last_error();
     return std::nullopt;
 }
 
@@ -776,109 +578,6 @@ std::optional<OsError> rename_no_replace(const EntryRef& from, const EntryRef& t
     if (!::MoveFileExW(api_path(src).c_str(), api_path(path_of(to)).c_str(), 0)) return last_error();
     return std::nullopt;
 }
-
-std::optional<OsError> replace_file_contents(const EntryRef& file, std::string_view bytes) {
-    const HANDLE folder = win32::held_folder_of(file);
-    if (!folder) return replace_file_contents(path_of(file), bytes);
-    // In the held folder by its handle: the temporary file is made there and
-    // renamed onto the name there, whatever was put in the folder's path.
-    const std::wstring name = win::widen(file.name);
-    if (!win32::single_component(name)) return OsError{ERROR_INVALID_NAME};
-    remove_leftover_temporaries(file);
-    std::string temp;
-    Handle h(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !h.ok(); ++attempt) {
-        temp = detail::writer_temp_name(file.name);
-        h.reset(win32::open_in_folder(folder, win::widen(temp), GENERIC_WRITE | DELETE, 0, FILE_CREATE,
-                                      FILE_NON_DIRECTORY_FILE));
-        if (!h.ok() && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    if (!h.ok()) return last_error();
-    std::optional<OsError> error;
-    if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();
-    if (!error && !::FlushFileBuffers(h.get())) error = last_error();
-    if (!error)
-        detail::step(FsStep::BeforeReplace,
-                     win::path_to_utf8(path_of(file).parent_path() / win::path_from_utf8(temp)));
-    if (!error && !win32::rename_in_folder(h.get(), folder, name)) error = last_error();
-    if (error) {
-        // Gone with the handle that made it, wherever the name now leads.
-        FILE_DISPOSITION_INFO gone{TRUE};
-        ::SetFileInformationByHandle(h.get(), FileDispositionInfo, &gone, sizeof gone);
-    }
-    if (!h.close() && !error) error = last_error();
-    return error;
-}
-
-std::optional<OsError> replace_file_contents(const std::filesystem::path& file, std::string_view bytes) {
-    const std::wstring file_api = api_path(file);
-    remove_leftover_temporaries(file);
-    std::filesystem::path temp;
-    std::wstring temp_api;
-    // A fresh name each time, made only when nothing has it: a link put at
-    // one is never opened.
-    Handle h(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !h.ok(); ++attempt) {
-        temp = file.parent_path() /
-               win::path_from_utf8(detail::writer_temp_name(win::path_to_utf8(file.filename())));
-        temp_api = api_path(temp);
-        h.reset(::CreateFileW(temp_api.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!h.ok() && ::GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    if (!h.ok()) return last_error();
-    std::optional<OsError> error;
-    if (!write_all(h.get(), bytes.data(), bytes.size())) error = last_error();
-    if (!error && !::FlushFileBuffers(h.get())) error = last_error();
-    if (!h.close() && !error) error = last_error();
-    if (!error) detail::step(FsStep::BeforeReplace, win::path_to_utf8(temp));
-    if (!error && !::MoveFileExW(temp_api.c_str(), file_api.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = last_error();
-    if (error) ::DeleteFileW(temp_api.c_str());
-    return error;
-}
-
-void remove_leftover_temporaries(const EntryRef& file) {
-    remove_leftover_temporaries(path_of(file));
-}
-
-void remove_leftover_temporaries(const std::filesystem::path& file) {
-    const std::string name = win::path_to_utf8(file.filename());
-    const std::filesystem::path folder = file.parent_path();
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = api_path(folder / win::path_from_utf8(name + ".tmp-*"));
-    HANDLE search =
-        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return;
-    std::vector<std::wstring> gone;
-    do {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        const std::optional<std::uint64_t> pid = leftover_writer(name, win::path_to_utf8(found.cFileName));
-        if (pid && !detail::process_running(*pid)) gone.emplace_back(found.cFileName);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    for (const auto& entry : gone) ::DeleteFileW(api_path(folder / entry).c_str());
-}
-
-namespace detail {
-
-std::uint64_t this_process_id() {
-    return ::GetCurrentProcessId();
-}
-
-bool process_running(std::uint64_t pid) {
-    if (pid == 0 || pid > 0xFFFFFFFFu) return false;
-    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
-    // A handle someone still holds keeps the id of a process that has ended.
-    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    ::CloseHandle(process);
-    return running;
-}
-
-}  // namespace detail
 
 }  // namespace brenvo::fs
 

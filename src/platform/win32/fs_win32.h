@@ -52,6 +52,9 @@ std::wstring api_path(const std::filesystem::path& p);
 // Writes all `n` bytes, in as many calls as the system needs.
 bool write_all(HANDLE h, const char* data, std::size_t n);
 
+// The path an EntryRef names, as the system spells it.
+std::filesystem::path path_of(const EntryRef& e);
+
 // The folder handle an EntryRef of a held folder carries in `dir_fd`
 // (HandleToLong: a handle's upper half means nothing), or null when it
 // carries none and `path` alone names the entry.

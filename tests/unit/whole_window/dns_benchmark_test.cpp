@@ -125,7 +125,8 @@ TEST(DnsProbe, AnswersAndFailuresFromTheLocalResponder) {
 }
 
 TEST(DnsProbe, PublicDestinationIsRefusedWithoutAPacket) {
-    if (udp_public_hosts_allowed()) GTEST_SKIP() << "this build may reach public hosts";
+    if (udp_destination_allowed(IpAddress::v4(203, 0, 113, 7)))
+        GTEST_SKIP() << "this build may reach public hosts";
     // The socket the test owns is bound to loopback: a datagram that got past
     // the fence would meet the kernel's own refusal ("参数错误。"), not this one.
     UdpOpenResult own = system_udp_service().open({IpAddress::v4(127, 0, 0, 1), 0}, kShort);
@@ -362,7 +363,8 @@ TEST_F(DnsBenchmarkFlow, RowTasksShowTestingThenTheOutcome) {
 }
 
 TEST_F(DnsBenchmarkFlow, EveryResolverRefusedInADefaultBuild) {
-    if (udp_public_hosts_allowed()) GTEST_SKIP() << "this build may reach public hosts";
+    if (udp_destination_allowed(IpAddress::v4(203, 0, 113, 7)))
+        GTEST_SKIP() << "this build may reach public hosts";
     LoopbackOnlyUdp udp;  // the real table, but no socket that could leave the machine
     h.window->fire_test_all_dns();
     h.settle();
