@@ -1,6 +1,5 @@
 // The handler that leaves a cleanup tool's page for the clean page's home,
 // with the totals of every tool as they stand.
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 

@@ -5,7 +5,6 @@
 #include <limits>
 #include <mutex>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
 #include "backend/pages/page_setters.h"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <mutex>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/settings/settings_handlers.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/network_records.h"

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
 #include "backend/pages/network_pages.h"

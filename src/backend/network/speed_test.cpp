@@ -5,7 +5,6 @@
 #include <charconv>
 #include <limits>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"

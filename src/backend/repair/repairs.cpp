@@ -1,6 +1,5 @@
 #include "backend/repair/repairs.h"
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/repair/repair_catalogue.h"

@@ -27,4 +27,10 @@ void repair_action_worker(const Backend& b, const std::string& id, const std::st
 // running_tasks - 1 and every page re-rendered. Dropped when the window is gone.
 void apply_repair_result(const Backend& b, const std::string& title, const CommandResult& result);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_cancel_repair_action(const Backend& b);
+void on_run_repair_action(const Backend& b);
+void on_request_repair_action(const Backend& b, int action);
+
 }  // namespace brenvo

@@ -99,4 +99,8 @@ void apply_uninstall_outcome(const Backend& b, AppState& s, ui::MainWindow& w, U
 void apply_background_uninstall(AppState& s, ui::MainWindow& w, ResidueScanOutcome outcome,
                                 const std::string& key);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_uninstall_software(const Backend& b, int row);
+
 }  // namespace brenvo

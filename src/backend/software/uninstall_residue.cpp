@@ -5,7 +5,6 @@
 
 #include "backend/clean/protected_folders.h"
 #include "backend/clean/uninstall_keys.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/pages/program_icons.h"

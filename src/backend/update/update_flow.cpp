@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/frame/window_shell.h"
 #include "backend/pages/page_setters.h"

@@ -44,4 +44,9 @@ void check_for_update(const Backend& b, const UpdateCheckResult& result, bool ma
 void start_update_download(const Backend& b);
 void apply_download_result(const Backend& b, const DownloadOutcome& outcome);  // empty error: success
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_dismiss_update(const Backend& b);
+void on_update_now(const Backend& b);
+
 }  // namespace brenvo

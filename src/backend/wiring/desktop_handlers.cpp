@@ -4,9 +4,10 @@
 #include "backend/wiring/desktop_handlers.h"
 
 #include "backend/frame/catalogue.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/settings/settings_handlers.h"
+#include "backend/software/software_load.h"
 #include "backend/update/update_flow.h"
 #include "base/unicode.h"
 #include "core/endpoints.h"

@@ -1,7 +1,8 @@
 // Leaving a cleanup tool's page for the clean page's home.
+#include "backend/clean/clean_home.h"
+
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "window/ports/clean.h"
 #include "window/ports/shell.h"

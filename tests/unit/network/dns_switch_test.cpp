@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "core/network_records.h"
 #include "core/path_util.h"
 #include "core/settings.h"

@@ -1,7 +1,8 @@
 // Opening the network tools' views and going back to the page's home.
+#include "backend/network/network_views.h"
+
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "window/ports/network.h"
 #include "window/ports/shell.h"

@@ -2,8 +2,8 @@
 // button leaves it.
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "backend/pages/page_setters.h"
+#include "backend/software/uninstall_residue.h"
 #include "core/software_records.h"
 #include "fakes/backend_fixture.h"
 #include "window/ports/shell.h"

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <map>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/window_shell.h"
 #include "backend/update/update_flow.h"
 #include "fakes/backend_fixture.h"

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "backend/frame/handlers.h"
 #include "backend/network/network_tables.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"

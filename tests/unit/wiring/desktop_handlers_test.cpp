@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "core/endpoints.h"
 #include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
