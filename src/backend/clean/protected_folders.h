@@ -98,6 +98,7 @@ std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem:
 
 // `inner` lies inside `outer` (or is it, with `or_equal`), as the file
 // system sees them (above).
+// Only tests call it: they hold the location tables to the filter's own comparison.
 bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal);
 
 struct ShellFolder {
