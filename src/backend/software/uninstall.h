@@ -18,6 +18,7 @@
 #include "backend/software/uninstall_residue.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/software_records.h"
 
 namespace brenvo {
 
