@@ -1,5 +1,7 @@
 // The handler that leaves a cleanup tool's page for the clean page's home,
 // with the totals of every tool as they stand.
+#include "backend/clean/clean_home.h"
+
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 

@@ -1,6 +1,8 @@
 // Handlers of the network page's views: opening a tool's view from the
 // page's home (the information view reads the network as it opens) and
 // going back to the home.
+#include "backend/network/network_views.h"
+
 #include "backend/frame/navigation.h"
 #include "backend/network/network_info.h"
 #include "backend/pages/page_setters.h"

@@ -1,5 +1,7 @@
 // Handlers of the settings dialog and of start with Windows, and the save
 // that every settings change starts.
+#include "backend/settings/settings_handlers.h"
+
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/log.h"

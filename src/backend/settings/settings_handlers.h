@@ -1,5 +1,5 @@
 #pragma once
-// The settings page's handlers: applying the page, its changes as they are
+// The settings dialog's handlers: applying the dialog, its changes as they are
 // made, the autostart switch, and the settings file's writer other features
 // use when they change a setting.
 #include <filesystem>
