@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "backend/frame/handlers.h"
 #include "backend/network/network_tables.h"
 #include "core/manual_event_loop.h"
 #include "fakes/udp_responder.h"

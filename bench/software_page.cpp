@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "backend/frame/navigation.h"
-#include "backend/software/program_icons.h"
+#include "backend/pages/program_icons.h"
 #include "backend/software/software_load.h"
 #include "core/app_state.h"
 #include "fakes/ico_file.h"

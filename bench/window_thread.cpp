@@ -33,9 +33,9 @@
 #include <thread>
 #include <vector>
 
-#include "backend/frame/callbacks.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
+#include "backend/wiring/callbacks.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
 #include "core/clean_records.h"

@@ -20,16 +20,16 @@ target_include_directories(brenvo_json SYSTEM INTERFACE ${BRENVO_HOST_HEADERS})
 # port (generated from its contract), the core, the system services and the
 # backend.
 include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
-brenvo_layer(brenvo_base base BELOW brenvo_json)
+brenvo_layer(base LINKS brenvo_json)
 file(GLOB BRENVO_WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
-brenvo_layer(brenvo_platform platform SOURCES ${BRENVO_WIN_PLATFORM_SOURCES} BELOW brenvo_base Threads::Threads
+brenvo_layer(platform SOURCES ${BRENVO_WIN_PLATFORM_SOURCES} LINKS Threads::Threads
   advapi32 shell32 shlwapi ole32 uuid user32 gdi32 ws2_32 iphlpapi winhttp bcrypt crypt32 wintrust psapi ntdll dwmapi)
 add_subdirectory(${CMAKE_SOURCE_DIR}/src/window ${CMAKE_BINARY_DIR}/src/window)
-brenvo_layer(brenvo_core core BELOW brenvo_window_port brenvo_platform)
-brenvo_layer(brenvo_system system BELOW brenvo_core)
-brenvo_layer(brenvo_backend backend BELOW brenvo_system)
+brenvo_layer(core)
+brenvo_layer(system)
+brenvo_backend_layers()
 # The program's version, in the one file of the core that defines it.
 include(${CMAKE_SOURCE_DIR}/cmake/version.cmake)
 

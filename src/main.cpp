@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/windowed_app.h"
-#include "backend/frame/helper_modes.h"
+#include "backend/wiring/helper_modes.h"
 #include "core/settings.h"
 #include "platform/process.h"
 #include "platform/win_env.h"

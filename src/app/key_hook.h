@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "backend/frame/shortcuts.h"
+#include "backend/wiring/shortcuts.h"
 
 namespace brenvo {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "backend/frame/app_setup.h"
+#include "backend/wiring/app_setup.h"
 
 class QQuickWindow;
 

@@ -27,6 +27,8 @@ public:
     bool post(Task task);
     // Called before the loop goes away; later posts are dropped.
     void detach();
+    // Only a test asks: it checks, without posting, that the teardown detached
+    // the poster before the tray icon went.
     bool attached() const;
 
 private:

@@ -9,7 +9,7 @@
 // Anything else ends with exit code 2, as a helper switch without its paths.
 #include <cstdio>
 
-#include "backend/frame/helper_modes.h"
+#include "backend/wiring/helper_modes.h"
 #include "platform/process.h"
 #include "platform/win_env.h"
 

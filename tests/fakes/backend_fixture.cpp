@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "backend/frame/callbacks.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
+#include "backend/wiring/callbacks.h"
 #include "core/settings.h"
 #include "support.h"
 #include "window/main_window.h"

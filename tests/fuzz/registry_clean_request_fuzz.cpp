@@ -2,7 +2,7 @@
 // read holds UTF-8 texts, and the array written again reads to the same list.
 #include <nlohmann/json.hpp>
 
-#include "backend/frame/helper_modes.h"
+#include "backend/wiring/helper_modes.h"
 #include "base/unicode.h"
 #include "fuzz_support.h"
 

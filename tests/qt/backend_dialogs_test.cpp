@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/frame/handlers.h"
 #include "backend/update/maker_service.h"
 #include "backend/update/update_flow.h"
+#include "backend/wiring/desktop_handlers.h"
 #include "core/backend_sync.h"
 #include "core/settings.h"
 #include "core/settings_records.h"

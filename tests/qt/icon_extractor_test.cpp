@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/software/program_icons.h"
+#include "backend/pages/program_icons.h"
 #include "fakes/ico_file.h"
 #include "platform/qt/qt_icon_extractor.h"
 #include "support.h"

@@ -29,8 +29,8 @@
 
 #include "app/key_hook.h"
 #include "app/windowed_app.h"
-#include "backend/frame/desktop_handlers.h"
-#include "backend/frame/shortcuts.h"
+#include "backend/wiring/desktop_handlers.h"
+#include "backend/wiring/shortcuts.h"
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/known_folders.h"

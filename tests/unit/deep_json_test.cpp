@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "backend/frame/helper_modes.h"
 #include "backend/network/network_info.h"
 #include "backend/startup/startup_operation.h"
 #include "backend/update/maker_service.h"
+#include "backend/wiring/helper_modes.h"
 #include "base/json_read.h"
 #include "core/settings.h"
 #include "platform/known_folders.h"

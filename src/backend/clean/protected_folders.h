@@ -125,6 +125,7 @@ std::optional<std::filesystem::path> resolved_folder_path(const std::filesystem:
 // `inner` lies inside `outer` (or is it, with `or_equal`), as the file
 // system sees them (above); the second form through what a run of checks
 // has read.
+// Only tests call them: they hold the location tables to the filter's own comparison.
 bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal);
 bool folder_within(const std::filesystem::path& inner, const std::filesystem::path& outer, bool or_equal,
                    FolderReads& reads);

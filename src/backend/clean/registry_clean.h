@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "backend/clean/uninstall_keys.h"
-#include "backend/frame/helper_modes.h"
+#include "backend/frame/helper_protocol.h"
 #include "backend/frame/progress.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/clean_records.h"
 #include "platform/registry.h"
 
 namespace brenvo {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/frame/helper_modes.h"
+#include "backend/frame/helper_protocol.h"
 #include "platform/registry.h"
 
 namespace brenvo {

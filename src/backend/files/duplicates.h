@@ -63,4 +63,19 @@ void remove_deleted_duplicates(AppState& s, const SelectionKeys& keys);
 void apply_duplicate_delete_result(AppState& s, ui::MainWindow& w, const UserFileDeleteOutcome& outcome,
                                    const SelectionKeys& keys, bool tidied = false);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_pick_duplicate_folder(const Backend& b);
+void on_delete_duplicate_file(const Backend& b, int row);
+void on_delete_selected_duplicates(const Backend& b);
+void on_duplicate_next_page(const Backend& b);
+void on_open_duplicate_location(const Backend& b, int row);
+void on_open_duplicate_finder(const Backend& b);
+void on_duplicate_prev_page(const Backend& b);
+void on_remove_duplicate_folder(const Backend& b, int row);
+void on_restore_default_folders(const Backend& b);
+void on_scan_duplicates(const Backend& b);
+void on_select_all_duplicates(const Backend& b, bool checked);
+void on_toggle_duplicate_file(const Backend& b, int row, bool checked);
+
 }  // namespace brenvo

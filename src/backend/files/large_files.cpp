@@ -7,7 +7,6 @@
 #include "backend/clean/protected_folders.h"
 #include "backend/files/listed_file_delete.h"
 #include "backend/frame/explorer.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/frame/progress.h"
 #include "backend/pages/clean_pages.h"

@@ -107,4 +107,13 @@ void apply_large_file_delete_result(AppState& s, ui::MainWindow& w, const UserFi
                                     const std::optional<std::filesystem::path>& single,
                                     const SelectionKeys& keys, bool tidied = false);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_delete_large_file(const Backend& b, int row);
+void on_delete_selected_large_files(const Backend& b);
+void on_open_large_file_location(const Backend& b, int row);
+void on_scan_large_files(const Backend& b);
+void on_select_all_large_files(const Backend& b, bool checked);
+void on_toggle_large_file(const Backend& b, int row, bool checked);
+
 }  // namespace brenvo

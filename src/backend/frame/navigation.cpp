@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "backend/frame/catalogue.h"
-#include "backend/frame/handlers.h"
 #include "backend/pages/page_setters.h"
-#include "backend/pages/software_pages.h"
-#include "backend/repair/repairs.h"
-#include "backend/update/update_flow.h"
 #include "core/backend_sync.h"
 #include "core/settings_records.h"
 #include "core/text_util.h"
@@ -63,32 +59,10 @@ int cleanup_tool_index(CleanupTool tool) {
     return 0;
 }
 
-int network_view_index(NetworkView view) {
-    switch (view) {
-        case NetworkView::Home:
-            return 0;
-        case NetworkView::Information:
-            return 1;
-        case NetworkView::Diagnosis:
-            return 2;
-        case NetworkView::Dns:
-            return 3;
-        case NetworkView::SpeedTest:
-            return 4;
-    }
-    return 0;
-}
-
 int page_slot(Page page) {
     for (std::size_t i = 0; i < kPageSlots.size(); ++i)
         if (kPageSlots[i] == page) return static_cast<int>(i);
     return 0;
-}
-
-bool page_has_slot(Page page) {
-    for (Page p : kPageSlots)
-        if (p == page) return true;
-    return false;
 }
 
 void refresh_page_titles(AppState& s) {
@@ -108,8 +82,6 @@ void push_shell_state(ui::MainWindow& window, const AppState& s) {
     overview.set_memory_release_running(s.manual_release_running);
     overview.set_quick_clean_running(s.quick_clean_running);
 
-    push_update_dialog(window, s);
-
     // A run's value and text before the flags that create its card: a bar
     // made while the last run's value was still there would glide back from
     // it to the new run's 0.
@@ -122,10 +94,6 @@ void push_shell_state(ui::MainWindow& window, const AppState& s) {
     clean.set_duplicate_scope_shown(s.duplicate_scope_shown);
     clean.set_folder_picker_busy(s.folder_picker_open);
     clean.set_clean_running(s.clean_running);
-
-    push_network_flags(window, s);
-    push_residue_dialog(window, s);
-    push_repair_confirmation(window, s);
 
     std::vector<ui::rows::NavItem> nav;
     nav.reserve(kPageSlots.size());
@@ -146,79 +114,6 @@ void refresh_all_pages(ui::MainWindow& w, AppState& s) {
     BackendSyncGuard sync(w);
     push_shell_state(w, s);
     for (PageSetter setter : page_setters()) setter(w, s);
-}
-
-void on_switch_page(const Backend& b, int slot) {
-    Page page = page_at_slot(slot);
-    std::filesystem::path path;
-    SettingsData snapshot;
-    {
-        auto s = b.state.lock();
-        s->settings->page = page;
-        s->cleanup_tool = CleanupTool::None;
-        s->network_view = NetworkView::Home;
-        s->repair_confirm_open = false;
-        s->pending_repair_action.reset();
-        refresh_page_titles(*s);
-        s->status_text = "已切换到 " + std::string(page_title(page));
-        path = s->settings_path;
-        snapshot = *s->settings;
-    }
-    start_settings_save(b, std::move(path), std::move(snapshot));
-    b.with_window([](AppState& s, ui::MainWindow& w) { refresh_all_pages(w, s); });
-    if (page == Page::Uninstall) {
-        bool empty = b.state.lock()->software_items.empty();
-        if (empty) start_software_load(b);
-    }
-}
-
-void on_open_network_tool(const Backend& b, int tool) {
-    struct Tool {
-        NetworkView view;
-        const char* name;
-    };
-    static constexpr Tool kTools[] = {{NetworkView::Information, "网络信息"},
-                                      {NetworkView::Diagnosis, "网络诊断"},
-                                      {NetworkView::Dns, "dns优选"},
-                                      {NetworkView::SpeedTest, "网速测试"}};
-    if (tool < 0 || tool > 3) return;
-    const Tool& t = kTools[tool];
-    bool shown = b.with_window([&](AppState& s, ui::MainWindow& w) {
-        s.network_view = t.view;
-        s.status_text = std::string("已进入") + t.name;
-        push_shell_state(w, s);
-        push_network_info(w, s);
-        push_network_diagnosis(w, s);
-        push_dns_page(w, s);
-    });
-    if (shown && tool == 0) start_network_info_read(b);
-}
-
-void on_back_to_network_home(const Backend& b) {
-    b.with_window([](AppState& s, ui::MainWindow& w) {
-        s.network_view = NetworkView::Home;
-        s.status_text = "已返回网络诊断主页";
-        push_shell_state(w, s);
-        push_network_info(w, s);
-        push_network_diagnosis(w, s);
-        push_dns_page(w, s);
-    });
-}
-
-void on_back_to_clean_home(const Backend& b) {
-    b.with_window([](AppState& s, ui::MainWindow& w) {
-        if (s.scan_running) return;  // the scan must be stopped first
-        s.cleanup_tool = CleanupTool::None;
-        s.status_text = "已返回清理加速主页";
-        push_shell_state(w, s);
-        push_overview_page(w, s);
-        push_junk_list(w, s);
-        push_cdrive_list(w, s);
-        push_registry_list(w, s);
-        push_large_file_list(w, s);
-        push_duplicate_page(w, s);
-        push_startup_list(w, s);
-    });
 }
 
 void report_status(const Backend& b, std::string status, LogEntry entry) {

@@ -1,7 +1,8 @@
 #pragma once
 // The page model and the re-rendering entry points every feature calls:
 // refresh_page_titles, push_shell_state (the window frame) and
-// refresh_all_pages (every page setter), plus the navigation handlers.
+// refresh_all_pages (the frame and every page setter), and the status line
+// with its log entry.
 #include <array>
 #include <optional>
 
@@ -18,20 +19,20 @@ inline constexpr std::array<Page, 7> kPageSlots = {Page::Dashboard, Page::QuickA
 Page page_at_slot(int slot);
 // The first slot showing the page, or 0 for a page without a slot.
 int page_slot(Page page);
-// Whether the page has its own slot (and a navigation row).
-bool page_has_slot(Page page);
 
-// What the window's cleanup_tool_index and network_view_index show for the
-// open cleanup tool page and the shown network view.
+// What the window's cleanup_tool_index shows for the open cleanup tool page
+// (network_view_index: backend/pages/network_pages.h).
 int cleanup_tool_index(CleanupTool tool);
-int network_view_index(NetworkView view);
 
 // Locked state: the current page's title and subtitle.
 void refresh_page_titles(AppState& s);
-// The window frame from the state (see the table in the source). Does not
-// enter the backend_sync guard itself.
+// The window frame from the state: the page, its title, the busy line, the
+// one-click runs and the cleanup tools' progress, the navigation rows. The
+// dialogs and flags a feature shows over it are its own setters'
+// (page_setters.h). Does not enter the backend_sync guard itself.
 void push_shell_state(ui::MainWindow& w, const AppState& s);
-// refresh_page_titles, then every page setter inside one backend_sync level.
+// refresh_page_titles, push_shell_state, then every setter of page_setters()
+// inside one backend_sync level.
 void refresh_all_pages(ui::MainWindow& w, AppState& s);
 
 // UI thread, AppState unlocked. A status line and its log entry, kept in the
@@ -43,11 +44,5 @@ void report_status(const Backend& b, std::string status, LogEntry entry);
 // and an ERROR line of `failed_log` and the error text.
 void report_location_shown(const Backend& b, const std::string& error, std::string opened, std::string failed,
                            const std::string& failed_log);
-
-// Handlers.
-void on_switch_page(const Backend& b, int slot);
-void on_open_network_tool(const Backend& b, int tool);
-void on_back_to_network_home(const Backend& b);
-void on_back_to_clean_home(const Backend& b);
 
 }  // namespace brenvo

@@ -76,16 +76,6 @@ ProgressReporter make_plain_reporter(const Backend& backend, ProgressApply apply
     return ProgressReporter(backend, std::nullopt, std::move(apply));
 }
 
-ProgressReporter make_download_reporter(const Backend& backend) {
-    return ProgressReporter(backend, std::nullopt, apply_download_progress);
-}
-
-void apply_download_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
-    s.download_progress = static_cast<std::uint32_t>(std::min<std::uint64_t>(r.done, 100));
-    s.update_status_text = r.text;
-    push_shell_state(w, s);
-}
-
 namespace {
 void append_decimal(std::string& out, std::uint64_t v) {
     char buf[24];

@@ -52,11 +52,6 @@ private:
 ProgressReporter make_scan_reporter(const Backend& backend, std::uint64_t request_id, ProgressApply apply);
 ProgressReporter make_plain_reporter(const Backend& backend, ProgressApply apply);
 
-// The download reporter: percentage 0..100 and a text, stored as the download
-// progress (download_progress, update_status_text) and shown by push_shell_state.
-ProgressReporter make_download_reporter(const Backend& backend);
-void apply_download_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
-
 // Helpers for the feature tasks.
 // text + "（" + done + "/" + total + "）"; the plain text when total is 0.
 std::string progress_text_with_counts(std::string_view text, std::uint64_t done, std::uint64_t total);

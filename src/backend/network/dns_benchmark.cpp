@@ -5,7 +5,6 @@
 #include <limits>
 #include <mutex>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
 #include "backend/pages/page_setters.h"
@@ -256,6 +255,7 @@ void on_test_all_dns(const Backend& b) {
         s->dns_rows = init_dns_test_rows();
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_dns_page(*w, *s);
         }
     }

@@ -89,4 +89,8 @@ void dns_benchmark_finished(AppState& s, ui::MainWindow& w);
 // every row's fastest mark is set to whether it is that row.
 std::optional<std::size_t> find_fastest_dns_row(std::vector<DnsBenchmarkRow>& rows);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_test_all_dns(const Backend& b);
+
 }  // namespace brenvo

@@ -4,9 +4,9 @@
 #include <limits>
 #include <mutex>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/settings/settings_handlers.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/network_records.h"
@@ -83,6 +83,7 @@ void start_row_apply(const Backend& b, int row, bool fastest) {
         s->status_text = (fastest ? "正在应用最快 DNS：" : "正在应用 DNS：") + name;
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_dns_page(*w, *s);
         }
     }
@@ -299,6 +300,7 @@ void on_apply_dns_settings(const Backend& b) {
         s.network_view = NetworkView::Dns;
         s.dns_task_running = true;
         push_shell_state(w, s);
+        push_network_flags(w, s);
     });
     begin_counted_run(b, "正在应用 DNS...");
     start_worker(

@@ -76,4 +76,11 @@ void start_startup_dns_read(const Backend& b);
 void startup_dns_read(const Backend& b);
 void apply_startup_dns_read(AppState& s, ui::MainWindow& w, const CommandResult& result);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_apply_dns_settings(const Backend& b);
+void on_apply_dns_row(const Backend& b, int row);
+void on_apply_fastest_dns(const Backend& b);
+void on_dns_preset_changed(const Backend& b);
+
 }  // namespace brenvo

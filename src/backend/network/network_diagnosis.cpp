@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
 #include "backend/pages/network_pages.h"
@@ -324,6 +323,7 @@ void on_diagnose_network(const Backend& b) {
         }
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_info(*w, *s);
             push_network_diagnosis(*w, *s);
         }
@@ -355,6 +355,7 @@ void on_repair_diagnosis_item(const Backend& b, int row_arg) {
         s->status_text = "正在修复：" + item.name;
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_diagnosis(*w, *s);
         }
     }
@@ -384,6 +385,7 @@ void on_repair_network(const Backend& b) {
         s->status_text = "正在修复 " + decimal(targets.size()) + " 个网络异常项...";
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_diagnosis(*w, *s);
         }
     }

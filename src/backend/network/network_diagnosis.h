@@ -6,8 +6,7 @@
 //
 // A diagnosis and a repair exclude each other and themselves through
 // diagnosis_running and diagnosis_repairing; each run holds one count of
-// running_tasks from its handler to its final task. The handlers are declared
-// in backend/frame/handlers.h.
+// running_tasks from its handler to its final task.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,5 +54,11 @@ struct RepairOutcome {
 };
 // Worker threads: runs the repair action, then the item's check again.
 RepairOutcome repair_and_recheck(std::string_view repair_action, std::string_view item_id);
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_repair_network(const Backend& b);
+void on_repair_diagnosis_item(const Backend& b, int row);
+void on_diagnose_network(const Backend& b);
 
 }  // namespace brenvo

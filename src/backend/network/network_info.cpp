@@ -3,7 +3,6 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/network/network_tables.h"
 #include "backend/pages/page_setters.h"
@@ -322,6 +321,7 @@ void start_network_info_read(const Backend& b) {
         s->status_text = "正在读取网络信息...";
         if (auto w = b.window.upgrade()) {
             push_shell_state(*w, *s);
+            push_network_flags(*w, *s);
             push_network_info(*w, *s);
         }
     }

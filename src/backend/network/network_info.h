@@ -6,7 +6,7 @@
 //
 // At most one read runs at a time (network_info_running); it counts in
 // running_tasks and cannot be stopped. The starter, start_network_info_read,
-// and the refresh handler are declared in backend/frame/handlers.h.
+// and the refresh handler are declared below.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +51,13 @@ NetworkInfoReport network_failure_report(const std::string& error);
 // level, the status line and a log entry; the read ends and every page is
 // re-rendered.
 void apply_network_info_result(AppState& s, ui::MainWindow& w, const NetworkInfoResult& result);
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_refresh_network_info(const Backend& b);
+
+// Starters other features call.
+// The network information read (opening the information view).
+void start_network_info_read(const Backend& b);
 
 }  // namespace brenvo

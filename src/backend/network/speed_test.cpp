@@ -5,7 +5,6 @@
 #include <charconv>
 #include <limits>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
@@ -368,6 +367,7 @@ void on_start_speed_test(const Backend& b) {
         s.speed_test_running = true;
         s.speed_headline = "正在测试下载速度...";
         push_shell_state(w, s);
+        push_network_flags(w, s);
         push_network_info(w, s);
     });
     begin_counted_run(b, "正在执行网速测试...");

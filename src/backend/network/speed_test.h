@@ -6,8 +6,8 @@
 // result task shows them with a gauge whose scale follows the speed.
 //
 // The test has no run slot: starting one while another runs starts a second
-// worker, each holding one count of running_tasks. The handler,
-// on_start_speed_test, is declared in backend/frame/handlers.h.
+// worker, each holding one count of running_tasks. The handler is
+// on_start_speed_test.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,5 +60,9 @@ SpeedTestResult run_speed_test();
 // UI thread, AppState locked: the figures, texts and gauge of the result; the
 // run ends and every page is re-rendered.
 void apply_speed_test_result(AppState& s, ui::MainWindow& w, const SpeedTestResult& result);
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_start_speed_test(const Backend& b);
 
 }  // namespace brenvo

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/backend_sync.h"

@@ -44,4 +44,8 @@ void auto_release_worker(const Backend& b);
 void apply_memory_release_result(const Backend& b, const ReleaseResult& result);
 void apply_auto_release_result(const Backend& b, const ReleaseResult& result);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_free_memory(const Backend& b);
+
 }  // namespace brenvo

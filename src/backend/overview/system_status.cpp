@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/overview/memory_release.h"
 #include "backend/pages/page_setters.h"

@@ -39,4 +39,9 @@ bool auto_release_due(const AppState& s, std::uint8_t memory_percent,
 // The UI loop's monotonic time as the state stores it.
 std::chrono::steady_clock::time_point ui_monotonic_now(const Backend& b);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_refresh_system_status(const Backend& b);
+void on_refresh_status_tick(const Backend& b);
+
 }  // namespace brenvo

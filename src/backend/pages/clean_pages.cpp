@@ -10,7 +10,6 @@
 #include "core/text_util.h"
 #include "platform/known_folders.h"
 #include "platform/utf8_path.h"
-#include "window/main_window.h"
 
 namespace brenvo {
 
@@ -42,20 +41,20 @@ ui::rows::LargeFileEntry large_file_row(const LargeFileItem& f, std::size_t) {
 // One ticked list's model in the window.
 template <class Row>
 struct TickedRows {
-    const std::vector<Row>& (ui::MainWindow::*get)() const;
-    void (ui::MainWindow::*set)(std::vector<Row>);
-    void (ui::MainWindow::*edit)(std::size_t, std::size_t, const ui::RowChange<Row>&);
-    void (ui::MainWindow::*remove)(const std::vector<std::size_t>&, std::vector<Row>);
+    const std::vector<Row>& (ui::CleanPort::*get)() const;
+    void (ui::CleanPort::*set)(std::vector<Row>);
+    void (ui::CleanPort::*edit)(std::size_t, std::size_t, const ui::RowChange<Row>&);
+    void (ui::CleanPort::*remove)(const std::vector<std::size_t>&, std::vector<Row>);
 };
 
 // The location lists' models, for the rows a worker made (their page setters
 // name their own).
 const TickedRows<ui::rows::CleanResultItem> kJunkRows{
-    &ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows, &ui::MainWindow::edit_junk_rows,
-    &ui::MainWindow::remove_junk_rows};
+    &ui::CleanPort::get_junk_rows, &ui::CleanPort::set_junk_rows, &ui::CleanPort::edit_junk_rows,
+    &ui::CleanPort::remove_junk_rows};
 const TickedRows<ui::rows::CleanResultItem> kCDriveRows{
-    &ui::MainWindow::get_cdrive_rows, &ui::MainWindow::set_cdrive_rows, &ui::MainWindow::edit_cdrive_rows,
-    &ui::MainWindow::remove_cdrive_rows};
+    &ui::CleanPort::get_cdrive_rows, &ui::CleanPort::set_cdrive_rows, &ui::CleanPort::edit_cdrive_rows,
+    &ui::CleanPort::remove_cdrive_rows};
 
 // Whether `after` is `before` less some keys, and which (their indexes in `before`).
 bool rows_left(const std::vector<std::string>& before, const std::vector<std::string>& after,
@@ -89,9 +88,8 @@ void make_ticked_rows(const std::vector<Item>& list, const KeySelection& selecti
 // that a push changes only the ticks that differ, a run of rows at a time,
 // so ticking one row or every row does not make and compare every row again.
 template <class Item, class Row>
-void push_ticked_rows(ui::MainWindow& w, const Shared<std::vector<Item>>& items,
-                      const KeySelection& selection, ShownRows& shown, Row (*make)(const Item&, std::size_t),
-                      const TickedRows<Row>& model) {
+void push_ticked_rows(ui::CleanPort& w, const Shared<std::vector<Item>>& items, const KeySelection& selection,
+                      ShownRows& shown, Row (*make)(const Item&, std::size_t), const TickedRows<Row>& model) {
     std::shared_ptr<const std::vector<Item>> list = items.share();
     const std::vector<Row>& now = (w.*model.get)();
     if (!shown.shows(&w, list) || !shown.keys || now.size() != list->size()) {
@@ -136,9 +134,10 @@ LocationRows make_location_rows(std::shared_ptr<std::vector<JunkItem>> list, con
     return out;
 }
 
-void give_location_rows(ui::MainWindow& w, AppState& s, CleanupTool tool, LocationRows rows,
+void give_location_rows(ui::MainWindow& window, AppState& s, CleanupTool tool, LocationRows rows,
                         const std::shared_ptr<const std::vector<JunkItem>>& from,
                         const std::vector<std::size_t>* gone) {
+    ui::CleanPort& w = ui::clean_port(window);
     const bool junk = tool == CleanupTool::Junk;
     if (!junk && tool != CleanupTool::CDrive) return;
     const Shared<std::vector<JunkItem>>& items = junk ? s.junk_items : s.cdrive_items;
@@ -228,21 +227,24 @@ std::string scan_location_label(const std::filesystem::path& folder) {
     return "自定义目录";
 }
 
-void push_junk_list(ui::MainWindow& w, const AppState& s) {
+void push_junk_list(ui::MainWindow& window, const AppState& s) {
+    ui::CleanPort& w = ui::clean_port(window);
     push_ticked_rows(w, s.junk_items, s.junk_selection, s.junk_rows_shown, clean_row,
                      TickedRows<ui::rows::CleanResultItem>{
-                         &ui::MainWindow::get_junk_rows, &ui::MainWindow::set_junk_rows,
-                         &ui::MainWindow::edit_junk_rows, &ui::MainWindow::remove_junk_rows});
+                         &ui::CleanPort::get_junk_rows, &ui::CleanPort::set_junk_rows,
+                         &ui::CleanPort::edit_junk_rows, &ui::CleanPort::remove_junk_rows});
 }
 
-void push_cdrive_list(ui::MainWindow& w, const AppState& s) {
+void push_cdrive_list(ui::MainWindow& window, const AppState& s) {
+    ui::CleanPort& w = ui::clean_port(window);
     push_ticked_rows(w, s.cdrive_items, s.cdrive_selection, s.cdrive_rows_shown, clean_row,
                      TickedRows<ui::rows::CleanResultItem>{
-                         &ui::MainWindow::get_cdrive_rows, &ui::MainWindow::set_cdrive_rows,
-                         &ui::MainWindow::edit_cdrive_rows, &ui::MainWindow::remove_cdrive_rows});
+                         &ui::CleanPort::get_cdrive_rows, &ui::CleanPort::set_cdrive_rows,
+                         &ui::CleanPort::edit_cdrive_rows, &ui::CleanPort::remove_cdrive_rows});
 }
 
-void push_registry_list(ui::MainWindow& w, const AppState& s) {
+void push_registry_list(ui::MainWindow& window, const AppState& s) {
+    ui::CleanPort& w = ui::clean_port(window);
     std::vector<ui::rows::RegistryEntry> rows;
     rows.reserve(s.registry_items.size());
     for (const RegistryCleanupEntry& e : s.registry_items) {
@@ -259,14 +261,16 @@ void push_registry_list(ui::MainWindow& w, const AppState& s) {
     w.set_registry_rows(std::move(rows));
 }
 
-void push_large_file_list(ui::MainWindow& w, const AppState& s) {
+void push_large_file_list(ui::MainWindow& window, const AppState& s) {
+    ui::CleanPort& w = ui::clean_port(window);
     push_ticked_rows(w, s.large_files, s.large_file_selection, s.large_file_rows_shown, large_file_row,
                      TickedRows<ui::rows::LargeFileEntry>{
-                         &ui::MainWindow::get_large_file_rows, &ui::MainWindow::set_large_file_rows,
-                         &ui::MainWindow::edit_large_file_rows, &ui::MainWindow::remove_large_file_rows});
+                         &ui::CleanPort::get_large_file_rows, &ui::CleanPort::set_large_file_rows,
+                         &ui::CleanPort::edit_large_file_rows, &ui::CleanPort::remove_large_file_rows});
 }
 
-void push_duplicate_page(ui::MainWindow& w, const AppState& s) {
+void push_duplicate_page(ui::MainWindow& window, const AppState& s) {
+    ui::CleanPort& w = ui::clean_port(window);
     std::vector<ui::rows::ScopeFolder> folders;
     folders.reserve(s.scan_locations.size());
     for (const std::filesystem::path& p : s.scan_locations) {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/settings_records.h"
 #include "core/text_util.h"
-#include "window/main_window.h"
+#include "window/ports/network.h"
 
 namespace brenvo {
 
@@ -72,11 +71,28 @@ std::string dns_summary_text(const std::vector<DnsBenchmarkRow>& rows, bool test
     return "共 " + decimal(rows.size()) + " 组常用 DNS，尚未测速";
 }
 
+int network_view_index(NetworkView view) {
+    switch (view) {
+        case NetworkView::Home:
+            return 0;
+        case NetworkView::Information:
+            return 1;
+        case NetworkView::Diagnosis:
+            return 2;
+        case NetworkView::Dns:
+            return 3;
+        case NetworkView::SpeedTest:
+            return 4;
+    }
+    return 0;
+}
+
 std::string dns_latency_text(const DnsBenchmarkRow& row) {
     return row.latency_ms ? decimal(*row.latency_ms) + " ms" : std::string("--");
 }
 
-void push_network_info(ui::MainWindow& w, const AppState& s) {
+void push_network_info(ui::MainWindow& window, const AppState& s) {
+    ui::NetworkPort& w = ui::network_port(window);
     const NetworkInfoReport& r = *s.network_report;
     w.set_net_info_status(r.status);
     w.set_net_info_summary(shown_text(r.summary));
@@ -107,7 +123,8 @@ void push_network_info(ui::MainWindow& w, const AppState& s) {
     w.set_speed_test_done(s.speed_result_ok);
 }
 
-void push_network_diagnosis(ui::MainWindow& w, const AppState& s) {
+void push_network_diagnosis(ui::MainWindow& window, const AppState& s) {
+    ui::NetworkPort& w = ui::network_port(window);
     const bool busy = s.diagnosis_running || s.diagnosis_repairing;
     std::vector<ui::rows::DiagnosisEntry> rows;
     rows.reserve(s.diagnosis_items.size());
@@ -144,9 +161,10 @@ void push_network_diagnosis(ui::MainWindow& w, const AppState& s) {
     w.set_diagnosis_can_repair(!busy && repairable && !unfinished);
 }
 
-void push_dns_page(ui::MainWindow& w, const AppState& s) {
+void push_dns_page(ui::MainWindow& window, const AppState& s) {
+    ui::NetworkPort& w = ui::network_port(window);
     {
-        BackendSyncGuard sync(w);
+        BackendSyncGuard sync(window);
         w.set_dns_preset_index(static_cast<int>(s.settings->dns_preset));
         w.set_dns_custom_primary(s.settings->dns_custom_primary);
         w.set_dns_custom_secondary(s.settings->dns_custom_secondary);
@@ -188,7 +206,8 @@ void push_dns_page(ui::MainWindow& w, const AppState& s) {
     }
 }
 
-void push_network_flags(ui::MainWindow& w, const AppState& s) {
+void push_network_flags(ui::MainWindow& window, const AppState& s) {
+    ui::NetworkPort& w = ui::network_port(window);
     w.set_network_view_index(network_view_index(s.network_view));
     w.set_network_info_loading(s.network_info_running);
     w.set_network_info_tone(static_cast<int>(s.network_status_level));

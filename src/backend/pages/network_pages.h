@@ -20,5 +20,7 @@ float dns_progress(const std::vector<DnsBenchmarkRow>& rows, bool testing);
 std::string dns_summary_text(const std::vector<DnsBenchmarkRow>& rows, bool testing);
 // "n ms" when measured, else "--".
 std::string dns_latency_text(const DnsBenchmarkRow& row);
+// What the window's network_view_index shows for the shown network view.
+int network_view_index(NetworkView view);
 
 }  // namespace brenvo

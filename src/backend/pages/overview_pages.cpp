@@ -12,7 +12,11 @@
 #include "core/startup_records.h"
 #include "core/status_records.h"
 #include "core/text_util.h"
-#include "window/main_window.h"
+#include "window/ports/clean.h"
+#include "window/ports/log.h"
+#include "window/ports/overview.h"
+#include "window/ports/shell.h"
+#include "window/ports/software.h"
 
 namespace brenvo {
 
@@ -38,7 +42,8 @@ Selection selection_of(const Keys& keys, std::size_t items) {
 
 }  // namespace
 
-void push_overview_clean_summary(ui::MainWindow& w, const AppState& s) {
+void push_overview_clean_summary(ui::MainWindow& window, const AppState& s) {
+    ui::OverviewPort& w = ui::overview_port(window);
     CleanTotals t = junk_totals(s.junk_items.get());
     std::string status;
     bool shown;
@@ -73,8 +78,9 @@ void push_overview_clean_summary(ui::MainWindow& w, const AppState& s) {
                                        " 个位置，释放 " + format_size(s.last_quick_clean->bytes));
 }
 
-void push_overview_page(ui::MainWindow& w, const AppState& s) {
-    push_overview_clean_summary(w, s);
+void push_overview_page(ui::MainWindow& window, const AppState& s) {
+    push_overview_clean_summary(window, s);
+    ui::CleanPort& w = ui::clean_port(window);
 
     w.set_junk_total(format_size(total_size(s.junk_items)));
     Selection junk = selection_of(s.junk_selection, s.junk_items.size());
@@ -126,18 +132,20 @@ void push_overview_page(ui::MainWindow& w, const AppState& s) {
     w.set_duplicate_has_next_page(s.duplicate_page < std::numeric_limits<std::uint64_t>::max() &&
                                   s.duplicate_page + 1 < duplicate_page_count(s.duplicate_entries.size()));
 
+    ui::SoftwarePort& software = ui::software_port(window);
     const std::uint64_t total = s.visible_software.size();
     const std::uint64_t shown = s.software_shown;
     if (shown < total)
-        w.set_software_count_text("已加载 " + decimal(shown) + " / 共 " + decimal(total) + " 个");
+        software.set_software_count_text("已加载 " + decimal(shown) + " / 共 " + decimal(total) + " 个");
     else
-        w.set_software_count_text(decimal(total) + " 个");
-    w.set_software_has_more(shown < total);
-    w.set_software_loading_more(s.software_loading_more);
-    w.set_log_count_text(decimal(s.log.size()) + " 条");
+        software.set_software_count_text(decimal(total) + " 个");
+    software.set_software_has_more(shown < total);
+    software.set_software_loading_more(s.software_loading_more);
+    ui::log_port(window).set_log_count_text(decimal(s.log.size()) + " 条");
 }
 
-void push_system_status(ui::MainWindow& w, const AppState& s) {
+void push_system_status(ui::MainWindow& window, const AppState& s) {
+    ui::OverviewPort& w = ui::overview_port(window);
     const SystemStatusSample& st = *s.status_sample;
     w.set_memory_load(std::min(1.0f, static_cast<float>(st.memory_percent) / 100.0f));
     w.set_memory_load_text(decimal(st.memory_percent) + "%");
@@ -153,8 +161,9 @@ void push_system_status(ui::MainWindow& w, const AppState& s) {
     w.set_status_cards(std::move(cards));
 }
 
-void push_settings(ui::MainWindow& w, const AppState& s) {
-    BackendSyncGuard sync(w);
+void push_settings(ui::MainWindow& window, const AppState& s) {
+    ui::ShellPort& w = ui::shell_port(window);
+    BackendSyncGuard sync(window);
     w.set_auto_release_enabled(s.settings->auto_release_enabled);
     w.set_auto_release_threshold(static_cast<int>(s.settings->auto_release_threshold));
     w.set_dark_mode(s.settings->dark_mode);
@@ -162,7 +171,8 @@ void push_settings(ui::MainWindow& w, const AppState& s) {
     w.set_launch_on_startup(s.settings->launch_on_startup);
 }
 
-void push_log_page(ui::MainWindow& w, const AppState& s) {
+void push_log_page(ui::MainWindow& window, const AppState& s) {
+    ui::LogPort& w = ui::log_port(window);
     std::vector<LogLine> lines;
     format_log_lines(s.log, lines);
     std::vector<ui::rows::LogRow> rows;

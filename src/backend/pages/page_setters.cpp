@@ -5,7 +5,8 @@
 namespace brenvo {
 
 std::span<const PageSetter> page_setters() {
-    static constexpr std::array<PageSetter, 14> kSetters = {
+    static constexpr std::array<PageSetter, 18> kSetters = {
+        push_update_dialog, push_network_flags,   push_residue_dialog, push_repair_confirmation,
         push_system_status, push_overview_page,   push_junk_list,      push_cdrive_list,
         push_registry_list, push_large_file_list, push_duplicate_page, push_startup_list,
         push_software_list, push_log_page,        push_network_info,   push_network_diagnosis,

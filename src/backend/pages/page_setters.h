@@ -27,14 +27,18 @@ void push_startup_list(ui::MainWindow& w, const AppState& s);
 void push_network_info(ui::MainWindow& w, const AppState& s);
 void push_network_diagnosis(ui::MainWindow& w, const AppState& s);
 void push_dns_page(ui::MainWindow& w, const AppState& s);
-// The network tools' flags of the window frame and the residue dialog: parts
-// of the frame that push_shell_state writes with the rest, and that their
-// features write alone.
+// The dialogs and flags a feature shows over the window frame: the update
+// dialog, the network tools' running flags and open view, the residue dialog
+// of an uninstall and the repair confirmation. Their features write them
+// when they change them; push_shell_state writes the frame alone.
+void push_update_dialog(ui::MainWindow& w, const AppState& s);
 void push_network_flags(ui::MainWindow& w, const AppState& s);
 void push_residue_dialog(ui::MainWindow& w, const AppState& s);
+void push_repair_confirmation(ui::MainWindow& w, const AppState& s);
 
 using PageSetter = void (*)(ui::MainWindow&, const AppState&);
-// The fourteen setters refresh_all_pages runs after push_shell_state, in its order.
+// The eighteen setters refresh_all_pages runs after push_shell_state, in its
+// order: the dialogs and flags over the frame first, then the pages.
 std::span<const PageSetter> page_setters();
 
 }  // namespace brenvo

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "backend/pages/page_setters.h"
-#include "backend/software/program_icons.h"
+#include "backend/pages/program_icons.h"
 #include "base/unicode.h"
 #include "core/backend_sync.h"
 #include "core/path_util.h"

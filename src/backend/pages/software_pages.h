@@ -16,7 +16,7 @@ namespace brenvo {
 inline constexpr std::uint64_t kSoftwarePageRows = 40;
 
 // Draws a program's icon (64 x 64) or gives the empty image. By default the
-// program-icon lookup (backend/software/program_icons.h); rows without an image show
+// program-icon lookup (backend/pages/program_icons.h); rows without an image show
 // their fallback glyph.
 class ProgramIconSource {
 public:

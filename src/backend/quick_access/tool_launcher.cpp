@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/quick_access/tool_catalogue.h"

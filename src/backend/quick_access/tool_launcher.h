@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/bridge.h"
 #include "platform/system_info.h"
 #include "platform/window_input.h"
 
@@ -40,5 +41,10 @@ constexpr int kTaskManagerAttempts = 40;
 void open_task_manager_performance(WindowInput& input, WorkerClock& clock);
 // With the platform's window services and the worker clock.
 void open_task_manager_performance();
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_launch_tool(const Backend& b, int tile);
+void on_open_task_manager(const Backend& b);
 
 }  // namespace brenvo

@@ -1,11 +1,10 @@
 #include "backend/repair/repairs.h"
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
+#include "backend/pages/page_setters.h"
 #include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_commands.h"
 #include "core/log.h"
-#include "window/ports/repair.h"
 
 namespace brenvo {
 namespace {
@@ -17,16 +16,6 @@ void close_confirmation(AppState& s) {
 }
 
 }  // namespace
-
-void push_repair_confirmation(ui::MainWindow& window, const AppState& s) {
-    ui::RepairPort& w = ui::repair_port(window);
-    w.set_repair_confirm_open(s.repair_confirm_open);
-    w.set_repair_confirm_title(s.repair_confirm_texts[0]);
-    w.set_repair_confirm_action(s.repair_confirm_texts[1]);
-    w.set_repair_confirm_effect(s.repair_confirm_texts[2]);
-    w.set_repair_confirm_feedback(s.repair_confirm_texts[3]);
-    w.set_repair_confirm_caution(s.repair_confirm_texts[4]);
-}
 
 CommandSpec cmd_line_command(std::string_view line) {
     std::string text = "chcp 65001 >nul & ";

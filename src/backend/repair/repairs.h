@@ -14,10 +14,6 @@
 
 namespace brenvo {
 
-// The repair confirmation's part of the window frame (push_shell_state writes
-// it with the rest).
-void push_repair_confirmation(ui::MainWindow& w, const AppState& s);
-
 // cmd /C "chcp 65001 >nul & " + line: the console switches to UTF-8 first.
 CommandSpec cmd_line_command(std::string_view line);
 
@@ -30,5 +26,11 @@ void repair_action_worker(const Backend& b, const std::string& id, const std::st
 // UI thread: "<title> 已完成" or "修复失败" with the error in the log;
 // running_tasks - 1 and every page re-rendered. Dropped when the window is gone.
 void apply_repair_result(const Backend& b, const std::string& title, const CommandResult& result);
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_cancel_repair_action(const Backend& b);
+void on_run_repair_action(const Backend& b);
+void on_request_repair_action(const Backend& b, int action);
 
 }  // namespace brenvo

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "backend/frame/explorer.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/pages/program_icons.h"
 #include "backend/pages/software_pages.h"
-#include "backend/software/program_icons.h"
+#include "backend/software/software_load.h"
 #include "backend/software/uninstall_residue.h"
 #include "base/unicode.h"
 #include "core/log.h"

@@ -1,6 +1,5 @@
 #include "backend/software/software_load.h"
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/software_pages.h"
 #include "core/log.h"

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "backend/clean/uninstall_keys.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/software_pages.h"
 #include "base/unicode.h"

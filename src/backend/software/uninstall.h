@@ -18,6 +18,7 @@
 #include "backend/software/uninstall_residue.h"
 #include "core/app_state.h"
 #include "core/bridge.h"
+#include "core/software_records.h"
 
 namespace brenvo {
 
@@ -98,5 +99,9 @@ void apply_uninstall_outcome(const Backend& b, AppState& s, ui::MainWindow& w, U
 // background_uninstalls (a later run finished first).
 void apply_background_uninstall(AppState& s, ui::MainWindow& w, ResidueScanOutcome outcome,
                                 const std::string& key);
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_uninstall_software(const Backend& b, int row);
 
 }  // namespace brenvo

@@ -5,11 +5,10 @@
 
 #include "backend/clean/protected_folders.h"
 #include "backend/clean/uninstall_keys.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/pages/program_icons.h"
 #include "backend/pages/software_pages.h"
-#include "backend/software/program_icons.h"
 #include "backend/software/uninstall.h"
 #include "backend/startup/startup_programs.h"
 #include "base/unicode.h"
@@ -376,6 +375,7 @@ void on_keep_uninstall_residue(const Backend& b) {
         s.last_uninstall.reset();
         s.status_text = "已保留卸载残留，可稍后手动清理";
         push_shell_state(w, s);
+        push_residue_dialog(w, s);
         push_software_list(w, s);
     });
 }

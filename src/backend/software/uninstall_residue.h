@@ -80,4 +80,9 @@ ResidueCleanOutcome residue_clean_worker(const UninstallResult& result);
 void apply_residue_clean(AppState& s, ui::MainWindow& w, const UninstallResult& result,
                          const ResidueCleanOutcome& outcome);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_keep_uninstall_residue(const Backend& b);
+void on_clean_uninstall_residue(const Backend& b);
+
 }  // namespace brenvo

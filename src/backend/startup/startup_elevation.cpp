@@ -3,7 +3,7 @@
 #include <exception>
 #include <mutex>
 
-#include "backend/frame/helper_modes.h"
+#include "backend/frame/helper_protocol.h"
 #include "backend/startup/startup_files.h"
 #include "backend/startup/startup_items.h"
 #include "core/command.h"

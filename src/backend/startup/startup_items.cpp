@@ -4,7 +4,6 @@
 #include <exception>
 #include <set>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/startup/startup_elevation.h"

@@ -119,4 +119,8 @@ std::vector<StartupItem> enumerate_startup_items();
 // ---- Results (UI thread, AppState locked)
 void apply_startup_items(AppState& s, ui::MainWindow& w, std::vector<StartupItem> items);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_load_startup_items(const Backend& b);
+
 }  // namespace brenvo

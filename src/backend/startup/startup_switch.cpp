@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "backend/frame/explorer.h"
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "backend/startup/startup_elevation.h"

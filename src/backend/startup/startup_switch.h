@@ -94,4 +94,9 @@ struct StartupUpdate {
 };
 void apply_startup_update(AppState& s, ui::MainWindow& w, const StartupUpdate& update);
 
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_open_startup_location(const Backend& b, int row);
+void on_set_startup_item_enabled(const Backend& b, int row, bool enabled);
+
 }  // namespace brenvo

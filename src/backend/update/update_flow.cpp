@@ -1,17 +1,15 @@
 #include "backend/update/update_flow.h"
 
+#include <algorithm>
 #include <mutex>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/navigation.h"
-#include "backend/frame/progress.h"
 #include "backend/frame/window_shell.h"
 #include "backend/pages/page_setters.h"
 #include "backend/update/update.h"
 #include "base/unicode.h"
 #include "core/log.h"
 #include "core/text_util.h"
-#include "window/ports/shell.h"
 
 namespace brenvo {
 
@@ -40,6 +38,12 @@ private:
 std::mutex g_frame_mutex;
 std::shared_ptr<UpdateFrame> g_frame;
 
+// The busy line and the update dialog, which each step of the flow changes together.
+void push_update_state(ui::MainWindow& w, const AppState& s) {
+    push_shell_state(w, s);
+    push_update_dialog(w, s);
+}
+
 }  // namespace
 
 // ---- Frame
@@ -60,6 +64,16 @@ std::shared_ptr<UpdateFrame> update_frame_of(std::weak_ptr<WindowShell> shell) {
 }
 
 // ---- UI thread
+
+ProgressReporter make_download_reporter(const Backend& backend) {
+    return make_plain_reporter(backend, apply_download_progress);
+}
+
+void apply_download_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r) {
+    s.download_progress = static_cast<std::uint32_t>(std::min<std::uint64_t>(r.done, 100));
+    s.update_status_text = r.text;
+    push_update_dialog(w, s);
+}
 
 void start_startup_update_check(const Backend& b) {
     {
@@ -86,7 +100,7 @@ void start_update_check(const Backend& b, bool manual) {
                 s->update_dialog_open = true;
                 s->update_status_text = "正在检查更新...";
                 s->status_text = "正在检查更新...";
-                if (w) push_shell_state(*w, *s);
+                if (w) push_update_state(*w, *s);
             }
             return;
         }
@@ -107,7 +121,7 @@ void start_update_check(const Backend& b, bool manual) {
         s->current_version = kCurrentVersion;
         s->update_status_text = "正在检查更新...";
         s->status_text = "正在检查更新...";
-        if (w) push_shell_state(*w, *s);
+        if (w) push_update_state(*w, *s);
     }
     const MakerServiceConfig config = maker_service_config();
     start_worker(
@@ -159,7 +173,7 @@ void check_for_update(const Backend& b, const UpdateCheckResult& result, bool ma
             s.status_text = "当前已是最新版本";
             push_log_entry(s.log, log_entry_info("检查更新：当前已是最新版本"));
         }
-        push_shell_state(w, s);
+        push_update_state(w, s);
         push_log_page(w, s);
         if (s.update_available && s.update_mandatory) {
             update_frame().show_from_tray();
@@ -213,7 +227,7 @@ void apply_download_result(const Backend& b, const DownloadOutcome& outcome) {
             s.download_progress = 100;
             s.update_status_text = "下载完成，正在启动安装程序...";
             s.status_text = "更新程序已启动，软件即将退出";
-            push_shell_state(w, s);
+            push_update_state(w, s);
             quit = true;
             return;
         }
@@ -221,27 +235,13 @@ void apply_download_result(const Backend& b, const DownloadOutcome& outcome) {
         s.update_status_text = "下载失败：" + error;
         s.status_text = "下载更新失败";
         push_log_entry(s.log, log_entry_error(with_detail("下载更新失败：" + error, outcome.detail)));
-        push_shell_state(w, s);
+        push_update_state(w, s);
         push_log_page(w, s);
     });
     if (quit) {
         update_frame().remove_tray_icon();
         if (b.loop) b.loop->quit();
     }
-}
-
-void push_update_dialog(ui::MainWindow& window, const AppState& s) {
-    ui::ShellPort& w = ui::shell_port(window);
-    w.set_update_dialog_open(s.update_dialog_open);
-    w.set_update_checking(s.update_checking);
-    w.set_update_available(s.update_available);
-    w.set_update_downloading(s.update_downloading);
-    w.set_update_mandatory(s.update_mandatory);
-    w.set_update_current_version(s.current_version);
-    w.set_update_latest_version(s.latest_version);
-    w.set_update_log(s.update_changelog);
-    w.set_update_status_text(s.update_status_text);
-    w.set_update_download_percent(static_cast<int>(s.download_progress));
 }
 
 // ---- Handlers

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "backend/frame/progress.h"
 #include "backend/update/maker_service.h"
 #include "backend/update/update.h"
 #include "core/bridge.h"
@@ -29,9 +30,11 @@ class WindowShell;
 std::shared_ptr<UpdateFrame> update_frame_of(std::weak_ptr<WindowShell> shell);
 
 // ---- UI thread
-// The update dialog's part of the window frame (push_shell_state writes it
-// with the rest).
-void push_update_dialog(ui::MainWindow& w, const AppState& s);
+// The download reporter: percentage 0..100 and a text, stored as the download
+// progress (download_progress, update_status_text) and shown in the update
+// dialog.
+ProgressReporter make_download_reporter(const Backend& backend);
+void apply_download_progress(AppState& s, ui::MainWindow& w, const ProgressReport& r);
 
 void start_update_check(const Backend& b, bool manual);
 // The start-up one-shots (+500, +1500, +3500 ms): a silent check, only while
@@ -40,5 +43,10 @@ void start_startup_update_check(const Backend& b);
 void check_for_update(const Backend& b, const UpdateCheckResult& result, bool manual);
 void start_update_download(const Backend& b);
 void apply_download_result(const Backend& b, const DownloadOutcome& outcome);  // empty error: success
+
+// Handlers of the window's callbacks, wired by wiring/callbacks.cpp; each runs
+// on the UI thread with the context of its closure.
+void on_dismiss_update(const Backend& b);
+void on_update_now(const Backend& b);
 
 }  // namespace brenvo

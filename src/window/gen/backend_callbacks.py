@@ -11,7 +11,7 @@ def gen_backend_callbacks(props, models, callbacks, records):
     o.append("""// X(callback, handler, signature) for every callback the backend handles:
 // the port's callback, the backend's function that handles it and the
 // callback's parameters as a function type. The handler's first parameter
-// is what its closure keeps (see frame/callbacks.cpp).
+// is what its closure keeps (see wiring/callbacks.cpp).
 #define BRENVO_BACKEND_CALLBACKS(X)""")
     backend = [cb for cb in callbacks if cb["handler"]]
     for cb in backend:

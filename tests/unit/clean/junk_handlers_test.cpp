@@ -9,7 +9,8 @@
 
 #include "backend/clean/cdrive.h"
 #include "backend/clean/junk.h"
-#include "backend/frame/handlers.h"
+#include "backend/files/duplicates.h"
+#include "backend/files/large_files.h"
 #include "core/path_util.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"

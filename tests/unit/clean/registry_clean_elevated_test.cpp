@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "backend/clean/registry_clean.h"
-#include "backend/frame/app_setup.h"
-#include "backend/frame/helper_modes.h"
+#include "backend/wiring/app_setup.h"
+#include "backend/wiring/helper_modes.h"
 #include "core/manual_event_loop.h"
 #include "fakes/backend_fixture.h"
 #include "platform/process.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "backend/clean/registry_clean.h"
-#include "backend/frame/handlers.h"
 #include "core/log.h"
 #include "fakes/backend_fixture.h"
 #include "platform/registry.h"

@@ -327,19 +327,6 @@ TEST_F(BackendTest, ScanReporterOfSupersededRunIsDropped) {
     EXPECT_EQ(h.state()->scan_status_text, "正在扫描（1/4）");
 }
 
-TEST_F(BackendTest, DownloadReporterStoresPercentAndText) {
-    ProgressReporter report = make_download_reporter(h.backend);
-    report(0, 100, "开始下载");
-    h.loop.run_until_idle();
-    EXPECT_EQ(h.shell().get_update_download_percent(), 0);
-    EXPECT_EQ(h.shell().get_update_status_text(), "开始下载");
-    report(100, 100, "下载完成");
-    h.loop.run_until_idle();
-    EXPECT_EQ(h.state()->download_progress, 100u);
-    EXPECT_EQ(h.shell().get_update_download_percent(), 100);
-    EXPECT_EQ(h.shell().get_update_status_text(), "下载完成");
-}
-
 TEST(ProgressText, CountsAndFraction) {
     struct Case {
         std::uint64_t done, total;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "backend/files/duplicates.h"
-#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "platform/fs.h"
 #include "platform/known_folders.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/frame/handlers.h"
 #include "backend/pages/clean_pages.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"

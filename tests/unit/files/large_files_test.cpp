@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/frame/handlers.h"
 #include "core/text_util.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/recording_shell.h"

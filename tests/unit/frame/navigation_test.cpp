@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
+#include "backend/pages/network_pages.h"
+#include "backend/pages/page_setters.h"
 #include "core/network_records.h"
 #include "core/settings_records.h"
 #include "core/software_records.h"
@@ -31,7 +34,7 @@ TEST(PageSlots, SlotTableAndOutOfRange) {
     EXPECT_EQ(page_slot(Page::Logs), 6);
     EXPECT_EQ(page_slot(Page::Memory), 0);
     EXPECT_EQ(page_slot(Page::Dns), 0);
-    EXPECT_FALSE(page_has_slot(Page::Settings));
+    EXPECT_EQ(std::count(kPageSlots.begin(), kPageSlots.end(), Page::Settings), 0);
 }
 
 // The window places its cleanup tool pages and network views by these
@@ -48,47 +51,6 @@ TEST(PageSlots, CleanupToolsAndNetworkViewsKeepTheWindowsNumbers) {
                                                  {NetworkView::Dns, 3},
                                                  {NetworkView::SpeedTest, 4}};
     for (const auto& [view, index] : views) EXPECT_EQ(network_view_index(view), index) << index;
-}
-
-TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
-    for (int slot : {7, -1}) {
-        h.state()->settings->page = Page::Logs;
-        on_switch_page(h.backend, slot);
-        EXPECT_EQ(h.state()->settings->page, Page::Dashboard);
-        EXPECT_EQ(h.shell().get_current_page(), 0);
-        EXPECT_EQ(h.shell().get_current_page_title(), "概览");
-        EXPECT_EQ(h.shell().get_current_page_subtitle(), "系统状态与关键指标");
-        EXPECT_EQ(h.shell().get_busy_text(), "已切换到 概览");
-    }
-}
-
-TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
-    {
-        auto s = h.state();
-        s->cleanup_tool = CleanupTool::CDrive;
-        s->network_view = NetworkView::Diagnosis;
-        s->repair_confirm_open = true;
-        s->pending_repair_action = 5;
-    }
-    on_switch_page(h.backend, 6);
-    auto s = h.state();
-    EXPECT_EQ(s->settings->page, Page::Logs);
-    EXPECT_EQ(s->cleanup_tool, CleanupTool::None);
-    EXPECT_EQ(s->network_view, NetworkView::Home);
-    EXPECT_FALSE(s->repair_confirm_open);
-    EXPECT_FALSE(s->pending_repair_action.has_value());
-    EXPECT_EQ(s->status_text, "已切换到 日志");
-    EXPECT_EQ(h.shell().get_current_page(), 6);
-    EXPECT_FALSE(h.repair().get_repair_confirm_open());
-    ASSERT_EQ(h.shell().get_nav_items().size(), 7u);
-    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(h.shell().get_nav_items()[i].active, i == 6);
-}
-
-TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
-    h.close_window();
-    on_switch_page(h.backend, 2);
-    EXPECT_EQ(h.state()->settings->page, Page::Cleaner);
-    EXPECT_EQ(h.state()->current_page_title, "清理加速");
 }
 
 TEST_F(BackendTest, NavigationRowsFollowThePageTable) {
@@ -113,56 +75,6 @@ TEST_F(BackendTest, PageWithoutSlotShowsSlotZeroWithItsOwnTitle) {
     EXPECT_EQ(h.shell().get_current_page(), 0);
     EXPECT_EQ(h.shell().get_current_page_title(), "DNS 优选");
     for (const auto& row : h.shell().get_nav_items()) EXPECT_FALSE(row.active);
-}
-
-TEST_F(BackendTest, OpenNetworkToolTable) {
-    struct Case {
-        int tool;
-        int view;
-        const char* text;
-    } cases[] = {{0, 1, "正在读取网络信息..."},  // the information view starts its read
-                 {1, 2, "已进入网络诊断"},
-                 {2, 3, "已进入dns优选"},
-                 {3, 4, "已进入网速测试"}};
-    for (const Case& c : cases) {
-        on_open_network_tool(h.backend, c.tool);
-        EXPECT_EQ(h.network().get_network_view_index(), c.view);
-        EXPECT_EQ(h.shell().get_busy_text(), c.text);
-    }
-}
-
-TEST_F(BackendTest, OpenNetworkToolOutOfRangeChangesNothing) {
-    h.state()->network_view = NetworkView::Diagnosis;
-    h.state()->status_text = "原状态";
-    on_open_network_tool(h.backend, 4);
-    on_open_network_tool(h.backend, -1);
-    EXPECT_EQ(h.state()->network_view, NetworkView::Diagnosis);
-    EXPECT_EQ(h.state()->status_text, "原状态");
-    EXPECT_TRUE(h.property_changes.empty());
-}
-
-TEST_F(BackendTest, BackToNetworkHome) {
-    on_open_network_tool(h.backend, 3);
-    on_back_to_network_home(h.backend);
-    EXPECT_EQ(h.network().get_network_view_index(), 0);
-    EXPECT_EQ(h.shell().get_busy_text(), "已返回网络诊断主页");
-}
-
-TEST_F(BackendTest, BackToCleanHomeRefusedWhileScanning) {
-    {
-        auto s = h.state();
-        s->cleanup_tool = CleanupTool::Junk;
-        s->scan_running = true;
-        s->status_text = "正在扫描垃圾...";
-    }
-    on_back_to_clean_home(h.backend);
-    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::Junk);
-    EXPECT_EQ(h.state()->status_text, "正在扫描垃圾...");
-    h.state()->scan_running = false;
-    on_back_to_clean_home(h.backend);
-    EXPECT_EQ(h.state()->cleanup_tool, CleanupTool::None);
-    EXPECT_EQ(h.clean().get_cleanup_tool_index(), 0);
-    EXPECT_EQ(h.shell().get_busy_text(), "已返回清理加速主页");
 }
 
 TEST_F(BackendTest, ShellStateWritesTheFrame) {
@@ -194,13 +106,31 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
         s->repair_confirm_open = true;
         s->repair_confirm_texts = {"标题", "将执行", "效果", "反馈", "注意"};
     }
-    {
+    const auto push_frame = [&] {
         auto s = h.state();
         push_shell_state(*h.window, *s);
-    }
+    };
+    // The dialogs and flags a feature shows over the frame are its own
+    // setters': the frame leaves them as they were.
+    const auto push_features = [&] {
+        auto s = h.state();
+        push_update_dialog(*h.window, *s);
+        push_network_flags(*h.window, *s);
+        push_residue_dialog(*h.window, *s);
+        push_repair_confirmation(*h.window, *s);
+    };
+    push_frame();
     EXPECT_TRUE(h.shell().get_busy());
     EXPECT_EQ(h.shell().get_busy_text(), "正在清理...");
     EXPECT_TRUE(h.overview().get_memory_release_running());
+    EXPECT_EQ(h.clean().get_cleanup_tool_index(), 5);
+    EXPECT_FALSE(h.shell().get_update_dialog_open());
+    EXPECT_EQ(h.shell().get_update_download_percent(), 0);
+    EXPECT_EQ(h.network().get_network_view_index(), 0);
+    EXPECT_FALSE(h.network().get_speed_test_running());
+    EXPECT_FALSE(h.repair().get_repair_confirm_open());
+
+    push_features();
     EXPECT_TRUE(h.shell().get_update_dialog_open());
     EXPECT_TRUE(h.shell().get_update_available());
     EXPECT_EQ(h.shell().get_update_current_version(), kCurrentVersion);
@@ -232,31 +162,11 @@ TEST_F(BackendTest, ShellStateWritesTheFrame) {
     EXPECT_FALSE(h.software().get_residue_dialog_open());
     EXPECT_EQ(h.software().get_residue_count_text(), "");
 
-    // A pure function of the state: a second call changes no property.
+    // Pure functions of the state: a second call changes no property.
     h.property_changes.clear();
-    {
-        auto s = h.state();
-        push_shell_state(*h.window, *s);
-    }
+    push_frame();
+    push_features();
     EXPECT_TRUE(h.property_changes.empty());
-}
-
-TEST_F(BackendTest, ShellStateShowsResidueDialog) {
-    {
-        auto s = h.state();
-        UninstallResult u;
-        u.item.display_name = "示例程序";
-        u.residue_paths = {"/a", "/b", "/c"};
-        u.registry_entry_remains = true;
-        u.file_count = 12;
-        u.total_bytes = 1572864;
-        s->last_uninstall = u;
-        s->residue_dialog_shown = true;
-        push_shell_state(*h.window, *s);
-    }
-    EXPECT_TRUE(h.software().get_residue_dialog_open());
-    EXPECT_EQ(h.software().get_residue_program_name(), "示例程序");
-    EXPECT_EQ(h.software().get_residue_count_text(), "4 项");
 }
 
 TEST_F(BackendTest, RefreshAllPagesReachesTheWindow) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "core/network_records.h"
 #include "core/path_util.h"
 #include "core/settings.h"
@@ -335,6 +334,9 @@ TEST_F(DnsSwitchFlow, TestedRowAppliesAndBecomesTheCustomPair) {
     h.network().fire_apply_dns_row(6);
     EXPECT_EQ(h.state()->status_text, "正在应用 DNS：Cloudflare");
     EXPECT_FALSE(h.network().get_dns_rows()[6].can_apply);
+    // The window shows the DNS view, applying.
+    EXPECT_EQ(h.network().get_network_view_index(), 3);
+    EXPECT_TRUE(h.network().get_dns_applying());
     h.network().fire_apply_dns_row(6);  // refused while the first runs
     EXPECT_EQ(h.pending_workers(), 1u);
     h.settle();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
 #include "support.h"

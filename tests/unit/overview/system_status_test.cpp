@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "backend/frame/handlers.h"
 #include "backend/overview/memory_release.h"
 #include "core/settings_records.h"
 #include "core/status_records.h"

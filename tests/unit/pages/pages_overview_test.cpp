@@ -212,7 +212,7 @@ TEST_F(BackendTest, SettingsWrittenUnderSyncAndLogRowsNewestFirst) {
 }
 
 TEST_F(BackendTest, RefreshAllPagesCallsEverySetter) {
-    EXPECT_EQ(page_setters().size(), 14u);
+    EXPECT_EQ(page_setters().size(), 18u);
     {
         auto s = h.state();
         s->junk_items = {{"a", "/a", 1, 1}};

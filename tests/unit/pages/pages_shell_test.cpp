@@ -1,5 +1,6 @@
-// The window frame (push_shell_state) against the window table, and the
-// backend_sync rule every page setter keeps when it is called on its own.
+// The window frame (push_shell_state) and the dialogs and flags over it
+// against the window table, and the backend_sync rule every page setter
+// keeps when it is called on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,7 +111,13 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
         }
 
         PageCheck check(*h.window);
+        // The frame, and the dialogs and flags over it that refresh_all_pages
+        // writes with it.
         push_shell_state(*h.window, *s);
+        push_update_dialog(*h.window, *s);
+        push_network_flags(*h.window, *s);
+        push_residue_dialog(*h.window, *s);
+        push_repair_confirmation(*h.window, *s);
         check.properties(test::copied(*s, kShellCopies));
         check.properties({
             {"current_page", slot},
@@ -131,7 +138,8 @@ TEST(ShellSetter, EveryPropertyShowsItsOwnSource) {
             {"repair_confirm_caution", std::string("注意事项")},
         });
         check.rows("nav_items", h.window->get_nav_items(), nav_rows(slot));
-        check.covers({"push_shell_state"});
+        check.covers({"push_shell_state", "push_update_dialog", "push_network_flags", "push_residue_dialog",
+                      "push_repair_confirmation"});
     }
 }
 
@@ -163,6 +171,10 @@ TEST(PageSetters, EachWritesUserEditedPropertiesUnderBackendSyncOnItsOwn) {
     };
     const Setter setters[] = {
         {"push_shell_state", push_shell_state},
+        {"push_update_dialog", push_update_dialog},
+        {"push_network_flags", push_network_flags},
+        {"push_residue_dialog", push_residue_dialog},
+        {"push_repair_confirmation", push_repair_confirmation},
         {"push_overview_clean_summary", push_overview_clean_summary},
         {"push_system_status", push_system_status},
         {"push_overview_page", push_overview_page},

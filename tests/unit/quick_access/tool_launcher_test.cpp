@@ -5,7 +5,6 @@
 #include <chrono>
 #include <optional>
 
-#include "backend/frame/handlers.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_program.h"
 #include "fakes/fake_system.h"

@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 
-#include "backend/frame/handlers.h"
 #include "backend/repair/repair_catalogue.h"
 #include "backend/repair/repair_commands.h"
 #include "fakes/backend_fixture.h"

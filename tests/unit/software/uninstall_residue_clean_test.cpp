@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "backend/frame/handlers.h"
+#include "backend/software/software_load.h"
 #include "backend/software/uninstall.h"
 #include "core/path_util.h"
 #include "fakes/backend_fixture.h"

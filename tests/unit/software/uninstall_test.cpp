@@ -6,7 +6,6 @@
 #include <functional>
 #include <thread>
 
-#include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
 #include "core/log.h"
 #include "fakes/backend_fixture.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/frame/helper_modes.h"
 #include "backend/startup/startup_elevation.h"
 #include "backend/startup/startup_items.h"
 #include "backend/startup/startup_switch.h"
+#include "backend/wiring/helper_modes.h"
 #include "core/text_util.h"
 #include "fakes/fake_system.h"
 #include "fakes/startup_profile.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/frame/handlers.h"
 #include "backend/startup/startup_elevation.h"
 #include "backend/startup/startup_items.h"
 #include "core/log.h"

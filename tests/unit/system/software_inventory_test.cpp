@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "backend/pages/software_pages.h"
 #include "backend/software/software_load.h"
 #include "base/unicode.h"

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <map>
 
-#include "backend/frame/handlers.h"
 #include "backend/frame/window_shell.h"
 #include "backend/update/update_flow.h"
 #include "fakes/backend_fixture.h"
@@ -21,6 +20,7 @@
 namespace brenvo {
 namespace {
 
+using test::BackendTest;
 using test::FakeHttp;
 
 // ---- Versions
@@ -523,6 +523,19 @@ TEST_F(UpdateFlowTest, ThreadThatCannotStartEndsTheCheckAsAFailure) {
     h.settle();
     EXPECT_FALSE(h.state()->update_checking);
     EXPECT_EQ(h.state()->update_status_text, "检查更新失败：" + h.thread_error);
+}
+
+TEST_F(BackendTest, DownloadReporterStoresPercentAndText) {
+    ProgressReporter report = make_download_reporter(h.backend);
+    report(0, 100, "开始下载");
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.shell().get_update_download_percent(), 0);
+    EXPECT_EQ(h.shell().get_update_status_text(), "开始下载");
+    report(100, 100, "下载完成");
+    h.loop.run_until_idle();
+    EXPECT_EQ(h.state()->download_progress, 100u);
+    EXPECT_EQ(h.shell().get_update_download_percent(), 100);
+    EXPECT_EQ(h.shell().get_update_status_text(), "下载完成");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "backend/frame/app_setup.h"
+#include "backend/wiring/app_setup.h"
 
 #include <gtest/gtest.h>
 

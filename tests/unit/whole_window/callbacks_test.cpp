@@ -1,15 +1,17 @@
-#include "backend/frame/callbacks.h"
+#include "backend/wiring/callbacks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "backend/frame/desktop_handlers.h"
+#include "backend/wiring/desktop_handlers.h"
 #include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
 #include "test_paths.h"
+#include "window/backend_callbacks.h"
 #include "window/main_window.h"
 
 namespace brenvo {
@@ -17,12 +19,17 @@ namespace {
 
 using test::BackendTest;
 
+bool window_handles(std::string_view name) {
+    return std::find(ui::kWindowHandledCallbacks.begin(), ui::kWindowHandledCallbacks.end(), name) !=
+           ui::kWindowHandledCallbacks.end();
+}
+
 TEST_F(BackendTest, EveryBackendCallbackGetsAHandlerAndTheWindowKeepsItsOwn) {
     for (const auto& cb : ui::callback_table()) EXPECT_FALSE(h.window->has_handler(cb.id)) << cb.name;
     h.install_handlers();
     std::size_t backend = 0, window_own = 0;
     for (const auto& cb : ui::callback_table()) {
-        if (is_window_handled_callback(cb.name)) {
+        if (window_handles(cb.name)) {
             ++window_own;
             EXPECT_FALSE(h.window->has_handler(cb.id)) << cb.name;
         } else {
@@ -49,7 +56,7 @@ TEST(CallbackTable, WindowHandledSetMatchesTheTable) {
         if (cols.size() < 5 || cols[0] != "callback") continue;
         ++rows;
         bool window_own = cols[4].find("handler: window") != std::string::npos;
-        EXPECT_EQ(is_window_handled_callback(cols[1]), window_own) << cols[1];
+        EXPECT_EQ(window_handles(cols[1]), window_own) << cols[1];
     }
     EXPECT_EQ(rows, ui::kCallbackCount);
 }

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "backend/frame/handlers.h"
 #include "backend/network/network_tables.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_system.h"
@@ -277,7 +276,8 @@ TEST_F(DnsBenchmarkFlow, TenRowsMeasuredInOrderWithTheFastestRecommended) {
         EXPECT_EQ(s->status_text, "正在批量测试 DNS...");
     }
     EXPECT_TRUE(h.window->get_dns_testing());
-    h.window->fire_test_all_dns();  // refused while the first runs
+    EXPECT_EQ(h.window->get_network_view_index(), 3);  // the window shows the DNS view
+    h.window->fire_test_all_dns();                     // refused while the first runs
     EXPECT_EQ(h.pending_workers(), 1u);
 
     h.settle();

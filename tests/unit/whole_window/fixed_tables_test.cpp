@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "backend/frame/app_setup.h"
 #include "backend/network/network_diagnosis.h"
 #include "backend/network/network_tables.h"
 #include "backend/repair/repairs.h"
+#include "backend/wiring/app_setup.h"
 #include "core/app_types.h"
 #include "core/settings.h"
 #include "core/settings_records.h"

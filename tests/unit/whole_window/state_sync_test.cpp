@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "backend/frame/app_setup.h"
 #include "backend/frame/navigation.h"
+#include "backend/wiring/app_setup.h"
 #include "core/backend_sync.h"
 #include "core/network_records.h"
 #include "core/settings_records.h"

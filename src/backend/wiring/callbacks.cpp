@@ -1,10 +1,34 @@
-#include "backend/frame/callbacks.h"
+#include "backend/wiring/callbacks.h"
 
 #include <functional>
-#include <string_view>
 #include <type_traits>
 
-#include "backend/frame/handlers.h"
+#include "backend/clean/cdrive.h"
+#include "backend/clean/clean_home.h"
+#include "backend/clean/junk.h"
+#include "backend/clean/quick_clean.h"
+#include "backend/clean/registry_clean.h"
+#include "backend/files/duplicates.h"
+#include "backend/files/large_files.h"
+#include "backend/network/dns_benchmark.h"
+#include "backend/network/dns_switch.h"
+#include "backend/network/network_diagnosis.h"
+#include "backend/network/network_info.h"
+#include "backend/network/network_views.h"
+#include "backend/network/speed_test.h"
+#include "backend/overview/memory_release.h"
+#include "backend/overview/system_status.h"
+#include "backend/quick_access/tool_launcher.h"
+#include "backend/repair/repairs.h"
+#include "backend/settings/settings_handlers.h"
+#include "backend/software/software_list.h"
+#include "backend/software/software_load.h"
+#include "backend/software/uninstall.h"
+#include "backend/software/uninstall_residue.h"
+#include "backend/startup/startup_items.h"
+#include "backend/startup/startup_switch.h"
+#include "backend/update/update_flow.h"
+#include "backend/wiring/desktop_handlers.h"
 #include "window/backend_callbacks.h"
 #include "window/main_window.h"
 
@@ -35,12 +59,6 @@ struct HandlerBinding<void(Args...)> {
 };
 
 }  // namespace
-
-bool is_window_handled_callback(std::string_view name) {
-    for (std::string_view n : ui::kWindowHandledCallbacks)
-        if (n == name) return true;
-    return false;
-}
 
 void install_callback_handlers(ui::MainWindow& w, const Backend& b) {
 #define BRENVO_INSTALL_HANDLER(callback, handler, signature) \

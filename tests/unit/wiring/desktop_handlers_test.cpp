@@ -1,18 +1,21 @@
-#include "backend/frame/desktop_handlers.h"
+#include "backend/wiring/desktop_handlers.h"
 
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "core/endpoints.h"
+#include "core/settings_records.h"
 #include "fakes/backend_fixture.h"
 #include "fakes/fake_native_window.h"
 #include "fakes/recording_shell.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
+#include "window/ports/repair.h"
 #include "window/ports/shell.h"
 
 namespace brenvo {
 namespace {
+
+using test::BackendTest;
 
 class RecordingClipboard : public Clipboard {
 public:
@@ -125,6 +128,49 @@ TEST_F(DesktopHandlers, TitleBarReachesTheWindowShell) {
     set_window_shell(nullptr);
     EXPECT_EQ(native->calls, (std::vector<std::string>{"minimize", "maximize", "move"}));
     EXPECT_EQ(quits, 1);
+}
+
+// ---- Switching the page
+
+TEST_F(BackendTest, SwitchPageOutOfRangeShowsOverview) {
+    for (int slot : {7, -1}) {
+        h.state()->settings->page = Page::Logs;
+        on_switch_page(h.backend, slot);
+        EXPECT_EQ(h.state()->settings->page, Page::Dashboard);
+        EXPECT_EQ(h.shell().get_current_page(), 0);
+        EXPECT_EQ(h.shell().get_current_page_title(), "概览");
+        EXPECT_EQ(h.shell().get_current_page_subtitle(), "系统状态与关键指标");
+        EXPECT_EQ(h.shell().get_busy_text(), "已切换到 概览");
+    }
+}
+
+TEST_F(BackendTest, SwitchPageResetsSubViewsAndClosesRepairConfirmation) {
+    {
+        auto s = h.state();
+        s->cleanup_tool = CleanupTool::CDrive;
+        s->network_view = NetworkView::Diagnosis;
+        s->repair_confirm_open = true;
+        s->pending_repair_action = 5;
+    }
+    on_switch_page(h.backend, 6);
+    auto s = h.state();
+    EXPECT_EQ(s->settings->page, Page::Logs);
+    EXPECT_EQ(s->cleanup_tool, CleanupTool::None);
+    EXPECT_EQ(s->network_view, NetworkView::Home);
+    EXPECT_FALSE(s->repair_confirm_open);
+    EXPECT_FALSE(s->pending_repair_action.has_value());
+    EXPECT_EQ(s->status_text, "已切换到 日志");
+    EXPECT_EQ(h.shell().get_current_page(), 6);
+    EXPECT_FALSE(h.repair().get_repair_confirm_open());
+    ASSERT_EQ(h.shell().get_nav_items().size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(h.shell().get_nav_items()[i].active, i == 6);
+}
+
+TEST_F(BackendTest, SwitchPageWithWindowGoneStillSwitchesState) {
+    h.close_window();
+    on_switch_page(h.backend, 2);
+    EXPECT_EQ(h.state()->settings->page, Page::Cleaner);
+    EXPECT_EQ(h.state()->current_page_title, "清理加速");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "backend/frame/shortcuts.h"
 #include "backend/frame/window_shell.h"
+#include "backend/wiring/shortcuts.h"
 #include "core/bridge.h"
 #include "platform/native_window.h"
 #include "platform/tray.h"

@@ -11,7 +11,4 @@ namespace brenvo {
 
 void install_callback_handlers(ui::MainWindow& w, const Backend& b);
 
-// The callbacks the window handles itself.
-bool is_window_handled_callback(std::string_view name);
-
 }  // namespace brenvo

@@ -1,6 +1,8 @@
 // Handlers of the settings dialog and of start with Windows, and the save
 // that every settings change starts.
-#include "backend/frame/handlers.h"
+#include "backend/settings/settings_handlers.h"
+
+#include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
 #include "core/log.h"
 #include "core/settings.h"

@@ -31,29 +31,13 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/frame/helper_protocol.h"
 #include "backend/startup/startup_operation.h"
 #include "core/app_types.h"
 #include "core/clean_records.h"
 #include "platform/fs.h"
 
 namespace brenvo {
-
-constexpr std::string_view kElevatedStartupSwitch = "--brenvo-elevated-startup";
-constexpr std::string_view kElevatedRegistryCleanSwitch = "--brenvo-elevated-registry-clean";
-
-// The largest request and result each side reads; a larger file is a damaged
-// one. A startup request holds one change with at most three paths; a
-// registry-clean request every finding of a scan, a few hundred bytes each.
-inline constexpr std::uint64_t kStartupRequestMaxBytes = 1u << 20;
-inline constexpr std::uint64_t kRegistryCleanRequestMaxBytes = 16u << 20;
-inline constexpr std::uint64_t kHelperResultMaxBytes = 1u << 20;
-
-// What deleting one registry key came to.
-struct RegistryKeyCleanOutcome {
-    enum class Kind { Deleted, Skipped, Failed };
-    Kind kind = Kind::Failed;
-    std::string error;  // Failed only
-};
 
 // The two operations the helpers apply. Features install the real ones with
 // install_helper_operations before main dispatches; until then stand-ins

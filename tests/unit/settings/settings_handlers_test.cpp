@@ -1,6 +1,7 @@
+#include "backend/settings/settings_handlers.h"
+
 #include <gtest/gtest.h>
 
-#include "backend/frame/handlers.h"
 #include "core/settings.h"
 #include "core/settings_records.h"
 #include "fakes/backend_fixture.h"

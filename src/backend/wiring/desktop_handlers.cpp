@@ -1,16 +1,19 @@
-// Handlers of the callbacks that belong to no single feature: the title
-// bar's window controls, copying a value, the about dialog's links and the
-// help menu.
-#include "backend/frame/desktop_handlers.h"
+// Handlers of the callbacks that belong to no single feature: switching the
+// page, the title bar's window controls, copying a value, the about dialog's
+// links and the help menu.
+#include "backend/wiring/desktop_handlers.h"
 
-#include "backend/frame/handlers.h"
+#include "backend/frame/catalogue.h"
 #include "backend/frame/navigation.h"
 #include "backend/pages/page_setters.h"
+#include "backend/settings/settings_handlers.h"
+#include "backend/software/software_load.h"
 #include "backend/update/update_flow.h"
 #include "base/unicode.h"
 #include "core/endpoints.h"
 #include "core/log.h"
 #include "core/open_url.h"
+#include "core/settings_records.h"
 #include "platform/clipboard.h"
 
 namespace brenvo {
@@ -35,6 +38,30 @@ void set_window_shell(std::shared_ptr<WindowShell> shell) {
 }
 std::shared_ptr<WindowShell> window_shell() {
     return shell_slot();
+}
+
+void on_switch_page(const Backend& b, int slot) {
+    Page page = page_at_slot(slot);
+    std::filesystem::path path;
+    SettingsData snapshot;
+    {
+        auto s = b.state.lock();
+        s->settings->page = page;
+        s->cleanup_tool = CleanupTool::None;
+        s->network_view = NetworkView::Home;
+        s->repair_confirm_open = false;
+        s->pending_repair_action.reset();
+        refresh_page_titles(*s);
+        s->status_text = "已切换到 " + std::string(page_title(page));
+        path = s->settings_path;
+        snapshot = *s->settings;
+    }
+    start_settings_save(b, std::move(path), std::move(snapshot));
+    b.with_window([](AppState& s, ui::MainWindow& w) { refresh_all_pages(w, s); });
+    if (page == Page::Uninstall) {
+        bool empty = b.state.lock()->software_items.empty();
+        if (empty) start_software_load(b);
+    }
 }
 
 void on_close_window(const WindowHandle& window) {

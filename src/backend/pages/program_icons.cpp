@@ -1,4 +1,4 @@
-#include "backend/software/program_icons.h"
+#include "backend/pages/program_icons.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "backend/frame/shortcuts.h"
+#include "backend/wiring/shortcuts.h"
 
 #include <gtest/gtest.h>
 

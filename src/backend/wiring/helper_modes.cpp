@@ -1,4 +1,4 @@
-#include "backend/frame/helper_modes.h"
+#include "backend/wiring/helper_modes.h"
 
 #include <algorithm>
 #include <memory>
