@@ -39,6 +39,10 @@ reg_data() {
   sed -n "s/^ *$2 *REG_[A-Z_]* *//p" <<<"$out" | grep . || return 1
 }
 files_in() { find "$1" -type f 2>/dev/null | wc -l; }
+# settled_lines FILE...: the manifest lines of items that have moved. Each
+# item's line is written first ending in "state":"pending", and the line
+# without a state follows once the item is in the quarantine.
+settled_lines() { cat "$@" 2>/dev/null | grep -vc '"state":'; }
 # uninstall_entries HIVE [/reg:32]: the names of the Uninstall key's subkeys.
 uninstall_entries() {
   wine reg query "$1\\$UNINSTALL" ${2:-} 2>/dev/null | tr -d '\r' | sed -n 's/^.*\\Uninstall\\//p'
@@ -171,8 +175,8 @@ if [ "${1:-}" = --inside ]; then
   }
   until_shown 20 junk_selected selected || fail "全选 did not select the location and enable 批量清理"
   click 910 144  # 批量清理
-  junk_moved() { [ "$(cat "$QUARANTINE"/junk-clean/*/manifest.jsonl 2>/dev/null | wc -l)" -ge 2 ]; }
-  until_true 60 junk_moved || fail "the junk clean wrote no two manifest lines"
+  junk_moved() { [ "$(settled_lines "$QUARANTINE"/junk-clean/*/manifest.jsonl)" -ge 2 ]; }
+  until_true 60 junk_moved || fail "the junk clean settled no two manifest lines"
   shot junk_cleaned
   step "junk clean"
 
@@ -202,7 +206,7 @@ if [ "${1:-}" = --inside ]; then
   }
   until_shown 60 residue_dialog residue_offered || fail "no residue dialog naming %APPDATA%\\Scratch Pad after the uninstall"
   click 697 489  # 一键清理
-  residue_moved() { [ -s "$(echo "$QUARANTINE"/uninstall-residual/*/manifest.jsonl)" ]; }
+  residue_moved() { [ "$(settled_lines "$QUARANTINE"/uninstall-residual/*/manifest.jsonl)" -ge 1 ]; }
   until_true 30 residue_moved || fail "the residue clean wrote no manifest"
   dialog_gone() { ! near 697 489 2563eb; }
   until_shown 20 residue_cleaned dialog_gone || fail "the residue dialog stayed open after the clean"
@@ -381,10 +385,17 @@ windows_to_local() {
   local p="${1#C:\\}"
   printf '%s/drive_c/%s' "$prefix" "${p//\\//}"
 }
-# manifest_line FILE ORIGINAL KIND: the manifest line of ORIGINAL, of that kind.
+# manifest_line FILE ORIGINAL KIND: the settled manifest line of ORIGINAL, of
+# that kind, after its pending line.
 manifest_line() {
-  local line
-  line="$(grep -F "\"original_path\":\"${2//\\/\\\\}\"" "$1")" || { cat "$1" >&2; bad "no manifest line for $2"; }
+  local lines line
+  lines="$(grep -F "\"original_path\":\"${2//\\/\\\\}\"" "$1")" || { cat "$1" >&2; bad "no manifest line for $2"; }
+  [ "$(wc -l <<<"$lines")" = 2 ] && grep -q '"state":"pending"' <<<"$(head -n1 <<<"$lines")" || {
+    cat "$1" >&2
+    bad "$2 has not its pending line and then its settled one"
+  }
+  line="$(tail -n1 <<<"$lines")"
+  if grep -q '"state":' <<<"$line"; then cat "$1" >&2; bad "$2 was not settled: $line"; fi
   grep -q "\"kind\":\"$3\"" <<<"$line" || bad "manifest line of another kind than $3: $line"
   printf '%s' "$line"
 }
@@ -395,7 +406,8 @@ kept_path() { sed -e 's/.*"quarantine_path":"\([^"]*\)".*/\1/' -e 's/\\\\/\\/g' 
 [ ! -e "$temp/fixture-a.tmp" ] && [ ! -e "$temp/fixture-cache/b.log" ] || bad "the junk clean left fixture files in %TEMP%"
 manifests=("$quarantine"/junk-clean/*/manifest.jsonl)
 [ "${#manifests[@]}" = 1 ] && [ -f "${manifests[0]}" ] || bad "expected one junk-clean manifest, found: ${manifests[*]}"
-[ "$(wc -l <"${manifests[0]}")" = 2 ] || { cat "${manifests[0]}" >&2; bad "the junk manifest has not two lines"; }
+[ "$(settled_lines "${manifests[0]}")" = 2 ] && [ "$(wc -l <"${manifests[0]}")" = 4 ] ||
+  { cat "${manifests[0]}" >&2; bad "the junk manifest has not two items, each pending and then settled"; }
 for original in "${!sums[@]}"; do
   line="$(manifest_line "${manifests[0]}" "$original" junk-clean)"
   [ "$(sha256sum <"$(windows_to_local "$(kept_path "$line")")" | cut -d' ' -f1)" = "${sums[$original]}" ] ||
@@ -412,7 +424,8 @@ machine32_entries="$(uninstall_entries HKLM /reg:32)"
 if grep -qx ScratchPad <<<"$user_entries"; then bad "Scratch Pad's Uninstall key is still there"; fi
 manifests=("$quarantine"/uninstall-residual/*/manifest.jsonl)
 [ "${#manifests[@]}" = 1 ] && [ -f "${manifests[0]}" ] || bad "expected one residue manifest, found: ${manifests[*]}"
-[ "$(wc -l <"${manifests[0]}")" = 1 ] || { cat "${manifests[0]}" >&2; bad "the residue manifest has not one line"; }
+[ "$(settled_lines "${manifests[0]}")" = 1 ] && [ "$(wc -l <"${manifests[0]}")" = 2 ] ||
+  { cat "${manifests[0]}" >&2; bad "the residue manifest has not one item, pending and then settled"; }
 line="$(manifest_line "${manifests[0]}" "C:\\users\\$user\\AppData\\Roaming\\Scratch Pad" uninstall-residual)"
 [ "$(sha256sum <"$(windows_to_local "$(kept_path "$line")")/drafts/notes.txt" | cut -d' ' -f1)" = "$notes_sum" ] ||
   bad "the quarantined residue does not hold the notes as they were"
