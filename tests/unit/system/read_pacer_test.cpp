@@ -382,6 +382,37 @@ TEST(ReadPacer, ASpellLasts2msAnd16ReadsAndAGrowingShareOfTheTimeUpTo40ms) {
         << slow.shown();
 }
 
+// Two readers at most (a machine of two cores): the count halves to one on a
+// disk that serves one read at a time, also when the reader told to stop
+// takes 10 ms to finish its read (its spell counts once it has: until then
+// two read, and one would look as fast as two); it stays at two where two
+// read twice as much; and reads of which four in five come from the cache
+// are the device's, spelled out, not the cache's.
+TEST(ReadPacer, TwoReadersAtMost) {
+    struct Case {
+        const char* what;
+        unsigned best;  // readers the storage serves best
+        std::uint32_t memory, of, linger;
+        unsigned chosen;
+    } const cases[] = {
+        {"a disk that serves one read at a time", 1, 0, 1, 0, 1},
+        {"the same, the reader told to stop finishing late", 1, 0, 1, 40, 1},
+        {"a device that serves two, the reader told to stop finishing late", 2, 0, 1, 40, 2},
+        {"four reads in five from the cache, the rest from a disk that serves one", 1, 4, 5, 0, 1},
+        {"four reads in five from the cache, the reader told to stop finishing late", 2, 4, 5, 40, 2},
+        {"every read from the cache", 1, 1, 1, 40, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Five reads a tick a reader: every look at the source holds whole
+        // rounds of the pattern, so its share is exact.
+        Reads run(serving(c.best, 5, c.memory, c.of), 2, 2, c.linger);
+        EXPECT_EQ(run.until(2000 * kMs), c.chosen) << run.shown();
+        // Found once, it holds between the looks: most of the time at it.
+        EXPECT_GT(run.share(c.chosen, 150 * kMs), 0.85) << run.shown();
+    }
+}
+
 TEST(ReadPacer, OneReaderAtMostStaysOne) {
     Reads run(serving(64, 4), 1, 16);
     EXPECT_EQ(run.until(100 * kMs), 1u);
