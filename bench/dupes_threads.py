@@ -33,6 +33,10 @@ Options:
   --bench PATH     bench_dupes (default: build/bench/bench_dupes of this clone)
   --peers LIST     peer commands timed beside (default: jdupes; fdupes may be added)
   --no-check       skip the check that every setting's groups equal jdupes'
+  --compare NAME=PATH
+                   another bench_dupes timed beside with its own choice, as the
+                   column NAME (an earlier build, to compare with in the same rounds;
+                   repeatable)
   --remove TREES   remove these trees when done (e.g. gib3)
 """
 import argparse
@@ -141,11 +145,13 @@ def check_groups(bench, tree_dir, settings, work):
     return ok
 
 
-def cell(bench, tree_dir, fixed, peers, runs, cold, work):
+def cell(bench, tree_dir, fixed, peers, runs, cold, work, compare=()):
     commands = {}
     for th in fixed:
         commands[str(th)] = [bench, "--quiet", "--threads", str(th), tree_dir]
     commands["auto"] = [bench, "--quiet", tree_dir]
+    for name, path in compare:
+        commands[name] = [path, "--quiet", tree_dir]
     for p in peers:
         commands[p] = PEER_ARGS[p] + [tree_dir]
     names = list(commands)
@@ -182,12 +188,19 @@ def main():
     ap.add_argument("--peers", default="jdupes")
     ap.add_argument("--no-check", action="store_true")
     ap.add_argument("--remove", default="")
+    ap.add_argument("--compare", action="append", default=[])
     ap.add_argument("--raw", help="also write every run's time to this JSON file")
     a = ap.parse_args()
 
     trees, states = a.trees.split(), a.states.split()
     fixed = [int(t) for t in a.threads.split()]
     peers = a.peers.split()
+    compare = []
+    for c in a.compare:
+        name, _, path = c.partition("=")
+        if not name or not os.access(path, os.X_OK):
+            sys.exit("--compare takes NAME=PATH of a bench_dupes: %s" % c)
+        compare.append((name, os.path.abspath(path)))
     bench = os.path.abspath(a.bench)
     if not os.access(bench, os.X_OK):
         sys.exit("bench_dupes not found at %s; build the target bench_dupes or pass --bench" % bench)
@@ -213,7 +226,7 @@ def main():
                 print("timing %s, %s..." % (t, st), file=sys.stderr)
                 runs = a.cold_runs if st == "cold" else a.runs
                 m, walk, read, (lo, hi), times = cell(bench, os.path.join(a.trees_dir, t), fixed, peers, runs,
-                                                      st == "cold", work)
+                                                      st == "cold", work, compare)
                 rows.append((t, st, m, walk, read, lo, hi))
                 raw["%s %s" % (t, st)] = times
     finally:
@@ -227,8 +240,10 @@ def main():
     print("median of %d rounds warm, %d cold; ms; %d cores; %s" %
           (a.runs, a.cold_runs, os.cpu_count(),
            ("a build of %d jobs beside the runs (its load below)" % a.load_jobs) if load else "the machine as it was (its load below)"))
-    head = ["tree", "state", "load"] + [str(t) for t in fixed] + ["auto"] + peers + \
-        ["auto / best fixed", "auto / jdupes", "best fixed / jdupes", "walkers chosen", "readers chosen"]
+    names = [n for n, _ in compare]
+    head = ["tree", "state", "load"] + [str(t) for t in fixed] + ["auto"] + names + peers + \
+        ["auto / best fixed", "auto / jdupes", "best fixed / jdupes"] + \
+        ["%s / best fixed" % n for n in names] + ["walkers chosen", "readers chosen"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     within = True
@@ -237,12 +252,13 @@ def main():
         best_th = min(fixed, key=lambda th: m[str(th)])
         cells = [t, st, "%.1f to %.1f" % (lo, hi)]
         cells += [("**%.0f**" if th == best_th else "%.0f") % m[str(th)] for th in fixed]
-        cells += ["%.0f" % m["auto"]] + ["%.0f" % m[p] for p in peers]
+        cells += ["%.0f" % m["auto"]] + ["%.0f" % m[n] for n in names] + ["%.0f" % m[p] for p in peers]
         r_best = m["auto"] / best
         r_j = m["auto"] / m["jdupes"] if "jdupes" in m else float("nan")
         within = within and r_best <= 1.10 and r_j <= 0.5
         cells += ["%.2f" % r_best, "%.2f" % r_j,
-                  "%.2f" % (best / m["jdupes"]) if "jdupes" in m else "", walk, read]
+                  "%.2f" % (best / m["jdupes"]) if "jdupes" in m else ""]
+        cells += ["%.2f" % (m[n] / best) for n in names] + [walk, read]
         print("| " + " | ".join(cells) + " |")
     print()
     print("goal (auto within 1.10 of the best fixed count and at most 0.5 of jdupes in every cell): %s" %
