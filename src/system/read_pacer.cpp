@@ -32,19 +32,23 @@ void ReadPacer::spell_at(unsigned count, std::uint64_t now_ns) {
     seen_ = {};
 }
 
+unsigned ReadPacer::top() const {
+    return cache_ ? cached_ : most_;
+}
+
 unsigned ReadPacer::tried_count() const {
-    return up_ ? static_cast<unsigned>(std::min<std::uint64_t>(most_, std::uint64_t{level_} * 2))
+    return up_ ? static_cast<unsigned>(std::min<std::uint64_t>(top(), std::uint64_t{level_} * 2))
                : std::max(1u, level_ / 2);
 }
 
 void ReadPacer::probe(std::uint64_t now_ns) {
     probe_from_ns_ = now_ns;
     climbed_ = false;
-    if (level_ == 1 && most_ == 1) {
+    if (level_ == 1 && top() == 1) {
         hold(now_ns);
         return;
     }
-    up_ = level_ < most_;
+    up_ = level_ < top();
     spells_ = 0;
     spell_at(level_, now_ns);
 }
@@ -57,11 +61,15 @@ void ReadPacer::go_on(bool up, long double rate_found, std::uint64_t now_ns) {
 }
 
 void ReadPacer::cached(std::uint64_t now_ns) {
+    cache_ = true;
     level_ = cached_;
-    allowed_ = cached_;
-    phase_ = Phase::Cached;
-    since_ns_ = now_ns;
-    seen_ = {};
+    probe(now_ns);
+}
+
+void ReadPacer::from_device(std::uint64_t now_ns) {
+    cache_ = false;
+    level_ = cached_;
+    probe(now_ns);
 }
 
 void ReadPacer::hold(std::uint64_t now_ns) {
@@ -115,7 +123,7 @@ void ReadPacer::decide(long double rate, std::uint64_t now_ns) {
         const long double at_tried = spells_ == 3 ? tried_rates_[0] : (tried_rates_[0] + tried_rates_[1]) / 2;
         level_ = tried_count();
         climbed_ = climbed_ || up_;
-        if (up_ ? level_ < most_ : level_ > 1)
+        if (up_ ? level_ < top() : level_ > 1)
             go_on(up_, at_tried, now_ns);
         else
             hold(now_ns);
@@ -139,15 +147,13 @@ unsigned ReadPacer::observe(const ReadTally& since_last, std::uint64_t now_ns, u
             // round) do not throw the spells over.
             const bool memory = mostly_from_memory(source_, 0);
             source_ = {};
-            against_ = memory != (phase_ == Phase::Cached) ? against_ + 1 : 0;
+            against_ = memory != cache_ ? against_ + 1 : 0;
             if (against_ >= kSourceTurns) {
                 against_ = 0;
-                if (memory) {
+                if (memory)
                     cached(now_ns);
-                } else {
-                    level_ = cached_;
-                    probe(now_ns);
-                }
+                else
+                    from_device(now_ns);
                 return allowed_;
             }
         }
@@ -162,13 +168,10 @@ unsigned ReadPacer::observe(const ReadTally& since_last, std::uint64_t now_ns, u
                 // Not from the cache, or the system does not say: the spells,
                 // from the cores' count (a device that serves one read at a
                 // time well is found by halving it).
-                level_ = cached_;
-                probe(now_ns);
+                from_device(now_ns);
             }
             break;
         }
-        case Phase::Cached:
-            break;
         case Phase::Warm:
             // Threads told to stop are still at what they had begun: the
             // spell counts once they are done (and none start again before

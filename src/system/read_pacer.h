@@ -8,8 +8,11 @@
 //
 // - Reads the system answers from its cache are the processor's work: the
 //   count of the cores, at once (more threads than cores only contend, on a
-//   busy machine too). One thread reads until the system has told where
-//   enough reads came from, and the source is looked at again as they go on.
+//   busy machine too), and never more; fewer are tried as below, since on a
+//   machine that other work keeps busy, or where the reads wait on memory
+//   (a few large files), fewer threads read as fast. One thread reads until
+//   the system has told where enough reads came from, and the source is
+//   looked at again as they go on.
 // - Otherwise (from the device, or the system does not tell) the counts are
 //   tried, from the cores' count: a spell of work at the count found, one at
 //   twice that, and one at the count found again. Twice as many are taken
@@ -104,13 +107,15 @@ public:
     static constexpr std::uint64_t kHoldMinNs = 100'000'000;
 
 private:
-    enum class Phase { Start, Cached, Warm, Spell, Hold };
+    enum class Phase { Start, Warm, Spell, Hold };
     enum class Verdict { Taken, Left, Undecided };
     void spell_at(unsigned count, std::uint64_t now_ns);
+    unsigned top() const;  // the most the spells try: the cores' count for reads from the cache
     unsigned tried_count() const;
     void probe(std::uint64_t now_ns);
     void go_on(bool up, long double rate_found, std::uint64_t now_ns);
     void cached(std::uint64_t now_ns);
+    void from_device(std::uint64_t now_ns);
     void hold(std::uint64_t now_ns);
     Verdict weigh() const;
     void decide(long double rate, std::uint64_t now_ns);
@@ -124,6 +129,7 @@ private:
     unsigned allowed_ = 1;
     unsigned level_ = 1;  // the count found, or being tried against
     Phase phase_ = Phase::Start;
+    bool cache_ = false;      // the reads come from the system's cache
     bool up_ = true;          // the count tried is twice level_ (else half of it)
     bool climbed_ = false;    // this look went up from where it began
     unsigned spells_ = 0;     // of the look, done

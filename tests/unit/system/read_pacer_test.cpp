@@ -88,10 +88,18 @@ public:
         }
         return out;
     }
-    std::string shown() const {
+    std::string shown(std::size_t from = 0) const {
         std::string s;
-        for (const auto& [n, ticks] : spans()) s += std::to_string(n) + "x" + std::to_string(ticks) + " ";
+        for (const auto& [n, ticks] : spans(from)) s += std::to_string(n) + "x" + std::to_string(ticks) + " ";
         return s;
+    }
+    // The most allowed at a tick from `from_ns` until `to_ns`.
+    unsigned highest(std::uint64_t from_ns, std::uint64_t to_ns = UINT64_MAX) const {
+        unsigned most = 0;
+        for (std::size_t i = static_cast<std::size_t>(from_ns / kTick); i < seen_.size() && i * kTick < to_ns;
+             ++i)
+            most = std::max(most, seen_[i]);
+        return most;
     }
     // The share of the ticks since `from_ns` at which `count` was allowed.
     double share(unsigned count, std::uint64_t from_ns = 0) const {
@@ -134,10 +142,13 @@ TEST(ReadPacer, ReadsFromTheCacheTakeTheCoresAtOnceAndNoMore) {
         EXPECT_EQ(run.until(kTick), 1u);
         run.until(400 * kMs);
         if (c.cached) {
-            // Then the cores' count, at once and throughout: a storage that
-            // would serve more readers is not tried for the cache's reads.
+            // Then the cores' count, at once and never more: a storage that
+            // would serve more readers is not tried for the cache's reads
+            // (only fewer are, and 8 read half as much here).
             EXPECT_EQ(run.allowed()[1], 16u) << run.shown();
-            EXPECT_EQ(run.share(16, kTick), 1.0) << run.shown();
+            EXPECT_EQ(run.highest(kTick), 16u) << run.shown();
+            EXPECT_EQ(run.allowed().back(), 16u) << run.shown();
+            EXPECT_GT(run.share(16, kTick), 0.9) << run.shown();
         } else {
             EXPECT_EQ(run.allowed().back(), 32u) << run.shown();
         }
@@ -157,40 +168,46 @@ TEST(ReadPacer, OneReaderUntilEightReadsWereToldOrUntold) {
 }
 
 TEST(ReadPacer, TheSourceTurnsAfterTwoLooksInARowSaySo) {
-    // Eight reads a tick at 16 readers and sixteen at 32 or more: a device
-    // serves 32 in flight best.
-    const auto storage = [](std::uint32_t memory) {
-        return Storage{[](unsigned n, std::uint64_t) { return n >= 32   ? 16u
-                                                              : n >= 16 ? 8u
-                                                                        : 1u; }, memory,
-                       1};
+    // Sixty-four reads a tick below 32 readers and 128 from 32 on (a device
+    // that serves 32 in flight best): below 32, every tick is one look at the
+    // source (64 reads), so the looks fall on the ticks.
+    const auto storage = [](std::uint32_t memory, std::uint32_t of = 1) {
+        return Storage{[](unsigned n, std::uint64_t) { return n >= 32 ? 128u : 64u; }, memory, of};
     };
-    // From the cache: the cores' count (one read a tick at one reader: eight ticks).
+    // From the cache: the cores' count at once (64 reads told in the first
+    // tick), and fewer as they read as much (down to one), never more.
     Reads run(storage(1), 64, 16);
-    EXPECT_EQ(run.until(20 * kMs), 16u);
-    // Sixty-four reads from the device (eight ticks of eight) are one look:
-    // not yet turned, so reads of untold source (no looks) and then the
-    // cache's again change nothing at all.
+    EXPECT_EQ(run.until(2 * kTick), 16u);
+    run.until(1000 * kMs);
+    EXPECT_EQ(run.highest(0), 16u) << run.shown();
+    EXPECT_EQ(run.allowed().back(), 1u) << run.shown();
+    // One tick from the device is one look: not yet turned, so reads of
+    // untold source (no looks) and then the cache's again stay where the
+    // cache's looks had them (one reader, and two in the looks), where a turn
+    // would take the cores' count and try twice that.
     const std::uint64_t first = run.now();
     run.set(storage(0));
-    run.until(first + 8 * kTick);
-    run.set({storage(0).reads, 0, 0});
+    run.until(first + kTick);
+    run.set(storage(0, 0));
     run.until(first + 100 * kMs);
     run.set(storage(1));
     run.until(first + 200 * kMs);
-    EXPECT_EQ(run.share(16, 9 * kTick), 1.0) << run.shown();
+    EXPECT_LE(run.highest(first, first + 200 * kMs), 2u) << run.shown(first / kTick);
     // Two looks from the device: the spells, from the cores' count up to 32.
     const std::uint64_t turned = run.now();
     run.set(storage(0));
-    EXPECT_EQ(run.until(turned + 16 * kTick - kTick), 16u);
-    EXPECT_EQ(run.until(turned + 200 * kMs), 32u) << run.shown();
-    // And to the cache after two looks (eight ticks at 32 readers): the
-    // cores' count at once, and no spells.
+    run.until(turned + kTick);
+    EXPECT_LE(run.highest(turned), 16u) << run.shown(turned / kTick);
+    EXPECT_EQ(run.until(turned + 2 * kTick), 16u) << run.shown(turned / kTick);
+    EXPECT_EQ(run.until(turned + 200 * kMs), 32u) << run.shown(turned / kTick);
+    // And to the cache after two looks (one tick at 32 readers): the cores'
+    // count at once, and never more.
     const std::uint64_t back = run.now();
     run.set(storage(1));
-    run.until(back + 8 * kTick);
-    EXPECT_EQ(run.until(back + 300 * kMs), 16u);
-    EXPECT_EQ(run.share(16, back + 8 * kTick), 1.0) << run.shown();
+    run.until(back + kTick);
+    run.until(back + 300 * kMs);
+    EXPECT_EQ(run.allowed().at(back / kTick + 1), 16u) << run.shown(back / kTick);
+    EXPECT_EQ(run.highest(back + kTick), 16u) << run.shown(back / kTick);
 }
 
 // ---- The spells
@@ -382,6 +399,30 @@ TEST(ReadPacer, ASpellLasts2msAnd16ReadsAndAGrowingShareOfTheTimeUpTo40ms) {
         << slow.shown();
 }
 
+// Reads from the cache begin at the cores' count and never take more, but
+// fewer where they read as much (a machine that other work keeps busy, or
+// reads that wait on memory): halved while half of them still read 95 %.
+TEST(ReadPacer, ReadsFromTheCacheTakeFewerThanTheCoresWhereFewerReadAsMuch) {
+    struct Case {
+        const char* what;
+        unsigned best;  // readers the cache serves best
+        unsigned chosen;
+    } const cases[] = {
+        {"more than the cores would read more", 64, 16},
+        {"the cores read the most", 16, 16},
+        {"eight read the most", 8, 8},
+        {"two read the most", 2, 2},
+        {"one reads the most", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reads run(serving(c.best, 64, 1, 1), 64, 16);
+        EXPECT_EQ(run.until(2000 * kMs), c.chosen) << run.shown();
+        EXPECT_EQ(run.highest(0), 16u) << run.shown();
+        EXPECT_GT(run.share(c.chosen, 300 * kMs), 0.85) << run.shown();
+    }
+}
+
 // Two readers at most (a machine of two cores): the count halves to one on a
 // disk that serves one read at a time, also when the reader told to stop
 // takes 10 ms to finish its read (its spell counts once it has: until then
@@ -400,7 +441,8 @@ TEST(ReadPacer, TwoReadersAtMost) {
         {"a device that serves two, the reader told to stop finishing late", 2, 0, 1, 40, 2},
         {"four reads in five from the cache, the rest from a disk that serves one", 1, 4, 5, 0, 1},
         {"four reads in five from the cache, the reader told to stop finishing late", 2, 4, 5, 40, 2},
-        {"every read from the cache", 1, 1, 1, 40, 2},
+        {"every read from the cache, two reading twice as much", 2, 1, 1, 40, 2},
+        {"every read from the cache, one reading as much as two", 1, 1, 1, 40, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
