@@ -10,8 +10,12 @@ ReadPacer::ReadPacer(unsigned most, unsigned cached, std::uint64_t now_ns, Begin
       began_ns_(now_ns),
       since_ns_(now_ns) {
     if (begin == Begin::AtCached && most_ > 1) {
+        // The cores' count holds first: work shorter than the hold (a
+        // cached walk is over in tens of ms) pays for no spells at counts
+        // that may not pay, and a longer one loses little at the cores'.
         level_ = cached_;
-        probe(now_ns);
+        probe_from_ns_ = now_ns;
+        hold(now_ns);
     }
 }
 

@@ -62,8 +62,8 @@ struct ThreadChoice {
 class ReadPacer {
 public:
     // Where the counts begin: at one thread until the system tells where the
-    // reads come from, or with the spells at `cached` (work of which nothing
-    // is told, such as a walk through folders).
+    // reads come from, or at `cached`, held for kHoldMinNs before the first
+    // spells (work of which nothing is told, such as a walk through folders).
     enum class Begin { AtOne, AtCached };
     // Counts from 1 up to `most`; `cached` is the count for reads from the
     // cache (clamped to 1..most). `now_ns` starts the first spell.

@@ -367,11 +367,14 @@ TEST(ReadPacer, ASpellLasts2msAnd16ReadsAndAGrowingShareOfTheTimeUpTo40ms) {
     run.until(8000 * kMs);
     const std::vector<unsigned>& seen = run.allowed();
     const std::vector<bool>& held = run.holding();
-    // The tick at index i ends at (i + 1) ticks. Looks begin at 0 and where a hold ends.
-    std::vector<std::uint64_t> looks{0};
+    // The tick at index i ends at (i + 1) ticks. Looks begin where a hold
+    // ends: the first once the cores' count has held for 100 ms.
+    std::vector<std::uint64_t> looks;
     for (std::size_t i = 1; i < held.size(); ++i)
         if (held[i - 1] && !held[i]) looks.push_back((i + 1) * kTick);
     ASSERT_GE(looks.size(), 10u) << run.shown();
+    EXPECT_TRUE(held[0]) << run.shown();
+    EXPECT_EQ(looks[0], 100 * kMs) << run.shown();
     int floor = 0, share = 0, most = 0;
     for (const std::uint64_t look : looks) {
         const std::uint64_t from = look + kMs;
@@ -391,11 +394,11 @@ TEST(ReadPacer, ASpellLasts2msAnd16ReadsAndAGrowingShareOfTheTimeUpTo40ms) {
     EXPECT_GE(share, 1);
     EXPECT_GE(most, 1);
 
-    // One read a tick: the first spell (from 1 ms) waits for its 16th read,
-    // 4 ms on.
+    // One read a tick: the first spell (from 1 ms into the first look, at
+    // 100 ms) waits for its 16th read, 4 ms on.
     Reads slow({[](unsigned, std::uint64_t) { return 1u; }, 0, 0}, 16, 16, 0, ReadPacer::Begin::AtCached);
-    slow.until(20 * kMs);
-    EXPECT_EQ(slow.spans().at(0), (std::pair<unsigned, std::size_t>{16, 5 * kMs / kTick - 1}))
+    slow.until(120 * kMs);
+    EXPECT_EQ(slow.spans().at(0), (std::pair<unsigned, std::size_t>{16, 105 * kMs / kTick - 1}))
         << slow.shown();
 }
 
@@ -461,12 +464,15 @@ TEST(ReadPacer, OneReaderAtMostStaysOne) {
     EXPECT_EQ(run.share(1), 1.0);
 }
 
-// A walk's work (of which nothing is told) starts its spells at the cores'
-// count at once.
+// A walk's work (of which nothing is told) begins at the cores' count at
+// once, held for 100 ms before its first spells (a cached walk is over by
+// then), and climbs from there.
 TEST(ReadPacer, WorkOfWhichNothingIsToldBeginsAtTheCores) {
     Reads run({[](unsigned n, std::uint64_t) { return 4 * (n <= 32 ? n : 32); }, 0, 0}, 64, 16, 0,
               ReadPacer::Begin::AtCached);
     EXPECT_EQ(run.until(kTick), 16u);
+    run.until(100 * kMs);
+    EXPECT_EQ(run.share(16), 1.0) << run.shown();
     EXPECT_EQ(run.until(200 * kMs), 32u) << run.shown();
 }
 
