@@ -118,18 +118,24 @@ def make_lastbyte(d):
         put(os.path.join(d, "l%04d.bin" % i), body + bytes([i]))
 
 
-def make_many(d):
-    rng = random.Random(7)
+def put_with_copies(rng, count, path_of, most, kept):
+    """`count` files at path_of(i) of 1 to `most` bytes, every tenth a copy
+    of one of the first `kept` others."""
     originals = []
-    for i in range(200000):
-        p = os.path.join(d, "p%03d" % (i % 400), "q%02d" % (i % 23), "f%06d.bin" % i)
+    for i in range(count):
+        p = path_of(i)
         if i % 10 == 9:
             put(p, rng.choice(originals))
         else:
-            data = pool_bytes(rng, rng.randint(1, 8192))
-            if len(originals) < 20000:
+            data = pool_bytes(rng, rng.randint(1, most))
+            if len(originals) < kept:
                 originals.append(data)
             put(p, data)
+
+
+def make_many(d):
+    put_with_copies(random.Random(7), 200000,
+                    lambda i: os.path.join(d, "p%03d" % (i % 400), "q%02d" % (i % 23), "f%06d.bin" % i), 8192, 20000)
 
 
 def make_profile(d):
@@ -177,17 +183,8 @@ def make_profile(d):
 
 
 def make_tiny(d):
-    rng = random.Random(11)
-    originals = []
-    for i in range(100000):
-        p = os.path.join(d, "t%03d" % (i % 1000), "n%06d.txt" % i)
-        if i % 10 == 9:
-            put(p, rng.choice(originals))
-        else:
-            data = pool_bytes(rng, rng.randint(1, 256))
-            if len(originals) < 10000:
-                originals.append(data)
-            put(p, data)
+    put_with_copies(random.Random(11), 100000, lambda i: os.path.join(d, "t%03d" % (i % 1000), "n%06d.txt" % i),
+                    256, 10000)
 
 
 def make_deep(d):
