@@ -65,15 +65,15 @@ def pool_bytes(rng, n):
 
 
 def big_file(path, size, seed, last=None):
-    """`size` bytes from a seeded stream, written a piece at a time; `last`
+    """`size` bytes from a seeded stream, written 8 MiB at a time; `last`
     replaces the final byte."""
     rng = random.Random(seed)
-    piece = 8 << 20
+    chunk = 8 << 20
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         left = size
         while left > 0:
-            n = min(piece, left)
+            n = min(chunk, left)
             data = rng.randbytes(n)
             if last is not None and left == n:
                 data = data[:-1] + bytes([last])
