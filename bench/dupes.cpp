@@ -7,7 +7,10 @@
 // program does (one reader, all of them once the reads show it pays).
 // Output on stdout, one line per file of every group, in the listing order of
 // the results view:  <group number> TAB <size> TAB <keep|copy> TAB <path>
-// Timings on stderr, so stdout can be compared with other tools.
+// Timings on stderr, so stdout can be compared with other tools; the last
+// parts of each run's line say which thread counts the walk and the reads
+// held, with the share of the phase's time each held.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "core/path_util.h"
+#include "platform/memory.h"
 #include "system/duplicate_scan.h"
 
 namespace {
@@ -24,6 +28,31 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The share of a phase's time each thread count held, the largest first:
+// "16:82% 32:12% 1:6%".
+std::string choice_shares(const std::vector<brenvo::ThreadChoice>& choices, double total_ms) {
+    std::vector<std::pair<unsigned, double>> held;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const double end = i + 1 < choices.size() ? choices[i + 1].at_ms : total_ms;
+        const double ms = std::max(0.0, end - choices[i].at_ms);
+        auto it = std::find_if(held.begin(), held.end(),
+                               [&](const auto& h) { return h.first == choices[i].count; });
+        if (it == held.end())
+            held.emplace_back(choices[i].count, ms);
+        else
+            it->second += ms;
+    }
+    std::stable_sort(held.begin(), held.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string out;
+    for (const auto& [count, ms] : held) {
+        if (!out.empty()) out += ' ';
+        const double share = total_ms > 0 ? 100.0 * ms / total_ms : 100.0;
+        out += std::to_string(count) + ":" + std::to_string(static_cast<int>(share + 0.5)) + "%";
+    }
+    return out.empty() ? "-" : out;
 }
 
 int usage() {
@@ -36,6 +65,7 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace brenvo;
     using namespace brenvo::dupes;
+    set_heap_return_thresholds();  // the allocator as the program sets it
     bool quiet = false;
     int repeat = 1;
     unsigned threads = 0;
@@ -65,7 +95,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto t = Clock::now();
-        auto files = collect_files(roots, hooks, threads);
+        std::vector<ThreadChoice> walkers;
+        auto files = collect_files(roots, hooks, threads, &walkers);
         const double t_walk = ms_since(t);
         const std::size_t file_count = files->size();
 
@@ -112,11 +143,12 @@ int main(int argc, char** argv) {
             "run %d: roots %.2f ms | walk %.2f ms (%zu files) | groups %.2f ms (%llu candidates, %.1f "
             "MiB) | first read %.2f ms (%llu files, %.1f MiB) | full read %.2f ms (%llu files, %.1f MiB "
             "compared) | content %.2f ms (%u readers allowed at most) | listing %.2f ms (%zu groups, %zu "
-            "entries) | total %.2f ms\n",
+            "entries) | total %.2f ms | walkers %s | readers %s\n",
             run + 1, t_roots, t_walk, file_count, t_buckets, static_cast<unsigned long long>(cand_files), mib,
             stats.first_ms, static_cast<unsigned long long>(stats.first_files), mib_of(stats.first_bytes),
             t_hash - stats.first_ms, static_cast<unsigned long long>(stats.compared_files),
-            mib_of(stats.compared_bytes), t_hash, stats.most_readers, t_list, groups->size(), entries, total);
+            mib_of(stats.compared_bytes), t_hash, stats.most_readers, t_list, groups->size(), entries, total,
+            choice_shares(walkers, t_walk).c_str(), choice_shares(stats.readers, t_hash).c_str());
     }
     return 0;
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "backend/files/duplicates.h"
+#include "platform/memory.h"
 #include "system/duplicate_scan.h"
 
 namespace {
@@ -132,6 +133,7 @@ int scan_and_hold(const fs::path& folder, int wait_seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    brenvo::set_heap_return_thresholds();  // the allocator as the program sets it
     long files = 1000000;
     fs::path root;
     bool keep = false, phases = false;

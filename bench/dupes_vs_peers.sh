@@ -19,14 +19,9 @@
 # entries and the files' inodes stay cached, so the walk is still warm). The
 # peers are Debian packages installed here for the benchmark only.
 #
-# The trees: small (10,000 files of up to 8 KiB, half of them in pairs),
-# large (4 pairs of 64 MiB), firstbyte (32 x 8 MiB differing in the first
-# byte), first4 (6,000 x 64 KiB in 60 folders differing in the first 4
-# bytes), lastbyte (200 x 1 MiB differing in the last byte), many (200,000
-# files of up to 8 KiB, a tenth of them copies), profile (a user's folders
-# with 220,000 files: project trees, documents, caches of one length, media,
-# a tenth of them copies; about 3.8 GB) and mixed (links, a link loop, hard
-# links, empty files and FIFOs: checked, not timed).
+# The trees: small, large, firstbyte, first4, lastbyte, many, profile and
+# mixed (checked, not timed), as bench/dupes_trees.py describes and makes
+# them.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -57,170 +52,14 @@ trees="${TREES_DIR:-$work/trees}"
 mkdir -p "$trees"
 
 echo "trees under $trees" >&2
-python3 - "$trees" "${TIMED[@]}" mixed <<'PY'
-import os, random, sys
-root, wanted = sys.argv[1], set(sys.argv[2:])
-made = set()
-
-def put(path, data):
-    d = os.path.dirname(path)
-    if d not in made:
-        os.makedirs(d, exist_ok=True)
-        made.add(d)
-    with open(path, "wb") as f:
-        f.write(data)
-
-# A tree is made once; its mark lies beside it, not in it.
-def needed(name):
-    return name in wanted and not os.path.exists(os.path.join(root, "." + name + ".complete"))
-def done(name):
-    open(os.path.join(root, "." + name + ".complete"), "w").close()
-
-# Slices of one pool of random bytes: quick to make, and slices of one length
-# taken at different places differ.
-POOL = random.Random(99).randbytes(64 << 20)
-def pool_bytes(rng, n):
-    at = rng.randrange(0, len(POOL) - n + 1)
-    return POOL[at:at + n]
-
-if needed("small"):
-    rng = random.Random(1)
-    d = os.path.join(root, "small")
-    for i in range(2500):
-        data = pool_bytes(rng, rng.randint(1, 8192))
-        put(os.path.join(d, "d%02d" % (i % 50), "s%02d" % (i % 7), "a%06d.dat" % i), data)
-        put(os.path.join(d, "e%02d" % (i % 37), "b%06d.dat" % i), data)
-    for i in range(5000):
-        put(os.path.join(d, "u%02d" % (i % 60), "t%02d" % (i % 5), "u%06d.dat" % i),
-            pool_bytes(rng, rng.randint(1, 8192)))
-    done("small")
-
-if needed("large"):
-    rng = random.Random(2)
-    d = os.path.join(root, "large")
-    for i in range(4):
-        data = rng.randbytes(64 << 20)
-        put(os.path.join(d, "x", "big%02d.bin" % i), data)
-        put(os.path.join(d, "y", "copy%02d.bin" % i), data)
-    done("large")
-
-if needed("firstbyte"):
-    body = random.Random(3).randbytes(8 << 20)
-    for i in range(32):
-        put(os.path.join(root, "firstbyte", "f%03d.bin" % i), bytes([i]) + body[1:])
-    done("firstbyte")
-
-if needed("first4"):
-    body = random.Random(6).randbytes(64 << 10)
-    for i in range(6000):
-        put(os.path.join(root, "first4", "g%02d" % (i % 60), "c%05d.bin" % i), i.to_bytes(4, "little") + body[4:])
-    done("first4")
-
-if needed("lastbyte"):
-    body = random.Random(5).randbytes((1 << 20) - 1)
-    for i in range(200):
-        put(os.path.join(root, "lastbyte", "l%04d.bin" % i), body + bytes([i]))
-    done("lastbyte")
-
-if needed("many"):
-    rng = random.Random(7)
-    d = os.path.join(root, "many")
-    originals = []
-    for i in range(200000):
-        p = os.path.join(d, "p%03d" % (i % 400), "q%02d" % (i % 23), "f%06d.bin" % i)
-        if i % 10 == 9:
-            put(p, rng.choice(originals))
-        else:
-            data = pool_bytes(rng, rng.randint(1, 8192))
-            if len(originals) < 20000: originals.append(data)
-            put(p, data)
-    done("many")
-
-if needed("profile"):
-    rng = random.Random(8)
-    d = os.path.join(root, "profile")
-    names = ["src", "lib", "include", "test", "docs", "assets", "build", "vendor", "modules", "core",
-             "util", "ui", "net", "data", "config", "scripts", "tools", "examples"]
-    exts = [".c", ".h", ".cpp", ".js", ".json", ".txt", ".md", ".py", ".xml", ".css", ".html"]
-    files = []
-    # 158,000 small files in project folders 3 to 7 deep, 24 a folder (1 B - 12 KiB).
-    for i in range(158000):
-        folder = i // 24
-        parts = ["Documents", "Projects", "project%02d" % (folder // 200)]
-        h = folder
-        for k in range(1 + folder % 5):
-            parts.append(names[(h + k * 5) % len(names)] + ("%d" % ((h // 7 + k) % 3)))
-            h //= 2
-        parts.append("file%06d%s" % (i, exts[i % len(exts)]))
-        files.append(("/".join(parts), ("s", rng.randint(1, 12288))))
-    # 37,000 documents and pictures (12 - 64 KiB).
-    for i in range(37000):
-        top = ["Pictures", "Documents/Reports", "Desktop", "Downloads"][i % 4]
-        files.append(("%s/%04d/%02d/item%06d.%s" % (top, 2010 + i % 14, i % 12 + 1, i, ["jpg", "png", "pdf", "docx"][i % 4]),
-                      ("s", rng.randint(12289, 65536))))
-    # 4,700 cache entries of one length that differ in their first bytes.
-    for i in range(4700):
-        files.append(("AppData/Local/Cache/entries/%02d/%06d.cache" % (i % 100, i), ("c", i)))
-    # 300 media files (1 - 6 MiB).
-    for i in range(300):
-        files.append(("%s/album%02d/track%04d.%s" % (["Music", "Videos"][i % 2], i % 30, i, ["mp3", "mp4"][i % 2]),
-                      ("s", rng.randint(1 << 20, 6 << 20))))
-    cache_body = rng.randbytes(16384)
-    # A tenth copied: into a backup of the projects or saved twice in Downloads.
-    copies = set(rng.sample(range(len(files)), len(files) // 10))
-    for idx, (rel, (kind, v)) in enumerate(files):
-        data = v.to_bytes(4, "little") + cache_body[4:] if kind == "c" else pool_bytes(random.Random(idx * 7919 + 13), v)
-        put(os.path.join(d, rel), data)
-        if idx in copies:
-            where = "Backup/" + rel if idx % 2 else "Downloads/copies/%06d_%s" % (idx, os.path.basename(rel))
-            put(os.path.join(d, where), data)
-    done("profile")
-
-if needed("mixed"):
-    rng = random.Random(4)
-    mixed = os.path.join(root, "mixed")
-    deep = os.path.join(mixed, *["level%d" % k for k in range(12)])
-    for i in range(200):
-        data = rng.randbytes(rng.randint(0, 3000)) if i % 3 else b"common content %d" % (i % 10)
-        put(os.path.join(deep if i % 2 else mixed, "n%03d" % (i % 20), "m%04d.txt" % i), data)
-    put(os.path.join(mixed, "empty1"), b"")
-    put(os.path.join(mixed, "sub", "empty2"), b"")
-    put(os.path.join(mixed, "A", "x.bin"), b"path order")
-    put(os.path.join(mixed, "A-B", "y.bin"), b"path order")
-    os.link(os.path.join(mixed, "A", "x.bin"), os.path.join(mixed, "A", "x-hardlink.bin"))
-    os.symlink(os.path.join(mixed, "A", "x.bin"), os.path.join(mixed, "file-link.bin"))
-    os.symlink(os.path.join(mixed, "A"), os.path.join(mixed, "dir-link"))
-    os.symlink("..", os.path.join(mixed, "sub", "loop"))
-    os.mkfifo(os.path.join(mixed, "pipe"))
-    os.mkfifo(os.path.join(mixed, "sub", "pipe2"))
-    done("mixed")
-PY
+python3 "$here/dupes_trees.py" make "$trees" "${TIMED[@]}" mixed
 # Trees just written are still being flushed to disk; timing during the
 # flush would slow whichever tool runs first.
 sync
 
 # Groups as sets of file identities (device:inode), so that names of one file
 # and the order inside a group do not matter.
-normalise() {
-    python3 -c '
-import os, sys
-mode, path = sys.argv[1], sys.argv[2]
-groups, cur, last = [], [], None
-for line in open(path, encoding="utf-8", errors="surrogateescape"):
-    line = line.rstrip("\n")
-    if mode == "ours":
-        if not line: continue
-        g, _, _, p = line.split("\t", 3)
-        if g != last and cur: groups.append(cur); cur = []
-        last = g; cur.append(p)
-    else:
-        if line: cur.append(line)
-        elif cur: groups.append(cur); cur = []
-if cur: groups.append(cur)
-ids = sorted(sorted({"%d:%d" % (s.st_dev, s.st_ino) for s in map(lambda p: os.lstat(p), g)}) for g in groups)
-for g in ids: print(" ".join(g))
-' "$1" "$2"
-}
+normalise() { python3 "$here/dupes_trees.py" groups "$1" "$2"; }
 
 thread_args() { if [[ "$1" == auto ]]; then :; else echo "--threads $1"; fi; }
 

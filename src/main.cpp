@@ -6,10 +6,12 @@
 #include "app/windowed_app.h"
 #include "backend/wiring/helper_modes.h"
 #include "core/settings.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/win_env.h"
 
 int main(int argc, char** argv) {
+    brenvo::set_heap_return_thresholds();
 #ifndef _WIN32
     // The Windows environment of a run on this machine (a fixture profile),
     // for the window and the helpers alike. A file that cannot be used is

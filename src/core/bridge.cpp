@@ -1,11 +1,13 @@
 #include "core/bridge.h"
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/text_util.h"
+#include "platform/memory.h"
 #include "platform/os_error.h"
 #include "window/ports/shell.h"
 
@@ -43,12 +45,38 @@ bool Backend::post(Task task) const {
     return ui->post(std::move(task));
 }
 
+namespace {
+
+// How many times the last long action that was running has ended.
+std::atomic<std::uint64_t> g_actions_ended{0};
+
+// Runs `work` under the lock. When it ended the last long action that was
+// running, the heap's free memory goes back to the system, as the allocator
+// keeps freed memory for reuse otherwise (a deletion of 200,000 listed files
+// left the program more than 200 MB above what it held): once the task that
+// ran `work` is done (what the action's result held and the state it
+// replaced are freed by then), on a thread of its own; and as each worker
+// thread that was started before then ends, which may have held what the
+// action worked on (its result, or the state it replaced) until then.
+void run_locked(const Backend& b, AppState& s, ui::MainWindow& w, const LockedWork& work) {
+    const bool running = s.running_tasks > 0;
+    work(s, w);
+    if (!running || s.running_tasks > 0) return;
+    g_actions_ended.fetch_add(1);
+    b.post([] {
+        std::string error;
+        start_os_thread([] { release_free_heap(); }, error);
+    });
+}
+
+}  // namespace
+
 bool Backend::post_locked(LockedWork work) const {
-    return post([state = state, window = window, work = std::move(work)] {
-        auto w = window.upgrade();
+    return post([b = *this, work = std::move(work)] {
+        auto w = b.window.upgrade();
         if (!w) return;
-        auto s = state.lock();
-        work(*s, *w);
+        auto s = b.state.lock();
+        run_locked(b, *s, *w, work);
     });
 }
 
@@ -56,7 +84,7 @@ bool Backend::with_window(const LockedWork& work) const {
     auto w = window.upgrade();
     if (!w) return false;
     auto s = state.lock();
-    work(*s, *w);
+    run_locked(*this, *s, *w, work);
     return true;
 }
 
@@ -84,13 +112,17 @@ std::string exception_text(std::exception_ptr p) {
 bool start_worker(const Backend& backend, std::function<void()> body,
                   std::function<void(const std::string& error)> on_failure) {
     auto ui = backend.ui;
-    auto guarded = [body = std::move(body), on_failure, ui] {
+    auto guarded = [body = std::move(body), on_failure, ui, ended = g_actions_ended.load()]() mutable {
         try {
             body();
         } catch (...) {
             std::string text = exception_text(std::current_exception());
             if (ui && on_failure) ui->post([on_failure, text] { on_failure(text); });
         }
+        // What the work held goes now, not as the thread ends.
+        body = nullptr;
+        on_failure = nullptr;
+        if (g_actions_ended.load() != ended) release_free_heap();
     };
     std::string error;
     bool started = backend.thread_starter ? backend.thread_starter(std::move(guarded), error)

@@ -31,6 +31,15 @@ MemoryService& memory_service();
 // would stay resident): glibc's trim of every arena, the Windows heaps'
 // compaction. What is still in use stays where it is.
 void release_free_heap();
+// Called once at the start of the process, before its threads: the
+// allocator's own rules of when freed memory goes back to the system stay as
+// they are set here. Left to itself, glibc raises them to the size of the
+// largest block freed (up to 32 MiB for a block of its own and twice that
+// for the end of a heap), and the heaps of worker threads keep freed memory
+// resident for good at their ends, which no trim reaches: after a deletion
+// of 200,000 listed files the program stayed 250 MB above what it held.
+// Nothing to set on Windows.
+void set_heap_return_thresholds();
 void set_memory_service_for_testing(MemoryService* service);  // nullptr restores the real one
 
 namespace ntstatus {

@@ -1,5 +1,6 @@
 #include "system/dir_walker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -25,6 +26,7 @@ std::optional<std::filesystem::path> g_protected_dir;
 constexpr std::uint64_t kEntriesBeforeThreads = 512;
 std::atomic<std::uint64_t> g_entries_before_threads{kEntriesBeforeThreads};
 std::atomic<void (*)()> g_end_hook{nullptr};
+std::atomic<void (*)()> g_pause_hook{nullptr};
 
 WalkKind walk_kind(fs::FileKind k) {
     switch (k) {
@@ -97,7 +99,16 @@ private:
         e.depth = depth;
     }
 
-    bool visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int depth);
+    // A sub-folder listed and visited, to be entered once the next one is
+    // listed or the listing ends (shared walks only).
+    struct Held {
+        fs::WalkFolder folder;
+        std::string path;
+        bool set = false;
+    };
+    bool visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int depth, Held& held);
+    // Hands `held` to another thread, or walks it now; false when the walk ends.
+    bool enter_held(Held& held, int depth);
 
     const WalkOptions& opt_;
     const std::vector<fs::WalkIdentity>& excluded_;
@@ -106,7 +117,8 @@ private:
     WalkTeam* team_;
     unsigned worker_;
     bool faults_;
-    std::uint64_t visited_ = 0;  // entries this walker has looked at
+    std::uint64_t visited_ = 0;     // entries this walker has looked at
+    std::uint64_t unreported_ = 0;  // entries the team's pace has not been told of
 };
 
 // A folder opened by one thread and left for another to walk.
@@ -117,17 +129,19 @@ struct PendingFolder {
 };
 
 // The threads of one shared walk and the folders handed between them.
-// Open folders wait here, at most one a thread: every one holds a
+// Open folders wait here, at most one a thread allowed: every one holds a
 // descriptor, and the walking threads hold one per level besides.
 class WalkTeam {
 public:
     WalkTeam(const WalkOptions& options, const std::vector<fs::WalkIdentity>& excluded,
-             const SharedWalkVisitor& visit, unsigned threads)
+             const SharedWalkVisitor& visit, unsigned threads, const WalkPace& pace)
         : opt_(options),
           excluded_(excluded),
           visit_(visit),
           most_(threads),
-          before_threads_(g_entries_before_threads.load(std::memory_order_relaxed)) {}
+          before_threads_(g_entries_before_threads.load(std::memory_order_relaxed)),
+          pace_(pace),
+          allowed_(threads) {}
 
     WalkTeam(const WalkTeam&) = delete;
     WalkTeam& operator=(const WalkTeam&) = delete;
@@ -139,6 +153,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             busy_ = 1;
+            running_ = 1;
         }
         walk_job(w, root, std::move(text), 1);
         serve(w);
@@ -162,6 +177,7 @@ public:
         error_ = std::move(error);
         over_.store(true, std::memory_order_relaxed);
         cv_.notify_all();
+        resume_cv_.notify_all();
         if (auto hook = g_end_hook.load(std::memory_order_relaxed)) hook();
     }
 
@@ -169,55 +185,118 @@ public:
     // that would walk it next, when another thread can walk it sooner: true
     // when taken. `visited`: the entries the offering thread has looked at.
     bool offer(fs::WalkFolder& child, const std::string& path, int depth, std::uint64_t visited) {
-        if (!started_.load(std::memory_order_relaxed) && visited < before_threads_) return false;
-        if (queued_.load(std::memory_order_relaxed) >= most_) return false;
+        if (!started_.load(std::memory_order_relaxed)) {
+            if (visited < before_threads_) return false;
+            // Large enough for threads: from here on the pace says how many.
+            if (pace_ && !paced_.exchange(true)) report(0);
+        }
+        const unsigned allowed = allowed_.load(std::memory_order_relaxed);
+        if (queued_.load(std::memory_order_relaxed) >= allowed) return false;
         std::lock_guard lock(mutex_);
-        if (over() || queue_.size() >= most_) return false;
+        if (over() || queue_.size() >= allowed) return false;
         queue_.push_back(PendingFolder{std::move(child), path, depth});
         queued_.store(queue_.size(), std::memory_order_relaxed);
         if (idle_ >= queue_.size()) {
-            cv_.notify_one();
-        } else if (threads_.size() + 1 < most_) {
+            if (can_take()) cv_.notify_one();
+        } else if (threads_.size() + 1 < allowed) {
             // Nobody waits for it: one more thread. Without one (the system
             // has none to give), the folder is walked once a thread that
             // walks now is done, as the calling thread serves to the end.
-            try {
-                const unsigned worker = static_cast<unsigned>(threads_.size()) + 1;
-                threads_.emplace_back([this, worker] {
-                    Walker w(opt_, excluded_, nullptr, &visit_, this, worker);
-                    serve(w);
-                });
-                started_.store(true, std::memory_order_relaxed);
-            } catch (const std::system_error&) {
-            }
+            start_thread();
         }
         return true;
     }
 
+    bool paced() const { return static_cast<bool>(pace_); }
+
+    // A walking thread has walked `entries` more: the pace is told, by the
+    // first thread to come by while nobody else tells it.
+    void report(std::uint64_t entries) {
+        unreported_.fetch_add(entries, std::memory_order_relaxed);
+        if (!paced_.load(std::memory_order_relaxed)) return;
+        std::unique_lock pace_lock(pace_mutex_, std::try_to_lock);
+        if (!pace_lock.owns_lock()) return;
+        const std::uint64_t walked = unreported_.exchange(0, std::memory_order_relaxed);
+        const unsigned walking = running_.load(std::memory_order_relaxed);
+        const unsigned allowed = std::clamp(pace_(walked, walking), 1u, most_);
+        std::lock_guard lock(mutex_);
+        const unsigned before = allowed_.load(std::memory_order_relaxed);
+        if (allowed == before) return;
+        allowed_.store(allowed, std::memory_order_relaxed);
+        if (allowed > before) {
+            resume_cv_.notify_all();
+            cv_.notify_all();
+            // Folders wait and nobody is idle to take them: threads for them.
+            for (std::size_t waiting = queue_.size(); waiting > idle_ && threads_.size() + 1 < allowed;
+                 --waiting)
+                if (!start_thread()) break;
+        }
+    }
+
+    // More walk than are allowed now: this thread waits at its entry until
+    // one of the others is done or more are allowed.
+    bool over_allowed() const {
+        return running_.load(std::memory_order_relaxed) > allowed_.load(std::memory_order_relaxed);
+    }
+    void pause() {
+        std::unique_lock lock(mutex_);
+        if (over() || running_ <= allowed_.load(std::memory_order_relaxed)) return;
+        running_.fetch_sub(1, std::memory_order_relaxed);
+        ++paused_;
+        if (auto hook = g_pause_hook.load(std::memory_order_relaxed)) hook();
+        resume_cv_.wait(lock, [&] { return over() || running_ < allowed_.load(std::memory_order_relaxed); });
+        --paused_;
+        running_.fetch_add(1, std::memory_order_relaxed);
+    }
+
 private:
+    // Under mutex_: an idle thread may take a waiting folder. Threads that
+    // wait in the middle of their own folders go first.
+    bool can_take() const {
+        return paused_ == 0 &&
+               running_.load(std::memory_order_relaxed) < allowed_.load(std::memory_order_relaxed);
+    }
+
+    // Under mutex_: one more thread, when the system has one to give.
+    bool start_thread() {
+        try {
+            const unsigned worker = static_cast<unsigned>(threads_.size()) + 1;
+            threads_.emplace_back([this, worker] {
+                Walker w(opt_, excluded_, nullptr, &visit_, this, worker);
+                serve(w);
+            });
+            started_.store(true, std::memory_order_relaxed);
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
     // Walks the folders others left until none is left anywhere or the walk is over.
     void serve(Walker& w) {
         std::unique_lock lock(mutex_);
         for (;;) {
-            while (!over() && queue_.empty() && busy_ > 0) {
+            while (!over() && (queue_.empty() || !can_take()) && busy_ > 0) {
                 ++idle_;
                 cv_.wait(lock);
                 --idle_;
             }
             if (over() || queue_.empty()) return;
+            if (!can_take()) continue;  // busy_ is 0 only with nothing queued
             PendingFolder job = std::move(queue_.front());
             queue_.pop_front();
             queued_.store(queue_.size(), std::memory_order_relaxed);
             ++busy_;
+            running_.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             walk_job(w, job.folder, std::move(job.path), job.depth);
             lock.lock();
         }
     }
 
-    // Walks one folder on this thread (busy_ counts it already). Whatever
-    // ended the walk in it has ended it for the team already; an exception
-    // from anywhere but the visitor ends it here.
+    // Walks one folder on this thread (busy_ and running_ count it already).
+    // Whatever ended the walk in it has ended it for the team already; an
+    // exception from anywhere but the visitor ends it here.
     void walk_job(Walker& w, fs::WalkFolder& folder, std::string path, int depth) {
         try {
             w.buf_ = std::move(path);
@@ -228,7 +307,14 @@ private:
         folder.close();
         std::lock_guard lock(mutex_);
         --busy_;
-        if (busy_ == 0 && queue_.empty()) cv_.notify_all();
+        running_.fetch_sub(1, std::memory_order_relaxed);
+        if (busy_ == 0 && queue_.empty()) {
+            cv_.notify_all();
+        } else if (paused_ > 0) {
+            if (running_ < allowed_.load(std::memory_order_relaxed)) resume_cv_.notify_one();
+        } else if (!queue_.empty() && can_take()) {
+            cv_.notify_one();
+        }
     }
 
     const WalkOptions& opt_;
@@ -236,18 +322,26 @@ private:
     const SharedWalkVisitor& visit_;
     const unsigned most_;
     const std::uint64_t before_threads_;
+    const WalkPace& pace_;
 
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::condition_variable cv_;         // idle threads
+    std::condition_variable resume_cv_;  // threads waiting in their folders
     std::deque<PendingFolder> queue_;
-    unsigned busy_ = 0;                 // threads walking a folder
-    unsigned idle_ = 0;                 // threads waiting for one
+    unsigned busy_ = 0;                 // threads walking a folder, waiting ones among them
+    std::atomic<unsigned> running_{0};  // of those, the ones not waiting; set under mutex_
+    unsigned paused_ = 0;               // threads waiting in their folders
+    unsigned idle_ = 0;                 // threads waiting for a folder
+    std::atomic<unsigned> allowed_;     // threads that may walk; set under mutex_
     std::vector<std::thread> threads_;  // besides the calling one; grown under mutex_ before over_
     WalkStatus status_ = WalkStatus::Completed;
     std::exception_ptr error_;
     std::atomic<bool> over_{false};  // set under mutex_
     std::atomic<bool> started_{false};
+    std::atomic<bool> paced_{false};  // the pace has been asked
     std::atomic<std::size_t> queued_{0};
+    std::mutex pace_mutex_;  // held by the thread that asks the pace
+    std::atomic<std::uint64_t> unreported_{0};
 };
 
 WalkAction Walker::call_shared(const WalkEntry& e) const {
@@ -274,6 +368,8 @@ bool Walker::walk(fs::WalkFolder& dir, int depth) {
     std::vector<fs::ListedEntry> raw;
     dir.list(raw);
     bool go_on = true;
+    Held held;
+    const bool paced = team_ && team_->paced();
     for (const auto& r : raw) {
         if (cancelled()) {
             go_on = finish(WalkStatus::Cancelled);
@@ -283,10 +379,18 @@ bool Walker::walk(fs::WalkFolder& dir, int depth) {
             go_on = false;
             break;
         }
+        if (paced) {
+            if (++unreported_ >= 32) team_->report(std::exchange(unreported_, 0));
+            if (team_->over_allowed()) team_->pause();
+            if (team_->over()) {
+                go_on = false;
+                break;
+            }
+        }
         const size_t base = buf_.size();
         buf_ += fs::kWalkSeparator;
         buf_ += r.name;
-        bool ok = visit_entry(dir, r, depth);
+        bool ok = visit_entry(dir, r, depth, held);
         buf_.resize(base);
         if (!ok) {
             go_on = false;
@@ -294,10 +398,22 @@ bool Walker::walk(fs::WalkFolder& dir, int depth) {
         }
     }
     dir.close();
+    if (!go_on || !held.set) return go_on;
+    // The last sub-folder: this thread walks it, its parent closed.
+    buf_ = std::move(held.path);
+    return walk(held.folder, depth + 1);
+}
+
+bool Walker::enter_held(Held& held, int depth) {
+    held.set = false;
+    if (team_->offer(held.folder, held.path, depth + 1, visited_)) return true;
+    std::string here = std::exchange(buf_, std::move(held.path));
+    const bool go_on = walk(held.folder, depth + 1);
+    buf_ = std::move(here);
     return go_on;
 }
 
-bool Walker::visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int depth) {
+bool Walker::visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int depth, Held& held) {
     ++visited_;
     if (faults_ && fs::injected_fault(path_from_utf8(std::string_view(buf_)), fs::FsOp::Read)) return true;
 
@@ -313,6 +429,10 @@ bool Walker::visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int dept
     }
 
     if (kind == WalkKind::Directory) {
+        // The sub-folder listed before this one is entered first, so that a
+        // walking thread holds no more than one folder open a level besides
+        // the one it lists.
+        if (team_ && held.set && !enter_held(held, depth)) return false;
         fs::WalkFolder child;
         fs::WalkIdentity id;
         // Vanished, unreadable, replaced by something else, or no
@@ -327,8 +447,11 @@ bool Walker::visit_entry(fs::WalkFolder& dir, const fs::ListedEntry& r, int dept
             WalkAction a = call(e);
             if (a == WalkAction::Stop) return finish(WalkStatus::Stopped);
             if (a == WalkAction::SkipDirectory) return true;
-            if (team_ && team_->offer(child, buf_, depth + 1, visited_)) return true;
-            return walk(child, depth + 1);
+            if (!team_) return walk(child, depth + 1);
+            held.folder = std::move(child);
+            held.path = buf_;
+            held.set = true;
+            return true;
         }
         if (!walk(child, depth + 1)) return false;
         if (cancelled()) return finish(WalkStatus::Cancelled);
@@ -407,7 +530,8 @@ WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& 
 }
 
 WalkStatus walk_directory_shared(const std::filesystem::path& root, const WalkOptions& options,
-                                 unsigned threads, const SharedWalkVisitor& visit, unsigned* threads_used) {
+                                 unsigned threads, const SharedWalkVisitor& visit, unsigned* threads_used,
+                                 const WalkPace& pace) {
     if (threads_used) *threads_used = 1;
     const std::vector<fs::WalkIdentity> excluded = excluded_identities(options);
     fs::WalkFolder dir;
@@ -419,7 +543,7 @@ WalkStatus walk_directory_shared(const std::filesystem::path& root, const WalkOp
         w.walk(dir, 1);
         return w.status_;
     }
-    WalkTeam team(options, excluded, visit, threads);
+    WalkTeam team(options, excluded, visit, threads, pace);
     return team.run(dir, std::move(text), threads_used);
 }
 
@@ -429,6 +553,10 @@ void set_walk_entries_before_threads_for_testing(std::uint64_t entries) {
 
 void set_walk_end_hook_for_testing(void (*hook)()) {
     g_end_hook.store(hook);
+}
+
+void set_walk_pause_hook_for_testing(void (*hook)()) {
+    g_pause_hook.store(hook);
 }
 
 }  // namespace brenvo

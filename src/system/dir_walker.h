@@ -83,9 +83,13 @@ WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& 
 
 // The same walk shared by up to `threads` threads, the calling one among
 // them, for walks that only gather what they find: a folder's entries are
-// still visited in listing order by one thread, depth first, but sub-folders
-// may be handed, open, to another thread, which walks them from that handle
-// (never opening them again by path). Threads start only once the walk has
+// still visited in listing order by one thread, and each of its sub-folders
+// is entered once the next one is listed: handed open to another thread when
+// one can take it, which walks it from that handle (never opening it again by
+// path), or walked then by the same thread; the last one is walked by the
+// same thread after the folder's other entries. So a chain of folders one
+// inside the other stays with one thread instead of being handed on at every
+// level. Threads start only once the walk has
 // shown it is large enough to pay for them (a small folder is walked on the
 // calling thread alone) and are all ended when the call returns. `visit` runs
 // on those threads at once; `worker` (0 for the calling thread, below
@@ -97,10 +101,19 @@ WalkStatus walk_directory(const std::filesystem::path& root, const WalkOptions& 
 // system cannot start is done without. contents_first is not shared: such a
 // walk runs on the calling thread alone. `threads_used`, when given, receives
 // how many threads walked.
+//
+// With `pace`, `threads` is the most that walk at once, and how many of them
+// may is asked of `pace` once threads start and then now and then, from one
+// walking thread at a time: it is told how many entries were walked since it
+// was last asked and how many threads walk now, and returns how many may walk
+// from then on (1 to `threads`). A thread beyond that count waits at its next
+// entry until one of the others is done or more are allowed, so that no more
+// walk than allowed once those walking have reached their next entry.
 using SharedWalkVisitor = std::function<WalkAction(const WalkEntry&, unsigned worker)>;
+using WalkPace = std::function<unsigned(std::uint64_t entries, unsigned walking)>;
 WalkStatus walk_directory_shared(const std::filesystem::path& root, const WalkOptions& options,
                                  unsigned threads, const SharedWalkVisitor& visit,
-                                 unsigned* threads_used = nullptr);
+                                 unsigned* threads_used = nullptr, const WalkPace& pace = {});
 
 // Seam for tests: the entries a walk visits on the calling thread alone
 // before it starts another one (0 restores the default), so that small
@@ -111,6 +124,10 @@ void set_walk_entries_before_threads_for_testing(std::uint64_t entries);
 // cancellation, an exception) once every thread can see it has ended; null
 // for none.
 void set_walk_end_hook_for_testing(void (*hook)());
+
+// Seam for tests: called on a thread of a paced walk as it begins to wait
+// because more walk than are allowed; null for none.
+void set_walk_pause_hook_for_testing(void (*hook)());
 
 // The folder every walk with skip_program_data leaves out: the program's data
 // root (data_root_dir) unless another was set; nullopt restores that default,

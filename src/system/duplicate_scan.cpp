@@ -92,6 +92,7 @@ void ContentEngine::pace() {
         allowed_ = now;
     }
     stats_.most_readers = std::max(stats_.most_readers, now);
+    stats_.readers.push_back(ThreadChoice{static_cast<double>(ns_since(t0_)) / 1e6, now});
     start_threads();
     work_cv_.notify_all();
 }
@@ -216,6 +217,7 @@ void ContentEngine::drain() {
 
 std::optional<std::vector<DuplicateGroup>> ContentEngine::run(ContentStats* stats) {
     stats_.most_readers = allowed_;
+    stats_.readers.assign(1, ThreadChoice{0, allowed_});
     // However the run ends (a report may throw), no other thread still reads then.
     struct Settle {
         ContentEngine& e;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "system/file_collector.h"
+#include "system/read_pacer.h"
 
 namespace brenvo::dupes {
 
@@ -53,8 +54,10 @@ bool path_order_less(const std::filesystem::path& a, const std::filesystem::path
 // Phase 1: the folders that exist, each folder once, in the given order.
 std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem::path>& folders);
 
-// The most threads that walk or read for one scan.
-inline constexpr unsigned kMaxHashThreads = 8;
+// The most threads that walk or read for one scan when it chooses their
+// count itself: far more than the cores, since a device may serve that many
+// reads in flight; the pacer takes no more of them than pay.
+inline constexpr unsigned kMostThreads = 64;
 
 // A walked file as the scan keeps it: the path as plain text, since a path
 // object also keeps its split components, which cost several times the text.
@@ -68,12 +71,15 @@ struct WalkedFile {
 // Phase 2: every regular file below the roots, each file once (of two names
 // of one file, the first in path order). Reports (i, n, root) before and
 // (i + 1, n, root) after root i, on the calling thread. Each root is walked
-// by up to `threads` threads (0: one per core, at most kMaxHashThreads) where
-// it is large enough to pay (see walk_directory_shared); is_cancelled is
+// by `threads` threads (0: as many as the walk shows to pay, up to
+// kMostThreads) where it is large enough to pay for more than one (see
+// walk_directory_shared); is_cancelled is
 // asked from each of them. The files of one root come in no fixed order.
-// Nullopt when cancelled.
+// Nullopt when cancelled. `walkers`, when given, receives the counts of
+// walking threads chosen, over all roots.
 std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
-                                                     const ScanHooks& hooks, unsigned threads = 0);
+                                                     const ScanHooks& hooks, unsigned threads = 0,
+                                                     std::vector<ThreadChoice>* walkers = nullptr);
 
 // Phase 3: lengths shared by at least two files, by length ascending (so
 // also by their first path, lengths being unique); each path list in path
@@ -91,13 +97,14 @@ struct ContentStats {
     std::uint64_t compared_files = 0, compared_bytes = 0;  // read side by side (files: at least once)
     double first_ms = 0;  // from the start until the last first block was read
     double total_ms = 0;
-    unsigned most_readers = 0;  // the most threads allowed to read at one time
+    unsigned most_readers = 0;          // the most threads allowed to read at one time
+    std::vector<ThreadChoice> readers;  // every change of the readers allowed
 };
 
 // Phase 4 + 5: decide every candidate, read from `roots` (those its files
 // were walked from: a file too deep to open by its path is opened from the
 // innermost of them, as the walk reached it), with `threads` threads (the calling one
-// among them; 0: up to one per core, as many as the reads show to pay), then
+// among them; 0: as many as the reads show to pay, up to kMostThreads), then
 // number the groups by length ascending, then first path. After
 // (0, total, "正在校验文件内容...") each file is reported once, as (k, total,
 // path), when it is decided: alone after its first block, grouped, alone, or

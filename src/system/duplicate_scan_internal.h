@@ -206,10 +206,9 @@ public:
         : roots_(walk_roots(roots)),
           hooks_(hooks),
           paced_(threads == 0),
-          most_(threads == 0 ? std::clamp(std::thread::hardware_concurrency(), 1u, kMaxHashThreads)
-                             : threads),
+          most_(threads == 0 ? kMostThreads : threads),
           t0_(Clock::now()),
-          pacer_(most_, 0) {
+          pacer_(most_, std::max(1u, std::thread::hardware_concurrency()), 0) {
         allowed_ = paced_ ? 1 : most_;
         std::size_t count = 0;
         for (const auto& b : candidates) count += b.paths.size();

@@ -3,8 +3,12 @@
 // path order.
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -14,6 +18,7 @@
 #include "platform/utf8_path.h"
 #include "system/dir_walker.h"
 #include "system/duplicate_scan.h"
+#include "system/read_pacer.h"
 
 namespace brenvo::dupes {
 
@@ -105,9 +110,37 @@ std::vector<std::filesystem::path> scan_roots(const std::vector<std::filesystem:
 }
 
 std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::filesystem::path>& roots,
-                                                     const ScanHooks& hooks, unsigned threads) {
-    const unsigned walkers =
-        threads == 0 ? std::clamp(std::thread::hardware_concurrency(), 1u, kMaxHashThreads) : threads;
+                                                     const ScanHooks& hooks, unsigned threads,
+                                                     std::vector<ThreadChoice>* walkers_chosen) {
+    const unsigned walkers = threads == 0 ? kMostThreads : threads;
+    if (walkers_chosen) walkers_chosen->clear();
+    // Left to the scan, the walking threads are paced as its readers are: a
+    // cold tree's folders are reads from the device, a cached one's the
+    // processor's work. One pacer for all roots, so a second root starts
+    // where the first left off.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
+    std::optional<ReadPacer> pacer;
+    WalkPace pace;
+    if (threads == 0) {
+        pace = [&](std::uint64_t entries, unsigned walking) {
+            const auto now = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+            const unsigned before = pacer ? pacer->allowed() : 0;
+            if (!pacer)
+                pacer.emplace(kMostThreads, std::max(1u, std::thread::hardware_concurrency()), now,
+                              ReadPacer::Begin::AtCached);
+            ReadTally t;
+            t.work = entries;
+            t.reads = static_cast<std::uint32_t>(std::min<std::uint64_t>(entries, UINT32_MAX));
+            const unsigned allowed = pacer->observe(t, now, walking);
+            if (walkers_chosen && allowed != before)
+                walkers_chosen->push_back(ThreadChoice{static_cast<double>(now) / 1e6, allowed});
+            return allowed;
+        };
+    } else if (walkers_chosen) {
+        walkers_chosen->assign(1, ThreadChoice{0, walkers});
+    }
     std::vector<WalkedFile> files;
     // Each walking thread keeps what it finds apart; a root's files are then
     // appended thread by thread. Nothing below depends on the order within a
@@ -122,15 +155,17 @@ std::optional<std::vector<WalkedFile>> collect_files(const std::vector<std::file
         if (hooks.cancelled()) return std::nullopt;
         const std::string shown = path_text(roots[i]);
         hooks.report(i, n, shown);
-        const WalkStatus status =
-            walk_directory_shared(roots[i], options, walkers, [&](const WalkEntry& e, unsigned worker) {
+        const WalkStatus status = walk_directory_shared(
+            roots[i], options, walkers,
+            [&](const WalkEntry& e, unsigned worker) {
                 if (hooks.cancelled()) return WalkAction::Stop;
                 // Only regular files: a FIFO or device would hang the read, links
                 // are never followed below a root.
                 if (e.kind == WalkKind::Regular && e.stat_ok)
                     found[worker].push_back(WalkedFile{std::string(e.path_text), e.size, e.device, e.inode});
                 return WalkAction::Continue;
-            });
+            },
+            nullptr, pace);
         if (status == WalkStatus::Stopped || hooks.cancelled()) return std::nullopt;
         for (auto& part : found) {
             if (files.empty()) {

@@ -118,6 +118,19 @@ void release_free_heap() {
     ::malloc_trim(0);
 }
 
+void set_heap_return_thresholds() {
+    // Blocks from 1 MiB on are mappings of their own, given back when freed;
+    // the free end of a heap beyond 128 KiB is given back as a free reaches
+    // it (setting both keeps glibc from raising them). And no small blocks
+    // kept aside unmerged: merged at once, the freed blocks of other
+    // threads' heaps reach those heaps' ends, which the trim of free memory
+    // does not give back otherwise (about 1 MB a heap, of the 40 a scan's
+    // threads leave). The per-thread cache in front of them stays.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    ::mallopt(M_MXFAST, 0);
+}
+
 std::int32_t ntstatus_from_errno(int err) {
     switch (err) {
         case 0:

@@ -67,6 +67,8 @@ void release_free_heap() {
     ::HeapCompact(::GetProcessHeap(), 0);
 }
 
+void set_heap_return_thresholds() {}
+
 // Never destroyed: a detached release may still run while the process exits.
 MemoryService& native::memory_service() {
     static MemoryService* real = new WindowsMemoryService;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -99,6 +100,21 @@ std::string walk_differences(const std::filesystem::path& root, const WalkOption
     return out;
 }
 
+// Waits for `done` to hold, as wait_for does.
+bool wait_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::atomic<unsigned> g_pauses{0};
+void count_pause() {
+    ++g_pauses;
+}
+
 class SharedWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,6 +124,7 @@ protected:
     void TearDown() override {
         set_walk_entries_before_threads_for_testing(0);
         set_walk_end_hook_for_testing(nullptr);
+        set_walk_pause_hook_for_testing(nullptr);
         set_walk_protected_dir({});
     }
 
@@ -325,6 +342,142 @@ TEST_F(SharedWalkTest, StopCancellationAndAThrowingVisitorEndEveryThread) {
         }
         EXPECT_EQ(late.load(), 0u);
         EXPECT_FALSE(stuck) << "the threads were never all held, or the walk never ended";
+    }
+}
+
+// Two folders of 400 files, walked by two threads: the pace allows both,
+// then one, then both again. Once one is allowed, the thread beyond it waits
+// at its next entry while the other walks on; once two are, it walks again
+// before the other is done.
+TEST_F(SharedWalkTest, APacedWalkHoldsTheThreadsBeyondItsCountAndResumesThemWhenMoreAreAllowed) {
+    const auto root = tmp / "root";
+    for (const char* d : {"a", "b"})
+        for (int i = 0; i < 400; ++i) write_file(root / d / ("f" + std::to_string(i)), "x");
+    std::vector<std::string> one;
+    walk_directory(root, options(), [&](const WalkEntry& e) {
+        one.push_back(visit_line(e, root));
+        return WalkAction::Continue;
+    });
+    std::sort(one.begin(), one.end());
+
+    g_pauses = 0;
+    set_walk_pause_hook_for_testing(&count_pause);
+    // What the pace says: two until `lower`; then one (and from its next
+    // call on, one is in effect: `one_only`); two again once `raise`.
+    std::atomic<bool> lower{false}, lowered{false}, one_only{false}, raise{false}, raised{false};
+    std::atomic<unsigned> files[2] = {}, at_raise[2] = {};  // files each thread visited
+    const WalkPace pace = [&](std::uint64_t, unsigned) -> unsigned {
+        if (raise) {
+            if (!raised) {
+                at_raise[0] = files[0].load();
+                at_raise[1] = files[1].load();
+            }
+            raised = true;
+            return 2;
+        }
+        if (lowered) {
+            one_only = true;
+            return 1;
+        }
+        if (lower) {
+            lowered = true;
+            return 1;
+        }
+        return 2;
+    };
+    std::vector<std::string> found[2];
+    std::atomic<unsigned> at_one[2] = {}, there{0}, all_files{0};
+    std::atomic<bool> both_there{false}, first_beyond{false}, resume_seen{false};
+    std::atomic<int> walker{-1};  // the thread that walked on once one was allowed
+    std::atomic<bool> stuck{false}, both_walked_on{false}, not_resumed{false};
+    unsigned used = 0;
+    const WalkStatus status = walk_directory_shared(
+        root, options(), 2,
+        [&](const WalkEntry& e, unsigned worker) {
+            found[worker].push_back(visit_line(e, root));
+            if (e.kind != WalkKind::Regular) return WalkAction::Continue;
+            const unsigned other = 1 - worker;
+            if (files[worker]++ == 0) {
+                // Both threads at their files before the pace lowers.
+                if (++there == 2) both_there = true;
+                if (!wait_for(both_there)) stuck = true;
+            }
+            if (++all_files == 8) lower = true;
+            // A thread's second entry with one in effect: it was allowed on
+            // past the one before. The other one waits by now.
+            if (one_only && ++at_one[worker] >= 2 && !first_beyond.exchange(true)) {
+                walker = static_cast<int>(worker);
+                if (!wait_until([&] { return g_pauses > 0 || at_one[other] >= 2; })) stuck = true;
+                if (at_one[other] >= 2) both_walked_on = true;
+                raise = true;
+            }
+            // Two allowed again: the other one walks on while this one waits
+            // (or has walked on already).
+            if (raised && walker == static_cast<int>(worker) && !resume_seen.exchange(true))
+                if (!wait_until([&] { return files[other] > at_raise[other]; })) not_resumed = true;
+            return WalkAction::Continue;
+        },
+        &used, pace);
+    std::vector<std::string> all(found[0]);
+    all.insert(all.end(), found[1].begin(), found[1].end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(status, WalkStatus::Completed);
+    EXPECT_EQ(used, 2u);
+    EXPECT_EQ(all, one);
+    EXPECT_FALSE(stuck) << "the threads never met, or one never waited";
+    EXPECT_TRUE(first_beyond) << "one was never in effect";
+    EXPECT_FALSE(both_walked_on) << "both threads walked on with one allowed";
+    EXPECT_GE(g_pauses.load(), 1u);
+    EXPECT_TRUE(resume_seen) << "two were never allowed again";
+    EXPECT_FALSE(not_resumed) << "the waiting thread did not walk on once two were allowed";
+}
+
+// Whatever counts the pace gives, in and out of range, a paced walk visits
+// what the one-thread walk visits; the pace is asked by one thread at a
+// time and told how many walk, at least the one asking and at most all.
+TEST_F(SharedWalkTest, APacedWalkVisitsWhatTheOneThreadWalkVisitsWhateverThePaceSays) {
+    const auto root = tmp / "root";
+    for (int d = 0; d < 8; ++d)
+        for (int s = 0; s < 3; ++s)
+            for (int f = 0; f < 30; ++f)
+                write_file(
+                    root / ("d" + std::to_string(d)) / ("s" + std::to_string(s)) / ("f" + std::to_string(f)),
+                    "x");
+    std::vector<std::string> one;
+    walk_directory(root, options(), [&](const WalkEntry& e) {
+        one.push_back(visit_line(e, root));
+        return WalkAction::Continue;
+    });
+    std::sort(one.begin(), one.end());
+    constexpr unsigned kThreads = 8;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const unsigned script[] = {8, 1, 3, 0, 100, 2, 8, 1};
+        std::atomic<bool> in_pace{false}, at_once{false}, miscounted{false};
+        std::atomic<unsigned> calls{0};
+        const WalkPace pace = [&](std::uint64_t, unsigned walking) {
+            if (in_pace.exchange(true)) at_once = true;
+            if (walking == 0 || walking > kThreads) miscounted = true;
+            const unsigned n = script[calls++ % std::size(script)];
+            in_pace = false;
+            return n;
+        };
+        std::vector<std::vector<std::string>> found(kThreads);
+        const WalkStatus status = walk_directory_shared(
+            root, options(), kThreads,
+            [&](const WalkEntry& e, unsigned worker) {
+                found.at(worker).push_back(visit_line(e, root));
+                return WalkAction::Continue;
+            },
+            nullptr, pace);
+        std::vector<std::string> all;
+        for (const auto& f : found) all.insert(all.end(), f.begin(), f.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(status, WalkStatus::Completed);
+        EXPECT_EQ(all, one);
+        EXPECT_GE(calls.load(), 1u);
+        EXPECT_FALSE(at_once);
+        EXPECT_FALSE(miscounted);
     }
 }
 
