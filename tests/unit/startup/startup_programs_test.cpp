@@ -24,6 +24,7 @@ TEST(CommandProgramTexts, HostsAndArguments) {
         {"regsvr32 /s lib.dll", {"lib.dll"}},
         {"wscript.exe //B //Nologo run.vbs /x", {"run.vbs"}},
         {"CScript.EXE //E:vbscript \"%APPDATA%\\v\\r.vbs\"", {"%APPDATA%\\v\\r.vbs"}},
+        {"cscript //Nologo job.vbs", {"job.vbs"}},
         {"mshta.exe \"C:\\h\\app.hta\"", {"C:\\h\\app.hta"}},
         {"mshta app.hta", {"app.hta"}},
         {"cmd /c \"C:\\b\\start.bat\" arg", {"C:\\b\\start.bat"}},
@@ -36,9 +37,11 @@ TEST(CommandProgramTexts, HostsAndArguments) {
         {"powershell -Command \"& 'C:\\P F\\j.ps1' -q\"", {"C:\\P F\\j.ps1"}},
         {"javaw.exe -Xmx1g -jar \"C:\\J\\app.jar\" --nogui", {"C:\\J\\app.jar"}},
         {"java -jar app.jar", {"app.jar"}},
+        {"JAVAW -Xmx1g -JAR app.jar", {"app.jar"}},
         {"agent.exe --data=\"C:\\D\\x\" /log:C:\\L\\a.log \"\\\\srv\\share\\c.ini\"",
          {"agent.exe", "C:\\D\\x", "C:\\L\\a.log", "\\\\srv\\share\\c.ini"}},
         {"tool.exe %LOCALAPPDATA%\\T\\cfg.ini", {"%LOCALAPPDATA%\\T\\cfg.ini"}},
+        {"tool.exe C:/T/cfg.ini --log=d:/t/a.log", {"C:/T/cfg.ini", "d:/t/a.log"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
