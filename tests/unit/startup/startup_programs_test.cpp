@@ -30,6 +30,8 @@ TEST(CommandProgramTexts, HostsAndArguments) {
         {"cmd /c \"C:\\b\\start.bat\" arg", {"C:\\b\\start.bat"}},
         {"cmd.exe /Q /C rundll32 \"C:\\P F\\s.dll\",Run", {"C:\\P F\\s.dll"}},
         {"cmd /k start \"\" \"C:\\P F\\app.exe\"", {"C:\\P F\\app.exe"}},
+        {"cmd /K start.bat", {"start.bat"}},
+        {"cmd /r job.bat", {"job.bat"}},
         {"cmd /c start \"Title\" wscript //B job.vbs", {"job.vbs"}},
         {"powershell.exe -NoProfile -ExecutionPolicy Bypass -File \"C:\\s\\job.ps1\"", {"C:\\s\\job.ps1"}},
         {"powershell -f job.ps1", {"job.ps1"}},
