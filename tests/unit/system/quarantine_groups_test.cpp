@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,32 @@ TEST_F(QuarantineTest, EachGroupsLinesReachTheDiskOnceBeforeItsMovesAndTheLastOn
         EXPECT_EQ(test::moved_manifest_lines(test::read_file(into / "manifest.jsonl")).size(),
                   static_cast<std::size_t>(c.files));
     }
+}
+
+// A file queued twice in one group (two places of a clean listing it) moves
+// once; the lines of the second, which finds it gone, name a place of their
+// own, so no line says that the moved file's place holds nothing.
+TEST_F(QuarantineTest, AFileQueuedTwiceInAGroupMovesOnceAndTheLinesOfEachNameItsOwnPlace) {
+    const std::filesystem::path file = tmp / "src" / "twice.log";
+    write_file(file, "x");
+    std::vector<QuarantineMoveResult> results;
+    {
+        QuarantineRun run(batch, kQuarantineKindJunkClean);
+        for (int i = 0; i < 2; ++i)
+            run.add_file(file, [&](const QuarantineMoveResult& r) { results.push_back(r); });
+        run.finish();
+    }
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, QuarantineMoveStatus::Moved);
+    EXPECT_NE(results[1].status, QuarantineMoveStatus::Moved);
+    const std::string moved_to = text(results[0].destination);
+    const std::string m = manifest();
+    std::vector<std::string> states;  // of the lines naming the moved file's place, in order
+    for (std::size_t at = 0, nl; (nl = m.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const nlohmann::json line = nlohmann::json::parse(m.substr(at, nl - at));
+        if (line["quarantine_path"] == moved_to) states.push_back(line.value("state", "moved"));
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"pending", "moved"}));
 }
 
 }  // namespace
