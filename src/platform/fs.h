@@ -397,6 +397,8 @@ enum class FsStep {
     // Steps of the moves above this layer (the quarantine), with its manifest's path:
     RecordWritten,  // the lines of the items about to move are on the disk; none moved
     BeforeSettle,   // those items moved or failed; the lines that say so are next
+    // append_lines with `to_disk` has the file's lines on the disk (the file's path given).
+    Flushed,
 };
 using FsStepHook = std::function<void(FsStep, std::string_view path)>;
 void set_fs_step_hook_for_testing(FsStepHook hook);

@@ -36,7 +36,9 @@ struct ShellLinkSpec {
     std::optional<std::string> common_suffix_unicode;
 
     // The string data, UTF-8; written in UTF-16 with `unicode`, else as given bytes.
+    // Wine counts each text's terminating NUL in and writes it (`nul_counted`).
     bool unicode = true;
+    bool nul_counted = false;
     std::optional<std::string> name, relative_path, working_dir, arguments, icon_location;
 
     // The extra data: a block of this many bytes that the reader has no use
@@ -227,14 +229,16 @@ inline std::string shell_link_bytes(const ShellLinkSpec& s) {
     for (const std::optional<std::string>* text :
          {&s.name, &s.relative_path, &s.working_dir, &s.arguments, &s.icon_location}) {
         if (!*text) continue;
+        const unsigned nul = s.nul_counted ? 1 : 0;
         if (s.unicode) {
             const std::u16string units = utf8_to_utf16(**text);
-            put16(out, static_cast<unsigned>(units.size()));
+            put16(out, static_cast<unsigned>(units.size()) + nul);
             std::string z = utf16z(**text);
-            out += z.substr(0, z.size() - 2);
+            out += z.substr(0, z.size() - 2 * (1 - nul));
         } else {
-            put16(out, static_cast<unsigned>((*text)->size()));
+            put16(out, static_cast<unsigned>((*text)->size()) + nul);
             out += **text;
+            if (nul) out.push_back('\0');
         }
     }
     if (s.padding_block >= 8) {

@@ -78,6 +78,7 @@ TEST_F(DragPan, DraggingTheRepairPagePansItAndClicksStillClick) {
         EXPECT_EQ(offset(flick), 300);
         EXPECT_EQ(scene_y(card), card_y - 300) << "the page follows the pointer";
         EXPECT_TRUE(calls.empty()) << "a drag is no click";
+        EXPECT_TRUE(flick->property("interactive").toBool()) << "the wheel scrolls it again after a pan";
 
         // Down again from the gap between two cards (no control there), past
         // the top: the page stops at its top.
@@ -108,6 +109,23 @@ TEST_F(DragPan, DraggingTheRepairPagePansItAndClicksStillClick) {
         EXPECT_EQ(offset(flick), 200);
         EXPECT_TRUE(flick->property("interactive").toBool()) << "the wheel scrolls it again";
     }
+}
+
+// A page with nothing to scroll leaves the mouse alone: a press on a card
+// that moves past the drag threshold and is released on the card still
+// clicks it, as a press and release anywhere on a control do.
+TEST_F(DragPan, APageWithNothingToScrollTakesNoDrag) {
+    mw.set_repair_actions(repair_tiles(2));
+    show_page(4, 1600, 1000);
+    QQuickItem* flick = flick_of("page_scroll");
+    ASSERT_NE(flick, nullptr);
+    ASSERT_LE(flick->property("contentHeight").toReal(), flick->height()) << "nothing to scroll";
+    QQuickItem* card = item("tool_card_1");
+    ASSERT_NE(card, nullptr);
+    ASSERT_GT(card->height(), 40);
+    drag(centre(card), -20);
+    EXPECT_EQ(calls, std::vector<std::string>{"request_repair_action 1"});
+    EXPECT_EQ(offset(flick), 0);
 }
 
 // The scroll bar's handle dragged down moves the content down the page, as

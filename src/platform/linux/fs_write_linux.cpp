@@ -72,6 +72,7 @@ std::optional<OsError> append_lines(const std::filesystem::path& p, std::string_
     if (!error && to_disk && ::fdatasync(fd) != 0) error = from_errno(errno);
     ::close(fd);
     if (!error && to_disk && made) sync_dir_of(p);
+    if (!error && to_disk) detail::step(FsStep::Flushed, p.native());
     return error;
 }
 

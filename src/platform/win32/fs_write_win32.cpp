@@ -75,6 +75,7 @@ std::optional<OsError> append_lines(const std::filesystem::path& p, std::string_
     }
     if (to_disk && !::FlushFileBuffers(h.get())) return last_error();
     if (!h.close()) return last_error();
+    if (to_disk) detail::step(FsStep::Flushed, win::path_to_utf8(p));
     return std::nullopt;
 }
 

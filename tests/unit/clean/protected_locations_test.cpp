@@ -612,6 +612,16 @@ TEST_F(ProtectedLocationsTest, NothingOutsideTheProfilesDrivesIsJunk) {
     else
         EXPECT_EQ(report, "warned\ncleaned\nkept\n");
 
+    // Each of the profile's drives is named, in their order, and each one's places are the profile's.
+    const std::filesystem::path drive_d = tmp / "D";
+    write_file(drive_d / "Temp" / "junk.tmp", "junk");
+    layout.env().map_drive('D', drive_d);
+    EXPECT_EQ(skipped_for(outside_value),
+              std::vector<std::string>{"已跳过垃圾位置“用户临时文件”：环境变量 TEMP=" + outside_value +
+                                       "，该位置 " + text(outside) + " 不在 Windows 配置的磁盘中（C 盘：" +
+                                       text(layout.drive_c()) + "；D 盘：" + text(drive_d) + "）"});
+    EXPECT_TRUE(skipped_for("D:\\Temp").empty());
+
     // Without a drive, nothing is the profile's.
     WindowsEnvironment driveless;
     for (const auto& [name, value] : layout.env().variables()) driveless.set(name, value);

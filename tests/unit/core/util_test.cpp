@@ -165,6 +165,9 @@ TEST(ShownText, VariationSelectorsStayOnlyInRegisteredSequences) {
         {"\u2764\uFE00", "\u2764<U+FE00>"},
         {"\u1820\u180D", "\u1820<U+180D>"},
         {"\u1820\u180F", "\u1820<U+180F>"},
+        // The third Mongolian selector registered, the fourth not: each by its own bit.
+        {"\u1828\u180D", "\u1828\u180D"},
+        {"\u1828\u180F", "\u1828<U+180F>"},
         {"a\u180B", "a<U+180B>"},
         // The ends of the table: its first and last characters, and their neighbours.
         {"#\uFE0F", "#\uFE0F"},

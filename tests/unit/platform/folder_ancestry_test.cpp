@@ -88,10 +88,15 @@ TEST(FolderAncestry, ABindMountCountsWhereItsFolderReallyLies) {
     const std::filesystem::path documents = tmp / "C" / "Users" / "tester" / "Documents";
     const std::filesystem::path work = documents / "Work";
     const std::filesystem::path temp = tmp / "C" / "Users" / "tester" / "AppData" / "Local" / "Temp";
+    // Names with a blank and a backslash, which the mount table writes as octal escapes.
+    const std::filesystem::path spaced = documents / "Work Files\\2024", spaced_onto = tmp / "spaced";
     write_file(work / "plan.docx", "plan");
     std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(spaced);
+    std::filesystem::create_directories(spaced_onto);
     const std::vector<std::string> work_chain = identities_of_path(work),
-                                   temp_chain = identities_of_path(temp);
+                                   temp_chain = identities_of_path(temp),
+                                   spaced_chain = identities_of_path(spaced);
 
     const std::string report = test::in_private_mount_namespace([&]() -> std::string {
         if (::mount(work.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) != 0)
@@ -115,6 +120,10 @@ TEST(FolderAncestry, ABindMountCountsWhereItsFolderReallyLies) {
                                                                       : "again: elsewhere\n";
         r += identity_texts(fs::folder_ancestry(work)) == work_chain ? "self: where it lies\n"
                                                                      : "self: elsewhere\n";
+        if (::mount(spaced.c_str(), spaced_onto.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("SKIP: no third bind mount: ") + std::strerror(errno);
+        r += identity_texts(fs::folder_ancestry(spaced_onto)) == spaced_chain ? "escaped: where it lies\n"
+                                                                              : "escaped: elsewhere\n";
         return r;
     });
     if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report;
@@ -122,7 +131,8 @@ TEST(FolderAncestry, ABindMountCountsWhereItsFolderReallyLies) {
               "folder: where it lies\n"
               "file: where it lies\n"
               "again: where it lies\n"
-              "self: where it lies\n");
+              "self: where it lies\n"
+              "escaped: where it lies\n");
 }
 #endif
 

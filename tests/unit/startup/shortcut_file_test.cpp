@@ -92,6 +92,9 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
         cases.push_back({"code-page base with its suffix", s, 936, f});
         s.local_base = "C:\\Program Files\\" + kSuiteGbk;
         cases.push_back({"code-page base without its separator", s, 936, f});
+        s.common_suffix = "\\helper\\h.exe";
+        cases.push_back({"code-page suffix with the separator", s, 936, f});
+        s.common_suffix = "helper\\h.exe";
         s.local_base_unicode = "C:\\Program Files\\\xe4\xbb\xa3\xe7\x90\x86\xe5\xa5\x97\xe4\xbb\xb6\\";
         s.common_suffix_unicode = "helper\\h.exe";
         f.local_path_unicode = true;
@@ -136,6 +139,15 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
         f.working_dir = "C:\\\xe4\xbb\xa3\xe7\x90\x86\xe5\xa5\x97\xe4\xbb\xb6";
         f.arguments = "/s";
         cases.push_back({"string data in the code page", s, 936, f});
+        // Wine counts each text's NUL in; the text ends before it.
+        s.nul_counted = true;
+        cases.push_back({"string data in the code page, the NUL counted", s, 936, f});
+        s.unicode = true;
+        s.relative_path = "..\\h.exe";
+        s.working_dir = "C:\\\xe4\xbb\xa3";
+        f.relative_path = s.relative_path;
+        f.working_dir = s.working_dir;
+        cases.push_back({"string data in UTF-16, the NUL counted", s, 936, f});
     }
     {
         // Every field at once, with a large block before the environment block.

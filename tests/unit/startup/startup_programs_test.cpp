@@ -24,11 +24,14 @@ TEST(CommandProgramTexts, HostsAndArguments) {
         {"regsvr32 /s lib.dll", {"lib.dll"}},
         {"wscript.exe //B //Nologo run.vbs /x", {"run.vbs"}},
         {"CScript.EXE //E:vbscript \"%APPDATA%\\v\\r.vbs\"", {"%APPDATA%\\v\\r.vbs"}},
+        {"cscript //Nologo job.vbs", {"job.vbs"}},
         {"mshta.exe \"C:\\h\\app.hta\"", {"C:\\h\\app.hta"}},
         {"mshta app.hta", {"app.hta"}},
         {"cmd /c \"C:\\b\\start.bat\" arg", {"C:\\b\\start.bat"}},
         {"cmd.exe /Q /C rundll32 \"C:\\P F\\s.dll\",Run", {"C:\\P F\\s.dll"}},
         {"cmd /k start \"\" \"C:\\P F\\app.exe\"", {"C:\\P F\\app.exe"}},
+        {"cmd /K start.bat", {"start.bat"}},
+        {"cmd /r job.bat", {"job.bat"}},
         {"cmd /c start \"Title\" wscript //B job.vbs", {"job.vbs"}},
         {"powershell.exe -NoProfile -ExecutionPolicy Bypass -File \"C:\\s\\job.ps1\"", {"C:\\s\\job.ps1"}},
         {"powershell -f job.ps1", {"job.ps1"}},
@@ -36,9 +39,11 @@ TEST(CommandProgramTexts, HostsAndArguments) {
         {"powershell -Command \"& 'C:\\P F\\j.ps1' -q\"", {"C:\\P F\\j.ps1"}},
         {"javaw.exe -Xmx1g -jar \"C:\\J\\app.jar\" --nogui", {"C:\\J\\app.jar"}},
         {"java -jar app.jar", {"app.jar"}},
+        {"JAVAW -Xmx1g -JAR app.jar", {"app.jar"}},
         {"agent.exe --data=\"C:\\D\\x\" /log:C:\\L\\a.log \"\\\\srv\\share\\c.ini\"",
          {"agent.exe", "C:\\D\\x", "C:\\L\\a.log", "\\\\srv\\share\\c.ini"}},
         {"tool.exe %LOCALAPPDATA%\\T\\cfg.ini", {"%LOCALAPPDATA%\\T\\cfg.ini"}},
+        {"tool.exe C:/T/cfg.ini --log=d:/t/a.log", {"C:/T/cfg.ini", "d:/t/a.log"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
