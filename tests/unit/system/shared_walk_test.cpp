@@ -111,8 +111,11 @@ bool wait_until(const std::function<bool()>& done) {
 }
 
 std::atomic<unsigned> g_pauses{0};
+// Set on a thread once it has begun to wait in a paced walk.
+thread_local bool t_paused = false;
 void count_pause() {
     ++g_pauses;
+    t_paused = true;
 }
 
 class SharedWalkTest : public ::testing::Test {
@@ -161,6 +164,19 @@ protected:
         if (make_folder_link(root, root / "d5" / "inner" / "loop")) expected.push_back("d5/inner/loop");
         std::sort(expected.begin(), expected.end());
         return expected;
+    }
+
+    // Two folders of 400 files below `root`; what the one-thread walk visits there.
+    std::vector<std::string> lay_out_two_folders(const std::filesystem::path& root) const {
+        for (const char* d : {"a", "b"})
+            for (int i = 0; i < 400; ++i) write_file(root / d / ("f" + std::to_string(i)), "x");
+        std::vector<std::string> one;
+        walk_directory(root, options(), [&](const WalkEntry& e) {
+            one.push_back(visit_line(e, root));
+            return WalkAction::Continue;
+        });
+        std::sort(one.begin(), one.end());
+        return one;
     }
 
     WalkOptions options() const {
@@ -351,14 +367,7 @@ TEST_F(SharedWalkTest, StopCancellationAndAThrowingVisitorEndEveryThread) {
 // before the other is done.
 TEST_F(SharedWalkTest, APacedWalkHoldsTheThreadsBeyondItsCountAndResumesThemWhenMoreAreAllowed) {
     const auto root = tmp / "root";
-    for (const char* d : {"a", "b"})
-        for (int i = 0; i < 400; ++i) write_file(root / d / ("f" + std::to_string(i)), "x");
-    std::vector<std::string> one;
-    walk_directory(root, options(), [&](const WalkEntry& e) {
-        one.push_back(visit_line(e, root));
-        return WalkAction::Continue;
-    });
-    std::sort(one.begin(), one.end());
+    const std::vector<std::string> one = lay_out_two_folders(root);
 
     g_pauses = 0;
     set_walk_pause_hook_for_testing(&count_pause);
@@ -479,6 +488,64 @@ TEST_F(SharedWalkTest, APacedWalkVisitsWhatTheOneThreadWalkVisitsWhateverThePace
         EXPECT_FALSE(at_once);
         EXPECT_FALSE(miscounted);
     }
+}
+
+// Two threads, then one allowed: the thread beyond it begins to wait (the
+// pause seam) and visits nothing until the pace allows two again, which it
+// does only once it has been told that one walks. The pace is told so at its
+// second call after the wait began: the first one's report takes the walk's
+// lock after the waiting thread has left it, so the second sees what that
+// thread did. A thread that waited only until no more walked than allowed
+// would walk on at once, two with one allowed: it or the other one, beyond
+// the count then, visits an entry before the count goes up.
+TEST_F(SharedWalkTest, AThreadBeyondThePacedCountWaitsUntilMoreAreAllowed) {
+    const auto root = tmp / "root";
+    const std::vector<std::string> one = lay_out_two_folders(root);
+    g_pauses = 0;
+    t_paused = false;
+    set_walk_pause_hook_for_testing(&count_pause);
+    std::atomic<bool> both_there{false}, lowered{false}, raised{false}, early{false}, stuck{false};
+    std::atomic<unsigned> files[2] = {}, there{0}, since_wait{0}, walking_at_raise{0};
+    const WalkPace pace = [&](std::uint64_t, unsigned walking) -> unsigned {
+        if (!both_there) return 2;
+        if (raised) return 2;
+        lowered = true;
+        if (g_pauses == 0 || ++since_wait < 2) return 1;
+        walking_at_raise = walking;
+        raised = true;
+        return 2;
+    };
+    std::vector<std::string> found[2];
+    unsigned used = 0;
+    const WalkStatus status = walk_directory_shared(
+        root, options(), 2,
+        [&](const WalkEntry& e, unsigned worker) {
+            found[worker].push_back(visit_line(e, root));
+            if (e.kind != WalkKind::Regular) return WalkAction::Continue;
+            if (t_paused && !raised) early = true;
+            if (files[worker]++ == 0) {
+                // Both threads at their files before the pace lowers.
+                if (++there == 2) both_there = true;
+                if (!wait_for(both_there)) stuck = true;
+            }
+            // One allowed: the thread that walks on goes no further until
+            // the other has begun to wait, so that its folder outlasts the wait.
+            if (lowered && !wait_until([] { return g_pauses > 0; })) stuck = true;
+            return WalkAction::Continue;
+        },
+        &used, pace);
+    t_paused = false;
+    std::vector<std::string> all(found[0]);
+    all.insert(all.end(), found[1].begin(), found[1].end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(status, WalkStatus::Completed);
+    EXPECT_EQ(used, 2u);
+    EXPECT_EQ(all, one);
+    EXPECT_FALSE(stuck) << "the threads never met, or neither waited";
+    EXPECT_GE(g_pauses.load(), 1u);
+    EXPECT_FALSE(early) << "a thread walked on beyond the count before more were allowed";
+    EXPECT_TRUE(raised) << "the pace was never asked once a thread waited";
+    EXPECT_EQ(walking_at_raise.load(), 1u) << "the pace was told more walk than it allowed";
 }
 
 }  // namespace
