@@ -117,6 +117,8 @@ void count_pause() {
     ++g_pauses;
     t_paused = true;
 }
+// Which walking thread this is, as its last visit told (-1 before any).
+thread_local int t_worker = -1;
 
 class SharedWalkTest : public ::testing::Test {
 protected:
@@ -546,6 +548,58 @@ TEST_F(SharedWalkTest, AThreadBeyondThePacedCountWaitsUntilMoreAreAllowed) {
     EXPECT_FALSE(early) << "a thread walked on beyond the count before more were allowed";
     EXPECT_TRUE(raised) << "the pace was never asked once a thread waited";
     EXPECT_EQ(walking_at_raise.load(), 1u) << "the pace was told more walk than it allowed";
+}
+
+// While one thread is in the pace, the other one's reports are turned away:
+// the pace holds the first thread until the other has walked 33 more files,
+// past at least one report, or has come into the pace too. A thread never
+// goes past its hundredth file before the pace is held, so the other one has
+// files left to walk while it is.
+TEST_F(SharedWalkTest, APacedWalkAsksThePaceFromOneThreadAtATime) {
+    const auto root = tmp / "root";
+    const std::vector<std::string> one = lay_out_two_folders(root);
+    std::atomic<bool> both_there{false}, held{false}, holding{false}, at_once{false}, stuck{false};
+    std::atomic<unsigned> files[2] = {}, there{0}, inside{0};
+    const WalkPace pace = [&](std::uint64_t, unsigned) -> unsigned {
+        if (++inside > 1) at_once = true;
+        // Every call once both threads are at their files comes from a thread
+        // that has visited one, so t_worker tells which it is.
+        if (both_there && !held.exchange(true)) {
+            const unsigned other = t_worker == 0 ? 1 : 0;
+            const unsigned from = files[other];
+            holding = true;
+            if (!wait_until([&] { return at_once || files[other] >= from + 33; })) stuck = true;
+        }
+        --inside;
+        return 2;
+    };
+    std::vector<std::string> found[2];
+    unsigned used = 0;
+    const WalkStatus status = walk_directory_shared(
+        root, options(), 2,
+        [&](const WalkEntry& e, unsigned worker) {
+            t_worker = static_cast<int>(worker);
+            found[worker].push_back(visit_line(e, root));
+            if (e.kind != WalkKind::Regular) return WalkAction::Continue;
+            const unsigned n = files[worker]++;
+            if (n == 0) {
+                if (++there == 2) both_there = true;
+                if (!wait_for(both_there)) stuck = true;
+            }
+            if (n == 100 && !wait_for(holding)) stuck = true;
+            return WalkAction::Continue;
+        },
+        &used, pace);
+    t_worker = -1;
+    std::vector<std::string> all(found[0]);
+    all.insert(all.end(), found[1].begin(), found[1].end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(status, WalkStatus::Completed);
+    EXPECT_EQ(used, 2u);
+    EXPECT_EQ(all, one);
+    EXPECT_FALSE(stuck) << "the threads never met, or the other one never walked on";
+    EXPECT_TRUE(held) << "the pace was never asked once both threads walked";
+    EXPECT_FALSE(at_once) << "the pace was asked by two threads at once";
 }
 
 }  // namespace
