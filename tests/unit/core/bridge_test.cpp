@@ -243,9 +243,9 @@ TEST(OverviewSlot, JunkScanSupersedesRunningAnalysis) {
 
 // ---- The heap's trim after long actions
 
-// The trims of one backend: each release counted, with whatever the test
-// looks at as it happens; the threads of their own they run on are held until
-// the test runs them.
+// The trims of one backend: each release counted; the threads of their own
+// they run on held until the test runs them; and whatever the test looks at
+// as a thread is started and as a release happens.
 struct HeapTrims {
     explicit HeapTrims(Backend& b) {
         b.heap_trim.release = [this] {
@@ -253,6 +253,7 @@ struct HeapTrims {
             if (at_release) at_release();
         };
         b.heap_trim.start = [this](std::function<void()> body, std::string&) {
+            if (at_start) at_start();
             threads.push_back(std::move(body));
             return true;
         };
@@ -263,7 +264,7 @@ struct HeapTrims {
         for (auto& body : bodies) body();
     }
     int released = 0;
-    std::function<void()> at_release;
+    std::function<void()> at_start, at_release;
     std::vector<std::function<void()>> threads;
 };
 
@@ -287,14 +288,16 @@ TEST_F(BackendTest, TheHeapIsTrimmedOnAThreadOfItsOwnOnceTheLastLongActionEnded)
     auto result = std::make_shared<int>(1);
     std::weak_ptr<int> result_held = result;
     h.backend.post_locked(finish_run_holding(std::move(result)));
-    bool result_freed = false;
-    trims.at_release = [&] { result_freed = result_held.expired(); };
+    bool freed_at_start = false, freed_at_release = false;
+    trims.at_start = [&] { freed_at_start = result_held.expired(); };
+    trims.at_release = [&] { freed_at_release = result_held.expired(); };
     h.loop.run_until_idle();
     ASSERT_EQ(trims.threads.size(), 1u);
     EXPECT_EQ(trims.released, 0) << "trimmed on the UI thread";
     trims.run_threads();
     EXPECT_EQ(trims.released, 1);
-    EXPECT_TRUE(result_freed) << "trimmed while the task that ended the action still held its result";
+    EXPECT_TRUE(freed_at_start) << "started while the task that ended the action still held its result";
+    EXPECT_TRUE(freed_at_release);
 
     // Locked work with no long action running, and a short one begun and
     // ended within one task: nothing ended that was running before.
