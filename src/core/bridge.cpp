@@ -50,6 +50,13 @@ namespace {
 // How many times the last long action that was running has ended.
 std::atomic<std::uint64_t> g_actions_ended{0};
 
+void release_heap(const HeapTrim& trim) {
+    if (trim.release)
+        trim.release();
+    else
+        release_free_heap();
+}
+
 // Runs `work` under the lock. When it ended the last long action that was
 // running, the heap's free memory goes back to the system, as the allocator
 // keeps freed memory for reuse otherwise (a deletion of 200,000 listed files
@@ -63,9 +70,13 @@ void run_locked(const Backend& b, AppState& s, ui::MainWindow& w, const LockedWo
     work(s, w);
     if (!running || s.running_tasks > 0) return;
     g_actions_ended.fetch_add(1);
-    b.post([] {
+    b.post([trim = b.heap_trim] {
         std::string error;
-        start_os_thread([] { release_free_heap(); }, error);
+        auto body = [trim] { release_heap(trim); };
+        if (trim.start)
+            trim.start(std::move(body), error);
+        else
+            start_os_thread(std::move(body), error);
     });
 }
 
@@ -112,7 +123,8 @@ std::string exception_text(std::exception_ptr p) {
 bool start_worker(const Backend& backend, std::function<void()> body,
                   std::function<void(const std::string& error)> on_failure) {
     auto ui = backend.ui;
-    auto guarded = [body = std::move(body), on_failure, ui, ended = g_actions_ended.load()]() mutable {
+    auto guarded = [body = std::move(body), on_failure, ui, trim = backend.heap_trim,
+                    ended = g_actions_ended.load()]() mutable {
         try {
             body();
         } catch (...) {
@@ -122,7 +134,7 @@ bool start_worker(const Backend& backend, std::function<void()> body,
         // What the work held goes now, not as the thread ends.
         body = nullptr;
         on_failure = nullptr;
-        if (g_actions_ended.load() != ended) release_free_heap();
+        if (g_actions_ended.load() != ended) release_heap(trim);
     };
     std::string error;
     bool started = backend.thread_starter ? backend.thread_starter(std::move(guarded), error)

@@ -44,6 +44,16 @@ using ThreadStarter = std::function<bool(std::function<void()> body, std::string
 // gives the system's text for the error.
 bool start_os_thread(std::function<void()> body, std::string& error);
 
+// How the heap's free memory goes back to the system after long actions:
+// `release` (empty: release_free_heap) once the last long action that was
+// running has ended, on the thread `start` starts (empty: start_os_thread),
+// and at the end of each worker started before then. Tests inject their own
+// to see when.
+struct HeapTrim {
+    std::function<void()> release;
+    ThreadStarter start;
+};
+
 using LockedWork = std::function<void(AppState&, ui::MainWindow&)>;
 
 // What every handler, starter and posted task receives. Cheap to copy; copies
@@ -56,6 +66,7 @@ struct Backend {
     EventLoop* loop = nullptr;
     // Empty: real threads (start_os_thread). Tests inject their own.
     ThreadStarter thread_starter;
+    HeapTrim heap_trim;
 
     // Any thread. Runs `task` on the UI thread later; false when dropped.
     bool post(Task task) const;

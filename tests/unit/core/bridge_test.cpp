@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "backend/frame/navigation.h"
 #include "backend/frame/progress.h"
@@ -234,6 +239,105 @@ TEST(OverviewSlot, JunkScanSupersedesRunningAnalysis) {
     ASSERT_TRUE(next);
     EXPECT_TRUE(accept_overview_result(s, next->request_id));
     EXPECT_FALSE(s.overview_cancel.has_value());
+}
+
+// ---- The heap's trim after long actions
+
+// The trims of one backend: each release counted; the threads of their own
+// they run on held until the test runs them; and whatever the test looks at
+// as a thread is started and as a release happens.
+struct HeapTrims {
+    explicit HeapTrims(Backend& b) {
+        b.heap_trim.release = [this] {
+            ++released;
+            if (at_release) at_release();
+        };
+        b.heap_trim.start = [this](std::function<void()> body, std::string&) {
+            if (at_start) at_start();
+            threads.push_back(std::move(body));
+            return true;
+        };
+    }
+    void run_threads() {
+        auto bodies = std::move(threads);
+        threads.clear();
+        for (auto& body : bodies) body();
+    }
+    int released = 0;
+    std::function<void()> at_start, at_release;
+    std::vector<std::function<void()>> threads;
+};
+
+// Locked work that ends one long action and holds `held` until it is gone.
+LockedWork finish_run_holding(std::shared_ptr<int> held) {
+    return [held](AppState& s, ui::MainWindow&) { finish_counted_run(s); };
+}
+
+TEST_F(BackendTest, TheHeapIsTrimmedOnAThreadOfItsOwnOnceTheLastLongActionEnded) {
+    HeapTrims trims(h.backend);
+    begin_counted_run(h.backend, "正在扫描");
+    begin_counted_run(h.backend, "正在清理");
+    // One of the two ends: the other one still runs.
+    h.backend.post_locked(finish_run_holding(nullptr));
+    h.loop.run_until_idle();
+    EXPECT_TRUE(trims.threads.empty());
+    EXPECT_EQ(trims.released, 0);
+
+    // The last one ends: once the task that ended it is done, and so what
+    // it held is gone, a thread of its own trims.
+    auto result = std::make_shared<int>(1);
+    std::weak_ptr<int> result_held = result;
+    h.backend.post_locked(finish_run_holding(std::move(result)));
+    bool freed_at_start = false, freed_at_release = false;
+    trims.at_start = [&] { freed_at_start = result_held.expired(); };
+    trims.at_release = [&] { freed_at_release = result_held.expired(); };
+    h.loop.run_until_idle();
+    ASSERT_EQ(trims.threads.size(), 1u);
+    EXPECT_EQ(trims.released, 0) << "trimmed on the UI thread";
+    trims.run_threads();
+    EXPECT_EQ(trims.released, 1);
+    EXPECT_TRUE(freed_at_start) << "started while the task that ended the action still held its result";
+    EXPECT_TRUE(freed_at_release);
+
+    // Locked work with no long action running, and a short one begun and
+    // ended within one task: nothing ended that was running before.
+    h.backend.post_locked([](AppState&, ui::MainWindow&) {});
+    h.backend.post_locked([](AppState& s, ui::MainWindow&) {
+        start_counted_run(s);
+        finish_counted_run(s);
+    });
+    h.loop.run_until_idle();
+    EXPECT_TRUE(trims.threads.empty());
+    EXPECT_EQ(trims.released, 1);
+}
+
+// A worker may hold what the action worked on until it ends: one started
+// before the last long action ended trims as it ends, once what its body and
+// its failure handler held is gone; one started after that does not.
+TEST_F(BackendTest, AWorkerStartedBeforeTheLastLongActionEndedTrimsAsItEnds) {
+    HeapTrims trims(h.backend);
+    begin_counted_run(h.backend, "正在删除");
+    auto work = std::make_shared<int>(1), failure = std::make_shared<int>(2);
+    std::weak_ptr<int> work_held = work, failure_held = failure;
+    ASSERT_TRUE(start_worker(
+        h.backend, [work] {}, [failure](const std::string&) {}));
+    work.reset();
+    failure.reset();
+    h.backend.with_window(finish_run_holding(nullptr));
+    h.loop.run_until_idle();
+    trims.run_threads();
+    ASSERT_EQ(trims.released, 1);
+    ASSERT_TRUE(start_worker(
+        h.backend, [] {}, nullptr));
+
+    std::vector<std::pair<bool, bool>> freed;  // the body's, the failure handler's hold at each trim
+    trims.at_release = [&] { freed.emplace_back(work_held.expired(), failure_held.expired()); };
+    ASSERT_TRUE(h.run_next_worker());
+    EXPECT_EQ(trims.released, 2);
+    EXPECT_EQ(freed, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    ASSERT_TRUE(h.run_next_worker());
+    EXPECT_EQ(trims.released, 2) << "a worker started after the end trimmed";
+    EXPECT_TRUE(trims.threads.empty());
 }
 
 // ---- Progress reporters

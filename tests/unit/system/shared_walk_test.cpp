@@ -100,6 +100,22 @@ std::string walk_differences(const std::filesystem::path& root, const WalkOption
     return out;
 }
 
+// What a walk on two threads did otherwise than complete on both, the
+// threads visiting `found`, what the one-thread walk visits (`one`): empty
+// when nothing.
+std::string two_thread_differences(WalkStatus status, unsigned used,
+                                   const std::vector<std::string> (&found)[2],
+                                   const std::vector<std::string>& one) {
+    std::vector<std::string> all(found[0]);
+    all.insert(all.end(), found[1].begin(), found[1].end());
+    std::sort(all.begin(), all.end());
+    std::string out;
+    if (status != WalkStatus::Completed) out += "not completed\n";
+    if (used != 2) out += std::to_string(used) + " threads walked\n";
+    if (all != one) out += "visited\n" + joined(all) + "instead of\n" + joined(one);
+    return out;
+}
+
 // Waits for `done` to hold, as wait_for does.
 bool wait_until(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -111,9 +127,14 @@ bool wait_until(const std::function<bool()>& done) {
 }
 
 std::atomic<unsigned> g_pauses{0};
+// Set on a thread once it has begun to wait in a paced walk.
+thread_local bool t_paused = false;
 void count_pause() {
     ++g_pauses;
+    t_paused = true;
 }
+// Which walking thread this is, as its last visit told (-1 before any).
+thread_local int t_worker = -1;
 
 class SharedWalkTest : public ::testing::Test {
 protected:
@@ -161,6 +182,19 @@ protected:
         if (make_folder_link(root, root / "d5" / "inner" / "loop")) expected.push_back("d5/inner/loop");
         std::sort(expected.begin(), expected.end());
         return expected;
+    }
+
+    // Two folders of 400 files below `root`; what the one-thread walk visits there.
+    std::vector<std::string> lay_out_two_folders(const std::filesystem::path& root) const {
+        for (const char* d : {"a", "b"})
+            for (int i = 0; i < 400; ++i) write_file(root / d / ("f" + std::to_string(i)), "x");
+        std::vector<std::string> one;
+        walk_directory(root, options(), [&](const WalkEntry& e) {
+            one.push_back(visit_line(e, root));
+            return WalkAction::Continue;
+        });
+        std::sort(one.begin(), one.end());
+        return one;
     }
 
     WalkOptions options() const {
@@ -351,14 +385,7 @@ TEST_F(SharedWalkTest, StopCancellationAndAThrowingVisitorEndEveryThread) {
 // before the other is done.
 TEST_F(SharedWalkTest, APacedWalkHoldsTheThreadsBeyondItsCountAndResumesThemWhenMoreAreAllowed) {
     const auto root = tmp / "root";
-    for (const char* d : {"a", "b"})
-        for (int i = 0; i < 400; ++i) write_file(root / d / ("f" + std::to_string(i)), "x");
-    std::vector<std::string> one;
-    walk_directory(root, options(), [&](const WalkEntry& e) {
-        one.push_back(visit_line(e, root));
-        return WalkAction::Continue;
-    });
-    std::sort(one.begin(), one.end());
+    const std::vector<std::string> one = lay_out_two_folders(root);
 
     g_pauses = 0;
     set_walk_pause_hook_for_testing(&count_pause);
@@ -418,12 +445,7 @@ TEST_F(SharedWalkTest, APacedWalkHoldsTheThreadsBeyondItsCountAndResumesThemWhen
             return WalkAction::Continue;
         },
         &used, pace);
-    std::vector<std::string> all(found[0]);
-    all.insert(all.end(), found[1].begin(), found[1].end());
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(status, WalkStatus::Completed);
-    EXPECT_EQ(used, 2u);
-    EXPECT_EQ(all, one);
+    EXPECT_EQ(two_thread_differences(status, used, found, one), "");
     EXPECT_FALSE(stuck) << "the threads never met, or one never waited";
     EXPECT_TRUE(first_beyond) << "one was never in effect";
     EXPECT_FALSE(both_walked_on) << "both threads walked on with one allowed";
@@ -479,6 +501,116 @@ TEST_F(SharedWalkTest, APacedWalkVisitsWhatTheOneThreadWalkVisitsWhateverThePace
         EXPECT_FALSE(at_once);
         EXPECT_FALSE(miscounted);
     }
+}
+
+// The two folders of lay_out_two_folders walked by two threads with `pace`:
+// each thread waits at its first file until both are there (`met`), and
+// `at_file` is told of each file from then on, with how many files the
+// thread visited before it. t_worker tells the thread visiting, and the pace
+// which thread asks once they have met.
+struct TwoThreadWalk {
+    std::atomic<bool> met{false};
+    std::atomic<unsigned> files[2] = {};
+
+    // What the walk did otherwise than walk what the one-thread walk visits
+    // (`one`), both threads meeting, to the end: empty when nothing.
+    std::string run(const std::filesystem::path& root, const WalkOptions& options,
+                    const std::vector<std::string>& one, const WalkPace& pace,
+                    const std::function<void(unsigned worker, unsigned before)>& at_file) {
+        std::vector<std::string> found[2];
+        std::atomic<unsigned> there{0};
+        std::atomic<bool> apart{false};
+        unsigned used = 0;
+        const WalkStatus status = walk_directory_shared(
+            root, options, 2,
+            [&](const WalkEntry& e, unsigned worker) {
+                t_worker = static_cast<int>(worker);
+                found[worker].push_back(visit_line(e, root));
+                if (e.kind != WalkKind::Regular) return WalkAction::Continue;
+                const unsigned before = files[worker]++;
+                if (before == 0) {
+                    if (++there == 2) met = true;
+                    if (!wait_for(met)) apart = true;
+                }
+                at_file(worker, before);
+                return WalkAction::Continue;
+            },
+            &used, pace);
+        t_worker = -1;
+        return (apart ? "the threads never met\n" : "") + two_thread_differences(status, used, found, one);
+    }
+};
+
+// Two threads, then one allowed: the thread beyond it begins to wait (the
+// pause seam) and visits nothing until the pace allows two again, which it
+// does only once it has been told that one walks. The pace is told so at its
+// second call after the wait began: the first one's report takes the walk's
+// lock after the waiting thread has left it, so the second sees what that
+// thread did. A thread that waited only until no more walked than allowed
+// would walk on at once, two with one allowed: it or the other one, beyond
+// the count then, visits an entry before the count goes up.
+TEST_F(SharedWalkTest, AThreadBeyondThePacedCountWaitsUntilMoreAreAllowed) {
+    const auto root = tmp / "root";
+    const std::vector<std::string> one = lay_out_two_folders(root);
+    g_pauses = 0;
+    t_paused = false;
+    set_walk_pause_hook_for_testing(&count_pause);
+    TwoThreadWalk walk;
+    std::atomic<bool> lowered{false}, raised{false}, early{false}, stuck{false};
+    std::atomic<unsigned> since_wait{0}, walking_at_raise{0};
+    const WalkPace pace = [&](std::uint64_t, unsigned walking) -> unsigned {
+        // Two until both threads are at their files.
+        if (!walk.met || raised) return 2;
+        lowered = true;
+        if (g_pauses == 0 || ++since_wait < 2) return 1;
+        walking_at_raise = walking;
+        raised = true;
+        return 2;
+    };
+    const std::string differences = walk.run(root, options(), one, pace, [&](unsigned, unsigned) {
+        if (t_paused && !raised) early = true;
+        // One allowed: the thread that walks on goes no further until the
+        // other has begun to wait, so that its folder outlasts the wait.
+        if (lowered && !wait_until([] { return g_pauses > 0; })) stuck = true;
+    });
+    t_paused = false;
+    EXPECT_EQ(differences, "");
+    EXPECT_FALSE(stuck) << "neither thread waited";
+    EXPECT_GE(g_pauses.load(), 1u);
+    EXPECT_FALSE(early) << "a thread walked on beyond the count before more were allowed";
+    EXPECT_TRUE(raised) << "the pace was never asked once a thread waited";
+    EXPECT_EQ(walking_at_raise.load(), 1u) << "the pace was told more walk than it allowed";
+}
+
+// While one thread is in the pace, the other one's reports are turned away:
+// the pace holds the first thread until the other has walked 33 more files,
+// past at least one report, or has come into the pace too. A thread never
+// goes past its hundredth file before the pace is held, so the other one has
+// files left to walk while it is.
+TEST_F(SharedWalkTest, APacedWalkAsksThePaceFromOneThreadAtATime) {
+    const auto root = tmp / "root";
+    const std::vector<std::string> one = lay_out_two_folders(root);
+    TwoThreadWalk walk;
+    std::atomic<bool> held{false}, holding{false}, at_once{false}, stuck{false};
+    std::atomic<unsigned> inside{0};
+    const WalkPace pace = [&](std::uint64_t, unsigned) -> unsigned {
+        if (++inside > 1) at_once = true;
+        if (walk.met && !held.exchange(true)) {
+            const unsigned other = t_worker == 0 ? 1 : 0;
+            const unsigned from = walk.files[other];
+            holding = true;
+            if (!wait_until([&] { return at_once || walk.files[other] >= from + 33; })) stuck = true;
+        }
+        --inside;
+        return 2;
+    };
+    const std::string differences = walk.run(root, options(), one, pace, [&](unsigned, unsigned before) {
+        if (before == 100 && !wait_for(holding)) stuck = true;
+    });
+    EXPECT_EQ(differences, "");
+    EXPECT_FALSE(stuck) << "the other thread never walked on";
+    EXPECT_TRUE(held) << "the pace was never asked once both threads walked";
+    EXPECT_FALSE(at_once) << "the pace was asked by two threads at once";
 }
 
 }  // namespace
