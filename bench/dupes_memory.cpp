@@ -37,6 +37,7 @@
 
 #include "backend/files/duplicates.h"
 #include "platform/memory.h"
+#include "proc_status.h"
 #include "system/duplicate_scan.h"
 
 namespace {
@@ -46,12 +47,8 @@ using Clock = std::chrono::steady_clock;
 
 // A "Vm...:" line of /proc/self/status, in bytes.
 long long status_bytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0) return std::atoll(line.c_str() + n + 1) * 1024;
-    return -1;
+    const long long kib = brenvo::bench::proc_status_kib(key);
+    return kib < 0 ? -1 : kib * 1024;
 }
 
 bool write_all(const fs::path& p, const std::string& data, long long sparse_size) {

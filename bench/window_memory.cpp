@@ -57,6 +57,7 @@
 #include "platform/memory.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/win_env.h"
+#include "proc_status.h"
 #include "window/main_window.h"
 
 Q_IMPORT_QML_PLUGIN(BrenvoPlugin)
@@ -66,17 +67,10 @@ namespace {
 namespace fsys = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-long long status_kib(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0) return std::atoll(line.c_str() + n + 1);
-    return -1;
-}
+using brenvo::bench::proc_status_kib;
 
 double rss_mb() {
-    return static_cast<double>(status_kib("VmRSS:")) / 1024.0;
+    return static_cast<double>(proc_status_kib("VmRSS:")) / 1024.0;
 }
 
 // The mappings that hold the most resident memory, by kind: the main heap,
