@@ -41,6 +41,16 @@ JOBS="${BRENVO_JOBS:-$(nproc)}"
 # BRENVO_X_DISPLAY names, for runs side by side that must not share a screen.
 XVFB_SCREEN=(-a)
 if [ -n "${BRENVO_X_DISPLAY:-}" ]; then XVFB_SCREEN=(-n "${BRENVO_X_DISPLAY#:}"); fi
+# xvfb_run ARGS...: xvfb-run on that screen. A named screen that was just
+# closed keeps its lock file until its server is gone: one run after another
+# on it waits for that (up to 10 s) instead of failing to start its server.
+xvfb_run() {
+  if [ -n "${BRENVO_X_DISPLAY:-}" ]; then
+    local lock="/tmp/.X${BRENVO_X_DISPLAY#:}-lock" i
+    for i in $(seq 100); do [ -e "$lock" ] || break; sleep 0.1; done
+  fi
+  xvfb-run "${XVFB_SCREEN[@]}" "$@"
+}
 
 # configure_windows [cmake options...]: the Windows build folder, configured
 # alike by the platform layer's build and by the window's, so that neither
