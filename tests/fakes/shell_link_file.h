@@ -17,7 +17,7 @@
 
 namespace brenvo::test {
 
-struct ShellLinkSpec {
+struct ShellLinkLayout {
     // The target ID list, for a target "C:\a\b.exe" (UTF-8): each name's item
     // holds its code-page form (`id_list_code_page`, one per name; "?" for
     // each byte past ASCII when not given) and, unless the version is 0, an
@@ -88,7 +88,7 @@ inline std::vector<std::string> split_names(std::string_view path) {
 }
 
 inline std::string file_entry_item(bool folder, const std::string& code_page_name, const std::string& name,
-                                   const ShellLinkSpec& s) {
+                                   const ShellLinkLayout& s) {
     std::string item;
     item.push_back(static_cast<char>((folder ? 0x31 : 0x32) | (s.id_list_unicode_primary ? 0x04 : 0)));
     item.push_back('\0');
@@ -130,7 +130,7 @@ inline std::string file_entry_item(bool folder, const std::string& code_page_nam
     return out + item;
 }
 
-inline std::string id_list_items(const ShellLinkSpec& s) {
+inline std::string id_list_items(const ShellLinkLayout& s) {
     if (s.id_list_raw) return *s.id_list_raw;
     const std::string& target = *s.id_list_target;
     std::string items;
@@ -157,7 +157,7 @@ inline std::string id_list_items(const ShellLinkSpec& s) {
     return items;
 }
 
-inline std::string link_info(const ShellLinkSpec& s) {
+inline std::string link_info(const ShellLinkLayout& s) {
     const bool wide = s.local_base_unicode.has_value();
     const std::uint32_t header = wide ? 0x24 : 0x1C;
     std::string volume;
@@ -197,7 +197,7 @@ inline std::string link_info(const ShellLinkSpec& s) {
 
 }  // namespace shell_link_detail
 
-inline std::string shell_link_bytes(const ShellLinkSpec& s) {
+inline std::string shell_link_bytes(const ShellLinkLayout& s) {
     using namespace shell_link_detail;
     std::uint32_t flags = 0;
     if (s.id_list_target || s.id_list_raw) flags |= 0x1;

@@ -49,7 +49,7 @@ struct Taker {
 void round_trip(std::string_view input) {
     Taker take{input};
     const std::uint8_t which = take.byte();
-    test::ShellLinkSpec s;
+    test::ShellLinkLayout s;
     ShortcutFields expected;
     if (which & 0x01) {
         std::string target = "C:";

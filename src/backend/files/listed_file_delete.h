@@ -1,5 +1,5 @@
 #pragma once
-// Deleting listed files, one piece for the large-file tool and the duplicate
+// Deleting listed files, the same code for the large-file tool and the duplicate
 // finder. The click takes the list and the selection as they are (shared:
 // nothing is copied) and starts the run; the worker finds the ticked files in
 // that list, moves them into the quarantine and works out the list without

@@ -34,7 +34,7 @@ using test::write_file;
 // with `wide`, in the Unicode fields too; with `environment`, only an
 // environment block names it.
 std::string shell_link(const std::string& target, bool wide, bool environment = false) {
-    test::ShellLinkSpec s;
+    test::ShellLinkLayout s;
     if (environment) {
         s.environment_ansi = target;
         s.environment_unicode = target;
@@ -215,7 +215,7 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
     const std::string run_once = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
     const std::string policy = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
     auto link = [](auto&& fill) {
-        test::ShellLinkSpec s;
+        test::ShellLinkLayout s;
         fill(s);
         return test::shell_link_bytes(s);
     };
@@ -269,7 +269,7 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
          value(RegistryRoot::Hkcu, run, "rundll32.exe \"" + home + "\\sync\\gone.dll\",Start"), true},
         {"shortcut to a script host",
          [&] {
-             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+             startup_file("Sync.lnk", link([&](test::ShellLinkLayout& s) {
                               s.id_list_target = "C:\\Windows\\System32\\wscript.exe";
                               s.arguments = "\"" + home + "\\sync\\run.vbs\"";
                           }),
@@ -279,13 +279,13 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
         {"shortcut by its ID list alone",
          [&] {
              startup_file("Sync.lnk",
-                          link([&](test::ShellLinkSpec& s) { s.id_list_target = home + "\\note.exe"; }),
+                          link([&](test::ShellLinkLayout& s) { s.id_list_target = home + "\\note.exe"; }),
                           false);
          },
          false},
         {"shortcut by its relative path alone",
          [&] {
-             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+             startup_file("Sync.lnk", link([&](test::ShellLinkLayout& s) {
                               s.relative_path = "..\\..\\..\\..\\..\\..\\..\\..\\..\\Program Files\\" +
                                                 suite + "\\note.exe";
                           }),
@@ -294,7 +294,7 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
          false},
         {"shortcut by its working folder",
          [&] {
-             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+             startup_file("Sync.lnk", link([&](test::ShellLinkLayout& s) {
                               s.id_list_target = "C:\\Windows\\System32\\cmd.exe";
                               s.working_dir = home + "\\sync";
                           }),
@@ -304,13 +304,13 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
         {"switched-off shortcut in the store",
          [&] {
              startup_file("Sync.lnk",
-                          link([&](test::ShellLinkSpec& s) { s.id_list_target = home + "\\note.exe"; }),
+                          link([&](test::ShellLinkLayout& s) { s.id_list_target = home + "\\note.exe"; }),
                           true);
          },
          false},
         {"switched-off shortcut by its relative path",
          [&] {
-             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+             startup_file("Sync.lnk", link([&](test::ShellLinkLayout& s) {
                               s.relative_path = "..\\..\\..\\..\\..\\..\\..\\..\\..\\Program Files\\" +
                                                 suite + "\\note.exe";
                           }),
@@ -319,7 +319,7 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
          false},
         {"shortcut to a relative path that leads elsewhere",
          [&] {
-             startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+             startup_file("Sync.lnk", link([&](test::ShellLinkLayout& s) {
                               s.relative_path = "..\\Program Files\\" + suite + "\\note.exe";
                           }),
                           false);
@@ -330,7 +330,7 @@ TEST_F(UninstallMachine, AFolderAStartupItemStartsAFileFromIsNeverAResidue) {
     // The code page is the profile's (GBK by default); links: Wine makes none.
     cases.push_back({"shortcut by its code-page path alone",
                      [&] {
-                         startup_file("Sync.lnk", link([&](test::ShellLinkSpec& s) {
+                         startup_file("Sync.lnk", link([&](test::ShellLinkLayout& s) {
                                           s.local_base = "C:\\Program Files\\" + suite_gbk + "\\note.exe";
                                       }),
                                       false);

@@ -15,7 +15,7 @@ namespace brenvo {
 namespace {
 
 using test::shell_link_bytes;
-using test::ShellLinkSpec;
+using test::ShellLinkLayout;
 
 // C:\Program Files\代理套件\helper\h.exe, and its folder's name in GBK.
 const std::string kHan = "C:\\Program Files\\\xe4\xbb\xa3\xe7\x90\x86\xe5\xa5\x97\xe4\xbb\xb6\\helper\\h.exe";
@@ -27,8 +27,8 @@ const std::string kHanWine = "C:\\Program Files\\????\\helper\\h.exe";
 const std::string kCafe = "C:\\Caf\xc3\xa9\\h.exe";
 const std::string kCafe1252 = "C:\\Caf\xe9\\h.exe";
 
-std::optional<ShortcutFields> read(const ShellLinkSpec& spec, unsigned code_page = 936) {
-    return read_shortcut(shell_link_bytes(spec), code_page);
+std::optional<ShortcutFields> read(const ShellLinkLayout& link, unsigned code_page = 936) {
+    return read_shortcut(shell_link_bytes(link), code_page);
 }
 
 // Every field the system resolves a shortcut from, each alone and beside the
@@ -36,12 +36,12 @@ std::optional<ShortcutFields> read(const ShellLinkSpec& spec, unsigned code_page
 TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
     struct Case {
         const char* what;
-        ShellLinkSpec spec;
+        ShellLinkLayout link;
         unsigned code_page;
         ShortcutFields expected;
     };
     auto id_list = [](unsigned version, bool unicode_primary = false) {
-        ShellLinkSpec s;
+        ShellLinkLayout s;
         s.id_list_target = kHan;
         s.id_list_extension_version = version;
         s.id_list_unicode_primary = unicode_primary;
@@ -58,13 +58,13 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
     };
     {
         // Without extension blocks only the code page's names are there.
-        ShellLinkSpec s = id_list(0);
+        ShellLinkLayout s = id_list(0);
         s.id_list_code_page = {"Program Files", kSuiteGbk, "helper", "h.exe"};
         cases.push_back({"ID list, names in the code page only", s, 936, by_id_list});
     }
     {
         // The ID list first, its length read right, then the link information.
-        ShellLinkSpec s = id_list(9);
+        ShellLinkLayout s = id_list(9);
         s.local_base = kHanWine;
         s.local_base_unicode = kHan;
         ShortcutFields f = by_id_list;
@@ -73,7 +73,7 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
         cases.push_back({"ID list and the Unicode local path", s, 936, f});
     }
     {
-        ShellLinkSpec s;
+        ShellLinkLayout s;
         s.local_base = kHanGbk;
         ShortcutFields f;
         f.local_path = kHan;
@@ -84,7 +84,7 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
     }
     {
         // A base path and a common suffix: the target is both.
-        ShellLinkSpec s;
+        ShellLinkLayout s;
         s.local_base = "C:\\Program Files\\" + kSuiteGbk + "\\";
         s.common_suffix = "helper\\h.exe";
         ShortcutFields f;
@@ -103,7 +103,7 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
         cases.push_back({"Unicode base with only a code-page suffix", s, 936, f});
     }
     {
-        ShellLinkSpec s;
+        ShellLinkLayout s;
         s.environment_ansi = "%ProgramFiles%\\????\\helper\\h.exe";
         s.environment_unicode =
             "%ProgramFiles%\\\xe4\xbb\xa3\xe7\x90\x86\xe5\xa5\x97\xe4\xbb\xb6\\helper\\h.exe";
@@ -117,7 +117,7 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
         cases.push_back({"environment block, an empty Unicode field", s, 936, f});
     }
     {
-        ShellLinkSpec s;
+        ShellLinkLayout s;
         s.name = "同步助手";
         s.relative_path = "..\\..\\..\\..\\..\\..\\..\\..\\..\\Program Files\\代理套件\\helper\\h.exe";
         s.working_dir = "C:\\Program Files\\代理套件\\helper";
@@ -151,7 +151,7 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
     }
     {
         // Every field at once, with a large block before the environment block.
-        ShellLinkSpec s = id_list(9);
+        ShellLinkLayout s = id_list(9);
         s.local_base = kHanWine;
         s.local_base_unicode = kHan;
         s.relative_path = "..\\h.exe";
@@ -170,7 +170,7 @@ TEST(ShortcutFile, EachFieldAsTheSystemWritesIt) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<ShortcutFields> got = read(c.spec, c.code_page);
+        const std::optional<ShortcutFields> got = read(c.link, c.code_page);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->local_path, c.expected.local_path);
         EXPECT_EQ(got->local_path_unicode, c.expected.local_path_unicode);
@@ -206,7 +206,7 @@ TEST(ShortcutFile, TheOneTargetPrefersTheUnicodeForms) {
 // What the ID list holds beyond a drive's files names no path here; an item
 // that breaks the list leaves the list out and the rest is still read.
 TEST(ShortcutFile, IdListsOfOtherPlacesOrDamagedOnes) {
-    ShellLinkSpec s;
+    ShellLinkLayout s;
     s.id_list_target = kHan;
     const std::string good = test::shell_link_detail::id_list_items(s);
     struct Case {
@@ -240,7 +240,7 @@ TEST(ShortcutFile, IdListsOfOtherPlacesOrDamagedOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ShellLinkSpec link;
+        ShellLinkLayout link;
         link.id_list_raw = c.items;
         link.local_base = "C:\\after\\list.exe";
         const std::optional<ShortcutFields> got = read(link);
@@ -250,7 +250,7 @@ TEST(ShortcutFile, IdListsOfOtherPlacesOrDamagedOnes) {
     }
     // A name of "..", or one holding a separator, is no name of a path.
     for (const char* name : {"..", "a\\b"}) {
-        ShellLinkSpec link;
+        ShellLinkLayout link;
         link.id_list_target = "C:\\x";
         std::string items = test::shell_link_detail::id_list_items(link);
         items.insert(items.size() - 2, test::shell_link_detail::file_entry_item(false, name, name, link));
@@ -259,12 +259,12 @@ TEST(ShortcutFile, IdListsOfOtherPlacesOrDamagedOnes) {
         EXPECT_EQ(read(link)->id_list_path, std::nullopt) << name;
         // The same list with a plain name is read.
         link.id_list_raw =
-            test::shell_link_detail::id_list_items(ShellLinkSpec{.id_list_target = "C:\\x\\y"});
+            test::shell_link_detail::id_list_items(ShellLinkLayout{.id_list_target = "C:\\x\\y"});
         EXPECT_EQ(read(link)->id_list_path, "C:\\x\\y");
     }
     // The list's size ends it inside its last item, whose bytes go on after
     // it: nothing past the list's end is read as part of it.
-    ShellLinkSpec whole;
+    ShellLinkLayout whole;
     whole.id_list_target = "C:\\x\\y";
     std::string bytes = shell_link_bytes(whole);
     EXPECT_EQ(read_shortcut(bytes, 936)->id_list_path, "C:\\x\\y");
@@ -281,7 +281,7 @@ TEST(ShortcutFile, IdListsOfOtherPlacesOrDamagedOnes) {
 // Cut anywhere before its string data ends, a shortcut is damaged and names
 // nothing; cut inside its extra data, what came before is still read.
 TEST(ShortcutFile, DamagedAndForeignFiles) {
-    ShellLinkSpec s;
+    ShellLinkLayout s;
     s.id_list_target = kHan;
     s.local_base = kHanWine;
     s.local_base_unicode = kHan;
@@ -310,7 +310,7 @@ TEST(ShortcutFile, DamagedAndForeignFiles) {
 // other blocks is found; one byte more and the file is no shortcut.
 TEST(ShortcutFile, FilesUpToTheirBound) {
     test::TempDir dir;
-    ShellLinkSpec s;
+    ShellLinkLayout s;
     s.environment_unicode = "%LOCALAPPDATA%\\late\\a.exe";
     const std::size_t rest = shell_link_bytes(s).size();
     s.padding_block = kShortcutMaxBytes - rest;
@@ -332,7 +332,7 @@ TEST(ShortcutFile, FilesUpToTheirBound) {
 TEST(ShortcutFile, TheProfilesCodePage) {
     test::StartupProfile p;
     EXPECT_EQ(ansi_code_page(), 936u);
-    ShellLinkSpec s;
+    ShellLinkLayout s;
     s.local_base = kCafe1252;
     EXPECT_NE(shortcut_target(shell_link_bytes(s)), kCafe);
     const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage";
